@@ -1,0 +1,32 @@
+#include "platform/rtl/Exceptions.h"
+
+namespace vcl {
+
+VCL_IMPLEMENT_CLASS(Exception)
+VCL_IMPLEMENT_CLASS(EAbort)
+VCL_IMPLEMENT_CLASS(EConvertError)
+VCL_IMPLEMENT_CLASS(EInOutError)
+VCL_IMPLEMENT_CLASS(EVariantError)
+VCL_IMPLEMENT_CLASS(EDatabaseError)
+VCL_IMPLEMENT_CLASS(EListError)
+VCL_IMPLEMENT_CLASS(EStringListError)
+VCL_IMPLEMENT_CLASS(EClassNotFound)
+VCL_IMPLEMENT_CLASS(EComponentError)
+VCL_IMPLEMENT_CLASS(EInvalidOperation)
+VCL_IMPLEMENT_CLASS(EInvalidCast)
+VCL_IMPLEMENT_CLASS(EPropertyError)
+VCL_IMPLEMENT_CLASS(EStreamError)
+VCL_IMPLEMENT_CLASS(EFOpenError)
+VCL_IMPLEMENT_CLASS(EFCreateError)
+VCL_IMPLEMENT_CLASS(EReadError)
+VCL_IMPLEMENT_CLASS(EIniFileException)
+VCL_IMPLEMENT_CLASS(ERegistryException)
+VCL_IMPLEMENT_CLASS(EOleError)
+VCL_IMPLEMENT_CLASS(EOleSysError)
+VCL_IMPLEMENT_CLASS(EOSError)
+VCL_IMPLEMENT_CLASS(EReconcileError)
+VCL_IMPLEMENT_CLASS(EOleException)
+
+void Abort() { throw EAbort("Operation aborted"); }
+
+}  // namespace vcl
