@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/Component.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace {
+using namespace vcl;
+
+std::vector<std::string>* gFreed = nullptr;
+
+class TProbe : public TComponent {
+  VCL_CLASS(TProbe, TComponent)
+  using TComponent::TComponent;
+  ~TProbe() override {
+    if (gFreed) gFreed->push_back(Name());
+  }
+  TComponent* watched = nullptr;
+  void Watch(TComponent* c) {
+    watched = c;
+    FreeNotification(c);
+  }
+
+ protected:
+  void Notification(TComponent* c, TOperation op) override {
+    inherited::Notification(c, op);
+    if (op == opRemove && c == watched) watched = nullptr;
+  }
+};
+VCL_IMPLEMENT_CLASS(TProbe)
+
+TEST(Component, OwnerFreesOwnedLastFirst) {
+  std::vector<std::string> freed;
+  gFreed = &freed;
+  {
+    TProbe owner(nullptr);
+    owner.SetName("Owner");
+    auto* a = new TProbe(&owner);
+    a->SetName("A");
+    auto* b = new TProbe(&owner);
+    b->SetName("B");
+    auto* c = new TProbe(a);
+    c->SetName("C");
+    EXPECT_EQ(owner.ComponentCount(), 2);
+    EXPECT_EQ(owner.Components(1), b);
+    EXPECT_EQ(b->ComponentIndex(), 1);
+    EXPECT_EQ(owner.FindComponent("b"), b);
+    EXPECT_EQ(owner.FindComponent("C"), nullptr);  // not owned directly
+    EXPECT_THROW(owner.Components(2), EListError);
+  }
+  gFreed = nullptr;
+  // A destructor body runs before the owned components are freed, last first.
+  EXPECT_EQ(freed, (std::vector<std::string>{"Owner", "B", "A", "C"}));
+}
+
+TEST(Component, NamesAreIdentifiersUniquePerOwner) {
+  TComponent owner(nullptr);
+  auto* a = new TComponent(&owner);
+  a->SetName("edtCode");
+  auto* b = new TComponent(&owner);
+  EXPECT_THROW(b->SetName("EDTCODE"), EComponentError);
+  EXPECT_THROW(b->SetName("1abc"), EComponentError);
+  EXPECT_THROW(b->SetName("a b"), EComponentError);
+  b->SetName("_x1");
+  EXPECT_EQ(b->Name(), "_x1");
+  a->SetName("edtCode");  // same name again is fine
+  TComponent other(nullptr);
+  auto* c = new TComponent(&other);
+  c->SetName("edtCode");  // another owner
+  EXPECT_EQ(other.FindComponent("edtcode"), c);
+}
+
+TEST(Component, FreeNotificationClearsReferences) {
+  TProbe watcher(nullptr);
+  auto* target = new TProbe(nullptr);
+  watcher.Watch(target);
+  delete target;
+  EXPECT_EQ(watcher.watched, nullptr);
+
+  // A sibling owned by the same owner hears of the removal as well.
+  TComponent owner(nullptr);
+  auto* w = new TProbe(&owner);
+  auto* t = new TComponent(&owner);
+  w->watched = t;
+  delete t;
+  EXPECT_EQ(w->watched, nullptr);
+  EXPECT_EQ(owner.ComponentCount(), 1);
+
+  // The watched one outliving the watcher leaves no dangling link.
+  auto* t2 = new TProbe(nullptr);
+  {
+    TProbe w2(nullptr);
+    w2.Watch(t2);
+  }
+  delete t2;  // must not touch the freed watcher
+}
+
+TEST(Component, DestroyingStateAndVirtualConstructor) {
+  TComponent owner(nullptr);
+  TComponent* made = static_cast<TComponent*>(TProbe::StaticClass()->NewInstance(&owner));
+  EXPECT_EQ(made->Owner(), &owner);
+  EXPECT_EQ(owner.ComponentCount(), 1);
+  EXPECT_FALSE(made->ComponentState().Contains(csDestroying));
+  made->SetComponentState(csLoading, true);
+  made->Loaded();
+  EXPECT_FALSE(made->ComponentState().Contains(csLoading));
+}
+}  // namespace
