@@ -10,8 +10,19 @@ namespace vcl {
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_UTF8 = 65001;
 
+// Conversion flags. MB_PRECOMPOSED is accepted and has no effect (the code
+// pages here have no composed forms); MB_ERR_INVALID_CHARS makes invalid input
+// fail (result 0); WC_NO_BEST_FIT_CHARS writes the default character for every
+// character without a round-trip mapping; WC_ERR_INVALID_CHARS (UTF-8) makes a
+// lone surrogate fail. Other flag bits make the call fail.
+constexpr DWORD MB_PRECOMPOSED = 0x00000001;
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
+constexpr DWORD WC_ERR_INVALID_CHARS = 0x00000080;
+constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
+
 // The process's ANSI code page: the environment variable ANSI_CODEPAGE
 // (936, 950 or 437), default 936. SetACP changes it for this process (tests).
+// Any other value, from either, raises EConvertError.
 UINT GetACP();
 void SetACP(UINT codePage);
 
@@ -26,7 +37,12 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* src, int src
 bool IsDBCSLeadByteEx(UINT codePage, Byte b);
 bool IsDBCSLeadByte(Byte b);  // in the ACP
 
+// True for the code pages the conversions support (CP_ACP, 936, 950, 437, CP_UTF8).
+bool IsValidCodePage(UINT codePage);
+
 // Whole-string conversions (CP_ACP = the process code page; CP_UTF8 too).
+// Unconvertible characters become "?" (U+FFFD from UTF-8); an unsupported
+// code page raises EConvertError.
 WideString AnsiToWide(const AnsiString& s, UINT codePage = CP_ACP);
 AnsiString WideToAnsi(const WideString& s, UINT codePage = CP_ACP);
 std::string WideToUtf8(const WideString& s);
