@@ -6,6 +6,7 @@
 // after it) and defines it with VCL_IMPLEMENT_CLASS(Self) in its source file.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -18,6 +19,9 @@ class TObject;
 class TComponent;
 class TMetaClass;
 using TClass = const TMetaClass*;
+namespace detail {
+class TPublishedTable;  // published properties and methods (TypInfo.h)
+}
 
 // The metaclass of one class: name, parent and virtual constructor.
 class TMetaClass {
@@ -34,10 +38,18 @@ class TMetaClass {
   TObject* NewInstance(TComponent* owner = nullptr) const;
   bool IsAbstract() const { return factory_ == nullptr; }
 
+  // The properties and methods this class itself publishes (VCL_PUBLISHED in
+  // TypInfo.h), or nullptr; ancestors hold their own.
+  const detail::TPublishedTable* PublishedTable() const { return published_.load(std::memory_order_acquire); }
+  void SetPublishedTable(const detail::TPublishedTable* table) const {
+    published_.store(table, std::memory_order_release);
+  }
+
  private:
   AnsiString name_;
   TClass parent_;
   Factory factory_;
+  mutable std::atomic<const detail::TPublishedTable*> published_{nullptr};
 };
 
 class TObject {
