@@ -452,11 +452,13 @@ class Scanner {
       Blanks();
       return true;
     }
+    const std::size_t save = pos_;
     Blanks();
     if (pos_ < s_.size() && s_[pos_] == ch) {
       ++pos_;
       return true;
     }
+    pos_ = save;
     return false;
   }
 
