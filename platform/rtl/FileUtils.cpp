@@ -1,0 +1,525 @@
+#include "platform/rtl/FileUtils.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <vector>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace vcl {
+
+namespace {
+
+// A delimiter test must skip the second byte of a double-byte character:
+// GBK and Big5 trail bytes include "\" (0x5C).
+bool IsLead(unsigned char b) { return b >= 0x80 && IsDBCSLeadByte(b); }
+
+// Index of the last byte of s that is one of delims and not a trail byte; npos when none.
+size_t LastDelim(const char* delims, const AnsiString& s) {
+  int i = LastDelimiter(delims, s);
+  return i == 0 ? AnsiString::npos : size_t(i - 1);
+}
+
+bool IsPathDelim(char c) { return c == '\\' || c == '/'; }
+
+// The last byte of s is a delimiter and not the trail byte of a double-byte character.
+bool EndsWithDelimiter(const AnsiString& s) {
+  return !s.empty() && IsPathDelim(s.back()) && LastDelim("\\/", s) == s.size() - 1;
+}
+
+bool HasDrive(const AnsiString& s) {
+  return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+}
+
+AnsiString ErrorText(int err) { return std::strerror(err); }
+
+// Splits on "/" and "\" (outside double-byte characters), dropping empty components.
+std::vector<std::string> SplitComponents(const std::string& s) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (IsLead(c) && i + 1 < s.size()) {
+      cur += s[i];
+      cur += s[++i];
+    } else if (IsPathDelim(char(c))) {
+      if (!cur.empty()) parts.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur += char(c);
+    }
+  }
+  if (!cur.empty()) parts.push_back(std::move(cur));
+  return parts;
+}
+
+bool SameNameIgnoringCase(const char* a, const std::string& b) {
+  size_t n = std::strlen(a);
+  if (n != b.size()) return false;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
+    if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// Walks the components below base, taking an existing entry that differs only
+// in case where the exact name is missing; the rest stays as given once a
+// component is not found at all.
+std::string ResolveCase(const std::string& base, const std::vector<std::string>& comps) {
+  std::string cur = base;
+  size_t i = 0;
+  for (; i < comps.size(); ++i) {
+    const std::string& comp = comps[i];
+    std::string exact = JoinPath(cur, comp);
+    struct stat st;
+    if (comp == "." || comp == ".." || ::lstat(exact.c_str(), &st) == 0) {
+      cur = std::move(exact);
+      continue;
+    }
+    DIR* dir = ::opendir(cur.empty() ? "." : cur.c_str());
+    std::string match;
+    if (dir != nullptr) {
+      while (dirent* e = ::readdir(dir)) {
+        // Several entries may differ only in case; take the smallest for a stable answer.
+        if (SameNameIgnoringCase(e->d_name, comp) && (match.empty() || match > e->d_name)) match = e->d_name;
+      }
+      ::closedir(dir);
+    }
+    if (match.empty()) break;
+    cur = JoinPath(cur, match);
+  }
+  for (; i < comps.size(); ++i) cur = JoinPath(cur, comps[i]);
+  return cur;
+}
+
+std::string StripTrailingSlashes(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+int CurrentUmask() {
+  // umask() can only be read by changing it, which races with other threads;
+  // the kernel reports it in /proc.
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return int(std::strtol(line.c_str() + 6, nullptr, 8));
+  }
+  return 022;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+long DaysFromCivil(long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + long(doe) - 719468;
+}
+
+}  // namespace
+
+std::string DrivesRoot() {
+  if (const char* root = std::getenv("DRIVES_ROOT"); root != nullptr && *root != '\0')
+    return StripTrailingSlashes(root);
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+    return StripTrailingSlashes(home) + "/.zarada/drives";
+  return "/tmp/.zarada/drives";
+}
+
+std::string MapPath(const AnsiString& fileName) {
+  if (fileName.find('\0') != AnsiString::npos)
+    throw EInOutError("Invalid file name (embedded NUL byte): \"" + AnsiString(fileName.c_str()) + "\"");
+  if (fileName.empty()) return {};
+  std::string base;
+  std::string rest;
+  std::vector<std::string> prefix;
+  if (HasDrive(fileName)) {
+    base = DrivesRoot();
+    prefix.push_back(std::string(1, char(std::tolower(static_cast<unsigned char>(fileName[0])))));
+    rest = fileName.substr(2);
+  } else if (fileName.size() >= 2 && fileName[0] == '\\' && fileName[1] == '\\') {
+    base = DrivesRoot();
+    prefix.push_back("unc");
+    rest = fileName.substr(2);
+  } else if (fileName[0] == '\\') {
+    base = DrivesRoot();
+    prefix.push_back("c");
+    rest = fileName;
+  } else if (fileName[0] == '/') {
+    base = "/";
+    rest = fileName;
+  } else {
+    rest = fileName;
+  }
+  std::vector<std::string> comps = SplitComponents(rest);
+  comps.insert(comps.begin(), prefix.begin(), prefix.end());
+  bool trailing = EndsWithDelimiter(fileName) && !comps.empty();
+
+  std::string exact = base;
+  for (const auto& c : comps) exact = JoinPath(exact, c);
+  struct stat st;
+  std::string result = ::lstat(exact.c_str(), &st) == 0 ? exact : ResolveCase(base, comps);
+  if (trailing) result += '/';
+  return result;
+}
+
+AnsiString ExtractFileName(const AnsiString& fileName) {
+  size_t i = LastDelim("\\/:", fileName);
+  return i == AnsiString::npos ? fileName : fileName.substr(i + 1);
+}
+
+AnsiString ExtractFileExt(const AnsiString& fileName) {
+  size_t i = LastDelim(".\\/:", fileName);
+  if (i == AnsiString::npos || fileName[i] != '.') return {};
+  return fileName.substr(i);
+}
+
+AnsiString ExtractFilePath(const AnsiString& fileName) {
+  size_t i = LastDelim("\\/:", fileName);
+  return i == AnsiString::npos ? AnsiString() : fileName.substr(0, i + 1);
+}
+
+AnsiString ExtractFileDir(const AnsiString& fileName) {
+  size_t i = LastDelim("\\/:", fileName);
+  if (i == AnsiString::npos) return {};
+  // Keep the delimiter of a root ("C:\", "\") and of a double delimiter.
+  if (i > 0 && IsPathDelim(fileName[i]) && !(fileName[i - 1] == ':' || IsPathDelim(fileName[i - 1])))
+    return fileName.substr(0, i);
+  return fileName.substr(0, i + 1);
+}
+
+AnsiString ExtractFileDrive(const AnsiString& fileName) {
+  if (HasDrive(fileName)) return fileName.substr(0, 2);
+  if (fileName.size() >= 2 && IsPathDelim(fileName[0]) && IsPathDelim(fileName[1])) {
+    // \\server\share: up to the delimiter after the share name.
+    int delims = 0;
+    for (size_t i = 2; i < fileName.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(fileName[i]);
+      if (IsLead(c)) {
+        ++i;
+      } else if (IsPathDelim(char(c)) && ++delims == 2) {
+        return fileName.substr(0, i);
+      }
+    }
+    return fileName;
+  }
+  return {};
+}
+
+AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& extension) {
+  size_t i = LastDelim(".\\/:", fileName);
+  if (i == AnsiString::npos || fileName[i] != '.') return fileName + extension;
+  return fileName.substr(0, i) + extension;
+}
+
+AnsiString IncludeTrailingPathDelimiter(const AnsiString& path) {
+  if (EndsWithDelimiter(path)) return path;
+  bool posix = !path.empty() && path[0] == '/' && path.find('\\') == AnsiString::npos;
+  return path + (posix ? '/' : '\\');
+}
+
+AnsiString IncludeTrailingBackslash(const AnsiString& path) { return IncludeTrailingPathDelimiter(path); }
+
+AnsiString ExcludeTrailingPathDelimiter(const AnsiString& path) {
+  return EndsWithDelimiter(path) ? path.substr(0, path.size() - 1) : path;
+}
+
+AnsiString ExcludeTrailingBackslash(const AnsiString& path) { return ExcludeTrailingPathDelimiter(path); }
+
+bool FileExists(const AnsiString& fileName) {
+  if (fileName.empty() || fileName.find('\0') != AnsiString::npos) return false;
+  struct stat st;
+  return ::stat(MapPath(fileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const AnsiString& directory) {
+  if (directory.empty() || directory.find('\0') != AnsiString::npos) return false;
+  struct stat st;
+  return ::stat(MapPath(directory).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDir(const AnsiString& directory) {
+  if (directory.empty()) return false;
+  return ::mkdir(MapPath(directory).c_str(), 0777) == 0;
+}
+
+bool RemoveDir(const AnsiString& directory) {
+  if (directory.empty()) return false;
+  return ::rmdir(MapPath(directory).c_str()) == 0;
+}
+
+bool ForceDirectories(const AnsiString& directory) {
+  if (directory.empty()) throw EInOutError("Unable to create directory: the name is empty");
+  std::string native = StripTrailingSlashes(MapPath(directory));
+  struct stat st;
+  if (::stat(native.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  // Create from the top down; each level goes through the case lookup again
+  // so that an existing parent spelt in another case is reused.
+  std::string cur;
+  size_t pos = 0;
+  if (!native.empty() && native[0] == '/') {
+    cur = "/";
+    pos = 1;
+  }
+  while (pos <= native.size()) {
+    size_t next = native.find('/', pos);
+    if (next == std::string::npos) next = native.size();
+    std::string comp = native.substr(pos, next - pos);
+    pos = next + 1;
+    if (comp.empty()) continue;
+    cur = JoinPath(cur, comp);
+    if (::stat(cur.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return false;
+      continue;
+    }
+    if (::mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+bool DeleteFile(const AnsiString& fileName) {
+  if (fileName.empty()) return false;
+  std::string native = MapPath(fileName);
+  struct stat st;
+  if (::lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return ::unlink(native.c_str()) == 0;
+}
+
+bool RenameFile(const AnsiString& oldName, const AnsiString& newName) {
+  if (oldName.empty() || newName.empty()) return false;
+  std::string from = MapPath(oldName), to = MapPath(newName);
+  // As on the platform, renaming never replaces an existing file.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0 && from != to) return false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+AnsiString GetTempPath() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  return IncludeTrailingPathDelimiter(StripTrailingSlashes(dir));
+}
+
+AnsiString GetCurrentDir() {
+  std::vector<char> buf(PATH_MAX);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) throw EInOutError("Cannot read the current directory. " + ErrorText(errno));
+    buf.resize(buf.size() * 2);
+  }
+  return buf.data();
+}
+
+bool SetCurrentDir(const AnsiString& directory) {
+  return !directory.empty() && ::chdir(MapPath(directory).c_str()) == 0;
+}
+
+AnsiString ExpandFileName(const AnsiString& fileName) {
+  if (fileName.empty()) return {};
+  AnsiString root;
+  AnsiString rest;
+  char delim = '/';
+  if (HasDrive(fileName)) {
+    root = fileName.substr(0, 2) + "\\";
+    rest = fileName.substr(2);
+    delim = '\\';
+  } else if (fileName.size() >= 2 && fileName[0] == '\\' && fileName[1] == '\\') {
+    root = ExtractFileDrive(fileName) + "\\";
+    rest = fileName.substr(root.size() - 1);
+    delim = '\\';
+  } else if (fileName[0] == '\\') {
+    root = "\\";
+    rest = fileName;
+    delim = '\\';
+  } else if (fileName[0] == '/') {
+    root = "/";
+    rest = fileName;
+  } else {
+    root = "/";
+    rest = GetCurrentDir() + "/" + fileName;
+  }
+  std::vector<std::string> out;
+  for (auto& c : SplitComponents(rest)) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (!out.empty()) out.pop_back();
+      continue;
+    }
+    out.push_back(std::move(c));
+  }
+  AnsiString result = root;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i > 0) result += delim;
+    result += out[i];
+  }
+  if (EndsWithDelimiter(fileName) && !out.empty()) result += delim;
+  return result;
+}
+
+Integer FileAge(const AnsiString& fileName) {
+  if (fileName.empty() || fileName.find('\0') != AnsiString::npos) return -1;
+  struct stat st;
+  if (::stat(MapPath(fileName).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  std::tm tm{};
+  time_t t = st.st_mtime;
+  ::localtime_r(&t, &tm);
+  if (tm.tm_year < 80) return (1 << 21) | (1 << 16);  // DOS dates start on 1980-01-01
+  return Integer((unsigned(tm.tm_year - 80) << 25) | (unsigned(tm.tm_mon + 1) << 21) |
+                 (unsigned(tm.tm_mday) << 16) | (unsigned(tm.tm_hour) << 11) | (unsigned(tm.tm_min) << 5) |
+                 unsigned(tm.tm_sec / 2));
+}
+
+bool FileAge(const AnsiString& fileName, TDateTime& fileDateTime) {
+  if (fileName.empty() || fileName.find('\0') != AnsiString::npos) return false;
+  struct stat st;
+  if (::stat(MapPath(fileName).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  std::tm tm{};
+  time_t t = st.st_mtime;
+  ::localtime_r(&t, &tm);
+  double days = double(DaysFromCivil(tm.tm_year + 1900, unsigned(tm.tm_mon + 1), unsigned(tm.tm_mday)) -
+                       DaysFromCivil(1899, 12, 30));
+  double secs = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + st.st_mtim.tv_nsec / 1e9;
+  fileDateTime = days + secs / 86400.0;
+  return true;
+}
+
+TDateTime FileDateToDateTime(Integer fileDate) {
+  unsigned v = unsigned(fileDate);
+  unsigned year = (v >> 25) + 1980, month = (v >> 21) & 15, day = (v >> 16) & 31;
+  unsigned hour = (v >> 11) & 31, minute = (v >> 5) & 63, sec = (v & 31) * 2;
+  static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && leap ? 1 : 0) ||
+      hour > 23 || minute > 59 || sec > 59)
+    throw EConvertError("Invalid file date " + std::to_string(fileDate));
+  double days = double(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
+  return days + (hour * 3600.0 + minute * 60.0 + sec) / 86400.0;
+}
+
+AnsiString ReadFileBytes(const AnsiString& fileName) {
+  std::string native = MapPath(fileName);
+  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + ErrorText(errno));
+  AnsiString bytes;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      throw EFOpenError("Cannot read file \"" + fileName + "\". " + ErrorText(err));
+    }
+    if (n == 0) break;
+    bytes.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void WriteFileAtomic(const AnsiString& fileName, const AnsiString& bytes) {
+  std::string target = MapPath(fileName);
+  if (target.empty()) throw EFCreateError("Cannot create file \"\": the name is empty");
+  // Replace the file a symbolic link points to, not the link.
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode))
+    throw EFCreateError("Cannot create file \"" + fileName + "\". Is a directory");
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = dir + "." + base + ".XXXXXX";
+  std::vector<char> tmpl(temp.begin(), temp.end());
+  tmpl.push_back('\0');
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + ErrorText(errno));
+  auto fail = [&](int err) {
+    ::close(fd);
+    ::unlink(tmpl.data());
+    throw EFCreateError("Cannot create file \"" + fileName + "\". " + ErrorText(err));
+  };
+  mode_t mode = exists ? (st.st_mode & 07777) : mode_t(0666 & ~CurrentUmask());
+  if (::fchmod(fd, mode) != 0) fail(errno);
+  if (!WriteAll(fd, bytes.data(), bytes.size())) fail(errno);
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmpl.data());
+    throw EFCreateError("Cannot create file \"" + fileName + "\". " + ErrorText(err));
+  }
+  if (::rename(tmpl.data(), target.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmpl.data());
+    throw EFCreateError("Cannot create file \"" + fileName + "\". " + ErrorText(err));
+  }
+}
+
+void UpdateFileLocked(const AnsiString& fileName,
+                      const std::function<bool(AnsiString& bytes, bool exists)>& update) {
+  std::string native = MapPath(fileName);
+  if (native.empty()) throw EFCreateError("Cannot create file \"\": the name is empty");
+  std::string lockName = native + ".lock";
+  int lock = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock < 0) throw EFCreateError("Cannot lock file \"" + fileName + "\". " + ErrorText(errno));
+  while (::flock(lock, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      int err = errno;
+      ::close(lock);
+      throw EFCreateError("Cannot lock file \"" + fileName + "\". " + ErrorText(err));
+    }
+  }
+  try {
+    struct stat st;
+    bool exists = ::stat(native.c_str(), &st) == 0;
+    AnsiString bytes = exists ? ReadFileBytes(fileName) : AnsiString();
+    if (update(bytes, exists)) WriteFileAtomic(fileName, bytes);
+  } catch (...) {
+    ::close(lock);  // closing releases the lock
+    throw;
+  }
+  ::close(lock);
+}
+
+}  // namespace vcl
