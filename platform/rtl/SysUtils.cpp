@@ -106,11 +106,21 @@ AnsiString AnsiMapCase(std::string_view s, bool upper) {
   return r;
 }
 
-// The first boundary-aligned occurrence of sub in s at or after byte from.
+// True when a character of s starts at byte end (or end is the end of s),
+// scanning from the character boundary at start.
+bool EndsOnBoundary(std::string_view s, std::size_t start, std::size_t end, const LeadBytes& lead) {
+  std::size_t i = start;
+  while (i < end) i += CharLen(s, i, lead);
+  return i == end;
+}
+
+// The first occurrence of sub in s at or after byte from that starts and ends
+// on character boundaries (a match never takes half of a character).
 std::size_t AnsiFind(std::string_view s, std::string_view sub, std::size_t from, const LeadBytes& lead) {
   if (sub.empty() || sub.size() > s.size()) return std::string_view::npos;
   for (std::size_t i = 0; i + sub.size() <= s.size(); i += CharLen(s, i, lead)) {
-    if (i >= from && s.compare(i, sub.size(), sub) == 0) return i;
+    if (i >= from && s.compare(i, sub.size(), sub) == 0 && EndsOnBoundary(s, i, i + sub.size(), lead))
+      return i;
   }
   return std::string_view::npos;
 }
@@ -1143,9 +1153,8 @@ class Formatter {
       ++i;
     }
     width = Number(i);
-    if (width < -1 || width > kMaxFormatWidth) {
-      // A negative width from "*" left-justifies, as printf does.
-      if (width < -kMaxFormatWidth) Invalid();
+    if (width < -kMaxFormatWidth || width > kMaxFormatWidth) Invalid();
+    if (width < -1) {  // a negative width from "*" left-justifies, as printf does
       left = true;
       width = -width;
     }

@@ -318,9 +318,23 @@ TEST(Format, MismatchesAndMalformedSpecifiersRaise) {
     std::vector<TVarRec> args;
   };
   const Case invalid[] = {
-      {"%d", {"abc"}},   {"%s", {5}},          {"%f", {5}},         {"%d", {1.5}}, {"%p", {5}},
-      {"%s", {true}},    {"%x", {"a"}},        {"%z", {1}},         {"%", {}},     {"%5", {1}},
-      {"%*d", {"a", 1}}, {"%.*f", {1.0, 2.0}}, {"%99999999d", {1}}, {"%u", {2.0}}, {"%e", {Int64(1)}},
+      {"%d", {"abc"}},
+      {"%s", {5}},
+      {"%f", {5}},
+      {"%d", {1.5}},
+      {"%p", {5}},
+      {"%s", {true}},
+      {"%x", {"a"}},
+      {"%z", {1}},
+      {"%", {}},
+      {"%5", {1}},
+      {"%*d", {"a", 1}},
+      {"%.*f", {1.0, 2.0}},
+      {"%99999999d", {1}},
+      {"%*d", {100000000, 1}},
+      {"%*d", {-100000000, 1}},
+      {"%u", {2.0}},
+      {"%e", {Int64(1)}},
   };
   for (const Case& c : invalid) {
     EXPECT_EQ(ConvertErrorOf([&] { Format(c.format, c.args); }),
@@ -339,6 +353,7 @@ TEST(Format, MismatchesAndMalformedSpecifiersRaise) {
 TEST(Format, ExtraArgumentsAreIgnored) {
   EXPECT_EQ(Format("%d", {1, 2, 3}), "1");
   EXPECT_EQ(Format("plain", {1}), "plain");
+  EXPECT_EQ(Format("a%%", {}), "a%");
   const TVarRec args[] = {TVarRec(7), TVarRec("x")};
   EXPECT_EQ(Format("%d%s", args, 2), "7x");
 }

@@ -260,6 +260,9 @@ TEST_F(AnsiCodePage, AnsiPosMatchesOnCharacterBoundaries) {
   EXPECT_EQ(AnsiPos("a", kGbA + "a"), 3);
   EXPECT_EQ(AnsiPos(kGbZhong, "x" + kGbZhong), 2);
   EXPECT_EQ(AnsiPos("", "abc"), 0);
+  // A lone lead byte does not match the first half of a character.
+  EXPECT_EQ(AnsiPos("x\xD6", "x" + kGbZhong), 0);
+  EXPECT_EQ(AnsiPos("x\xD6", "x\xD6"), 1);
   const std::string s = kGbA + "a";
   EXPECT_EQ(AnsiStrPos(s.c_str(), "a"), s.c_str() + 2);
   EXPECT_EQ(AnsiStrPos(s.c_str(), "z"), nullptr);
