@@ -503,7 +503,7 @@ TTypeKind PropType(const TObject* instance, const AnsiString& propName);
 TTypeKind PropType(TClass cls, const AnsiString& propName);
 // All published properties of the kinds, ancestors first, each in declaration
 // order (a replaced property keeps its ancestor's place); sorted by name on request.
-TPropList GetPropList(TClass cls, TTypeKinds kinds = tkProperties, bool sorted = false);
+TPropList GetPropList(TClass cls, TTypeKinds kinds = tkAny, bool sorted = false);
 TPropList GetPropList(const TObject* instance);
 
 // Reading and writing. The name forms raise EPropertyError when the property
