@@ -45,6 +45,8 @@ VCL_EXCEPTION(EIniFileException, Exception)
 VCL_EXCEPTION(ERegistryException, Exception)
 VCL_EXCEPTION(EOleError, Exception)
 VCL_EXCEPTION(EOleSysError, EOleError)
+VCL_EXCEPTION(EInvalidGraphic, Exception)
+VCL_EXCEPTION(EMenuError, Exception)
 
 // An operating-system call failed; ErrorCode is the error number.
 class EOSError : public Exception {
