@@ -877,7 +877,11 @@ const Variant& Variant::operator[](int index) const {
   return a.Items[VariantImpl::Offset(a, &index, 1)];
 }
 
-Variant::ElementRef Variant::operator[](int index) { return ElementRef(*this, index); }
+Variant::ElementRef Variant::operator[](int index) {
+  const ArrayData& a = Array();
+  VariantImpl::Offset(a, &index, 1);  // a wrong index raises here, not at first use
+  return ElementRef(*this, index);
+}
 
 bool operator==(const Variant& a, const Variant& b) { return VariantImpl::Relate(a, b) == vrEqual; }
 bool operator<(const Variant& a, const Variant& b) { return VariantImpl::Relate(a, b) == vrLessThan; }

@@ -291,6 +291,20 @@ class Variant::ElementRef {
   operator const Variant&() const { return Get(); }
   const Variant* operator->() const { return &Get(); }
   const Variant& operator[](int index) const { return Get()[index]; }
+  // The element's accessors, so that v[i].AsString() reads as on the platform.
+  TVarType Type() const { return Get().Type(); }
+  bool IsEmpty() const { return Get().IsEmpty(); }
+  bool IsNull() const { return Get().IsNull(); }
+  bool IsArray() const { return Get().IsArray(); }
+  Integer AsInteger() const { return Get().AsInteger(); }
+  Int64 AsInt64() const { return Get().AsInt64(); }
+  double AsDouble() const { return Get().AsDouble(); }
+  Currency AsCurrency() const { return Get().AsCurrency(); }
+  TDateTime AsDateTime() const { return Get().AsDateTime(); }
+  bool AsBoolean() const { return Get().AsBoolean(); }
+  AnsiString AsString() const { return Get().AsString(); }
+  WideString AsWideString() const { return Get().AsWideString(); }
+  IDispatchPtr AsDispatch() const { return Get().AsDispatch(); }
 
  private:
   Variant* owner_;
