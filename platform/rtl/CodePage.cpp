@@ -17,6 +17,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <array>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Exceptions.h"
 
@@ -137,6 +139,7 @@ struct ToWideContext {
 };
 
 struct FromWideContext {
+  std::span<const WideOverride> Overrides;  // of the converter in use
   char Default[2] = {'?', 0};
   int DefaultLength = 1;
   bool Used = false;
@@ -162,6 +165,16 @@ void FromWideCallback(const void* context, UConverterFromUnicodeArgs* args, cons
                       int32_t length, UChar32 codePoint, UConverterCallbackReason reason, UErrorCode* err) {
   if (reason > UCNV_IRREGULAR) return;
   auto* ctx = static_cast<FromWideContext*>(const_cast<void*>(context));
+  // Overrides for characters ICU has no mapping for arrive here.
+  if (length == 1) {
+    for (const auto& o : ctx->Overrides) {
+      if (o.Unit != codeUnits[0] || o.Bytes == kNoMapping) continue;
+      const char bytes[2] = {static_cast<char>(o.Bytes >> 8), static_cast<char>(o.Bytes & 0xFF)};
+      *err = U_ZERO_ERROR;
+      ucnv_cbFromUWriteBytes(args, o.Bytes > 0xFF ? bytes : bytes + 1, o.Bytes > 0xFF ? 2 : 1, 0, err);
+      return;
+    }
+  }
   ctx->Used = true;
   // One default character per UTF-16 unit, written in one call so that an
   // overflow keeps all of them in ICU's buffer.
@@ -174,15 +187,26 @@ void FromWideCallback(const void* context, UConverterFromUnicodeArgs* args, cons
   ucnv_cbFromUWriteBytes(args, bytes, n, 0, err);
 }
 
+// One ICU converter with the overrides it needs: Scan holds those for
+// characters ICU maps differently, which must be found before ICU sees them;
+// the others ICU has no mapping for, and the callback applies them.
+struct Converter {
+  ConverterPtr Cnv;
+  std::span<const WideOverride> Overrides;
+  std::vector<WideOverride> Scan;
+  char16_t ScanLow = 0xFFFF, ScanHigh = 0;
+};
+
 struct Engine {
   const CodePageTable* Table = nullptr;
-  ConverterPtr Main;   // to UTF-16, and from it with best fit
-  ConverterPtr Exact;  // from UTF-16 without fallbacks, opened on first use
+  Converter Main;   // to UTF-16, and from it with best fit
+  Converter Exact;  // from UTF-16 without fallbacks, opened on first use
   ToWideContext ToCtx;
   FromWideContext FromCtx;
 };
 
-ConverterPtr OpenConverter(const CodePageTable& table, bool fallback, Engine& engine) {
+void OpenConverter(const CodePageTable& table, bool fallback, std::span<const WideOverride> overrides,
+                   Engine& engine, Converter& converter) {
   UErrorCode err = U_ZERO_ERROR;
   ConverterPtr cnv(ucnv_open(table.IcuName, &err));
   if (U_FAILURE(err) || !cnv)
@@ -197,7 +221,21 @@ ConverterPtr OpenConverter(const CodePageTable& table, bool fallback, Engine& en
   ucnv_setToUCallBack(cnv.get(), ToWideCallback, &engine.ToCtx, nullptr, nullptr, &err);
   ucnv_setFromUCallBack(cnv.get(), FromWideCallback, &engine.FromCtx, nullptr, nullptr, &err);
   if (U_FAILURE(err)) throw EConvertError(AnsiString("Cannot set up converter ") + table.IcuName);
-  return cnv;
+  // Ask ICU which overridden characters it maps itself.
+  for (const auto& o : overrides) {
+    engine.FromCtx.Overrides = {};
+    engine.FromCtx.Used = false;
+    char bytes[8];
+    err = U_ZERO_ERROR;
+    ucnv_fromUChars(cnv.get(), bytes, sizeof bytes, &o.Unit, 1, &err);
+    if (U_SUCCESS(err) && !engine.FromCtx.Used) {
+      converter.Scan.push_back(o);
+      converter.ScanLow = std::min(converter.ScanLow, o.Unit);
+      converter.ScanHigh = std::max(converter.ScanHigh, o.Unit);
+    }
+  }
+  converter.Overrides = overrides;
+  converter.Cnv = std::move(cnv);
 }
 
 Engine& EngineFor(const CodePageTable& table) {
@@ -207,16 +245,39 @@ Engine& EngineFor(const CodePageTable& table) {
     auto fresh = std::make_unique<Engine>();
     fresh->Table = &table;
     fresh->ToCtx.Table = &table;
-    fresh->Main = OpenConverter(table, table.BestFit, *fresh);
+    OpenConverter(table, table.BestFit, table.FromWideBestFit, *fresh, fresh->Main);
     engine = std::move(fresh);
   }
   return *engine;
 }
 
-UConverter* ExactConverter(Engine& engine) {
-  if (!engine.Table->BestFit) return engine.Main.get();
-  if (!engine.Exact) engine.Exact = OpenConverter(*engine.Table, false, engine);
-  return engine.Exact.get();
+Converter& ExactConverter(Engine& engine) {
+  if (!engine.Table->BestFit) return engine.Main;
+  if (!engine.Exact.Cnv)
+    OpenConverter(*engine.Table, false, engine.Table->FromWideExact, engine, engine.Exact);
+  return engine.Exact;
+}
+
+// The first unit in [p, end) that must be overridden before ICU sees it, or
+// end. Blocks are tested without branches first, as almost none has one.
+const char16_t* FindScanned(const Converter& c, const char16_t* p, const char16_t* end) {
+  if (c.Scan.empty()) return end;
+  const char16_t low = c.ScanLow;
+  const unsigned span = c.ScanHigh - c.ScanLow;
+  constexpr std::ptrdiff_t kBlock = 32;
+  while (end - p >= kBlock) {
+    unsigned any = 0;
+    for (std::ptrdiff_t i = 0; i < kBlock; ++i) any |= static_cast<unsigned>(char16_t(p[i] - low) <= span);
+    if (any) break;
+    p += kBlock;
+  }
+  for (; p != end; ++p) {
+    if (char16_t(*p - low) > span) continue;
+    for (const auto& o : c.Scan) {
+      if (o.Unit == *p) return p;
+    }
+  }
+  return end;
 }
 
 // Where a conversion writes: the caller's buffer, or nowhere but counted when
@@ -273,7 +334,7 @@ class Output {
 int TableToWide(const CodePageTable& table, DWORD flags, const char* src, int srcLen, char16_t* dst,
                 int dstLen) {
   Engine& engine = EngineFor(table);
-  UConverter* cnv = engine.Main.get();
+  UConverter* cnv = engine.Main.Cnv.get();
   engine.ToCtx.Begin = src;
   engine.ToCtx.End = src + srcLen;
   engine.ToCtx.Invalid = false;
@@ -309,26 +370,16 @@ int TableToWide(const CodePageTable& table, DWORD flags, const char* src, int sr
 int TableFromWide(const CodePageTable& table, DWORD flags, const char16_t* src, int srcLen, char* dst,
                   int dstLen, const char* defaultChar, BOOL* usedDefaultChar) {
   Engine& engine = EngineFor(table);
-  const bool exact = (flags & WC_NO_BEST_FIT_CHARS) != 0;
-  UConverter* cnv = exact ? ExactConverter(engine) : engine.Main.get();
-  std::span<const WideOverride> overrides = exact ? table.FromWideExact : table.FromWideBestFit;
+  Converter& converter = (flags & WC_NO_BEST_FIT_CHARS) ? ExactConverter(engine) : engine.Main;
+  UConverter* cnv = converter.Cnv.get();
   FromWideContext& ctx = engine.FromCtx;
+  ctx.Overrides = converter.Overrides;
   ctx.Used = false;
-  if (defaultChar == nullptr) {
-    ctx.Default[0] = '?';
-    ctx.DefaultLength = 1;
-  } else {
-    ctx.Default[0] = defaultChar[0];
-    ctx.DefaultLength = 1;
-    if (IsLead(table, static_cast<Byte>(defaultChar[0])) && defaultChar[1] != '\0') {
-      ctx.Default[1] = defaultChar[1];
-      ctx.DefaultLength = 2;
-    }
-  }
-  char16_t lo = 0xFFFF, hi = 0;
-  for (const auto& o : overrides) {
-    lo = std::min(lo, o.Unit);
-    hi = std::max(hi, o.Unit);
+  ctx.Default[0] = defaultChar ? defaultChar[0] : '?';
+  ctx.DefaultLength = 1;
+  if (defaultChar && IsLead(table, static_cast<Byte>(defaultChar[0])) && defaultChar[1] != '\0') {
+    ctx.Default[1] = defaultChar[1];
+    ctx.DefaultLength = 2;
   }
   Output<char> out(dst, dstLen);
   auto convert = [&](const char16_t* from, const char16_t* to) {
@@ -337,29 +388,29 @@ int TableFromWide(const CodePageTable& table, DWORD flags, const char16_t* src, 
       ucnv_fromUnicode(cnv, &t, limit, &from, to, nullptr, true, &err);
     });
   };
+  // Pieces of a few thousand units: the scan and ICU then read the same
+  // units from the cache. A piece never ends between a surrogate pair's halves.
+  constexpr std::ptrdiff_t kPiece = 8192;
   const char16_t* p = src;
   const char16_t* end = src + srcLen;
-  auto find = [&](char16_t u) {
-    return std::find_if(overrides.begin(), overrides.end(),
-                        [u](const WideOverride& o) { return o.Unit == u; });
-  };
-  for (;;) {
-    const char16_t* q = overrides.empty() ? end : std::find_if(p, end, [&](char16_t u) {
-      return u >= lo && u <= hi && find(u) != overrides.end();
-    });
+  while (p != end) {
+    const char16_t* pieceEnd = converter.Scan.empty() || end - p <= kPiece ? end : p + kPiece;
+    if (pieceEnd != end && U16_IS_LEAD(pieceEnd[-1])) ++pieceEnd;
+    const char16_t* q = FindScanned(converter, p, pieceEnd);
     if (q != p && !convert(p, q)) return 0;
-    if (q == end) break;
-    const WideOverride* hit = &*find(*q);
+    if (q == pieceEnd) {
+      p = pieceEnd;
+      continue;
+    }
+    const WideOverride& hit = *std::find_if(converter.Scan.begin(), converter.Scan.end(),
+                                            [q](const WideOverride& o) { return o.Unit == *q; });
     bool ok;
-    if (hit->Bytes == kNoMapping) {
+    if (hit.Bytes == kNoMapping) {
       ctx.Used = true;
       ok = out.Put(ctx.Default, ctx.DefaultLength);
-    } else if (hit->Bytes > 0xFF) {
-      const char pair[2] = {static_cast<char>(hit->Bytes >> 8), static_cast<char>(hit->Bytes & 0xFF)};
-      ok = out.Put(pair, 2);
     } else {
-      const char single = static_cast<char>(hit->Bytes);
-      ok = out.Put(&single, 1);
+      const char bytes[2] = {static_cast<char>(hit.Bytes >> 8), static_cast<char>(hit.Bytes & 0xFF)};
+      ok = hit.Bytes > 0xFF ? out.Put(bytes, 2) : out.Put(bytes + 1, 1);
     }
     if (!ok) return 0;
     p = q + 1;
