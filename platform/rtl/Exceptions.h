@@ -29,6 +29,8 @@ VCL_EXCEPTION(EConvertError, Exception)
 VCL_EXCEPTION(EInOutError, Exception)
 VCL_EXCEPTION(EVariantError, Exception)
 VCL_EXCEPTION(EDatabaseError, Exception)
+// Text that does not fit a field's or an edit's edit mask.
+VCL_EXCEPTION(EDBEditError, Exception)
 VCL_EXCEPTION(EListError, Exception)
 VCL_EXCEPTION(EStringListError, Exception)
 VCL_EXCEPTION(EClassNotFound, Exception)
@@ -45,6 +47,8 @@ VCL_EXCEPTION(EIniFileException, Exception)
 VCL_EXCEPTION(ERegistryException, Exception)
 VCL_EXCEPTION(EOleError, Exception)
 VCL_EXCEPTION(EOleSysError, EOleError)
+// A socket connection to the application server failed or was dropped.
+VCL_EXCEPTION(ESocketConnectionError, Exception)
 VCL_EXCEPTION(EInvalidGraphic, Exception)
 VCL_EXCEPTION(EMenuError, Exception)
 
