@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/IdentMap.h"
@@ -88,6 +89,12 @@ PTypeInfo SetElementType(PTypeInfo type) {
   throw EPropertyError("Type " + type->Name + " is not a set type");
 }
 
+// Boolean, or a copy of it under another name (ByteBool-like names).
+bool IsBoolean(PTypeInfo t) {
+  return t->Kind == tkEnumeration && t->EnumNames.size() == 2 && t->EnumNames[0] == "False" &&
+         t->EnumNames[1] == "True";
+}
+
 [[noreturn]] void RaiseAccess() { throw EPropertyError("Invalid property type"); }
 
 }  // namespace
@@ -125,6 +132,10 @@ PTypeInfo WideStringInfo() {
   static const TTypeInfo info = Simple(tkWString, "WideString");
   return &info;
 }
+PTypeInfo VariantInfo() {
+  static const TTypeInfo info = Simple(tkVariant, "Variant");
+  return &info;
+}
 
 const char* IntegerTypeName(bool isSigned, int bytes) {
   switch (bytes) {
@@ -158,6 +169,8 @@ TObject* TPropAccess::GetObj(TObject*) const { RaiseAccess(); }
 void TPropAccess::SetObj(TObject*, TObject*) const { RaiseAccess(); }
 TMethod TPropAccess::GetMethod(TObject*) const { RaiseAccess(); }
 void TPropAccess::SetMethod(TObject*, const TMethod&) const { RaiseAccess(); }
+Variant TPropAccess::GetVariant(TObject*) const { RaiseAccess(); }
+void TPropAccess::SetVariant(TObject*, const Variant&) const { RaiseAccess(); }
 
 void RaiseWrongInstance(const TObject* instance) {
   throw EPropertyError("Property used with an instance of another class (" +
@@ -553,6 +566,119 @@ AnsiString GetSetProp(TObject* instance, const AnsiString& propName, bool bracke
 }
 void SetSetProp(TObject* instance, const AnsiString& propName, const AnsiString& value) {
   SetSetProp(instance, Find(instance, propName), value);
+}
+
+// ---- variants
+
+Variant GetVariantProp(TObject* instance, PPropInfo prop) {
+  CheckInstance(instance, prop);
+  CheckKind(prop, {tkVariant}, "a variant");
+  return prop->Access().GetVariant(instance);
+}
+void SetVariantProp(TObject* instance, PPropInfo prop, const Variant& value) {
+  CheckInstance(instance, prop);
+  CheckKind(prop, {tkVariant}, "a variant");
+  CheckWritable(prop);
+  prop->Access().SetVariant(instance, value);
+}
+Variant GetVariantProp(TObject* instance, const AnsiString& propName) {
+  return GetVariantProp(instance, Find(instance, propName));
+}
+void SetVariantProp(TObject* instance, const AnsiString& propName, const Variant& value) {
+  SetVariantProp(instance, Find(instance, propName), value);
+}
+
+Variant GetPropValue(TObject* instance, PPropInfo prop, bool preferStrings) {
+  CheckInstance(instance, prop);
+  PTypeInfo type = prop->PropType;
+  switch (type->Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkWChar: {
+      Int64 v = GetOrdProp(instance, prop);
+      if (v >= std::numeric_limits<Integer>::min() && v <= std::numeric_limits<Integer>::max())
+        return Variant(Integer(v));
+      return Variant(v);  // a Cardinal above the Integer range
+    }
+    case tkClass:
+    case tkInt64:
+      return Variant(static_cast<long long>(GetOrdProp(instance, prop)));
+    case tkEnumeration:
+      if (IsBoolean(type)) return Variant(GetOrdProp(instance, prop) != 0);
+      if (preferStrings) return Variant(GetEnumProp(instance, prop));
+      return Variant(Integer(GetOrdProp(instance, prop)));
+    case tkSet:
+      if (preferStrings) return Variant(GetSetProp(instance, prop));
+      return Variant(static_cast<long long>(GetOrdProp(instance, prop)));
+    case tkFloat:
+      if (type->Name == "TDateTime" || type->Name == "TDate" || type->Name == "TTime")
+        return Variant::FromDateTime(GetFloatProp(instance, prop));
+      return Variant(GetFloatProp(instance, prop));
+    case tkString:
+    case tkLString:
+      return Variant(GetStrProp(instance, prop));
+    case tkWString:
+      return Variant(GetWideStrProp(instance, prop));
+    case tkVariant:
+      return GetVariantProp(instance, prop);
+    default:
+      throw EPropertyError("Invalid property type: " + type->Name);
+  }
+}
+
+void SetPropValue(TObject* instance, PPropInfo prop, const Variant& value) {
+  CheckInstance(instance, prop);
+  PTypeInfo type = prop->PropType;
+  switch (type->Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkWChar:
+    case tkInt64:
+      SetOrdProp(instance, prop, value.AsInt64());
+      return;
+    case tkEnumeration:
+      if (VarIsStr(value))
+        SetEnumProp(instance, prop, value.AsString());
+      else if (IsBoolean(type))
+        SetOrdProp(instance, prop, value.AsBoolean() ? 1 : 0);  // a Variant's true is -1
+      else
+        SetOrdProp(instance, prop, value.AsInt64());
+      return;
+    case tkSet:
+      if (VarIsStr(value))
+        SetSetProp(instance, prop, value.AsString());
+      else
+        SetOrdProp(instance, prop, value.AsInt64());
+      return;
+    case tkClass:
+      if (value.IsEmpty() || value.IsNull())
+        SetObjectProp(instance, prop, nullptr);
+      else
+        SetOrdProp(instance, prop, value.AsInt64());
+      return;
+    case tkFloat:
+      SetFloatProp(instance, prop, value.AsDouble());
+      return;
+    case tkString:
+    case tkLString:
+      SetStrProp(instance, prop, value.AsString());
+      return;
+    case tkWString:
+      SetWideStrProp(instance, prop, value.AsWideString());
+      return;
+    case tkVariant:
+      SetVariantProp(instance, prop, value);
+      return;
+    default:
+      throw EPropertyError("Invalid property type: " + type->Name);
+  }
+}
+
+Variant GetPropValue(TObject* instance, const AnsiString& propName, bool preferStrings) {
+  return GetPropValue(instance, Find(instance, propName), preferStrings);
+}
+void SetPropValue(TObject* instance, const AnsiString& propName, const Variant& value) {
+  SetPropValue(instance, Find(instance, propName), value);
 }
 
 // ---- published methods

@@ -39,6 +39,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Set.h"
+#include "platform/rtl/Variant.h"
 
 namespace vcl {
 
@@ -97,6 +98,7 @@ PTypeInfo WideCharInfo();
 PTypeInfo FloatInfo(bool single);
 PTypeInfo AnsiStringInfo();
 PTypeInfo WideStringInfo();
+PTypeInfo VariantInfo();
 const char* IntegerTypeName(bool isSigned, int bytes);
 const char* EventTypeName(const std::type_info& signature);
 
@@ -189,6 +191,8 @@ PTypeInfo TypeInfo() {
     return detail::AnsiStringInfo();
   } else if constexpr (std::is_same_v<U, WideString>) {
     return detail::WideStringInfo();
+  } else if constexpr (std::is_same_v<U, Variant>) {
+    return detail::VariantInfo();
   } else if constexpr (std::is_enum_v<U>) {
     // Declared next to the enumeration by VCL_DECLARE_ENUM, found by argument lookup.
     return TypeInfoOf(static_cast<U*>(nullptr));
@@ -230,6 +234,8 @@ class TPropAccess {
   virtual void SetObj(TObject* instance, TObject* value) const;
   virtual TMethod GetMethod(TObject* instance) const;
   virtual void SetMethod(TObject* instance, const TMethod& value) const;
+  virtual Variant GetVariant(TObject* instance) const;
+  virtual void SetVariant(TObject* instance, const Variant& value) const;
 };
 
 [[noreturn]] void RaiseWrongInstance(const TObject* instance);
@@ -340,6 +346,18 @@ class TTypedAccess final : public TPropAccess {
     } else {
       TPropAccess::SetMethod(o, v);
     }
+  }
+  Variant GetVariant(TObject* o) const override {
+    if constexpr (std::is_same_v<T, Variant>)
+      return get_(Self(o));
+    else
+      return TPropAccess::GetVariant(o);
+  }
+  void SetVariant(TObject* o, const Variant& v) const override {
+    if constexpr (std::is_same_v<T, Variant>)
+      set_(Self(o), v);
+    else
+      TPropAccess::SetVariant(o, v);
   }
 
  private:
@@ -553,6 +571,23 @@ AnsiString GetSetProp(TObject* instance, PPropInfo prop, bool brackets = false);
 AnsiString GetSetProp(TObject* instance, const AnsiString& propName, bool brackets = false);
 void SetSetProp(TObject* instance, PPropInfo prop, const AnsiString& value);
 void SetSetProp(TObject* instance, const AnsiString& propName, const AnsiString& value);
+
+Variant GetVariantProp(TObject* instance, PPropInfo prop);
+Variant GetVariantProp(TObject* instance, const AnsiString& propName);
+void SetVariantProp(TObject* instance, PPropInfo prop, const Variant& value);
+void SetVariantProp(TObject* instance, const AnsiString& propName, const Variant& value);
+
+// Any property as a Variant. Enumerations and sets read as their identifier
+// text with preferStrings, else as numbers; Boolean reads as a Boolean; an
+// object reads as its address (0 for nil). Writing converts the value to the
+// property's type: text names enumeration and set elements, a number gives
+// their ordinal value; an object property takes only Empty, Null or 0 (nil).
+// Method properties raise EPropertyError; a value that does not convert
+// raises the Variant's EVariantError.
+Variant GetPropValue(TObject* instance, PPropInfo prop, bool preferStrings = true);
+Variant GetPropValue(TObject* instance, const AnsiString& propName, bool preferStrings = true);
+void SetPropValue(TObject* instance, PPropInfo prop, const Variant& value);
+void SetPropValue(TObject* instance, const AnsiString& propName, const Variant& value);
 
 // Identifiers of an enumeration type (or of Boolean). GetEnumName raises
 // EPropertyError for a value out of range; GetEnumValue gives -1 for an

@@ -57,6 +57,8 @@ class TBase : public TComponent {
   TTestStyles Styles;
   TColor Color = clWindow;
   TPersistent* Other = nullptr;
+  Variant Value;
+  TDateTime Stamp = 0;
   TNotifyEvent OnClick;
   TCloseQueryEvent OnCloseQuery;
 
@@ -84,6 +86,8 @@ VCL_PUBLISHED(TBase) {
   Prop("Font", &TBase::GetFont);
   Prop("Other", &TBase::Other);
   Prop("Count", &TBase::GetCount);
+  Prop("Value", &TBase::Value);
+  Prop("Stamp", &TBase::Stamp, "TDateTime");
   Prop("OnClick", &TBase::OnClick);
   Prop("OnCloseQuery", &TBase::OnCloseQuery);
   Method("Click", &TBase::Click);
@@ -138,6 +142,8 @@ TEST(TypInfo, KindsAndTypeNames) {
       {"OnClick", tkMethod, "TNotifyEvent"},
       {"OnCloseQuery", tkMethod, "TCloseQueryEvent"},
       {"Extra", tkInteger, "Integer"},
+      {"Value", tkVariant, "Variant"},
+      {"Stamp", tkFloat, "TDateTime"},
   };
   TDerived obj;
   for (const Row& r : rows) {
@@ -186,9 +192,9 @@ TEST(TypInfo, PropListIsAncestorsFirstInDeclarationOrder) {
     for (PPropInfo p : list) v.push_back(p->Name);
     return v;
   };
-  std::vector<AnsiString> base = {"Left",  "Caption", "Align",   "Visible",     "Ratio", "Accel",
-                                  "Big",   "Small",   "Wide",    "Styles",      "Color", "Font",
-                                  "Other", "Count",   "OnClick", "OnCloseQuery"};
+  std::vector<AnsiString> base = {"Left",  "Caption", "Align", "Visible", "Ratio",   "Accel",
+                                  "Big",   "Small",   "Wide",  "Styles",  "Color",   "Font",
+                                  "Other", "Count",   "Value", "Stamp",   "OnClick", "OnCloseQuery"};
   EXPECT_EQ(names(GetPropList(TBase::StaticClass())), base);
   std::vector<AnsiString> derived = base;
   derived.push_back("Extra");
@@ -557,6 +563,76 @@ TEST(IdentMaps, CursorsAndCharsets) {
   EXPECT_EQ(v, 136);
   EXPECT_FALSE(CharsetToIdent(99, ident));
   EXPECT_FALSE(IdentToCharset("UTF8_CHARSET", v));
+}
+
+TEST(TypInfo, PropValuesAsVariants) {
+  TDerived obj;
+  obj.Styles = {fsBold, fsItalic};
+  obj.Align = alTop;
+  obj.Stamp = 45000.5;
+  obj.Wide = u"宽";
+  SetOrdProp(&obj, "Left", 12);
+  SetStrProp(&obj, "Caption", "cap");
+
+  EXPECT_EQ(GetPropValue(&obj, "Left").Type(), varInteger);
+  EXPECT_EQ(GetPropValue(&obj, "Left").AsInteger(), 12);
+  EXPECT_EQ(GetPropValue(&obj, "Caption").AsString(), "!cap!");
+  EXPECT_EQ(GetPropValue(&obj, "Align").AsString(), "alTop");
+  EXPECT_EQ(GetPropValue(&obj, "Align", false).AsInteger(), alTop);
+  EXPECT_EQ(GetPropValue(&obj, "Styles").AsString(), "fsBold,fsItalic");
+  EXPECT_EQ(GetPropValue(&obj, "Styles", false).AsInteger(), 3);
+  EXPECT_EQ(GetPropValue(&obj, "Visible").Type(), varBoolean);
+  EXPECT_TRUE(GetPropValue(&obj, "Visible").AsBoolean());
+  EXPECT_EQ(GetPropValue(&obj, "Stamp").Type(), varDate);
+  EXPECT_DOUBLE_EQ(GetPropValue(&obj, "Stamp").AsDouble(), 45000.5);
+  EXPECT_EQ(GetPropValue(&obj, "Ratio").Type(), varDouble);
+  EXPECT_EQ(GetPropValue(&obj, "Wide").Type(), varOleStr);
+  EXPECT_EQ(GetPropValue(&obj, "Wide").AsWideString(), u"宽");
+  EXPECT_EQ(GetPropValue(&obj, "Big").Type(), varInt64);
+  EXPECT_EQ(GetPropValue(&obj, "Other").AsInt64(), 0);
+  EXPECT_TRUE(GetPropValue(&obj, "Value").IsEmpty());
+  EXPECT_THROW(GetPropValue(&obj, "OnClick"), EPropertyError);
+  EXPECT_THROW(GetPropValue(&obj, "Nope"), EPropertyError);
+
+  SetPropValue(&obj, "Left", Variant("34"));
+  EXPECT_EQ(obj.GetLeft(), 34);
+  SetPropValue(&obj, "Left", 7.5);  // rounds half to even, as the Variant converts
+  EXPECT_EQ(obj.GetLeft(), 8);
+  SetPropValue(&obj, "Align", Variant("alBottom"));
+  EXPECT_EQ(obj.Align, alBottom);
+  SetPropValue(&obj, "Align", Variant(alLeft + 0));
+  EXPECT_EQ(obj.Align, alLeft);
+  SetPropValue(&obj, "Visible", Variant(false));
+  EXPECT_FALSE(obj.Visible);
+  SetPropValue(&obj, "Visible", Variant(true));  // true is -1 in a Variant
+  EXPECT_TRUE(obj.Visible);
+  SetPropValue(&obj, "Visible", Variant("False"));
+  EXPECT_FALSE(obj.Visible);
+  SetPropValue(&obj, "Styles", Variant("[fsStrikeOut]"));
+  EXPECT_EQ(obj.Styles, TTestStyles{fsStrikeOut});
+  SetPropValue(&obj, "Styles", Variant(5));
+  EXPECT_EQ(obj.Styles, (TTestStyles{fsBold, fsUnderline}));
+  SetPropValue(&obj, "Ratio", Variant("1.25"));
+  EXPECT_DOUBLE_EQ(obj.Ratio, 1.25);
+  SetPropValue(&obj, "Caption", Variant(42));
+  EXPECT_EQ(obj.GetCaption(), "42!");
+  SetPropValue(&obj, "Wide", Variant("中"));
+  EXPECT_EQ(obj.Wide, u"中");
+  SetPropValue(&obj, "Value", Variant(u"any"));
+  EXPECT_EQ(obj.Value.AsWideString(), u"any");
+  TTestFont font;
+  obj.Other = &font;
+  SetPropValue(&obj, "Other", Null());
+  EXPECT_EQ(obj.Other, nullptr);
+
+  obj.SetLeft(3);
+  EXPECT_THROW(SetPropValue(&obj, "Left", Variant("abc")), EVariantError);
+  EXPECT_THROW(SetPropValue(&obj, "Left", Null()), EVariantError);
+  EXPECT_THROW(SetPropValue(&obj, "Small", Variant(300)), EPropertyError);
+  EXPECT_THROW(SetPropValue(&obj, "Align", Variant("alNowhere")), EPropertyError);
+  EXPECT_THROW(SetPropValue(&obj, "Count", Variant(1)), EPropertyError);
+  EXPECT_THROW(SetPropValue(&obj, "OnClick", Variant(1)), EPropertyError);
+  EXPECT_EQ(obj.GetLeft(), 3);
 }
 
 }  // namespace
