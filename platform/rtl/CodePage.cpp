@@ -259,16 +259,20 @@ Converter& ExactConverter(Engine& engine) {
 }
 
 // The first unit in [p, end) that must be overridden before ICU sees it, or
-// end. Blocks are tested without branches first, as almost none has one.
+// end. Whole blocks are tested first, as almost none holds one.
 const char16_t* FindScanned(const Converter& c, const char16_t* p, const char16_t* end) {
   if (c.Scan.empty()) return end;
   const char16_t low = c.ScanLow;
   const unsigned span = c.ScanHigh - c.ScanLow;
-  constexpr std::ptrdiff_t kBlock = 32;
+  constexpr std::ptrdiff_t kBlock = 64;
   while (end - p >= kBlock) {
-    unsigned any = 0;
-    for (std::ptrdiff_t i = 0; i < kBlock; ++i) any |= static_cast<unsigned>(char16_t(p[i] - low) <= span);
-    if (any) break;
+    // The smallest distance above low; written as a minimum so that it vectorises.
+    std::uint16_t nearest = 0xFFFF;
+    for (std::ptrdiff_t i = 0; i < kBlock; ++i) {
+      const auto d = static_cast<std::uint16_t>(p[i] - low);
+      nearest = d < nearest ? d : nearest;
+    }
+    if (nearest <= span) break;
     p += kBlock;
   }
   for (; p != end; ++p) {
