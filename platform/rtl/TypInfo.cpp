@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Component.h"
 #include "platform/rtl/IdentMap.h"
 
 namespace vcl {
@@ -256,6 +257,13 @@ TPropInfo::TPropInfo(AnsiString name, PTypeInfo type, std::unique_ptr<TTypeInfo>
       access_(std::move(access)) {}
 
 TPropInfo::~TPropInfo() = default;
+
+// What every component publishes (kept here, with the tables, so that the
+// component unit does not depend on them).
+VCL_PUBLISHED(TComponent) {
+  Prop("Name", &TComponent::Name, &TComponent::SetName, "TComponentName");
+  Prop("Tag", &TComponent::Tag, "NativeInt");
+}
 
 // ---- looking up
 

@@ -192,15 +192,15 @@ TEST(TypInfo, PropListIsAncestorsFirstInDeclarationOrder) {
     for (PPropInfo p : list) v.push_back(p->Name);
     return v;
   };
-  std::vector<AnsiString> base = {"Left",  "Caption", "Align", "Visible", "Ratio",   "Accel",
-                                  "Big",   "Small",   "Wide",  "Styles",  "Color",   "Font",
-                                  "Other", "Count",   "Value", "Stamp",   "OnClick", "OnCloseQuery"};
+  std::vector<AnsiString> base = {"Name",  "Tag",   "Left",  "Caption", "Align",   "Visible",     "Ratio",
+                                  "Accel", "Big",   "Small", "Wide",    "Styles",  "Color",       "Font",
+                                  "Other", "Count", "Value", "Stamp",   "OnClick", "OnCloseQuery"};
   EXPECT_EQ(names(GetPropList(TBase::StaticClass())), base);
   std::vector<AnsiString> derived = base;
   derived.push_back("Extra");
   TPropList list = GetPropList(TDerived::StaticClass());
   EXPECT_EQ(names(list), derived);
-  EXPECT_EQ(list[1]->ClassType, TDerived::StaticClass());  // Caption replaced in place
+  EXPECT_EQ(list[3]->ClassType, TDerived::StaticClass());  // Caption replaced in place
   TPlain plain;
   EXPECT_EQ(names(GetPropList(&plain)), derived);
 
@@ -210,6 +210,7 @@ TEST(TypInfo, PropListIsAncestorsFirstInDeclarationOrder) {
   ASSERT_EQ(bySort.size(), derived.size() - 2);  // without the two events
   for (size_t i = 1; i < bySort.size(); ++i) EXPECT_LT(bySort[i - 1]->Name, bySort[i]->Name);
   EXPECT_TRUE(GetPropList(TTestFont::StaticClass(), TTypeKinds{tkMethod}).empty());
+  EXPECT_EQ(names(GetPropList(TComponent::StaticClass())), (std::vector<AnsiString>{"Name", "Tag"}));
   EXPECT_TRUE(GetPropList(static_cast<const TObject*>(nullptr)).empty());
 }
 
@@ -633,6 +634,22 @@ TEST(TypInfo, PropValuesAsVariants) {
   EXPECT_THROW(SetPropValue(&obj, "Count", Variant(1)), EPropertyError);
   EXPECT_THROW(SetPropValue(&obj, "OnClick", Variant(1)), EPropertyError);
   EXPECT_EQ(obj.GetLeft(), 3);
+}
+
+TEST(TypInfo, ComponentsPublishNameAndTag) {
+  TComponent owner(nullptr);
+  TDerived* a = new TDerived(&owner);
+  TDerived* b = new TDerived(&owner);
+  SetStrProp(a, "Name", "edtCode");
+  EXPECT_EQ(a->Name(), "edtCode");
+  EXPECT_EQ(owner.FindComponent("EDTCODE"), a);
+  EXPECT_EQ(GetPropInfo(a, "Name")->PropType->Name, "TComponentName");
+  // The component's own rules apply: a name taken by a sibling is refused.
+  EXPECT_THROW(SetStrProp(b, "Name", "edtCode"), EComponentError);
+  EXPECT_EQ(b->Name(), "");
+  SetOrdProp(b, "Tag", 12);
+  EXPECT_EQ(b->Tag, 12);
+  EXPECT_EQ(GetOrdProp(b, "tag"), 12);
 }
 
 }  // namespace
