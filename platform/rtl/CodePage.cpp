@@ -379,11 +379,18 @@ int TableFromWide(const CodePageTable& table, DWORD flags, const char16_t* src, 
   FromWideContext& ctx = engine.FromCtx;
   ctx.Overrides = converter.Overrides;
   ctx.Used = false;
+  // The default character is one character: a lead byte with its trail byte,
+  // or a single byte. A lead byte alone would take the next character's first
+  // byte as its trail when the text is read back, so it becomes "?".
   ctx.Default[0] = defaultChar ? defaultChar[0] : '?';
   ctx.DefaultLength = 1;
-  if (defaultChar && IsLead(table, static_cast<Byte>(defaultChar[0])) && defaultChar[1] != '\0') {
+  if (defaultChar && IsLead(table, static_cast<Byte>(defaultChar[0]))) {
     ctx.Default[1] = defaultChar[1];
     ctx.DefaultLength = 2;
+    if (defaultChar[1] == '\0') {
+      ctx.Default[0] = '?';
+      ctx.DefaultLength = 1;
+    }
   }
   Output<char> out(dst, dstLen);
   auto convert = [&](const char16_t* from, const char16_t* to) {

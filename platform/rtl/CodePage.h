@@ -28,7 +28,13 @@ void SetACP(UINT codePage);
 
 // Windows' signatures and results. A length of -1 means "up to and including
 // the terminating NUL". With a zero destination length the needed length is
-// returned. Unknown code pages return 0.
+// returned; a destination too small, bad arguments or flags and unknown code
+// pages return 0. A lead byte and the byte after it are one character (an
+// unmapped pair, a lead byte before a byte that cannot be a trail byte, or at
+// the end, gives one "?"), except that NUL is never a trail byte. A character
+// without a mapping gives the default character, "?" unless defaultChar names
+// one, once per UTF-16 unit. For CP_UTF8 invalid input becomes U+FFFD and
+// defaultChar is ignored. Safe to call from several threads.
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcLen, char16_t* dst, int dstLen);
 int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* src, int srcLen, char* dst, int dstLen,
                         const char* defaultChar, BOOL* usedDefaultChar);

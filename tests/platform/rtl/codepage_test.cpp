@@ -339,6 +339,7 @@ TEST(CodePageConversion, DefaultCharacterAndBestFit) {
       {"inverted question mark 950", 950, 0, u"\u00BF", "#", "?", 0},
       {"inverted question mark exact", 950, WC_NO_BEST_FIT_CHARS, u"\u00BF", "#", "#", 1},
       {"double-byte default", 936, 0, u"x\uAC00", "\xA1\xF6", "x\xA1\xF6", 1},
+      {"lone lead byte as default", 936, 0, u"x\uAC00y", "\xA1", "x?y", 1},
       {"supplementary is two units", 936, 0, u"\U00020000", nullptr, "??", 1},
       {"lone surrogates", 950, 0,
        u"\xD800"
