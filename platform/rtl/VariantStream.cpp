@@ -53,7 +53,7 @@ TVarType TypeOfTag(Byte tag) {
 
 // The element types an array of the stream can have.
 bool IsStreamElementType(TVarType type) {
-  return type == varVariant || (type != varEmpty && type != varNull && type != varString &&
+  return type == varVariant || (type != kNoType && type != varEmpty && type != varNull && type != varString &&
                                 TypeOfTag(static_cast<Byte>(type)) == type);
 }
 
@@ -128,8 +128,9 @@ void VariantWriter::WriteValue(const Variant& value, std::size_t depth) {
   const Variant& v = value.Target();
   TVarType type = v.vt_;
   if (type & varArray) {
-    if (depth >= std::min(maxDepth_, kHardMaxDepth))
-      throw EVariantError("Variant stream: arrays nested deeper than " + std::to_string(maxDepth_));
+    std::size_t maxDepth = std::min(maxDepth_, kHardMaxDepth);
+    if (depth >= maxDepth)
+      throw EVariantError("Variant stream: arrays nested deeper than " + std::to_string(maxDepth));
     const Variant::ArrayData& a = *std::get<std::unique_ptr<Variant::ArrayData>>(v.data_);
     if (!IsStreamElementType(a.ElementType))
       throw EVariantError("Variant stream: an array of " + VarTypeAsText(a.ElementType) +
@@ -314,8 +315,8 @@ Variant VariantReader::ReadValue(std::size_t depth) {
   std::size_t at = pos_;
   Byte tag = ReadByte();
   if (tag == kArrayTag) {
-    if (depth >= std::min(limits_.MaxDepth, kHardMaxDepth))
-      Fault("arrays nested deeper than " + std::to_string(limits_.MaxDepth), at);
+    std::size_t maxDepth = std::min(limits_.MaxDepth, kHardMaxDepth);
+    if (depth >= maxDepth) Fault("arrays nested deeper than " + std::to_string(maxDepth), at);
     return ReadArray(depth);
   }
   TVarType type = TypeOfTag(tag);
