@@ -522,4 +522,20 @@ void UpdateFileLocked(const AnsiString& fileName,
   ::close(lock);
 }
 
+TFileVersion TFileVersion::Of(const AnsiString& fileName) {
+  TFileVersion v;
+  if (fileName.empty() || fileName.find('\0') != AnsiString::npos) return v;
+  struct stat st;
+  if (::stat(MapPath(fileName).c_str(), &st) != 0) return v;
+  v.Exists = true;
+  v.Device = st.st_dev;
+  v.Inode = st.st_ino;
+  v.Size = st.st_size;
+  v.ModifiedSec = st.st_mtim.tv_sec;
+  v.ModifiedNsec = st.st_mtim.tv_nsec;
+  v.ChangedSec = st.st_ctim.tv_sec;
+  v.ChangedNsec = st.st_ctim.tv_nsec;
+  return v;
+}
+
 }  // namespace vcl

@@ -85,4 +85,15 @@ void WriteFileAtomic(const AnsiString& fileName, const AnsiString& bytes);
 void UpdateFileLocked(const AnsiString& fileName,
                       const std::function<bool(AnsiString& bytes, bool exists)>& update);
 
+// What a file's contents were read from, to tell cheaply whether the file
+// has changed since: device, inode, size and the modification and change times.
+struct TFileVersion {
+  bool Exists = false;
+  unsigned long long Device = 0, Inode = 0;
+  long long Size = 0, ModifiedSec = 0, ModifiedNsec = 0, ChangedSec = 0, ChangedNsec = 0;
+  // Of a missing or unnamed file: Exists false.
+  static TFileVersion Of(const AnsiString& fileName);
+  friend bool operator==(const TFileVersion&, const TFileVersion&) = default;
+};
+
 }  // namespace vcl

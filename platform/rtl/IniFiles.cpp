@@ -1,7 +1,5 @@
 #include "platform/rtl/IniFiles.h"
 
-#include <sys/stat.h>
-
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Strings.h"
@@ -309,34 +307,9 @@ void TCustomIniFile::DeleteKey(const AnsiString& section, const AnsiString& iden
 // ---------------------------------------------------------------------------
 // TIniFile
 
-// What the content was read from, to tell when the file has changed.
 struct TIniFile::FileStamp {
   bool Loaded = false;
-  bool Exists = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  off_t Size = 0;
-  timespec Modified{};
-  timespec Changed{};
-
-  static FileStamp Of(const std::string& native) {
-    FileStamp s;
-    s.Loaded = true;
-    struct stat st;
-    if (::stat(native.c_str(), &st) != 0) return s;
-    s.Exists = true;
-    s.Device = st.st_dev;
-    s.Inode = st.st_ino;
-    s.Size = st.st_size;
-    s.Modified = st.st_mtim;
-    s.Changed = st.st_ctim;
-    return s;
-  }
-  bool Same(const FileStamp& o) const {
-    return Loaded && o.Loaded && Exists == o.Exists && Device == o.Device && Inode == o.Inode &&
-           Size == o.Size && Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec &&
-           Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
-  }
+  TFileVersion Version;
 };
 
 TIniFile::TIniFile(const AnsiString& fileName)
@@ -345,15 +318,8 @@ TIniFile::TIniFile(const AnsiString& fileName)
 TIniFile::~TIniFile() = default;
 
 void TIniFile::Refresh() {
-  std::string native;
-  try {
-    native = MapPath(FileName());
-  } catch (const EInOutError&) {
-    data_->Clear();
-    return;
-  }
-  FileStamp now = FileStamp::Of(native);
-  if (now.Same(*stamp_)) return;
+  TFileVersion now = TFileVersion::Of(FileName());
+  if (stamp_->Loaded && now == stamp_->Version) return;
   AnsiString bytes;
   if (now.Exists) {
     try {
@@ -363,7 +329,8 @@ void TIniFile::Refresh() {
     }
   }
   data_->Parse(bytes);
-  *stamp_ = now;
+  stamp_->Loaded = true;
+  stamp_->Version = now;
 }
 
 void TIniFile::Change(const std::function<bool(detail::IniData&)>& change) {
