@@ -66,6 +66,13 @@ AnsiString NormaliseKey(const AnsiString& key) {
   return out;
 }
 
+// Names that would break the file's lines are refused.
+void CheckName(const AnsiString& name) {
+  if (name.find_first_of(AnsiString("\r\n\0", 3)) != AnsiString::npos)
+    throw ERegistryException("Invalid registry name \"" + AnsiString(name.c_str()) +
+                             "\": line breaks are not allowed");
+}
+
 AnsiString HexByte(unsigned char b) {
   static const char* digits = "0123456789abcdef";
   return {digits[b >> 4], digits[b & 15]};
@@ -519,6 +526,7 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
   AnsiString full = path.empty() ? RootName() : RootName() + "\\" + path;
   if (!Contents().Exists(full)) {
     if (!canCreate || (Access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) == 0) return false;
+    CheckName(full);
     Change(key, [&](RegistryFile& f) {
       if (f.Find(full) != nullptr) return false;
       f.Ensure(full);
@@ -557,6 +565,7 @@ bool TRegistry::CreateKey(const AnsiString& key) {
   if (path.empty()) return true;
   AnsiString full = RootName() + "\\" + path;
   if (Contents().Find(full) != nullptr) return true;
+  CheckName(full);
   Change(key, [&](RegistryFile& f) {
     if (f.Find(full) != nullptr) return false;
     f.Ensure(full);
@@ -657,6 +666,8 @@ int TRegistry::ReadBinaryData(const AnsiString& name, void* buffer, int bufferSi
 namespace {
 std::function<bool(RegistryFile&)> SetValue(const AnsiString& path, const AnsiString& name, TRegDataType type,
                                             const AnsiString& data) {
+  CheckName(path);
+  CheckName(name);
   return [=](RegistryFile& f) {
     RegistryFile::Key& key = f.Ensure(path);
     RegistryFile::Value* v = RegistryFile::FindValue(key, name);

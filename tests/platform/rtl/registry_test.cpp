@@ -153,8 +153,13 @@ TEST_F(RegistryTest, WritesAndReadsBack) {
   EXPECT_EQ(reg.ReadBinaryData("Bin", back, 3), 3);
   EXPECT_EQ(back[2], 0xFF);
   EXPECT_THROW(reg.WriteString("x", "y"), ERegistryException) << "opened read-only";
+  TRegistry writer;
+  EXPECT_THROW(writer.OpenKey("Software\\A]\r\n[HKEY_CURRENT_USER\\B", true), ERegistryException);
+  EXPECT_THROW(writer.WriteString("name\nbreak", "v"), ERegistryException);
+  EXPECT_FALSE(writer.KeyExists("\\Software\\A]"));
   try {
     reg.WriteInteger("x", 1);
+    FAIL();
   } catch (const ERegistryException& e) {
     EXPECT_EQ(e.Message, "Failed to set data for 'x'");
   }
