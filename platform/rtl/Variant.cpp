@@ -417,7 +417,7 @@ class VariantImpl {
     Int64 total = 1;
     for (std::size_t i = 0; i < count; i += 2) {
       Int64 n = static_cast<Int64>(bounds[i + 1]) - bounds[i] + 1;
-      if (n < 0) CreateError();
+      if (n < 0 || n > kMaxArrayItems) CreateError();
       total *= n;
       if (total > kMaxArrayItems) CreateError();
       a->Bounds.push_back({bounds[i], static_cast<int>(n)});
@@ -848,7 +848,7 @@ int Variant::LowBound(int dim) const {
 int Variant::HighBound(int dim) const {
   const ArrayData& a = Array();
   if (dim < 1 || dim > static_cast<int>(a.Bounds.size())) BadIndex();
-  return a.Bounds[dim - 1].Low + a.Bounds[dim - 1].Count - 1;
+  return static_cast<int>(static_cast<Int64>(a.Bounds[dim - 1].Low) + a.Bounds[dim - 1].Count - 1);
 }
 
 int Variant::ElementCount() const { return static_cast<int>(Array().Items.size()); }

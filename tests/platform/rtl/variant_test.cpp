@@ -354,6 +354,10 @@ TEST(VariantArray, CreationErrors) {
   EXPECT_THROW(VarArrayCreate({0, 65535, 0, 65535}, varByte), EVariantError);
   EXPECT_THROW(VarArrayCreate({std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}, varByte),
                EVariantError);
+  // An empty dimension beside one wider than an index can count.
+  EXPECT_THROW(
+      VarArrayCreate({0, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}, varByte),
+      EVariantError);
   std::vector<int> many(2 * 65, 0);
   EXPECT_THROW(VarArrayCreate(many, varVariant), EVariantError);
   // An empty dimension is an array without elements.

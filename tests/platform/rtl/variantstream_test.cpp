@@ -41,7 +41,10 @@ void ExpectIdentical(const Variant& a, const Variant& b, const std::string& wher
     for (int n = 0; n < a.ElementCount(); ++n) {
       ExpectIdentical(a.GetElement(index), b.GetElement(index), where + "[" + std::to_string(n) + "]");
       for (int d = 0; d < dims; ++d) {
-        if (++index[d] <= VarArrayHighBound(a, d + 1)) break;
+        if (index[d] < VarArrayHighBound(a, d + 1)) {
+          ++index[d];
+          break;
+        }
         index[d] = VarArrayLowBound(a, d + 1);
       }
     }
