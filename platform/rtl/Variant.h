@@ -27,6 +27,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -153,6 +154,14 @@ class Variant {
   Variant(const WideString& value);
   Variant(WideString&& value);
   Variant(IDispatchPtr value);  // varDispatch (a null pointer is an unassigned object)
+  template <class T>
+  requires std::is_base_of_v<IDispatch, T> Variant(std::shared_ptr<T> value)
+      : Variant(IDispatchPtr(std::move(value))) {}
+  Variant(char* value) : Variant(static_cast<const char*>(value)) {}
+  Variant(char16_t* value) : Variant(static_cast<const char16_t*>(value)) {}
+  // Any other pointer would silently become a Boolean.
+  template <class T>
+  Variant(T*) = delete;
   // A single character is neither a number nor a text here: say which.
   Variant(char) = delete;
   Variant(char16_t) = delete;
@@ -282,6 +291,7 @@ struct Variant::ArrayData {
 class Variant::ElementRef {
  public:
   ElementRef(Variant& owner, int index) : owner_(&owner), index_(index) {}
+  ElementRef(const ElementRef&) = default;
   ElementRef& operator=(const Variant& value) {
     owner_->PutElement({index_}, value);
     return *this;

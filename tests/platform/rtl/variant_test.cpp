@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
@@ -74,7 +75,13 @@ TEST(Variant, EachConstructorKeepsItsType) {
   }
   EXPECT_EQ(VarTypeAsText(varByRef | varVariant), "ByRef Variant");
   EXPECT_EQ(Variant(static_cast<const char*>(nullptr)).AsString(), "");
-  EXPECT_THROW(Variant(std::numeric_limits<unsigned long long>::max()), EVariantError);
+  char buffer[] = "mutable";
+  EXPECT_EQ(VarType(Variant(buffer)), varString);
+  static_assert(!std::is_constructible_v<Variant, int*>, "a pointer must not become a Boolean");
+  static_assert(!std::is_constructible_v<Variant, TestObject*>);
+  static_assert(!std::is_convertible_v<char, Variant>);
+  static_assert(std::is_convertible_v<std::shared_ptr<TestObject>, Variant>);
+  EXPECT_THROW((void)Variant(std::numeric_limits<unsigned long long>::max()), EVariantError);
 }
 
 TEST(Variant, EmptyAndNull) {
