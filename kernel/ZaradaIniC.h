@@ -1,0 +1,115 @@
+// The client configuration: the registry key that names the client folder,
+// and the client INI file "ZaradaC.ini" in that folder or in the user's
+// profile folder below it. A reader is created where a value is needed and
+// freed right after; it reads everything in its constructor.
+//
+// The helpers above the class are shared with the server reader
+// (ZaradaIniS.h); those that differ between the editions take the edition.
+#pragma once
+
+#include <memory>
+
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Object.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/Variant.h"
+
+namespace dizo {
+
+using vcl::AnsiString;
+using vcl::Byte;
+
+// HKEY_LOCAL_MACHINE, read only.
+inline constexpr const char* ZaradaRegistryKey = "Software\\Vad\\Zarada";
+
+// Status texts of the readers.
+inline constexpr const char* StatusNoRegistryKey = "E;000015";
+inline constexpr const char* StatusNoServerAddress = "E;000016";
+
+// The system's ANSI code page as text. Edition 9.0 knows "936", "950" and
+// "437" (every other code page counts as "437"); edition 5.0 keeps the number.
+AnsiString SystemCodePageText(vcl::UINT ansiCodePage, int edition);
+// The interface conversion mode: 0 none, 2 GB to Big5, 4 a GB interface on a
+// Big5 system.
+Byte InterfaceModeOf(const AnsiString& uiCodePage, const AnsiString& sysCodePage, int edition);
+// The data conversion mode: 0 none, 1 Big5 to GB, 2 GB to Big5.
+Byte DataModeOf(const AnsiString& uiCodePage, const AnsiString& dbCodePage);
+// "1", "Y", "YES" and "TRUE" (in any case) switch call-backs on.
+bool SupportCallBackOf(const AnsiString& text);
+
+// A work-library folder of the [WorkDLLPath] section made absolute against
+// the root folder (which ends with a backslash): with a trailing backslash;
+// a drive path stays, a leading backslash is replaced by the root, anything
+// else goes below the root.
+AnsiString WorkDLLFolder(const AnsiString& rootPath, const AnsiString& value);
+// The work-library folders of an INI file's [WorkDLLPath] section, in file
+// order; the single folder rootPath + defaultFolder when it has none.
+void ReadWorkDLLFolders(vcl::TCustomIniFile& ini, const AnsiString& rootPath, const AnsiString& defaultFolder,
+                        vcl::TStrings& folders);
+
+// The name of the account the process runs under, from the operating system
+// (not from the environment). Raises EOSError when there is none.
+AnsiString OSAccountName();
+// rootPath + "Profile\" + userName + "\". Raises EInOutError for a user name
+// that could leave the profile folder or is not a folder name: empty, longer
+// than 256 bytes, "." or "..", or holding "\", "/", ":" or a control character.
+AnsiString ProfileFolderOf(const AnsiString& rootPath, const AnsiString& userName);
+
+// Where a reader's INI file lies: the outcome of the registry key and the
+// profile setting. Shared by the client and the server reader.
+struct TConfigLocation {
+  bool KeyOpened = false;  // the registry key exists
+  AnsiString RootPath;     // the client or server folder
+  AnsiString ProfileType = "0";
+  AnsiString ProfilePath;
+  AnsiString UserFolderName = "Default";
+  AnsiString IniFileName;
+};
+// Reads the registry key: the folder value rootValueName and "ProfileType";
+// appendBackslash puts a backslash after a folder that lacks one. With a
+// folder, the INI file is the profile folder's iniName when that file
+// exists, else the folder's.
+TConfigLocation LocateConfigFile(const AnsiString& rootValueName, const AnsiString& iniName,
+                                 bool appendBackslash);
+
+// Reads an integer key; missing or blank gives the default. A value that is
+// not an integer in [minValue, maxValue] raises EConvertError naming the
+// file, the section and the key.
+vcl::Integer ReadCheckedInteger(vcl::TCustomIniFile& ini, const AnsiString& section, const AnsiString& key,
+                                vcl::Integer defaultValue, vcl::Integer minValue, vcl::Integer maxValue);
+
+class TZaradaIniC : public vcl::TObject {
+  VCL_CLASS(TZaradaIniC, vcl::TObject)
+  // Reads the registry and "ZaradaC.ini" as the given edition does.
+  explicit TZaradaIniC(int edition = EDITION);
+  ~TZaradaIniC() override;
+
+  AnsiString ClientPath;  // ends with a backslash
+  AnsiString ProfilePath;
+  AnsiString ProfileType = "0";
+  AnsiString UserFolderName = "Default";
+  AnsiString UICodePage;
+  AnsiString DBCodePage = "936";
+  AnsiString SysCodePage;
+  Byte UIMode = 0;
+  Byte DataMode = 0;
+  bool SupportCallBack = false;
+  AnsiString IniFileName;
+  // Two dimensions: row 0 the host, row 1 the port, one column per host.
+  vcl::OleVariant ServerList;
+  AnsiString Status;
+  AnsiString LangType;
+  std::unique_ptr<vcl::TStringList> WorkDLLPaths;
+  AnsiString ProductVersion;
+  AnsiString CreateGifBeforeSendXq;
+  // The message centre: AutoCheckNewMsg, CheckInterval, PopupMsg, LoginCheck.
+  AnsiString AutoCheckNewMsg;
+  AnsiString CheckInterval;
+  AnsiString PopupMsg;
+  AnsiString LoginCheck;
+
+ private:
+  bool Read(int edition);
+};
+
+}  // namespace dizo
