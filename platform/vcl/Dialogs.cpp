@@ -1,0 +1,292 @@
+#include "platform/vcl/Dialogs.h"
+
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace vcl {
+
+VCL_IMPLEMENT_CLASS(TMessageForm)
+
+TMessageForm::TMessageForm(TComponent* AOwner) : TForm(AOwner) {}
+
+namespace {
+struct ButtonKind {
+  const char* name;
+  const char* caption;
+  TModalResult result;
+};
+constexpr ButtonKind kButtons[] = {{"Yes", "&Yes", mrYes},
+                                   {"No", "&No", mrNo},
+                                   {"OK", "OK", mrOk},
+                                   {"Cancel", "Cancel", mrCancel},
+                                   {"Abort", "&Abort", mrAbort},
+                                   {"Retry", "&Retry", mrRetry},
+                                   {"Ignore", "&Ignore", mrIgnore},
+                                   {"All", "&All", mrAll},
+                                   {"NoToAll", "N&o to All", mrNoToAll},
+                                   {"YesToAll", "Yes to &All", mrYesToAll},
+                                   {"Help", "&Help", mrNone}};
+constexpr const char* kCaptions[] = {"Warning", "Error", "Information", "Confirm", ""};
+
+// The type's icon, drawn as the platform's symbols are: a yellow triangle,
+// a red disc, a blue "i" and a blue "?".
+void DrawIcon(TBitmap& b, TMsgDlgType type) {
+  b.SetSize(32, 32);
+  TCanvas& c = *b.Canvas();
+  FillBackground(c, Rect(0, 0, 32, 32), clBtnFace);
+  c.Pen()->SetColor(clBlack);
+  switch (type) {
+    case mtWarning:
+      c.Brush()->SetColor(clYellow);
+      c.Polygon({{16, 2}, {30, 29}, {2, 29}});
+      break;
+    case mtError:
+      c.Brush()->SetColor(clRed);
+      c.Ellipse(2, 2, 30, 30);
+      break;
+    default:
+      c.Brush()->SetColor(clWhite);
+      c.Ellipse(2, 2, 30, 30);
+      break;
+  }
+  const char* mark = type == mtWarning ? "!" : type == mtError ? "X" : type == mtInformation ? "i" : "?";
+  c.Font()->SetName("Arial");
+  c.Font()->SetHeight(-18);
+  c.Font()->SetStyle({fsBold});
+  c.Font()->SetColor(type == mtError ? clWhite : type == mtWarning ? clBlack : clBlue);
+  c.Brush()->SetStyle(bsClear);
+  TRect r = Rect(2, 4, 30, 30);
+  DrawText(&c, mark, -1, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+}  // namespace
+
+TMessageForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons) {
+  auto* f = CreateForm<TMessageForm>(Application);
+  f->Text = msg;
+  f->DlgType = type;
+  f->Buttons = buttons;
+  f->SetBorderStyle(bsDialog);
+  f->Position = poScreenCenter;
+  f->SetCaption(type == mtCustom ? Application->Title : kCaptions[type]);
+  f->Font()->Assign(Screen->MenuFont());
+
+  int x = 8;
+  if (type != mtCustom) {
+    auto* image = new TImage(f);
+    image->SetName("Image");
+    image->SetParent(f);
+    image->SetBounds(8, 8, 32, 32);
+    DrawIcon(*image->Picture()->Bitmap(), type);
+    x = 52;
+  }
+  auto* label = new TLabel(f);
+  label->SetName("Message");
+  label->SetParent(f);
+  label->ShowAccelChar = false;
+  label->SetBounds(x, 8, 0, 0);
+  label->SetCaption(msg);
+
+  std::vector<TButton*> made;
+  for (int k = 0; k <= mbHelp; ++k) {
+    if (!buttons.Contains(TMsgDlgBtn(k))) continue;
+    auto* b = new TButton(f);
+    b->SetName(kButtons[k].name);
+    b->SetParent(f);
+    b->SetCaption(kButtons[k].caption);
+    b->ModalResult = kButtons[k].result;
+    made.push_back(b);
+  }
+  if (!made.empty()) made.front()->Default = true;
+  TButton* cancel = nullptr;
+  for (const char* name : {"Cancel", "No"})
+    if (!cancel) cancel = As<TButton>(f->FindComponent(name));
+  if (cancel == nullptr && made.size() == 1) cancel = made.front();
+  if (cancel != nullptr) cancel->Cancel = true;
+
+  int bw = 75, bh = 25, gap = 8;
+  int buttonsWidth = int(made.size()) * bw + std::max(0, int(made.size()) - 1) * gap;
+  int textBottom = std::max(label->Top() + label->Height(), type != mtCustom ? 40 : 0);
+  int clientW = std::max(label->Left() + label->Width() + 8, buttonsWidth + 16);
+  clientW = std::max(clientW, 200);
+  int by = textBottom + 16;
+  int bx = (clientW - buttonsWidth) / 2;
+  for (size_t i = 0; i < made.size(); ++i) {
+    made[i]->SetBounds(bx + int(i) * (bw + gap), by, bw, bh);
+    made[i]->SetTabOrder(int(i));
+  }
+  f->SetClientWidth(clientW);
+  f->SetClientHeight(by + bh + 8);
+  if (!made.empty()) f->SetActiveControl(made.front());
+  return f;
+}
+
+int MessageDlg(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) {
+  TMessageForm* f = CreateMessageDialog(msg, type, buttons);
+  f->HelpContext = helpCtx;
+  int result = mrCancel;
+  try {
+    result = f->ShowModal();
+  } catch (...) {
+    f->Free();
+    throw;
+  }
+  f->Free();
+  return result;
+}
+
+void ShowMessage(const AnsiString& msg) { MessageDlg(msg, mtCustom, {mbOK}, 0); }
+
+int MessageBox(HWND, const AnsiString& text, const AnsiString& caption, UINT flags) {
+  TMsgDlgButtons buttons;
+  switch (flags & 0xF) {
+    case MB_OKCANCEL:
+      buttons = {mbOK, mbCancel};
+      break;
+    case MB_ABORTRETRYIGNORE:
+      buttons = {mbAbort, mbRetry, mbIgnore};
+      break;
+    case MB_YESNOCANCEL:
+      buttons = {mbYes, mbNo, mbCancel};
+      break;
+    case MB_YESNO:
+      buttons = {mbYes, mbNo};
+      break;
+    case MB_RETRYCANCEL:
+      buttons = {mbRetry, mbCancel};
+      break;
+    default:
+      buttons = {mbOK};
+      break;
+  }
+  TMsgDlgType type = mtCustom;
+  switch (flags & 0xF0) {
+    case MB_ICONSTOP:
+      type = mtError;
+      break;
+    case MB_ICONQUESTION:
+      type = mtConfirmation;
+      break;
+    case MB_ICONWARNING:
+      type = mtWarning;
+      break;
+    case MB_ICONINFORMATION:
+      type = mtInformation;
+      break;
+    default:
+      break;
+  }
+  TMessageForm* f = CreateMessageDialog(text, type, buttons);
+  f->SetCaption(caption);
+  // The default button by MB_DEFBUTTONn.
+  int def = int((flags >> 8) & 0xF);
+  std::vector<TButton*> list;
+  for (int i = 0; i < f->ComponentCount(); ++i)
+    if (auto* b = As<TButton>(f->Components(i))) list.push_back(b);
+  if (def < int(list.size())) {
+    for (TButton* b : list) b->Default = false;
+    list[size_t(def)]->Default = true;
+    f->SetActiveControl(list[size_t(def)]);
+  }
+  int result = mrCancel;
+  try {
+    result = f->ShowModal();
+  } catch (...) {
+    f->Free();
+    throw;
+  }
+  f->Free();
+  return result;
+}
+
+bool InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value) {
+  auto* f = CreateForm<TForm>(Application);
+  bool ok = false;
+  try {
+    f->SetName("InputQuery");
+    f->SetBorderStyle(bsDialog);
+    f->Position = poScreenCenter;
+    f->SetCaption(caption);
+    f->SetClientWidth(260);
+    f->SetClientHeight(95);
+    auto* label = new TLabel(f);
+    label->SetName("Prompt");
+    label->SetParent(f);
+    label->SetBounds(8, 8, 0, 0);
+    label->SetCaption(prompt);
+    auto* edit = new TEdit(f);
+    edit->SetName("Edit");
+    edit->SetParent(f);
+    edit->SetBounds(8, 28, 244, 21);
+    edit->SetText(value);
+    edit->SelectAll();
+    label->FocusControl = edit;
+    auto* okButton = new TButton(f);
+    okButton->SetName("OK");
+    okButton->SetParent(f);
+    okButton->SetCaption("OK");
+    okButton->ModalResult = mrOk;
+    okButton->Default = true;
+    okButton->SetBounds(96, 60, 75, 25);
+    auto* cancel = new TButton(f);
+    cancel->SetName("Cancel");
+    cancel->SetParent(f);
+    cancel->SetCaption("Cancel");
+    cancel->ModalResult = mrCancel;
+    cancel->Cancel = true;
+    cancel->SetBounds(177, 60, 75, 25);
+    f->SetActiveControl(edit);
+    if (f->ShowModal() == mrOk) {
+      value = edit->Text();
+      ok = true;
+    }
+  } catch (...) {
+    f->Free();
+    throw;
+  }
+  f->Free();
+  return ok;
+}
+
+AnsiString InputBox(const AnsiString& caption, const AnsiString& prompt, const AnsiString& defaultValue) {
+  AnsiString v = defaultValue;
+  return InputQuery(caption, prompt, v) ? v : defaultValue;
+}
+
+TScriptedModalDriver::TScriptedModalDriver() : previous_(SetModalDriver(this)) {}
+TScriptedModalDriver::~TScriptedModalDriver() { SetModalDriver(previous_); }
+
+void TScriptedModalDriver::AnswerWith(TModalResult result) {
+  Answer([result](TCustomForm& f) { f.SetModalResult(result); });
+}
+
+void TScriptedModalDriver::AnswerByClicking(const AnsiString& buttonName) {
+  Answer([buttonName](TCustomForm& f) {
+    auto* b = As<TControl>(f.FindComponent(buttonName));
+    if (b == nullptr) throw EComponentError("The modal form " + f.Name() + " has no control " + buttonName);
+    b->Click();
+  });
+}
+
+void TScriptedModalDriver::Run(TCustomForm& form) {
+  TModalRecord rec;
+  rec.ClassName = form.ClassName();
+  rec.Name = form.Name();
+  rec.Caption = form.Caption();
+  if (auto* m = As<TMessageForm>(&form)) {
+    rec.IsMessage = true;
+    rec.Text = m->Text;
+    rec.Type = m->DlgType;
+    rec.Buttons = m->Buttons;
+  }
+  if (answers_.empty()) {
+    form.SetModalResult(DefaultResult);
+  } else {
+    TAnswer answer = std::move(answers_.front());
+    answers_.pop_front();
+    answer(form);
+  }
+  rec.Result = form.ModalResult();
+  Records.push_back(std::move(rec));
+}
+
+}  // namespace vcl

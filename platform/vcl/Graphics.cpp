@@ -1,0 +1,734 @@
+#include "platform/vcl/Graphics.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPolygon>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/vcl/qt/CanvasDevice.h"
+#include "platform/vcl/qt/QtText.h"
+
+namespace vcl {
+
+// ---------------------------------------------------------------------------
+// Qt conversions
+
+namespace qt {
+
+void EnsureApplication() {
+  if (QCoreApplication::instance() != nullptr) return;
+  static int argc = 1;
+  static char name[] = "zarada";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);  // lives for the process, as the platform's application does
+}
+
+QString ToQString(const AnsiString& text, UINT codePage) {
+  WideString w = AnsiToWide(text, codePage);
+  return QString::fromUtf16(w.data(), qsizetype(w.size()));
+}
+
+AnsiString FromQString(const QString& text, UINT codePage) {
+  return WideToAnsi(WideString(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())),
+                    codePage);
+}
+
+QFont ToQFont(const TFont& font) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const QString cjk = QStringLiteral("WenQuanYi Zen Hei");
+    QFont::insertSubstitution(QStringLiteral("SimSun"), cjk);
+    QFont::insertSubstitution(QStringView(u"宋体").toString(), cjk);
+    QFont::insertSubstitution(QStringLiteral("NSimSun"), cjk);
+    QFont::insertSubstitution(QStringLiteral("MingLiU"), cjk);
+    QFont::insertSubstitution(QStringView(u"细明体").toString(), cjk);
+    for (const char* face : {"MS Sans Serif", "Tahoma", "Arial", "MS Shell Dlg"})
+      QFont::insertSubstitutions(QString::fromLatin1(face), {QStringLiteral("DejaVu Sans"), cjk});
+  });
+  QFont f(ToQString(font.Name(), CP_ACP));
+  f.setPixelSize(std::max(1, std::abs(font.Height())));
+  TFontStyles s = font.Style();
+  f.setBold(s.Contains(fsBold));
+  f.setItalic(s.Contains(fsItalic));
+  f.setUnderline(s.Contains(fsUnderline));
+  f.setStrikeOut(s.Contains(fsStrikeOut));
+  if (font.Pitch() == fpFixed) f.setFixedPitch(true);
+  return f;
+}
+
+QColor ToQColor(TColor color) {
+  TColor c = ColorToRGB(color);
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+TColor FromQColor(const QColor& color) {
+  return RGB(Byte(color.red()), Byte(color.green()), Byte(color.blue()));
+}
+
+}  // namespace qt
+
+// ---------------------------------------------------------------------------
+// Colours
+
+TColor ColorToRGB(TColor color) {
+  if ((color & clSystemColor) == 0) return color & 0xFFFFFF;
+  // The classic Windows scheme.
+  static const TColor kSystem[] = {
+      RGB(212, 208, 200), RGB(58, 110, 165),  RGB(10, 36, 106),   RGB(128, 128, 128), RGB(212, 208, 200),
+      RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
+      RGB(212, 208, 200), RGB(212, 208, 200), RGB(128, 128, 128), RGB(10, 36, 106),   RGB(255, 255, 255),
+      RGB(212, 208, 200), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
+      RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),       RGB(255, 255, 225),
+      RGB(181, 181, 181), RGB(0, 0, 128),     RGB(166, 202, 240), RGB(192, 192, 192), RGB(49, 106, 197),
+      RGB(212, 208, 200)};
+  unsigned index = unsigned(color) & 0xFF;
+  return index < std::size(kSystem) ? kSystem[index] : clBlack;
+}
+
+UINT CharsetCodePage(TFontCharset charset) {
+  if (charset == GB2312_CHARSET) return 936;
+  if (charset == CHINESEBIG5_CHARSET) return 950;
+  return GetACP();
+}
+
+// ---------------------------------------------------------------------------
+// Tools
+
+VCL_IMPLEMENT_CLASS(TGraphicsObject)
+VCL_IMPLEMENT_CLASS(TFont)
+VCL_IMPLEMENT_CLASS(TPen)
+VCL_IMPLEMENT_CLASS(TBrush)
+VCL_IMPLEMENT_CLASS(TGraphic)
+VCL_IMPLEMENT_CLASS(TBitmap)
+VCL_IMPLEMENT_CLASS(TIcon)
+VCL_IMPLEMENT_CLASS(TPicture)
+VCL_IMPLEMENT_CLASS(TCanvas)
+
+void TGraphicsObject::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+TFont::TFont() = default;
+
+void TFont::Assign(const TPersistent* source) {
+  if (auto* f = dynamic_cast<const TFont*>(source)) {
+    name_ = f->name_;
+    charset_ = f->charset_;
+    height_ = f->height_;
+    style_ = f->style_;
+    color_ = f->color_;
+    pitch_ = f->pitch_;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+bool TFont::operator==(const TFont& o) const {
+  return name_ == o.name_ && charset_ == o.charset_ && height_ == o.height_ && style_ == o.style_ &&
+         color_ == o.color_ && pitch_ == o.pitch_;
+}
+
+#define VCL_FONT_SETTER(Setter, Type, field) \
+  void TFont::Setter(Type v) {               \
+    if (field == v) return;                  \
+    field = v;                               \
+    Changed();                               \
+  }
+VCL_FONT_SETTER(SetName, const AnsiString&, name_)
+VCL_FONT_SETTER(SetCharset, TFontCharset, charset_)
+VCL_FONT_SETTER(SetHeight, int, height_)
+VCL_FONT_SETTER(SetStyle, TFontStyles, style_)
+VCL_FONT_SETTER(SetColor, TColor, color_)
+VCL_FONT_SETTER(SetPitch, TFontPitch, pitch_)
+#undef VCL_FONT_SETTER
+
+int TFont::Size() const { return -(height_ * 72 - (height_ < 0 ? 48 : -48)) / 96; }
+void TFont::SetSize(int size) { SetHeight(-(size * 96 + 36) / 72); }
+
+void TPen::Assign(const TPersistent* source) {
+  if (auto* p = dynamic_cast<const TPen*>(source)) {
+    color_ = p->color_;
+    width_ = p->width_;
+    style_ = p->style_;
+    mode_ = p->mode_;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+void TPen::SetColor(TColor c) {
+  color_ = c;
+  Changed();
+}
+void TPen::SetWidth(int w) {
+  width_ = std::max(1, w);
+  Changed();
+}
+void TPen::SetStyle(TPenStyle s) {
+  style_ = s;
+  Changed();
+}
+void TPen::SetMode(TPenMode m) {
+  mode_ = m;
+  Changed();
+}
+
+void TBrush::Assign(const TPersistent* source) {
+  if (auto* b = dynamic_cast<const TBrush*>(source)) {
+    color_ = b->color_;
+    style_ = b->style_;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+void TBrush::SetColor(TColor c) {
+  color_ = c;
+  if (style_ == bsClear) style_ = bsSolid;  // as on the platform: a colour makes the brush solid
+  Changed();
+}
+void TBrush::SetStyle(TBrushStyle s) {
+  style_ = s;
+  Changed();
+}
+
+// ---------------------------------------------------------------------------
+// Bitmaps
+
+namespace {
+AnsiString& ResourceFolderRef() {
+  static AnsiString folder;
+  return folder;
+}
+QImage::Format FormatOf(TPixelFormat f, bool mono) {
+  if (mono) return QImage::Format_Mono;
+  if (f == pf24bit) return QImage::Format_BGR888;
+  return QImage::Format_RGB32;
+}
+}  // namespace
+
+void SetResourceFolder(const AnsiString& folder) { ResourceFolderRef() = folder; }
+AnsiString ResourceFolder() {
+  if (!ResourceFolderRef().empty()) return ResourceFolderRef();
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? AnsiString("resources") : (exe.parent_path() / "resources").string();
+}
+
+TBitmap::TBitmap() : image_(std::make_unique<TBitmapImage>()) {}
+TBitmap::~TBitmap() { Flush(); }
+
+void TBitmap::Flush() const {
+  if (canvas_ && canvas_->Device() != nullptr) canvas_->Device()->End();
+}
+
+int TBitmap::Width() const { return image_->image.width(); }
+int TBitmap::Height() const { return image_->image.height(); }
+bool TBitmap::Empty() const { return image_->image.isNull(); }
+void TBitmap::SetWidth(int w) { SetSize(w, Height()); }
+void TBitmap::SetHeight(int h) { SetSize(Width(), h); }
+
+void TBitmap::SetSize(int w, int h) {
+  w = std::max(0, w);
+  h = std::max(0, h);
+  if (w == Width() && h == Height()) return;
+  Flush();
+  QImage next;
+  if (w > 0 && h > 0) {
+    next = QImage(w, h, FormatOf(pixelFormat_, monochrome_));
+    next.fill(Qt::white);
+    if (!image_->image.isNull()) {
+      QPainter p(&next);
+      p.drawImage(0, 0, image_->image);
+    }
+  }
+  image_->image = std::move(next);
+  if (OnChange) OnChange(this);
+}
+
+void TBitmap::Assign(const TPersistent* source) {
+  if (auto* b = dynamic_cast<const TBitmap*>(source)) {
+    b->Flush();
+    Flush();
+    image_->image = b->image_->image.copy();
+    transparentColor_ = b->transparentColor_;
+    monochrome_ = b->monochrome_;
+    pixelFormat_ = b->pixelFormat_;
+    SetTransparent(b->Transparent());
+    return;
+  }
+  TGraphic::Assign(source);
+}
+
+TCanvas* TBitmap::Canvas() {
+  if (!canvas_) canvas_ = std::make_unique<TCanvas>();
+  if (canvas_->Device() == nullptr) {
+    auto dev = std::make_unique<TCanvasDevice>();
+    dev->image = &image_->image;
+    canvas_->SetDevice(std::move(dev));
+  }
+  return canvas_.get();
+}
+
+void TBitmap::LoadFromFile(const AnsiString& fileName) {
+  if (!std::filesystem::exists(fileName)) throw EFOpenError("Cannot open file \"" + fileName + "\"");
+  QImage img;
+  if (!img.load(QString::fromLocal8Bit(fileName.c_str())))
+    throw EInvalidGraphic("Bitmap image is not valid: \"" + fileName + "\"");
+  Flush();
+  image_->image = img.convertToFormat(FormatOf(pixelFormat_, monochrome_));
+  if (OnChange) OnChange(this);
+}
+
+void TBitmap::SaveToFile(const AnsiString& fileName) const {
+  Flush();
+  if (!image_->image.save(QString::fromLocal8Bit(fileName.c_str())))
+    throw EFCreateError("Cannot create file \"" + fileName + "\"");
+}
+
+void TBitmap::LoadFromResourceName(std::uintptr_t, const AnsiString& name) {
+  if (name.empty() || name.find_first_of("/\\") != AnsiString::npos || name.find("..") != AnsiString::npos)
+    throw EInvalidGraphic("Resource " + name + " not found");
+  std::filesystem::path dir(ResourceFolder());
+  for (const char* ext : {".bmp", ".BMP", ".png"}) {
+    auto p = dir / (name + ext);
+    if (std::filesystem::exists(p)) return LoadFromFile(p.string());
+  }
+  throw EInvalidGraphic("Resource " + name + " not found");
+}
+
+TColor TBitmap::TransparentColor() const {
+  if (transparentColor_ != clDefault) return transparentColor_;
+  if (Empty()) return clDefault;
+  Flush();
+  return qt::FromQColor(image_->image.pixelColor(0, Height() - 1));
+}
+
+void TBitmap::SetMonochrome(bool m) {
+  if (m == monochrome_) return;
+  Flush();
+  monochrome_ = m;
+  if (!Empty()) image_->image = image_->image.convertToFormat(FormatOf(pixelFormat_, monochrome_));
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat f) {
+  if (f == pixelFormat_) return;
+  Flush();
+  pixelFormat_ = f;
+  monochrome_ = f == pf1bit;
+  if (!Empty()) image_->image = image_->image.convertToFormat(FormatOf(pixelFormat_, monochrome_));
+}
+
+Byte* TBitmap::ScanLine(int row) {
+  if (row < 0 || row >= Height())
+    throw EInvalidGraphic("Scan line index out of range (" + std::to_string(row) + ")");
+  Flush();
+  return image_->image.scanLine(row);
+}
+
+void TBitmap::Draw(TCanvas& canvas, const TRect& r) const {
+  QPainter* p = canvas.Device() != nullptr ? canvas.Device()->Painter() : nullptr;
+  if (p == nullptr || Empty()) return;
+  Flush();
+  QRect target(r.Left, r.Top, r.Width(), r.Height());
+  if (Transparent()) {
+    QImage img = image_->image.convertToFormat(QImage::Format_ARGB32);
+    QRgb key = qt::ToQColor(TransparentColor()).rgb();
+    for (int y = 0; y < img.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < img.width(); ++x)
+        if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
+    }
+    p->drawImage(target, img);
+  } else {
+    p->drawImage(target, image_->image);
+  }
+}
+
+TPicture::TPicture() : bitmap_(std::make_unique<TBitmap>()) {}
+TPicture::~TPicture() = default;
+void TPicture::Assign(const TPersistent* source) {
+  if (auto* p = dynamic_cast<const TPicture*>(source)) return bitmap_->Assign(p->bitmap_.get());
+  if (auto* b = dynamic_cast<const TBitmap*>(source)) return bitmap_->Assign(b);
+  TPersistent::Assign(source);
+}
+
+// ---------------------------------------------------------------------------
+// Canvas
+
+namespace {
+QPen MakePen(TPen& pen) {
+  if (pen.Style() == psClear) return QPen(Qt::NoPen);
+  QPen p(qt::ToQColor(pen.Color()));
+  p.setWidth(pen.Width());
+  static const Qt::PenStyle kStyles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine,  Qt::DashDotLine,
+                                         Qt::DashDotDotLine, Qt::NoPen,    Qt::SolidLine};
+  p.setStyle(kStyles[pen.Style()]);
+  return p;
+}
+QBrush MakeBrush(TBrush& brush) {
+  static const Qt::BrushStyle kStyles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
+                                           Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
+                                           Qt::CrossPattern, Qt::DiagCrossPattern};
+  return QBrush(qt::ToQColor(brush.Color()), kStyles[brush.Style()]);
+}
+QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+// The painter of the canvas set up with its current tools, or nullptr.
+QPainter* Prepared(TCanvas& c, bool withPen, bool withBrush) {
+  TCanvasDevice* d = c.Device();
+  QPainter* p = d != nullptr ? d->Painter() : nullptr;
+  if (p == nullptr) return nullptr;
+  p->setPen(withPen ? MakePen(*c.Pen()) : QPen(Qt::NoPen));
+  p->setBrush(withBrush ? MakeBrush(*c.Brush()) : QBrush(Qt::NoBrush));
+  p->setCompositionMode(c.Pen()->Mode() == pmXor || c.Pen()->Mode() == pmNot
+                            ? QPainter::RasterOp_SourceXorDestination
+                            : QPainter::CompositionMode_SourceOver);
+  return p;
+}
+}  // namespace
+
+TCanvas::TCanvas() = default;
+TCanvas::~TCanvas() = default;
+
+bool TCanvas::HandleAllocated() const { return device_ != nullptr; }
+void TCanvas::SetDevice(std::unique_ptr<TCanvasDevice> device) { device_ = std::move(device); }
+std::unique_ptr<TCanvasDevice> TCanvas::ReleaseDevice() { return std::move(device_); }
+
+TRect TCanvas::ClipRect() const {
+  QPainter* p = device_ ? device_->Painter() : nullptr;
+  if (p == nullptr) return {};
+  QRect r = p->hasClipping() ? p->clipBoundingRect().toAlignedRect()
+                             : QRect(0, 0, p->device()->width(), p->device()->height());
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  QPainter* p = Prepared(*this, false, true);
+  if (p != nullptr && brush_.Style() != bsClear) p->fillRect(ToQRect(r), MakeBrush(brush_));
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+  QPainter* p = Prepared(*this, false, false);
+  if (p == nullptr || r.Width() <= 0 || r.Height() <= 0) return;
+  QColor c = qt::ToQColor(brush_.Color());
+  p->fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
+  p->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), c);
+  p->fillRect(QRect(r.Left, r.Top, 1, r.Height()), c);
+  p->fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), c);
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+  QPainter* p = Prepared(*this, true, brush_.Style() != bsClear);
+  if (p == nullptr) return;
+  // The platform's rectangle excludes the right and bottom edges.
+  int w = pen_.Style() == psClear ? 0 : pen_.Width();
+  if (w > 0) {
+    if (brush_.Style() != bsClear) p->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), MakeBrush(brush_));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(QRectF(x1 + w / 2.0, y1 + w / 2.0, x2 - x1 - w, y2 - y1 - w));
+  } else {
+    p->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), MakeBrush(brush_));
+  }
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+  QPainter* p = Prepared(*this, true, brush_.Style() != bsClear);
+  if (p != nullptr) p->drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+}
+
+void TCanvas::Polygon(const std::vector<TPoint>& points) {
+  QPainter* p = Prepared(*this, true, brush_.Style() != bsClear);
+  if (p == nullptr || points.empty()) return;
+  QPolygon poly;
+  for (auto& pt : points) poly << QPoint(pt.x, pt.y);
+  p->drawPolygon(poly);
+}
+
+void TCanvas::Polyline(const std::vector<TPoint>& points) {
+  QPainter* p = Prepared(*this, true, false);
+  if (points.empty()) return;
+  if (p != nullptr) {
+    QPolygon poly;
+    for (auto& pt : points) poly << QPoint(pt.x, pt.y);
+    p->drawPolyline(poly);
+  }
+  penPos_ = points.back();
+}
+
+void TCanvas::LineTo(int x, int y) {
+  QPainter* p = Prepared(*this, true, false);
+  if (p != nullptr) {
+    // The platform leaves the end point out.
+    QLineF line(penPos_.x, penPos_.y, x, y);
+    if (line.length() > 0) line.setLength(line.length() - 1);
+    p->drawLine(line.p1() + QPointF(0.5, 0.5), line.p2() + QPointF(0.5, 0.5));
+  }
+  penPos_ = {x, y};
+}
+
+void TCanvas::TextOut(int x, int y, const AnsiString& text) {
+  QPainter* p = Prepared(*this, false, false);
+  QFont f = qt::ToQFont(font_);
+  QFontMetrics fm(f);
+  int w = fm.horizontalAdvance(qt::ToQString(text, font_.CodePage()));
+  if (p != nullptr) {
+    QString s = qt::ToQString(text, font_.CodePage());
+    if (brush_.Style() != bsClear) p->fillRect(QRect(x, y, w, fm.height()), MakeBrush(brush_));
+    p->setFont(f);
+    p->setPen(qt::ToQColor(font_.Color()));
+    p->drawText(QPoint(x, y + fm.ascent()), s);
+  }
+  penPos_ = {x + w, y};
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, const AnsiString& text) {
+  QPainter* p = Prepared(*this, false, false);
+  if (p == nullptr) return;
+  if (brush_.Style() != bsClear) p->fillRect(ToQRect(r), MakeBrush(brush_));
+  p->save();
+  p->setClipRect(ToQRect(r), Qt::IntersectClip);
+  QFont f = qt::ToQFont(font_);
+  p->setFont(f);
+  p->setPen(qt::ToQColor(font_.Color()));
+  p->drawText(QPoint(x, y + QFontMetrics(f).ascent()), qt::ToQString(text, font_.CodePage()));
+  p->restore();
+}
+
+int TCanvas::TextWidth(const AnsiString& text) {
+  qt::EnsureApplication();
+  return QFontMetrics(qt::ToQFont(font_)).horizontalAdvance(qt::ToQString(text, font_.CodePage()));
+}
+
+int TCanvas::TextHeight(const AnsiString&) {
+  qt::EnsureApplication();
+  return QFontMetrics(qt::ToQFont(font_)).height();
+}
+
+void TCanvas::DrawFocusRect(const TRect& r) {
+  QPainter* p = Prepared(*this, false, false);
+  if (p == nullptr) return;
+  p->save();
+  QPen pen(Qt::white, 1, Qt::DotLine);
+  p->setPen(pen);
+  p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  p->drawRect(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
+  p->restore();
+}
+
+void TCanvas::Draw(int x, int y, const TGraphic* graphic) {
+  if (graphic == nullptr || graphic->Empty()) return;
+  graphic->Draw(*this, Bounds(x, y, graphic->Width(), graphic->Height()));
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TGraphic* graphic) {
+  if (graphic != nullptr && !graphic->Empty()) graphic->Draw(*this, r);
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
+  QPainter* p = Prepared(*this, false, false);
+  if (p == nullptr) return;
+  QRect target = ToQRect(dest);
+  switch (copyMode_) {
+    case cmBlackness:
+      p->fillRect(target, Qt::black);
+      return;
+    case cmWhiteness:
+      p->fillRect(target, Qt::white);
+      return;
+    default:
+      break;
+  }
+  TCanvasDevice* sd = source.Device();
+  if (sd == nullptr || sd->image == nullptr) return;  // only bitmaps can be read back
+  sd->End();
+  QImage part = sd->image->copy(ToQRect(src)).convertToFormat(QImage::Format_RGB32);
+  QPainter::CompositionMode mode = QPainter::CompositionMode_Source;
+  switch (copyMode_) {
+    case cmSrcAnd:
+      mode = QPainter::RasterOp_SourceAndDestination;
+      break;
+    case cmSrcInvert:
+      mode = QPainter::RasterOp_SourceXorDestination;
+      break;
+    case cmSrcPaint:
+      mode = QPainter::RasterOp_SourceOrDestination;
+      break;
+    case cmNotSrcCopy:
+      mode = QPainter::RasterOp_NotSource;
+      break;
+    default:
+      break;
+  }
+  p->save();
+  p->setCompositionMode(mode);
+  p->drawImage(target, part);
+  p->restore();
+}
+
+TColor TCanvas::Pixels(int x, int y) {
+  if (!device_ || device_->image == nullptr) return clNone;
+  device_->End();
+  if (!device_->image->valid(x, y)) return clNone;
+  return qt::FromQColor(device_->image->pixelColor(x, y));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor c) {
+  if (!device_ || device_->image == nullptr) return;
+  device_->End();
+  if (device_->image->valid(x, y)) device_->image->setPixelColor(x, y, qt::ToQColor(c));
+}
+
+// ---------------------------------------------------------------------------
+// Drawing routines
+
+int DrawText(HDC dc, const AnsiString& text, int count, TRect& rect, UINT flags) {
+  if (dc == nullptr) return 0;
+  qt::EnsureApplication();
+  AnsiString part = count < 0 || size_t(count) >= text.size() ? text : text.substr(0, size_t(count));
+  TFont& font = *dc->Font();
+  QFont f = qt::ToQFont(font);
+  QFontMetrics fm(f);
+  QString s = qt::ToQString(part, font.CodePage());
+  int align = 0;
+  align |= (flags & DT_CENTER) ? Qt::AlignHCenter : (flags & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+  if (flags & DT_SINGLELINE)
+    align |= (flags & DT_VCENTER) ? Qt::AlignVCenter : (flags & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+  else
+    align |= Qt::AlignTop;
+  if ((flags & DT_WORDBREAK) && !(flags & DT_SINGLELINE)) align |= Qt::TextWordWrap;
+  if (flags & DT_SINGLELINE) align |= Qt::TextSingleLine;
+  if (flags & DT_EXPANDTABS) align |= Qt::TextExpandTabs;
+  if (!(flags & DT_NOPREFIX)) align |= Qt::TextShowMnemonic;
+  QRect r = ToQRect(rect);
+  if (flags & DT_CALCRECT) {
+    QRect b = fm.boundingRect(
+        QRect(r.left(), r.top(), (flags & DT_WORDBREAK) ? std::max(1, r.width()) : 100000, 100000),
+        align & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), s);
+    rect.Right = rect.Left + b.width();
+    rect.Bottom = rect.Top + std::max(b.height(), fm.height());
+    return rect.Bottom - rect.Top;
+  }
+  if ((flags & DT_END_ELLIPSIS) && fm.horizontalAdvance(s) > r.width()) {
+    if (!(flags & DT_NOPREFIX)) {
+      s.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+      s.remove(QChar('&'));
+      s.replace(QChar(1), QChar('&'));
+      align &= ~Qt::TextShowMnemonic;
+    }
+    s = fm.elidedText(s, Qt::ElideRight, r.width());
+  }
+  QPainter* p = dc->Device() != nullptr ? dc->Device()->Painter() : nullptr;
+  if (p == nullptr) return fm.boundingRect(r, align, s).height();
+  p->save();
+  if (dc->Brush()->Style() != bsClear) p->setBackgroundMode(Qt::TransparentMode);
+  p->setFont(f);
+  p->setPen(qt::ToQColor(font.Color()));
+  if (!(flags & DT_NOCLIP)) p->setClipRect(r, Qt::IntersectClip);
+  QRect used;
+  p->drawText(r, align, s, &used);
+  p->restore();
+  return used.height();
+}
+
+void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, int width) {
+  TPen* pen = canvas.Pen();
+  TColor oldColor = pen->Color();
+  int oldWidth = pen->Width();
+  pen->SetWidth(1);
+  rect.Bottom--;
+  rect.Right--;
+  for (int i = 0; i < width; ++i) {
+    pen->SetColor(topColor);
+    canvas.Polyline({{rect.Left, rect.Bottom}, {rect.Left, rect.Top}, {rect.Right, rect.Top}});
+    pen->SetColor(bottomColor);
+    canvas.Polyline({{rect.Right, rect.Top}, {rect.Right, rect.Bottom}, {rect.Left - 1, rect.Bottom}});
+    InflateRect(rect, -1, -1);
+  }
+  rect.Bottom++;
+  rect.Right++;
+  pen->SetColor(oldColor);
+  pen->SetWidth(oldWidth);
+}
+
+BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
+  if (dc == nullptr) return 0;
+  QPainter* p = dc->Device() != nullptr ? dc->Device()->Painter() : nullptr;
+  auto line = [&](int x, int y, int w, int h, TColor c) {
+    if (p != nullptr) p->fillRect(QRect(x, y, w, h), qt::ToQColor(c));
+  };
+  auto ring = [&](TColor tl, TColor br) {
+    const TRect& r = rect;
+    if (flags & BF_TOP) line(r.Left, r.Top, r.Width(), 1, tl);
+    if (flags & BF_LEFT) line(r.Left, r.Top, 1, r.Height(), tl);
+    if (flags & BF_BOTTOM) line(r.Left, r.Bottom - 1, r.Width(), 1, br);
+    if (flags & BF_RIGHT) line(r.Right - 1, r.Top, 1, r.Height(), br);
+    TRect in = rect;
+    if (flags & BF_TOP) in.Top++;
+    if (flags & BF_LEFT) in.Left++;
+    if (flags & BF_BOTTOM) in.Bottom--;
+    if (flags & BF_RIGHT) in.Right--;
+    return in;
+  };
+  TRect original = rect;
+  if (edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER))
+    rect = (edge & BDR_RAISEDOUTER) ? ring(cl3DLight, cl3DDkShadow) : ring(clBtnShadow, clBtnHighlight);
+  if (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER))
+    rect = (edge & BDR_RAISEDINNER) ? ring(clBtnHighlight, clBtnShadow) : ring(cl3DDkShadow, cl3DLight);
+  if (!(flags & BF_ADJUST)) rect = original;
+  return 1;
+}
+
+BOOL DrawFrameControl(HDC dc, const TRect& rect, UINT type, UINT state) {
+  if (dc == nullptr) return 0;
+  QPainter* p = dc->Device() != nullptr ? dc->Device()->Painter() : nullptr;
+  if (p == nullptr) return 1;
+  TRect r = rect;
+  if (type == DFC_BUTTON && (state & 0xFF) == DFCS_BUTTONPUSH) {
+    p->fillRect(ToQRect(r), qt::ToQColor(clBtnFace));
+    DrawEdge(dc, r, (state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  } else if (type == DFC_BUTTON && (state & 0xFF) == DFCS_BUTTONRADIO) {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(qt::ToQColor(clBtnShadow));
+    p->setBrush(qt::ToQColor((state & DFCS_INACTIVE) ? clBtnFace : clWindow));
+    QRect q = ToQRect(r).adjusted(0, 0, -1, -1);
+    p->drawEllipse(q);
+    if (state & DFCS_CHECKED) {
+      p->setBrush(qt::ToQColor(clWindowText));
+      p->drawEllipse(q.adjusted(q.width() / 3, q.height() / 3, -q.width() / 3, -q.height() / 3));
+    }
+    p->restore();
+  } else if (type == DFC_BUTTON) {
+    p->fillRect(ToQRect(r), qt::ToQColor((state & DFCS_INACTIVE) ? clBtnFace : clWindow));
+    DrawEdge(dc, r, EDGE_SUNKEN, BF_RECT);
+    if (state & DFCS_CHECKED) {
+      p->save();
+      QPen pen(qt::ToQColor(clWindowText), 2);
+      p->setPen(pen);
+      int x = r.Left, y = r.Top, w = r.Width(), h = r.Height();
+      p->drawPolyline(QPolygon({QPoint(x + w / 4, y + h / 2), QPoint(x + w * 2 / 5, y + h * 3 / 4),
+                                QPoint(x + w * 3 / 4, y + h / 4)}));
+      p->restore();
+    }
+  } else if (type == DFC_SCROLL) {
+    p->fillRect(ToQRect(r), qt::ToQColor(clBtnFace));
+    DrawEdge(dc, r, (state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+    bool up = (state & 0xFF) == DFCS_SCROLLUP;
+    QPolygon tri = up ? QPolygon({QPoint(cx - 3, cy + 2), QPoint(cx + 3, cy + 2), QPoint(cx, cy - 2)})
+                      : QPolygon({QPoint(cx - 3, cy - 1), QPoint(cx + 3, cy - 1), QPoint(cx, cy + 2)});
+    p->save();
+    p->setPen(Qt::NoPen);
+    p->setBrush(qt::ToQColor((state & DFCS_INACTIVE) ? clGrayText : clBtnText));
+    p->drawPolygon(tri);
+    p->restore();
+  }
+  return 1;
+}
+
+}  // namespace vcl

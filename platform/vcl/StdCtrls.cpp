@@ -1,0 +1,899 @@
+#include "platform/vcl/StdCtrls.h"
+
+#include <algorithm>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+
+namespace vcl {
+
+VCL_IMPLEMENT_CLASS(TCustomLabel)
+VCL_IMPLEMENT_CLASS(TLabel)
+VCL_IMPLEMENT_CLASS(TCustomEdit)
+VCL_IMPLEMENT_CLASS(TEdit)
+VCL_IMPLEMENT_CLASS(TMemo)
+VCL_IMPLEMENT_CLASS(TButtonControl)
+VCL_IMPLEMENT_CLASS(TButton)
+VCL_IMPLEMENT_CLASS(TCustomCheckBox)
+VCL_IMPLEMENT_CLASS(TCheckBox)
+VCL_IMPLEMENT_CLASS(TRadioButton)
+VCL_IMPLEMENT_CLASS(TCustomGroupBox)
+VCL_IMPLEMENT_CLASS(TGroupBox)
+VCL_IMPLEMENT_CLASS(TCustomComboBox)
+VCL_IMPLEMENT_CLASS(TComboBox)
+VCL_IMPLEMENT_CLASS(TCustomListBox)
+VCL_IMPLEMENT_CLASS(TListBox)
+
+namespace {
+// The accelerator of a caption matches the character (Alt+key or a plain key).
+bool IsAccel(Word ch, const AnsiString& caption) {
+  char hot = GetHotkey(caption);
+  char up = ch >= 'a' && ch <= 'z' ? char(ch - 32) : char(ch);
+  return hot != 0 && hot == up;
+}
+UINT DrawFlags(TAlignment a) { return a == taCenter ? DT_CENTER : a == taRightJustify ? DT_RIGHT : DT_LEFT; }
+
+// The byte length of the character starting at i (2 for a double-byte one).
+int CharLen(const AnsiString& s, int i, UINT cp) {
+  return i + 1 < int(s.size()) && IsDBCSLeadByteEx(cp, Byte(s[size_t(i)])) ? 2 : 1;
+}
+// The start of the character before position i.
+int PrevChar(const AnsiString& s, int i, UINT cp) {
+  int p = 0, last = 0;
+  while (p < i) {
+    last = p;
+    p += CharLen(s, p, cp);
+  }
+  return last;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Labels
+
+TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
+  SetBounds(0, 0, 65, 17);
+  ControlStyle.Exclude(csCaptureMouse);
+}
+TLabel::TLabel(TComponent* AOwner) : TCustomLabel(AOwner) {}
+
+void TCustomLabel::Notification(TComponent* component, TOperation operation) {
+  TGraphicControl::Notification(component, operation);
+  if (operation == opRemove && component == FocusControl) FocusControl = nullptr;
+}
+
+void TCustomLabel::SetAutoSize(bool v) {
+  autoSize_ = v;
+  AdjustBounds();
+}
+
+bool TCustomLabel::StoreText(const AnsiString& s) {
+  if (!TGraphicControl::StoreText(s)) return false;
+  AdjustBounds();
+  return true;
+}
+
+void TCustomLabel::CMFontChanged(TMessage&) { AdjustBounds(); }
+
+void TCustomLabel::AdjustBounds() {
+  if (!autoSize_ || ComponentState().Contains(csLoading)) return;
+  TCanvas c;
+  c.Font()->Assign(Font());
+  TRect r = Rect(0, 0, WordWrap ? Width() : 0, 0);
+  AnsiString text = Caption().empty() ? AnsiString(" ") : Caption();
+  DrawText(&c, text, -1, r, DT_CALCRECT | (WordWrap ? DT_WORDBREAK : 0) | (ShowAccelChar ? 0 : DT_NOPREFIX));
+  int x = Left();
+  if (Alignment == taRightJustify) x += Width() - r.Width();
+  if (Alignment == taCenter) x += (Width() - r.Width()) / 2;
+  SetBounds(x, Top(), r.Width(), r.Height());
+}
+
+void TCustomLabel::Paint() {
+  TCanvas& c = *Canvas();
+  TRect r = ClientRect();
+  if (!Transparent) FillBackground(c, r, Color());
+  c.Brush()->SetStyle(bsClear);
+  if (!Enabled()) c.Font()->SetColor(clGrayText);
+  UINT flags = DrawFlags(Alignment) | (WordWrap ? DT_WORDBREAK : 0) | (ShowAccelChar ? 0 : DT_NOPREFIX);
+  if (Layout != tlTop && !WordWrap) flags |= DT_SINGLELINE | (Layout == tlCenter ? DT_VCENTER : DT_BOTTOM);
+  DrawText(&c, Caption(), -1, r, flags);
+}
+
+void TCustomLabel::CMDialogChar(TMessage& m) {
+  if (FocusControl != nullptr && Enabled() && ShowAccelChar && IsAccel(Word(m.WParam), Caption()) &&
+      FocusControl->CanFocus()) {
+    FocusControl->SetFocus();
+    m.Result = 1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Edits
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetBounds(0, 0, 121, 21);
+  SetColor(clWindow);
+  SetTabStop(true);
+  SetCursor(crIBeam);
+}
+TEdit::TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
+
+bool TCustomEdit::StoreText(const AnsiString& s) {
+  if (!TCustomControl::StoreText(s)) return false;
+  int n = int(GetText().size());
+  selStart_ = std::min(selStart_, n);
+  selLength_ = std::min(selLength_, n - selStart_);
+  return true;
+}
+
+void TCustomEdit::CMTextChanged(TMessage&) { Change(); }
+
+void TCustomEdit::Change() {
+  Modified = true;
+  if (OnChange) OnChange(this);
+}
+
+void TCustomEdit::SetSelStart(int v) {
+  selStart_ = std::clamp(v, 0, int(Text().size()));
+  selLength_ = 0;
+  anchor_ = selStart_;
+  Invalidate();
+}
+
+void TCustomEdit::SetSelLength(int v) {
+  selLength_ = std::clamp(v, 0, int(Text().size()) - selStart_);
+  Invalidate();
+}
+
+AnsiString TCustomEdit::SelText() const { return Text().substr(size_t(selStart_), size_t(selLength_)); }
+
+void TCustomEdit::SetSelText(const AnsiString& s) {
+  AnsiString t = Text();
+  t.replace(size_t(selStart_), size_t(selLength_), s);
+  int pos = selStart_ + int(s.size());
+  SetText(t);
+  selStart_ = anchor_ = pos;
+  selLength_ = 0;
+}
+
+void TCustomEdit::SelectAll() {
+  selStart_ = anchor_ = 0;
+  selLength_ = int(Text().size());
+  Invalidate();
+}
+
+void TCustomEdit::DoEnter() {
+  if (AutoSelect && !Is<TMemo>(this)) SelectAll();
+  TCustomControl::DoEnter();
+}
+
+bool TCustomEdit::ReplaceSelection(const AnsiString& typed) {
+  if (ReadOnly) return false;
+  AnsiString s = typed;
+  if (CharCase == ecUpperCase) s = AnsiUpperCase(s);
+  if (CharCase == ecLowerCase) s = AnsiLowerCase(s);
+  AnsiString t = Text();
+  if (MaxLength > 0) {
+    int room = MaxLength - (int(t.size()) - selLength_);
+    if (room <= 0) return false;
+    if (int(s.size()) > room) {
+      // Never split a double-byte character at the limit.
+      UINT cp = Font()->CodePage();
+      int cut = 0;
+      while (cut < int(s.size()) && cut + CharLen(s, cut, cp) <= room) cut += CharLen(s, cut, cp);
+      s.resize(size_t(cut));
+      if (s.empty()) return false;
+    }
+  }
+  SetSelText(s);
+  return true;
+}
+
+void TCustomEdit::DefaultKeyDown(Word key, TShiftState shift) {
+  AnsiString t = Text();
+  UINT cp = Font()->CodePage();
+  int caret = selStart_ == anchor_ ? selStart_ + selLength_ : selStart_;
+  int next = caret;
+  switch (key) {
+    case VK_LEFT:
+      next = caret > 0 ? PrevChar(t, caret, cp) : 0;
+      break;
+    case VK_RIGHT:
+      next = caret < int(t.size()) ? caret + CharLen(t, caret, cp) : caret;
+      break;
+    case VK_HOME:
+      next = 0;
+      break;
+    case VK_END:
+      next = int(t.size());
+      break;
+    case VK_DELETE:
+      if (ReadOnly) return;
+      if (selLength_ == 0 && caret < int(t.size())) {
+        selStart_ = caret;
+        selLength_ = CharLen(t, caret, cp);
+      }
+      if (shift.Contains(ssShift)) return (void)Perform(WM_CUT);
+      SetSelText({});
+      return;
+    case VK_INSERT:
+      if (shift.Contains(ssCtrl)) Perform(WM_COPY);
+      if (shift.Contains(ssShift)) Perform(WM_PASTE);
+      return;
+    default:
+      return;
+  }
+  if (shift.Contains(ssShift)) {
+    selStart_ = std::min(anchor_, next);
+    selLength_ = std::abs(next - anchor_);
+  } else {
+    selStart_ = anchor_ = next;
+    selLength_ = 0;
+  }
+  Invalidate();
+}
+
+void TCustomEdit::DefaultChar(char ch) {
+  switch (ch) {
+    case 1:  // Ctrl+A
+      return SelectAll();
+    case 3:
+      return (void)Perform(WM_COPY);
+    case 22:
+      return (void)Perform(WM_PASTE);
+    case 24:
+      return (void)Perform(WM_CUT);
+    case '\b': {
+      if (ReadOnly) return;
+      if (selLength_ == 0 && selStart_ > 0) {
+        int p = PrevChar(Text(), selStart_, Font()->CodePage());
+        selLength_ = selStart_ - p;
+        selStart_ = p;
+      }
+      SetSelText({});
+      return;
+    }
+    default:
+      break;
+  }
+  if (Byte(ch) < 0x20) return;  // Enter, Esc, Tab and other controls do not type
+  ReplaceSelection(AnsiString(1, ch));
+}
+
+void TCustomEdit::WMCut(TMessage&) {
+  if (selLength_ == 0) return;
+  Clipboard()->SetAsText(SelText());
+  if (!ReadOnly) SetSelText({});
+}
+void TCustomEdit::WMCopy(TMessage&) {
+  if (selLength_ > 0 && PasswordChar == 0) Clipboard()->SetAsText(SelText());
+}
+void TCustomEdit::WMPaste(TMessage&) {
+  if (!Clipboard()->HasFormat(CF_TEXT)) return;
+  AnsiString s = Clipboard()->AsText();
+  if (!Is<TMemo>(this)) {
+    // A single-line edit takes the first line only.
+    auto eol = s.find_first_of("\r\n");
+    if (eol != AnsiString::npos) s.resize(eol);
+  }
+  ReplaceSelection(s);
+}
+void TCustomEdit::WMClear(TMessage&) {
+  if (!ReadOnly) SetSelText({});
+}
+
+void TCustomEdit::Paint() {
+  TCanvas& c = *Canvas();
+  TRect r = ClientRect();
+  FillBackground(c, r, Enabled() ? Color() : clBtnFace);
+  if (BorderStyle == bsSingle) DrawEdge(&c, r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  AnsiString t = PasswordChar != 0 ? AnsiString(Text().size(), PasswordChar) : Text();
+  int x = r.Left + 2, y = r.Top + std::max(0, (r.Height() - c.TextHeight("W")) / 2);
+  c.Brush()->SetStyle(bsClear);
+  c.Font()->SetColor(Enabled() ? Font()->Color() : clGrayText);
+  AnsiString before = t.substr(0, size_t(selStart_));
+  AnsiString sel = t.substr(size_t(selStart_), size_t(selLength_));
+  AnsiString after = t.substr(size_t(selStart_ + selLength_));
+  c.TextOut(x, y, before);
+  int sx = c.PenPos().x;
+  if (!sel.empty() && Focused()) {
+    c.Brush()->SetColor(clHighlight);
+    c.Font()->SetColor(clHighlightText);
+    c.TextOut(sx, y, sel);
+    c.Brush()->SetStyle(bsClear);
+    c.Font()->SetColor(Font()->Color());
+  } else {
+    c.TextOut(sx, y, sel);
+  }
+  int ex = c.PenPos().x;
+  c.TextOut(ex, y, after);
+  if (Focused() && sel.empty()) {
+    c.Pen()->SetColor(clWindowText);
+    c.MoveTo(sx, y);
+    c.LineTo(sx, y + c.TextHeight("W"));
+  }
+}
+
+// A memo's lines are a view of its text.
+namespace {
+class TMemoStrings : public TStrings {
+ public:
+  explicit TMemoStrings(TMemo* memo) : memo_(memo) {}
+  int Count() const override { return int(Split().size()); }
+  AnsiString Get(int index) const override {
+    auto v = Split();
+    if (index < 0 || index >= int(v.size())) IndexError(index);
+    return v[size_t(index)];
+  }
+  void Put(int index, const AnsiString& s) override {
+    auto v = Split();
+    if (index < 0 || index >= int(v.size())) IndexError(index);
+    v[size_t(index)] = s;
+    Join(v);
+  }
+  void Insert(int index, const AnsiString& s) override {
+    auto v = Split();
+    if (index < 0 || index > int(v.size())) IndexError(index);
+    v.insert(v.begin() + index, s);
+    Join(v);
+  }
+  void Delete(int index) override {
+    auto v = Split();
+    if (index < 0 || index >= int(v.size())) IndexError(index);
+    v.erase(v.begin() + index);
+    Join(v);
+  }
+  void Clear() override { memo_->SetText({}); }
+  void SetText(const AnsiString& text) override {
+    AnsiString t = text;
+    if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0) t.resize(t.size() - 2);
+    memo_->SetText(t);
+  }
+
+ private:
+  std::vector<AnsiString> Split() const {
+    std::vector<AnsiString> out;
+    AnsiString t = memo_->Text();
+    if (t.empty()) return out;
+    size_t start = 0;
+    for (size_t i = 0; i <= t.size(); ++i) {
+      if (i == t.size() || t[i] == '\r' || t[i] == '\n') {
+        out.push_back(t.substr(start, i - start));
+        if (i < t.size() && t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+        start = i + 1;
+      }
+    }
+    return out;
+  }
+  void Join(const std::vector<AnsiString>& v) {
+    AnsiString t;
+    for (size_t i = 0; i < v.size(); ++i) t += (i ? "\r\n" : "") + v[i];
+    memo_->SetText(t);
+  }
+  TMemo* memo_;
+};
+}  // namespace
+
+TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner), lines_(std::make_unique<TMemoStrings>(this)) {
+  SetBounds(0, 0, 185, 89);
+  AutoSelect = false;
+}
+TMemo::~TMemo() = default;
+
+UINT TMemo::DlgCode() const {
+  UINT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+  if (WantReturns) code |= DLGC_WANTALLKEYS;
+  if (WantTabs) code |= DLGC_WANTTAB;
+  return code;
+}
+
+void TMemo::DefaultKeyDown(Word key, TShiftState shift) {
+  if (key != VK_UP && key != VK_DOWN) return TCustomEdit::DefaultKeyDown(key, shift);
+  // The caret keeps its column on the line above or below.
+  AnsiString t = Text();
+  int caret = selStart_;
+  size_t lineStart = t.rfind('\n', caret > 0 ? size_t(caret - 1) : 0);
+  lineStart = (lineStart == AnsiString::npos || caret == 0) ? 0 : lineStart + 1;
+  int column = caret - int(lineStart);
+  int target = caret;
+  if (key == VK_UP && lineStart > 0) {
+    size_t prevEnd = lineStart >= 2 && t[lineStart - 2] == '\r' ? lineStart - 2 : lineStart - 1;
+    size_t prevStart = prevEnd == 0 ? 0 : t.rfind('\n', prevEnd - 1);
+    prevStart = prevStart == AnsiString::npos ? 0 : prevStart + 1;
+    target = int(prevStart) + std::min(column, int(prevEnd - prevStart));
+  } else if (key == VK_DOWN) {
+    size_t nl = t.find('\n', size_t(caret));
+    if (nl != AnsiString::npos) {
+      size_t nextStart = nl + 1;
+      size_t nextEnd = t.find_first_of("\r\n", nextStart);
+      if (nextEnd == AnsiString::npos) nextEnd = t.size();
+      target = int(nextStart) + std::min(column, int(nextEnd - nextStart));
+    }
+  }
+  selStart_ = anchor_ = target;
+  selLength_ = 0;
+  Invalidate();
+}
+
+void TMemo::DefaultChar(char ch) {
+  if (ch == '\r') {
+    if (WantReturns) ReplaceSelection("\r\n");
+    return;
+  }
+  if (ch == '\t') {
+    if (WantTabs) ReplaceSelection("\t");
+    return;
+  }
+  TCustomEdit::DefaultChar(ch);
+}
+
+void TMemo::Paint() {
+  TCanvas& c = *Canvas();
+  TRect r = ClientRect();
+  FillBackground(c, r, Enabled() ? Color() : clBtnFace);
+  if (BorderStyle == bsSingle) DrawEdge(&c, r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  InflateRect(r, -2, -2);
+  c.Brush()->SetStyle(bsClear);
+  DrawText(&c, Text(), -1, r, DT_NOPREFIX | DT_EXPANDTABS | (WordWrap ? DT_WORDBREAK : 0));
+}
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
+
+TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 75, 25); }
+
+void TButton::Click() {
+  if (TCustomForm* form = GetParentForm(this); form != nullptr && ModalResult != mrNone)
+    form->SetModalResult(ModalResult);
+  TButtonControl::Click();
+}
+
+void TButton::CMDialogKey(TMessage& m) {
+  Word key = Word(m.WParam);
+  TCustomForm* form = GetParentForm(this);
+  TWinControl* focused = form != nullptr ? form->ActiveControl() : nullptr;
+  // Enter clicks the focused button, else the default one; Esc the cancel one.
+  bool active = focused == this || (Default && !Is<TButton>(focused));
+  if (((key == VK_RETURN && active) || (key == VK_ESCAPE && Cancel)) && CanFocus()) {
+    Click();
+    m.Result = 1;
+    return;
+  }
+  InheritedMessage(TButton::StaticClass(), m);
+}
+
+void TButton::CMDialogChar(TMessage& m) {
+  if (IsAccel(Word(m.WParam), Caption()) && CanFocus()) {
+    Click();
+    m.Result = 1;
+  }
+}
+
+void TButton::DefaultKeyDown(Word key, TShiftState) {
+  if (key == VK_SPACE) Click();
+}
+
+void TButton::PaintWindow(TCanvas& c) {
+  TRect r = ClientRect();
+  bool focused = Focused();
+  if (Default || focused) {
+    c.Brush()->SetColor(clWindowFrame);
+    c.FrameRect(r);
+    InflateRect(r, -1, -1);
+  }
+  DrawFrameControl(&c, r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed_ ? DFCS_PUSHED : 0));
+  c.Font()->Assign(Font());
+  if (!Enabled()) c.Font()->SetColor(clGrayText);
+  c.Brush()->SetStyle(bsClear);
+  DrawText(&c, Caption(), -1, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  if (focused) {
+    InflateRect(r, -4, -4);
+    c.DrawFocusRect(r);
+  }
+}
+
+TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 97, 17); }
+TCheckBox::TCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner) {}
+
+void TCustomCheckBox::SetState(TCheckBoxState s) {
+  if (s == cbGrayed && !AllowGrayed && !ComponentState().Contains(csLoading)) s = cbGrayed;
+  if (s == state_) return;
+  state_ = s;
+  Invalidate();
+  if (!clicking_ && !ComponentState().Contains(csLoading)) TButtonControl::Click();
+}
+
+void TCustomCheckBox::Toggle() {
+  switch (state_) {
+    case cbUnchecked:
+      SetState(cbChecked);
+      break;
+    case cbChecked:
+      SetState(AllowGrayed ? cbGrayed : cbUnchecked);
+      break;
+    case cbGrayed:
+      SetState(cbUnchecked);
+      break;
+  }
+}
+
+void TCustomCheckBox::Click() {
+  // A click of the mouse or the space bar toggles; the change fires OnClick.
+  Toggle();
+}
+
+void TCustomCheckBox::DefaultChar(char ch) {
+  if (ch == ' ') Toggle();
+}
+
+void TCustomCheckBox::CMDialogChar(TMessage& m) {
+  if (IsAccel(Word(m.WParam), Caption()) && CanFocus()) {
+    SetFocus();
+    Toggle();
+    m.Result = 1;
+  }
+}
+
+void TCustomCheckBox::PaintWindow(TCanvas& c) {
+  TRect r = ClientRect();
+  int box = 13, y = (r.Height() - box) / 2;
+  TRect boxRect = Alignment == taRightJustify ? Bounds(0, y, box, box) : Bounds(r.Right - box, y, box, box);
+  UINT st = DFCS_BUTTONCHECK | (state_ != cbUnchecked ? DFCS_CHECKED : 0) |
+            (state_ == cbGrayed || !Enabled() ? DFCS_INACTIVE : 0);
+  DrawFrameControl(&c, boxRect, DFC_BUTTON, st);
+  TRect text = Alignment == taRightJustify ? Rect(box + 4, 0, r.Right, r.Bottom)
+                                           : Rect(0, 0, r.Right - box - 4, r.Bottom);
+  c.Font()->Assign(Font());
+  if (!Enabled()) c.Font()->SetColor(clGrayText);
+  c.Brush()->SetStyle(bsClear);
+  DrawText(&c, Caption(), -1, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  if (Focused()) c.DrawFocusRect(text);
+}
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 113, 17); }
+
+void TRadioButton::SetChecked(bool v) {
+  if (v == checked_) return;
+  checked_ = v;
+  Invalidate();
+  if (!v) return;
+  if (Parent() != nullptr)
+    for (int i = 0; i < Parent()->ControlCount(); ++i)
+      if (auto* other = As<TRadioButton>(Parent()->Controls(i)); other != nullptr && other != this)
+        other->SetChecked(false);
+  if (!setting_ && !ComponentState().Contains(csLoading)) TButtonControl::Click();
+}
+
+void TRadioButton::Click() { SetChecked(true); }
+
+void TRadioButton::DefaultChar(char ch) {
+  if (ch == ' ') SetChecked(true);
+}
+
+void TRadioButton::PaintWindow(TCanvas& c) {
+  TRect r = ClientRect();
+  int box = 13, y = (r.Height() - box) / 2;
+  DrawFrameControl(&c, Bounds(0, y, box, box), DFC_BUTTON,
+                   DFCS_BUTTONRADIO | (checked_ ? DFCS_CHECKED : 0) | (Enabled() ? 0 : DFCS_INACTIVE));
+  TRect text = Rect(box + 4, 0, r.Right, r.Bottom);
+  c.Font()->Assign(Font());
+  if (!Enabled()) c.Font()->SetColor(clGrayText);
+  c.Brush()->SetStyle(bsClear);
+  DrawText(&c, Caption(), -1, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  if (Focused()) c.DrawFocusRect(text);
+}
+
+TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetBounds(0, 0, 185, 105);
+  ControlStyle.Include(csAcceptsControls);
+}
+TGroupBox::TGroupBox(TComponent* AOwner) : TCustomGroupBox(AOwner) {}
+
+TRect TCustomGroupBox::ClientRect() const {
+  TRect r = TCustomControl::ClientRect();
+  TCanvas c;
+  c.Font()->Assign(Font());
+  r.Top += std::abs(Font()->Height()) + 4;
+  InflateRect(r, -2, 0);
+  r.Bottom -= 2;
+  return r;
+}
+
+void TCustomGroupBox::Paint() {
+  TCanvas& c = *Canvas();
+  int h = c.TextHeight("0");
+  TRect r = Rect(0, h / 2, Width(), Height());
+  DrawEdge(&c, r, EDGE_ETCHED, BF_RECT);
+  if (!Caption().empty()) {
+    TRect t = Rect(8, 0, 0, h);
+    DrawText(&c, Caption(), -1, t, DT_CALCRECT | DT_SINGLELINE);
+    FillBackground(c, Rect(t.Left - 1, t.Top, t.Right + 1, t.Bottom), Color());
+    c.Brush()->SetStyle(bsClear);
+    DrawText(&c, Caption(), -1, t, DT_SINGLELINE);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Combo boxes
+
+TCustomComboBox::TCustomComboBox(TComponent* AOwner)
+    : TCustomEdit(AOwner), items_(std::make_unique<TStringList>()) {
+  SetBounds(0, 0, 145, 21);
+  AutoSelect = false;
+  items_->OnChange = TNotifyEvent(this, &TCustomComboBox::ItemsChanged);
+}
+TCustomComboBox::~TCustomComboBox() { items_->OnChange = nullptr; }
+TComboBox::TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
+
+void TCustomComboBox::ItemsChanged(TObject*) {
+  if (itemIndex_ >= items_->Count()) itemIndex_ = -1;
+  if (Sorted && !items_->Sorted()) items_->SetSorted(true);
+  Invalidate();
+}
+
+void TCustomComboBox::SetItemIndex(int index) {
+  if (index < -1 || index >= items_->Count()) return;  // the platform ignores an index out of range
+  SelectItem(index, false);
+}
+
+void TCustomComboBox::SelectItem(int index, bool byUser) {
+  itemIndex_ = index;
+  AnsiString t = index >= 0 ? items_->Get(index) : AnsiString();
+  if (StoreText(t)) {
+    if (byUser) Perform(CM_TEXTCHANGED);  // a person's choice fires OnChange
+    Changed();
+  }
+  selStart_ = anchor_ = 0;
+  selLength_ = 0;
+  Invalidate();
+}
+
+void TCustomComboBox::SetDroppedDown(bool v) {
+  if (v == droppedDown_) return;
+  droppedDown_ = v;
+  if (v && OnDropDown) OnDropDown(this);
+  if (!v && OnCloseUp) OnCloseUp(this);
+  Invalidate();
+}
+
+void TCustomComboBox::DefaultKeyDown(Word key, TShiftState shift) {
+  int n = items_->Count();
+  if ((key == VK_DOWN && shift.Contains(ssAlt)) || key == VK_F4) return SetDroppedDown(!droppedDown_);
+  int next = itemIndex_;
+  switch (key) {
+    case VK_UP:
+      next = std::max(0, itemIndex_ - 1);
+      break;
+    case VK_DOWN:
+      next = std::min(n - 1, itemIndex_ + 1);
+      break;
+    case VK_PRIOR:
+      next = std::max(0, itemIndex_ - DropDownCount);
+      break;
+    case VK_NEXT:
+      next = std::min(n - 1, itemIndex_ + DropDownCount);
+      break;
+    case VK_RETURN:
+    case VK_ESCAPE:
+      return SetDroppedDown(false);
+    default:
+      if (Style == csDropDownList || Style == csOwnerDrawFixed || Style == csOwnerDrawVariable) return;
+      return TCustomEdit::DefaultKeyDown(key, shift);
+  }
+  if (n > 0 && next != itemIndex_) {
+    SelectItem(next, true);
+    Click();
+  }
+}
+
+void TCustomComboBox::DefaultChar(char ch) {
+  if (Style == csDropDown || Style == csSimple) return TCustomEdit::DefaultChar(ch);
+  // A list-only combo selects the next item starting with the character.
+  if (Byte(ch) < 0x20) return;
+  for (int k = 1; k <= items_->Count(); ++k) {
+    int i = (itemIndex_ + k) % items_->Count();
+    AnsiString s = items_->Get(i);
+    if (!s.empty() && AnsiUpperCase(s.substr(0, 1)) == AnsiUpperCase(AnsiString(1, ch))) {
+      SelectItem(i, true);
+      Click();
+      return;
+    }
+  }
+}
+
+void TCustomComboBox::DrawItem(TCanvas& c, int index, TRect rect, TOwnerDrawState state) {
+  if ((Style == csOwnerDrawFixed || Style == csOwnerDrawVariable) && OnDrawItem) {
+    OnDrawItem(this, index, rect, state);
+    return;
+  }
+  FillBackground(c, rect, state.Contains(odSelected) ? clHighlight : Color());
+  c.Font()->SetColor(state.Contains(odSelected) ? clHighlightText : Font()->Color());
+  c.Brush()->SetStyle(bsClear);
+  if (index >= 0 && index < items_->Count()) c.TextOut(rect.Left + 2, rect.Top + 1, items_->Get(index));
+}
+
+void TCustomComboBox::Paint() {
+  TCanvas& c = *Canvas();
+  TRect r = ClientRect();
+  FillBackground(c, r, Enabled() ? Color() : clBtnFace);
+  DrawEdge(&c, r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  int bw = 16;
+  DrawFrameControl(&c, Rect(r.Right - bw, r.Top, r.Right, r.Bottom), DFC_SCROLL,
+                   DFCS_SCROLLCOMBOBOX | DFCS_SCROLLDOWN | (droppedDown_ ? DFCS_PUSHED : 0));
+  TRect text = Rect(r.Left, r.Top, r.Right - bw, r.Bottom);
+  if (Style == csOwnerDrawFixed || Style == csOwnerDrawVariable) {
+    TOwnerDrawState st{odComboBoxEdit};
+    if (Focused()) st.Include(odFocused), st.Include(odSelected);
+    DrawItem(c, itemIndex_, text, st);
+  } else if (Style == csDropDownList) {
+    DrawItem(c, itemIndex_, text, Focused() ? TOwnerDrawState{odSelected, odFocused} : TOwnerDrawState{});
+  } else {
+    c.Brush()->SetStyle(bsClear);
+    c.TextOut(text.Left + 2, text.Top + 1, Text());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// List boxes
+
+TCustomListBox::TCustomListBox(TComponent* AOwner)
+    : TCustomControl(AOwner), items_(std::make_unique<TStringList>()) {
+  SetBounds(0, 0, 121, 97);
+  SetColor(clWindow);
+  SetTabStop(true);
+  items_->OnChange = TNotifyEvent(this, &TCustomListBox::ItemsChanged);
+}
+TCustomListBox::~TCustomListBox() { items_->OnChange = nullptr; }
+TListBox::TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
+
+void TCustomListBox::ItemsChanged(TObject*) {
+  if (Sorted && !items_->Sorted()) items_->SetSorted(true);
+  selected_.resize(size_t(items_->Count()), false);
+  if (itemIndex_ >= items_->Count()) itemIndex_ = -1;
+  topIndex_ = std::clamp(topIndex_, 0, std::max(0, items_->Count() - 1));
+  Invalidate();
+}
+
+void TCustomListBox::SetItemIndex(int index) {
+  if (index < -1 || index >= items_->Count()) return;
+  itemIndex_ = index;
+  if (!MultiSelect) std::fill(selected_.begin(), selected_.end(), false);
+  if (index >= 0) {
+    selected_[size_t(index)] = true;
+    if (index < topIndex_) topIndex_ = index;
+    if (index >= topIndex_ + VisibleCount()) topIndex_ = std::max(0, index - VisibleCount() + 1);
+  }
+  Invalidate();
+}
+
+bool TCustomListBox::Selected(int index) const {
+  if (index < 0 || index >= items_->Count())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return MultiSelect ? bool(selected_[size_t(index)]) : index == itemIndex_;
+}
+
+void TCustomListBox::SetSelected(int index, bool v) {
+  if (index < 0 || index >= items_->Count())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (!MultiSelect) {
+    if (v)
+      SetItemIndex(index);
+    else if (index == itemIndex_)
+      SetItemIndex(-1);
+    return;
+  }
+  selected_[size_t(index)] = v;
+  Invalidate();
+}
+
+int TCustomListBox::SelCount() const {
+  if (!MultiSelect) return -1;
+  return int(std::count(selected_.begin(), selected_.end(), true));
+}
+
+void TCustomListBox::SetTopIndex(int v) {
+  topIndex_ = std::clamp(v, 0, std::max(0, items_->Count() - 1));
+  Invalidate();
+}
+
+int TCustomListBox::VisibleCount() const {
+  return std::max(1, (Height() - 2 * Border()) / std::max(1, ItemHeight));
+}
+
+TRect TCustomListBox::ItemRect(int index) const {
+  if (index < topIndex_ || index > items_->Count()) return {};
+  int y = Border() + (index - topIndex_) * ItemHeight;
+  if (y >= Height()) return {};
+  return Rect(Border(), y, Width() - Border(), y + ItemHeight);
+}
+
+int TCustomListBox::ItemAtPos(TPoint p, bool existing) const {
+  if (p.x < 0 || p.x >= Width() || p.y < Border()) return -1;
+  int index = topIndex_ + (p.y - Border()) / std::max(1, ItemHeight);
+  if (index < items_->Count()) return index;
+  return existing ? -1 : items_->Count();
+}
+
+void TCustomListBox::MoveTo(int index, TShiftState shift) {
+  if (items_->Count() == 0) return;
+  index = std::clamp(index, 0, items_->Count() - 1);
+  if (index == itemIndex_ && !MultiSelect) return;
+  if (MultiSelect && shift.Contains(ssCtrl)) {
+    itemIndex_ = index;
+    selected_[size_t(index)] = !selected_[size_t(index)];
+    Invalidate();
+  } else {
+    if (MultiSelect) std::fill(selected_.begin(), selected_.end(), false);
+    SetItemIndex(index);
+  }
+  Click();
+}
+
+void TCustomListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft) {
+    int i = ItemAtPos({x, y}, true);
+    if (i >= 0) MoveTo(i, shift);
+  }
+  TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomListBox::DefaultKeyDown(Word key, TShiftState shift) {
+  int page = VisibleCount();
+  switch (key) {
+    case VK_UP:
+      return MoveTo(itemIndex_ < 0 ? 0 : itemIndex_ - 1, shift);
+    case VK_DOWN:
+      return MoveTo(itemIndex_ + 1, shift);
+    case VK_HOME:
+      return MoveTo(0, shift);
+    case VK_END:
+      return MoveTo(items_->Count() - 1, shift);
+    case VK_PRIOR:
+      return MoveTo(itemIndex_ - page + 1, shift);
+    case VK_NEXT:
+      return MoveTo(itemIndex_ + page - 1, shift);
+    default:
+      return;
+  }
+}
+
+void TCustomListBox::DrawItem(int index, TRect rect, TOwnerDrawState state) {
+  TCanvas& c = *Canvas();
+  if (Style != lbStandard && OnDrawItem) {
+    FillBackground(c, rect, state.Contains(odSelected) ? clHighlight : Color());
+    c.Font()->Assign(Font());
+    if (state.Contains(odSelected)) c.Font()->SetColor(clHighlightText);
+    OnDrawItem(this, index, rect, state);
+    return;
+  }
+  FillBackground(c, rect, state.Contains(odSelected) ? clHighlight : Color());
+  c.Font()->SetColor(state.Contains(odSelected) ? clHighlightText : Font()->Color());
+  c.Brush()->SetStyle(bsClear);
+  c.TextOut(rect.Left + 2, rect.Top + std::max(0, (rect.Height() - c.TextHeight("W")) / 2),
+            items_->Get(index));
+}
+
+void TCustomListBox::Paint() {
+  TCanvas& c = *Canvas();
+  TRect r = ClientRect();
+  FillBackground(c, r, Color());
+  if (BorderStyle == bsSingle) DrawEdge(&c, r, EDGE_SUNKEN, BF_RECT);
+  for (int i = topIndex_; i < items_->Count(); ++i) {
+    TRect ir = ItemRect(i);
+    if (ir.Height() == 0) break;
+    TOwnerDrawState st;
+    if (Selected(i)) st.Include(odSelected);
+    if (i == itemIndex_ && Focused()) st.Include(odFocused);
+    if (!Enabled()) st.Include(odDisabled);
+    c.Font()->Assign(Font());
+    DrawItem(i, ir, st);
+    if (st.Contains(odFocused)) c.DrawFocusRect(ir);
+  }
+}
+
+}  // namespace vcl

@@ -1,0 +1,14 @@
+// Popup menus shown by Qt.
+#pragma once
+
+#include "platform/vcl/Menus.h"
+
+namespace vcl::qt {
+
+// Shows the menu at the screen point and returns at once; a chosen item's
+// OnClick runs from the event loop.
+void ShowPopupMenu(TPopupMenu* menu, int x, int y);
+// The menu changed: the menu bars that show it are rebuilt soon.
+void MenuChanged(TMenu* menu);
+
+}  // namespace vcl::qt

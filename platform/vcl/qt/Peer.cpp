@@ -1,0 +1,535 @@
+#include "platform/vcl/qt/Peer.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/qt/CanvasDevice.h"
+#include "platform/vcl/qt/MenuPopup.h"
+#include "platform/vcl/qt/QtText.h"
+
+namespace vcl::qt {
+
+namespace {
+
+Word ToVirtualKey(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return Word('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return Word('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return Word(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return VK_TAB;
+    case Qt::Key_Backspace:
+      return VK_BACK;
+    case Qt::Key_Delete:
+      return VK_DELETE;
+    case Qt::Key_Insert:
+      return VK_INSERT;
+    case Qt::Key_Home:
+      return VK_HOME;
+    case Qt::Key_End:
+      return VK_END;
+    case Qt::Key_PageUp:
+      return VK_PRIOR;
+    case Qt::Key_PageDown:
+      return VK_NEXT;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_Shift:
+      return VK_SHIFT;
+    case Qt::Key_Control:
+      return VK_CONTROL;
+    case Qt::Key_Alt:
+      return VK_MENU;
+    default:
+      return 0;
+  }
+}
+
+TShiftState ToShift(Qt::KeyboardModifiers m) {
+  TShiftState s;
+  if (m & Qt::ShiftModifier) s.Include(ssShift);
+  if (m & Qt::ControlModifier) s.Include(ssCtrl);
+  if (m & Qt::AltModifier) s.Include(ssAlt);
+  return s;
+}
+
+// Exceptions never cross Qt: they go to the application's handler.
+template <class F>
+void Guarded(TObject* sender, F&& f) {
+  try {
+    f();
+  } catch (...) {
+    try {
+      Application->HandleException(sender);
+    } catch (...) {
+    }
+  }
+}
+
+// The control that takes the keys of a widget: the form's active control.
+TWinControl* KeyTarget(TWinControl* control) {
+  TCustomForm* form = GetParentForm(control);
+  if (form != nullptr && form->ActiveControl() != nullptr) return form->ActiveControl();
+  return control;
+}
+
+void KeyPress(TWinControl* control, QKeyEvent* e) {
+  Guarded(control, [&] {
+    TWinControl* target = KeyTarget(control);
+    Word vk = ToVirtualKey(e->key());
+    TShiftState shift = ToShift(e->modifiers());
+    if (e->key() == Qt::Key_Backtab) shift.Include(ssShift);
+    bool consumed = vk != 0 && DeliverKeyDown(target, vk, shift, false);
+    if (consumed || !ControlExists(target)) return;
+    QString text = e->text();
+    char ch = vk != 0 ? KeyToChar(vk, shift) : 0;
+    if (!text.isEmpty() && text[0].unicode() >= 0x20 && text[0].unicode() != 0x7F &&
+        !shift.Contains(ssCtrl)) {
+      for (char b : FromQString(text, target->Font()->CodePage())) DeliverChar(target, b);
+    } else if (ch != 0) {
+      DeliverChar(target, ch);
+    }
+    DeliverPostedMessages();
+  });
+}
+
+void SendMouse(TWinControl* control, UINT msg, QMouseEvent* e, TControl*& captured) {
+  Guarded(control, [&] {
+    QPoint pos = e->position().toPoint();
+    TControl* target = control;
+    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
+      TControl* child = control->ControlAtPos({pos.x(), pos.y()});
+      if (child != nullptr && dynamic_cast<TWinControl*>(child) == nullptr) target = child;
+      captured = target;
+    } else if (captured != nullptr && ControlExists(captured)) {
+      target = captured;
+    }
+    if (msg == WM_LBUTTONUP || msg == WM_RBUTTONUP) captured = nullptr;
+    if (target != control) pos -= QPoint(target->Left(), target->Top());
+    SetKeyboardShiftState(ToShift(e->modifiers()));
+    target->Perform(msg, 0, MakeLParam(Word(SmallInt(pos.x())), Word(SmallInt(pos.y()))));
+    SetKeyboardShiftState({});
+    DeliverPostedMessages();
+  });
+}
+
+// The widget of every windowed control.
+class TControlWidget : public QWidget {
+ public:
+  TControlWidget(TPeer* peer, QWidget* parent) : QWidget(parent), peer_(peer) {
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setMouseTracking(false);
+  }
+  TPeer* peer_;
+  TControl* captured_ = nullptr;
+
+ protected:
+  bool event(QEvent* e) override {
+    // Tab and Backtab would move Qt's focus; shortcuts would run Qt's
+    // actions. The control's own key path decides instead.
+    if (e->type() == QEvent::KeyPress) {
+      keyPressEvent(static_cast<QKeyEvent*>(e));
+      return true;
+    }
+    if (e->type() == QEvent::ShortcutOverride) {
+      e->accept();
+      return true;
+    }
+    return QWidget::event(e);
+  }
+  void paintEvent(QPaintEvent*) override {
+    TWinControl* c = peer_->Control();
+    QPainter p(this);
+    TCanvas canvas;
+    auto dev = std::make_unique<TCanvasDevice>();
+    dev->external = &p;
+    canvas.SetDevice(std::move(dev));
+    canvas.Font()->Assign(c->Font());
+    Guarded(c, [&] {
+      FillBackground(canvas, Rect(0, 0, width(), height()), c->Color());
+      c->PaintWindow(canvas);
+      if (ControlExists(c)) c->PaintControls(canvas);
+    });
+  }
+  void keyPressEvent(QKeyEvent* e) override { KeyPress(peer_->Control(), e); }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    Word vk = ToVirtualKey(e->key());
+    TWinControl* c = peer_->Control();
+    if (vk != 0) Guarded(c, [&] { DeliverKeyUp(KeyTarget(c), vk, ToShift(e->modifiers())); });
+  }
+  void inputMethodEvent(QInputMethodEvent* e) override {
+    TWinControl* c = peer_->Control();
+    Guarded(c, [&] {
+      TWinControl* target = KeyTarget(c);
+      for (char b : FromQString(e->commitString(), target->Font()->CodePage())) DeliverChar(target, b);
+    });
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    SendMouse(peer_->Control(), e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, e,
+              captured_);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    SendMouse(peer_->Control(), e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP, e, captured_);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) SendMouse(peer_->Control(), WM_LBUTTONDBLCLK, e, captured_);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override { SendMouse(peer_->Control(), WM_MOUSEMOVE, e, captured_); }
+  void focusInEvent(QFocusEvent*) override {
+    TWinControl* c = peer_->Control();
+    if (peer_->Syncing()) return;
+    Guarded(c, [&] { c->Perform(WM_SETFOCUS); });
+  }
+};
+
+// The top-level window of a form: its menu bar over its client area.
+class TFormWindow : public QWidget {
+ public:
+  explicit TFormWindow(TPeer* peer, QWidget* parent, Qt::WindowFlags flags)
+      : QWidget(parent, flags), peer_(peer) {
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  TPeer* peer_;
+  QMenuBar* menuBar = nullptr;
+  TControlWidget* client = nullptr;
+  int menuGeneration = -1;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) {
+      KeyPress(peer_->Control(), static_cast<QKeyEvent*>(e));
+      return true;
+    }
+    if (e->type() == QEvent::ShortcutOverride) {
+      e->accept();
+      return true;
+    }
+    return QWidget::event(e);
+  }
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();  // the form decides, and hides its window itself
+    TWinControl* c = peer_->Control();
+    Guarded(c, [&] { c->Perform(WM_CLOSE); });
+  }
+  void resizeEvent(QResizeEvent*) override {
+    int mh = menuBar != nullptr && menuBar->isVisible() ? menuBar->sizeHint().height() : 0;
+    if (menuBar != nullptr) menuBar->setGeometry(0, 0, width(), mh);
+    client->setGeometry(0, mh, width(), height() - mh);
+    if (peer_->Syncing() || !isWindow()) return;
+    TWinControl* c = peer_->Control();
+    Guarded(c, [&] { c->PeerResized(width(), height() - mh); });
+  }
+  void moveEvent(QMoveEvent*) override {
+    if (peer_->Syncing()) return;
+    TWinControl* c = peer_->Control();
+    Guarded(c, [&] { c->PeerMoved(x(), y()); });
+  }
+  void focusInEvent(QFocusEvent*) override {
+    if (peer_->Syncing()) return;
+    auto* form = static_cast<TCustomForm*>(peer_->Control());
+    Guarded(form, [&] {
+      if (form->Visible()) form->Activate();
+    });
+  }
+};
+
+class TFormPeer : public TPeer {
+ public:
+  TFormPeer(TCustomForm* form, TFormWindow* window) : TPeer(form, nullptr, nullptr), window_(window) {}
+  void Sync() override {
+    ++syncing_;
+    auto* form = static_cast<TCustomForm*>(control_);
+    window_->setWindowTitle(ToQString(form->Caption(), 0));
+    window_->setEnabled(form->Enabled());
+    int mh = window_->menuBar != nullptr ? window_->menuBar->sizeHint().height() : 0;
+    window_->move(form->Left(), form->Top());
+    window_->resize(std::max(1, form->ClientWidth()), std::max(1, form->ClientHeight() + mh));
+    window_->setWindowModality(form->FormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
+    if (form->Visible() != window_->isVisible()) window_->setVisible(form->Visible());
+    window_->update();
+    client_->update();
+    --syncing_;
+  }
+  TFormWindow* window_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TPeer::TPeer(TWinControl* control, QWidget* widget, QWidget* client)
+    : control_(control), widget_(widget), client_(client) {}
+
+TPeer::~TPeer() {
+  // Children's widgets belong to their own peers, which are gone by now.
+  delete widget_;
+}
+
+void TPeer::Sync() {
+  ++syncing_;
+  TWinControl* c = control_;
+  widget_->setGeometry(c->Left(), c->Top(), c->Width(), c->Height());
+  widget_->setEnabled(c->Enabled());
+  widget_->setVisible(c->Visible());
+  bool showHint = c->ShowHint() || (c->ParentShowHint() && Application->ShowHint);
+  widget_->setToolTip(
+      showHint && !c->Hint().empty() ? ToQString(GetShortHint(c->Hint()), c->Font()->CodePage()) : QString());
+  widget_->setCursor(c->Cursor() == crIBeam       ? Qt::IBeamCursor
+                     : c->Cursor() == crHandPoint ? Qt::PointingHandCursor
+                     : c->Cursor() == crHourGlass ? Qt::WaitCursor
+                                                  : Qt::ArrowCursor);
+  widget_->update();
+  --syncing_;
+}
+
+void TPeer::Invalidate() {
+  widget_->update();
+  if (client_ != widget_) client_->update();
+}
+
+void TPeer::Update() {
+  Invalidate();
+  if (widget_->isVisible()) widget_->repaint();
+}
+
+void TPeer::SetFocus() {
+  ++syncing_;
+  client_->setFocus(Qt::OtherFocusReason);
+  --syncing_;
+}
+
+std::unique_ptr<TPeer> CreatePeer(TWinControl* control, const TCreateParams& params) {
+  EnsureApplication();
+  if (auto* form = As<TCustomForm>(control)) {
+    Qt::WindowFlags flags = Qt::Window;
+    if (form->BorderStyle() == bsDialog) flags = Qt::Dialog;
+    if (form->BorderStyle() == bsNone) flags |= Qt::FramelessWindowHint;
+    if (form->BorderStyle() == bsToolWindow || form->BorderStyle() == bsSizeToolWin) flags = Qt::Tool;
+    if (form->FormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    // A window of another of our forms stays over it; any other parent
+    // (the host's window, the application) leaves it top-level.
+    QWidget* owner = nullptr;
+    if (TWinControl* p = FindControl(params.WndParent); p != nullptr && p->Peer() != nullptr && p != control)
+      owner = p->Peer()->Widget();
+    auto peer = std::make_unique<TFormPeer>(form, nullptr);
+    auto* window = new TFormWindow(peer.get(), owner, flags);
+    window->client = new TControlWidget(peer.get(), window);
+    peer->window_ = window;
+    peer->Bind(window, window->client);
+    return peer;
+  }
+  QWidget* parent = control->Parent() != nullptr && control->Parent()->Peer() != nullptr
+                        ? control->Parent()->Peer()->ClientWidget()
+                        : nullptr;
+  auto peer = std::make_unique<TPeer>(control, nullptr, nullptr);
+  auto* w = new TControlWidget(peer.get(), parent);
+  peer->Bind(w, w);
+  return peer;
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+namespace {
+
+QString MenuText(const TMenuItem* item) {
+  QString text = ToQString(item->Caption(), 0);
+  if (item->ShortCut() != 0) text += QChar('\t') + ToQString(ShortCutToText(item->ShortCut()), 0);
+  return text;
+}
+
+// Runs the item's click from the loop, if the item still exists in the menu.
+void DeferClick(TMenu* menu, TMenuItem* item) {
+  QPointer<QObject> guard(QCoreApplication::instance());
+  QTimer::singleShot(0, [menu, item] {
+    std::function<bool(TMenuItem*)> contains = [&](TMenuItem* root) {
+      for (int i = 0; i < root->Count(); ++i)
+        if (root->Items(i) == item || contains(root->Items(i))) return true;
+      return false;
+    };
+    bool alive = false;
+    for (int i = 0; i < Screen->FormCount() && !alive; ++i)
+      if (Screen->Forms(i)->Menu() == menu) alive = true;
+    for (int i = 0; i < Screen->FormCount() && !alive; ++i)
+      for (int k = 0; k < Screen->Forms(i)->ComponentCount() && !alive; ++k)
+        if (Screen->Forms(i)->Components(k) == menu) alive = true;
+    if (!alive || !contains(menu->Items())) return;
+    Guarded(item, [&] {
+      item->Click();
+      DeliverPostedMessages();
+    });
+  });
+}
+
+void FillMenu(QMenu* qmenu, TMenu* menu, TMenuItem* parent) {
+  qmenu->clear();
+  QActionGroup* group = nullptr;
+  for (int i = 0; i < parent->Count(); ++i) {
+    TMenuItem* item = parent->Items(i);
+    if (!item->Visible()) continue;
+    if (item->IsLine()) {
+      qmenu->addSeparator();
+      continue;
+    }
+    if (item->Count() > 0) {
+      QMenu* sub = qmenu->addMenu(MenuText(item));
+      sub->setEnabled(item->Enabled());
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, menu, item] {
+        Guarded(item, [&] {
+          item->Click();
+          FillMenu(sub, menu, item);
+        });
+      });
+      continue;
+    }
+    QAction* a = qmenu->addAction(MenuText(item));
+    a->setEnabled(item->Enabled());
+    if (item->Checked() || item->RadioItem) {
+      a->setCheckable(true);
+      a->setChecked(item->Checked());
+    }
+    if (item->Default) {
+      QFont f = a->font();
+      f.setBold(true);
+      a->setFont(f);
+    }
+    (void)group;
+    QObject::connect(a, &QAction::triggered, a, [menu, item] { DeferClick(menu, item); });
+  }
+}
+
+}  // namespace
+
+QMenuBar* FormMenuBar(TPeer* peer) {
+  auto* fp = dynamic_cast<TFormPeer*>(peer);
+  return fp != nullptr ? fp->window_->menuBar : nullptr;
+}
+
+void RebuildMenuBar(TPeer* peer) {
+  auto* fp = dynamic_cast<TFormPeer*>(peer);
+  if (fp == nullptr) return;
+  auto* form = static_cast<TCustomForm*>(fp->Control());
+  TFormWindow* w = fp->window_;
+  TMainMenu* menu = form->Menu();
+  if (menu == nullptr || menu->Items()->Count() == 0) {
+    delete w->menuBar;
+    w->menuBar = nullptr;
+  } else {
+    if (w->menuBar == nullptr) {
+      w->menuBar = new QMenuBar(w);
+      w->menuBar->setNativeMenuBar(false);
+    }
+    QMenuBar* bar = w->menuBar;
+    bar->clear();
+    bar->setFont(ToQFont(*form->Font()));
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+      TMenuItem* item = menu->Items()->Items(i);
+      if (!item->Visible()) continue;
+      if (item->Count() == 0) {
+        QAction* a = bar->addAction(ToQString(item->Caption(), 0));
+        a->setEnabled(item->Enabled());
+        QObject::connect(a, &QAction::triggered, a, [menu, item] { DeferClick(menu, item); });
+        continue;
+      }
+      QMenu* sub = bar->addMenu(ToQString(item->Caption(), 0));
+      sub->setEnabled(item->Enabled());
+      FillMenu(sub, menu, item);
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, menu, item] {
+        Guarded(item, [&] {
+          item->Click();
+          FillMenu(sub, menu, item);
+        });
+      });
+    }
+    bar->show();
+  }
+  w->menuGeneration = menu != nullptr ? menu->Generation() : -1;
+  fp->Sync();
+  QResizeEvent re(w->size(), w->size());
+  QCoreApplication::sendEvent(w, &re);
+}
+
+void MenuChanged(TMenu* menu) {
+  if (QCoreApplication::instance() == nullptr || !Is<TMainMenu>(menu)) return;
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TCustomForm* f = Screen->Forms(i);
+    if (f->Menu() != menu || f->Peer() == nullptr) continue;
+    QPointer<QWidget> w = f->Peer()->Widget();
+    QTimer::singleShot(0, [w, f, menu] {
+      if (w.isNull() || !ControlExists(f) || f->Menu() != menu || f->Peer() == nullptr) return;
+      if (static_cast<TFormWindow*>(f->Peer()->Widget())->menuGeneration != menu->Generation())
+        RebuildMenuBar(f->Peer());
+    });
+  }
+}
+
+void ShowPopupMenu(TPopupMenu* menu, int x, int y) {
+  EnsureApplication();
+  auto* q = new QMenu();
+  q->setAttribute(Qt::WA_DeleteOnClose);
+  FillMenu(q, menu, menu->Items());
+  q->popup(QPoint(x, y));
+}
+
+// ---------------------------------------------------------------------------
+// Loop
+
+void SchedulePostedMessages() {
+  static bool scheduled = false;
+  if (scheduled) return;
+  scheduled = true;
+  QTimer::singleShot(0, [] {
+    scheduled = false;
+    DeliverPostedMessages();
+  });
+}
+
+void WakeUp() {
+  if (auto* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+}
+
+void RunLoopUntil(const std::function<bool()>& done) {
+  EnsureApplication();
+  while (!done()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    DeliverPostedMessages();
+  }
+}
+
+std::unique_ptr<TBitmap> GrabWindow(TPeer* peer) {
+  auto bmp = std::make_unique<TBitmap>();
+  if (peer == nullptr) return bmp;
+  QCoreApplication::processEvents();
+  QImage img = peer->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  bmp->SetSize(img.width(), img.height());
+  bmp->Image().image = img;
+  return bmp;
+}
+
+}  // namespace vcl::qt

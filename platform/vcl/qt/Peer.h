@@ -1,0 +1,62 @@
+// The Qt peer of a windowed control: a widget that mirrors the control's
+// state and turns what the person does into the control's messages.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "platform/vcl/Controls.h"
+
+class QMenuBar;
+
+namespace vcl::qt {
+
+class TPeer {
+ public:
+  TPeer(TWinControl* control, QWidget* widget, QWidget* client);
+  virtual ~TPeer();
+  TWinControl* Control() const { return control_; }
+  QWidget* Widget() const { return widget_; }
+  // Where the children's widgets go.
+  QWidget* ClientWidget() const { return client_; }
+  // Mirrors bounds, visibility, enabling, caption, hint and cursor.
+  virtual void Sync();
+  void Invalidate();
+  void Update();
+  void SetFocus();
+  void Bind(QWidget* widget, QWidget* client) {
+    widget_ = widget;
+    client_ = client;
+  }
+  // True while the peer itself changes the widget (no echo to the control).
+  bool Syncing() const { return syncing_ > 0; }
+
+ protected:
+  TWinControl* control_;
+  QWidget* widget_;
+  QWidget* client_;
+  int syncing_ = 0;
+};
+
+// A form gets a top-level window (with its menu bar), any other control a
+// child widget of its parent's client widget.
+std::unique_ptr<TPeer> CreatePeer(TWinControl* control, const TCreateParams& params);
+
+// The form's menu bar (nullptr when it has none); its height is part of the
+// form's non-client area.
+QMenuBar* FormMenuBar(TPeer* peer);
+// Rebuilds the menu bar of the form's peer from its main menu.
+void RebuildMenuBar(TPeer* peer);
+
+// The window as drawn (menu bar and client area).
+std::unique_ptr<TBitmap> GrabWindow(TPeer* peer);
+// Runs Qt's loop until done() is true.
+void RunLoopUntil(const std::function<bool()>& done);
+// Wakes a waiting loop so that it checks its condition.
+void WakeUp();
+
+// Asks the Qt loop to deliver the posted messages soon.
+void SchedulePostedMessages();
+
+}  // namespace vcl::qt
