@@ -54,11 +54,11 @@ std::vector<Variant> Elements(const Variant& v, const char* what) {
 }
 
 std::vector<Variant> Fields(const Variant& message, MessageKind kind, std::size_t count) {
-  std::vector<Variant> fields = Elements(message, "the message");
-  if (fields.size() < 2) Raise("Malformed message: too few fields");
-  if (KindOf(message) != kind)
-    Raise("Unexpected message of kind " + IntToStr(static_cast<Integer>(KindOf(message))) + " (expected " +
+  const MessageKind actual = KindOf(message);
+  if (actual != kind)
+    Raise("Unexpected message of kind " + IntToStr(static_cast<Integer>(actual)) + " (expected " +
           IntToStr(static_cast<Integer>(kind)) + ")");
+  std::vector<Variant> fields = Elements(message, "the message");
   if (fields.size() != count) Raise("Malformed message of kind " + IntToStr(static_cast<Integer>(kind)));
   return fields;
 }
@@ -257,6 +257,13 @@ ErrorMessage ErrorFromCurrentException(Integer id) {
 
 // ---------------------------------------------------------------------------
 // WireSocket
+
+WireSocket::WireSocket(int fd) : fd_(fd) {
+  if (fd_ >= 0) {
+    const int flags = ::fcntl(fd_, F_GETFL, 0);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  }
+}
 
 WireSocket& WireSocket::operator=(WireSocket&& other) noexcept {
   if (this != &other) {

@@ -124,7 +124,9 @@ ErrorMessage ErrorFromCurrentException(Integer id);
 class WireSocket {
  public:
   WireSocket() = default;
-  explicit WireSocket(int fd) : fd_(fd) {}
+  // Takes over fd (an accepted or connected stream socket) and makes it
+  // non-blocking, so that every wait is bounded by poll.
+  explicit WireSocket(int fd);
   WireSocket(WireSocket&& other) noexcept : fd_(other.fd_), maxFrameSize_(other.maxFrameSize_) {
     other.fd_ = -1;
   }
