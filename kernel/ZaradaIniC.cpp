@@ -98,8 +98,7 @@ AnsiString ProfileFolderOf(const AnsiString& rootPath, const AnsiString& userNam
   return rootPath + "Profile\\" + userName + "\\";
 }
 
-TConfigLocation LocateConfigFile(const AnsiString& rootValueName, const AnsiString& iniName,
-                                 bool appendBackslash) {
+TConfigLocation LocateConfigFile(const AnsiString& rootValueName, const AnsiString& iniName) {
   TConfigLocation loc;
   TRegistry reg(KEY_READ);
   reg.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -108,7 +107,7 @@ TConfigLocation LocateConfigFile(const AnsiString& rootValueName, const AnsiStri
   loc.RootPath = reg.ReadString(rootValueName);
   loc.ProfileType = reg.ReadString("ProfileType");
   if (loc.RootPath.empty()) return loc;
-  if (appendBackslash) loc.RootPath = WithBackslash(loc.RootPath);
+  loc.RootPath = WithBackslash(loc.RootPath);
 
   if (!loc.ProfileType.empty() && loc.ProfileType != "0") {
     loc.UserFolderName = OSAccountName();
@@ -148,7 +147,7 @@ bool TZaradaIniC::Read(int edition) {
     DataMode = DataModeOf(UICodePage, DBCodePage);
   }
 
-  TConfigLocation loc = LocateConfigFile("ClientPath", "ZaradaC.ini", true);
+  TConfigLocation loc = LocateConfigFile("ClientPath", "ZaradaC.ini");
   ProfileType = loc.ProfileType;
   if (!loc.KeyOpened) {
     Status = StatusNoRegistryKey;

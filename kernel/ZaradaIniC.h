@@ -65,12 +65,11 @@ struct TConfigLocation {
   AnsiString UserFolderName = "Default";
   AnsiString IniFileName;
 };
-// Reads the registry key: the folder value rootValueName and "ProfileType";
-// appendBackslash puts a backslash after a folder that lacks one. With a
-// folder, the INI file is the profile folder's iniName when that file
-// exists, else the folder's.
-TConfigLocation LocateConfigFile(const AnsiString& rootValueName, const AnsiString& iniName,
-                                 bool appendBackslash);
+// Reads the registry key: the folder value rootValueName (a backslash is
+// put after a folder that lacks one) and "ProfileType". With a folder, the
+// INI file is the profile folder's iniName when that file exists, else the
+// folder's.
+TConfigLocation LocateConfigFile(const AnsiString& rootValueName, const AnsiString& iniName);
 
 // Reads an integer key; missing or blank gives the default. A value that is
 // not an integer in [minValue, maxValue] raises EConvertError naming the
