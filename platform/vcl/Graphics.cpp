@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPolygon>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -23,6 +24,10 @@ void EnsureApplication() {
   static int argc = 1;
   static char name[] = "zarada";
   static char* argv[] = {name, nullptr};
+  // ZARADA_QPA names the window system for real windows (the test main
+  // chooses the offscreen one).
+  if (const char* qpa = std::getenv("ZARADA_QPA"); qpa != nullptr && *qpa != 0)
+    setenv("QT_QPA_PLATFORM", qpa, 1);
   new QApplication(argc, argv);  // lives for the process, as the platform's application does
 }
 
@@ -37,6 +42,7 @@ AnsiString FromQString(const QString& text, UINT codePage) {
 }
 
 QFont ToQFont(const TFont& font) {
+  EnsureApplication();
   static std::once_flag once;
   std::call_once(once, [] {
     const QString cjk = QStringLiteral("WenQuanYi Zen Hei");

@@ -1,0 +1,46 @@
+#include "platform/vcl/ImgList.h"
+
+namespace vcl {
+
+VCL_IMPLEMENT_CLASS(TImageList)
+
+TImageList::TImageList(TComponent* AOwner) : TComponent(AOwner) {}
+TImageList::~TImageList() = default;
+
+int TImageList::Add(TBitmap* image, TBitmap*) {
+  if (image == nullptr || image->Empty()) throw EInvalidOperation("Invalid image");
+  auto b = std::make_unique<TBitmap>();
+  b->SetSize(Width, Height);
+  b->Canvas()->StretchDraw(Rect(0, 0, Width, Height), image);
+  images_.push_back(std::move(b));
+  return Count() - 1;
+}
+
+int TImageList::AddMasked(TBitmap* image, TColor maskColor) {
+  int i = Add(image, nullptr);
+  images_.back()->SetTransparentColor(maskColor);
+  images_.back()->SetTransparent(true);
+  return i;
+}
+
+void TImageList::Delete(int index) {
+  if (index < 0 || index >= Count())
+    throw EInvalidOperation("Image index out of range (" + std::to_string(index) + ")");
+  images_.erase(images_.begin() + index);
+}
+
+void TImageList::Clear() { images_.clear(); }
+
+void TImageList::GetBitmap(int index, TBitmap* bitmap) {
+  if (index < 0 || index >= Count())
+    throw EInvalidOperation("Image index out of range (" + std::to_string(index) + ")");
+  if (bitmap != nullptr) bitmap->Assign(images_[size_t(index)].get());
+}
+
+void TImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabled) {
+  if (canvas == nullptr || index < 0 || index >= Count()) return;
+  canvas->Draw(x, y, images_[size_t(index)].get());
+  (void)enabled;
+}
+
+}  // namespace vcl

@@ -1,0 +1,32 @@
+// Image lists: pictures of one size, drawn by index.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/vcl/Graphics.h"
+
+namespace vcl {
+
+class TImageList : public TComponent {
+  VCL_CLASS(TImageList, TComponent)
+  explicit TImageList(TComponent* AOwner);
+  ~TImageList() override;
+  int Width = 16;
+  int Height = 16;
+  int Count() const { return int(images_.size()); }
+  // Adds the picture (scaled to Width x Height); returns its index.
+  int Add(TBitmap* image, TBitmap* mask);
+  // The mask colour's pixels become transparent.
+  int AddMasked(TBitmap* image, TColor maskColor);
+  void Delete(int index);
+  void Clear();
+  // Copies picture index into bitmap; raises EInvalidOperation for a bad index.
+  void GetBitmap(int index, TBitmap* bitmap);
+  void Draw(TCanvas* canvas, int x, int y, int index, bool enabled = true);
+
+ private:
+  std::vector<std::unique_ptr<TBitmap>> images_;
+};
+
+}  // namespace vcl
