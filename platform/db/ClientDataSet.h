@@ -1,0 +1,174 @@
+// TClientDataSet: a dataset over rows held in memory, fetched from a
+// provider of the application server (ProviderName on a RemoteServer) or
+// built locally (FieldDefs and CreateDataSet).
+//
+// - Nested datasets (DataSetField) and clones share the top-level dataset's
+//   rows and its one change log; inserts, edits and deletes at every level
+//   are logged there and ApplyUpdates sends them in one delta.
+// - A change log row keeps its values from before the first change; an
+//   insert followed by edits is one insert; an insert then a delete vanishes.
+// - Packets: Open fetches PacketRecords top-level rows (-1 all) with all
+//   their nested rows; GetNextPacket fetches the next ones.
+// - Orders (IndexFieldNames, IndexName) and filters change the view only;
+//   the current row is kept when it stays visible.
+// - ChangeCount counts the rows with unsaved changes.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/db/DataSet.h"
+#include "platform/db/Params.h"
+#include "platform/db/RecordStore.h"
+#include "platform/db/RemoteServer.h"
+
+namespace vcl {
+
+class TCustomClientDataSet;
+class TFilterExpression;
+class TStrings;
+
+using TReconcileErrorEvent = TEvent<void(TCustomClientDataSet* DataSet, EReconcileError* E,
+                                         TUpdateKind UpdateKind, TReconcileAction& Action)>;
+
+class TCustomClientDataSet : public TDataSet {
+  VCL_CLASS(TCustomClientDataSet, TDataSet)
+  explicit TCustomClientDataSet(TComponent* AOwner);
+  ~TCustomClientDataSet() override;
+
+  // --- Provider link
+  AnsiString ProviderName;
+  AnsiString CommandText;
+  TCustomRemoteServer* RemoteServer() const { return remoteServer_; }
+  void SetRemoteServer(TCustomRemoteServer* value);
+  TParams& Params() { return params_; }
+  // Top-level rows per packet; -1 fetches all at once.
+  Integer PacketRecords = -1;
+  // When False only GetNextPacket and FetchAll fetch more rows.
+  bool FetchOnDemand = true;
+  // Fetches the next packet; returns how many top-level rows came (0 at the end).
+  int GetNextPacket();
+  void FetchAll();
+  // Passes data to the provider's OnDataRequest and returns its answer.
+  Variant DataRequest(const Variant& data);
+  // Fetches the provider's parameters into Params.
+  void FetchParams();
+  // Sends the change log of every level; returns the number of rows that
+  // failed. Without errors the log is merged; with errors the server rolled
+  // back, OnReconcileError is called per failed row (on the nested dataset
+  // of its level when that has a handler) and the log is kept.
+  int ApplyUpdates(int maxErrors);
+  TReconcileErrorEvent OnReconcileError;
+
+  // --- The change log (shared by all levels)
+  int ChangeCount();
+  void CancelUpdates();
+  bool UndoLastChange(bool followChange);
+  void MergeChangeLog();
+  TUpdateStatus UpdateStatus();
+  // The change log as a delta packet.
+  Variant Delta();
+
+  // --- Data
+  // The rows as a data packet; assigning opens the dataset on a packet
+  // (nothing changes when the packet is bad).
+  Variant Data();
+  void SetData(const Variant& packet);
+  // Builds an empty dataset from FieldDefs (or from the persistent fields).
+  void CreateDataSet();
+  void EmptyDataSet();
+  // Bytes held by the rows of this dataset (all levels).
+  std::size_t DataSize() const;
+
+  // --- Orders
+  const AnsiString& IndexFieldNames() const { return indexFieldNames_; }
+  void SetIndexFieldNames(const AnsiString& value);
+  const AnsiString& IndexName() const { return indexName_; }
+  void SetIndexName(const AnsiString& value);
+  TIndexDefs& IndexDefs() { return indexDefs_; }
+
+  // A cursor over source's rows and change log. Reset: start on the first
+  // row without source's filter and order; otherwise on source's row, and
+  // with KeepSettings also source's filter and order.
+  void CloneCursor(TCustomClientDataSet* source, bool reset, bool keepSettings = false);
+
+  bool Locate(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options) override;
+  Variant Lookup(const AnsiString& keyFields, const Variant& keyValues,
+                 const AnsiString& resultFields) override;
+
+  // The top-level dataset of a nested one (itself when not nested).
+  TCustomClientDataSet* TopDataSet();
+  // The current row (the row being inserted while inserting), or nullptr.
+  TRowNode* CurrentRow();
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  int ViewCount() override;
+  int ViewIndex() override;
+  void SetViewIndex(int index) override;
+  bool FetchMore() override;
+  void FetchRest() override;
+  Variant ReadField(const TField* field) override;
+  Variant ReadOldField(const TField* field) override;
+  void InternalEdit() override;
+  void InternalInsert(bool append) override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalDelete() override;
+  TBookmark InternalBookmark() override;
+  int BookmarkIndex(const TBookmark& bookmark) override;
+  void FilterChanged() override;
+  void MasterChanged() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  struct TSortKey {
+    int Column;
+    bool Descending;
+    bool CaseInsensitive;
+  };
+  void OpenStore(std::shared_ptr<TRowStore> store);
+  void EnsureView();
+  void RebuildView();
+  TRowList* ParentList();
+  TCustomClientDataSet* MasterCursor();
+  bool Accept(TRowNode* row);
+  void BuildSortKeys();
+  void Reposition(TRowNode* row);
+  int FetchPacket(bool reset);
+  Variant CallProvider(const AnsiString& method, std::vector<Variant>& args);
+  void RefreshAll();
+  TCustomClientDataSet* ReconcileTarget(const TRowNode* row);
+
+  std::shared_ptr<TRowStore> store_;
+  const TRecordLayout* layout_ = nullptr;
+  int nestedSlot_ = -1;
+  TCustomClientDataSet* cloneMaster_ = nullptr;  // the master of a cloned nested dataset
+  TCustomClientDataSet* cloneSource_ = nullptr;  // set while a clone opens
+  std::vector<TRowNode*> view_;
+  std::uint64_t viewVersion_ = 0;
+  TRowList* viewList_ = nullptr;
+  int cur_ = -1;
+  TRowNode* pending_ = nullptr;
+  TRowNode* editRow_ = nullptr;
+  TRowNode* readRow_ = nullptr;  // the row fields read while filtering
+  std::unique_ptr<TFilterExpression> filterExpr_;
+  std::vector<TSortKey> sortKeys_;
+  AnsiString indexFieldNames_;
+  AnsiString indexName_;
+  TIndexDefs indexDefs_;
+  TParams params_;
+  TCustomRemoteServer* remoteServer_ = nullptr;
+  Variant pendingData_;
+  bool allFetched_ = true;
+  bool fetching_ = false;
+  Variant ownerData_;
+};
+
+class TClientDataSet : public TCustomClientDataSet {
+  VCL_CLASS(TClientDataSet, TCustomClientDataSet)
+  explicit TClientDataSet(TComponent* AOwner) : TCustomClientDataSet(AOwner) {}
+};
+
+}  // namespace vcl

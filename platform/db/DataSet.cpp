@@ -1,0 +1,317 @@
+#include "platform/db/DataSet.h"
+
+#include <algorithm>
+
+#include "platform/db/DataSource.h"
+#include "platform/db/RecordStore.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace vcl {
+
+VCL_IMPLEMENT_CLASS(TDataSet)
+
+std::vector<AnsiString> SplitFieldNames(const AnsiString& names) {
+  std::vector<AnsiString> out;
+  std::size_t start = 0;
+  while (start <= names.size()) {
+    std::size_t end = names.find(';', start);
+    if (end == AnsiString::npos) end = names.size();
+    AnsiString name = Trim(std::string_view(names).substr(start, end - start));
+    if (!name.empty()) out.push_back(std::move(name));
+    start = end + 1;
+  }
+  return out;
+}
+
+TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataSet::~TDataSet() {
+  // Nested datasets and fields outlive nothing of this dataset.
+  for (TDataSet* d : nested_) d->dataSetField_ = nullptr;
+  nested_.clear();
+  if (dataSetField_ != nullptr) SetDataSetField(nullptr);
+  for (TDataSource* s : sources_) s->dataSet_ = nullptr;
+  for (TField* f : fields_.items_) f->dataSet_ = nullptr;
+}
+
+void TDataSet::CheckActive() const {
+  if (!Active()) throw EDatabaseError(Name() + ": Cannot perform this operation on a closed dataset");
+}
+
+void TDataSet::CheckInactive() const {
+  if (Active()) throw EDatabaseError(Name() + ": Cannot perform this operation on an open dataset");
+}
+
+void TDataSet::SetState(TDataSetState value) {
+  if (state_ == value) return;
+  state_ = value;
+  modified_ = false;
+  DataEvent(deUpdateState);
+}
+
+void TDataSet::SetActive(bool value) {
+  if (value == Active() || opening_) return;
+  if (value) {
+    if (BeforeOpen) BeforeOpen(this);
+    opening_ = true;
+    try {
+      InternalOpen();
+    } catch (...) {
+      opening_ = false;
+      try {
+        InternalClose();
+      } catch (...) {
+      }
+      for (int i = fields_.Count(); i-- > 0;)
+        if (fields_.items_[std::size_t(i)]->defaultField_) delete fields_.items_[std::size_t(i)];
+      throw;
+    }
+    opening_ = false;
+    bof_ = true;
+    eof_ = ViewCount() == 0;
+    calcValid_ = false;
+    SetState(dsBrowse);
+    for (TDataSet* d : std::vector<TDataSet*>(nested_))
+      if (!d->Active()) d->Open();
+    if (AfterOpen) AfterOpen(this);
+    DataEvent(deDataSetChange);
+    if (ViewCount() > 0) DoAfterScroll();
+  } else {
+    if (BeforeClose) BeforeClose(this);
+    for (TDataSet* d : std::vector<TDataSet*>(nested_)) d->Close();
+    InternalClose();
+    editBuffer_.clear();
+    calcBuffer_.clear();
+    SetState(dsInactive);
+    for (int i = fields_.Count(); i-- > 0;) {
+      TField* f = fields_.items_[std::size_t(i)];
+      f->column_ = -1;
+      if (f->defaultField_) delete f;
+    }
+    bof_ = eof_ = true;
+    DataEvent(deDataSetChange);
+    if (AfterClose) AfterClose(this);
+  }
+}
+
+void TDataSet::BindFields(const TRecordLayout& layout) {
+  if (fields_.Count() == 0) CreateFields();
+  int calc = 0;
+  for (TField* f : fields_.items_) {
+    f->column_ = -1;
+    f->calcSlot_ = -1;
+    if (f->FieldKind == fkData) {
+      int c = layout.IndexOf(f->FieldName);
+      if (c < 0) throw EDatabaseError(Name() + ": Field '" + f->FieldName + "' not found");
+      const TColumn& col = layout.Columns[std::size_t(c)];
+      bool compatible = f->dataType_ == col.DataType ||
+                        (StorageOf(f->dataType_) == col.Storage && col.Storage != TStorage::Nested) ||
+                        (f->dataType_ == ftString && col.Storage == TStorage::Wide) ||
+                        (f->dataType_ == ftWideString && col.Storage == TStorage::Ansi);
+      if (!compatible)
+        throw EDatabaseError(Name() + ": Type mismatch for field '" + f->FieldName + "', expecting: " +
+                             FieldTypeName(f->dataType_) + " actual: " + FieldTypeName(col.DataType));
+      f->column_ = c;
+      if (f->defaultField_ || f->size_ == 0) f->size_ = col.Size;
+    } else {
+      f->calcSlot_ = calc++;
+    }
+  }
+  calcBuffer_.assign(std::size_t(calc), Null());
+}
+
+void TDataSet::CreateFields() {
+  // Called by descendants with the open layout; see TClientDataSet.
+}
+
+void TDataSet::RegisterField(TField* field) {
+  fields_.items_.push_back(field);
+  DataEvent(deFieldListChange);
+}
+
+void TDataSet::UnregisterField(TField* field) {
+  std::erase(fields_.items_, field);
+  if (!Is<TDataSetField>(field)) {
+  } else {
+    auto* df = static_cast<TDataSetField*>(field);
+    if (df->nested_ != nullptr) df->nested_->SetDataSetField(nullptr);
+  }
+  DataEvent(deFieldListChange);
+}
+
+void TDataSet::SetDataSetField(TDataSetField* value) {
+  if (value == dataSetField_) return;
+  if (value != nullptr && value->DataSet() == this)
+    throw EDatabaseError("Circular datalinks are not allowed");
+  if (Active()) Close();
+  if (dataSetField_ != nullptr) {
+    dataSetField_->nested_ = nullptr;
+    if (TDataSet* m = dataSetField_->DataSet()) std::erase(m->nested_, this);
+    RemoveFreeNotification(dataSetField_);
+  }
+  dataSetField_ = value;
+  if (value != nullptr) {
+    if (value->nested_ != nullptr && value->nested_ != this) value->nested_->SetDataSetField(nullptr);
+    value->nested_ = this;
+    if (TDataSet* m = value->DataSet()) m->nested_.push_back(this);
+    FreeNotification(value);
+    if (value->DataSet() != nullptr && value->DataSet()->Active()) Open();
+  }
+}
+
+void TDataSet::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == dataSetField_) {
+    if (Active() && !(ComponentState().Contains(csDestroying))) Close();
+    if (TDataSet* m = dataSetField_->DataSet()) std::erase(m->nested_, this);
+    dataSetField_ = nullptr;
+  }
+}
+
+Variant TDataSet::FieldValues(const AnsiString& fieldNames) const {
+  auto names = SplitFieldNames(fieldNames);
+  if (names.size() == 1) return FieldByName(names[0])->Value();
+  std::vector<Variant> values;
+  for (auto& n : names) values.push_back(FieldByName(n)->Value());
+  return VarArrayOf(std::move(values));
+}
+
+void TDataSet::SetFieldValue(TField* field, const Variant& value) {
+  CheckActive();
+  Variant* slot = nullptr;
+  bool editing = state_ == dsEdit || state_ == dsInsert;
+  if (field->FieldKind != fkData) {
+    // Calculated fields are set while computing; internal ones also while editing.
+    if (state_ != dsCalcFields && !(field->FieldKind == fkInternalCalc && editing))
+      throw EDatabaseError("Field '" + field->DisplayLabel() + "' cannot be modified");
+    slot = &calcBuffer_.at(std::size_t(field->calcSlot_));
+  } else {
+    if (!editing || std::size_t(field->column_) >= editBuffer_.size())
+      throw EDatabaseError(Name() + ": Dataset not in edit or insert mode");
+    if (field->ReadOnly) throw EDatabaseError("Field '" + field->DisplayLabel() + "' cannot be modified");
+    slot = &editBuffer_[std::size_t(field->column_)];
+  }
+  Variant converted = field->Convert(value);
+  Variant old = std::move(*slot);
+  *slot = std::move(converted);
+  if (state_ != dsCalcFields) {
+    try {
+      if (field->OnValidate) field->OnValidate(field);
+    } catch (...) {
+      *slot = std::move(old);
+      throw;
+    }
+    modified_ = true;
+    calcValid_ = false;
+    if (field->OnChange) field->OnChange(field);
+    DataEvent(deFieldChange, field);
+  }
+}
+
+void TDataSet::CalculateFields() {
+  for (TField* f : fields_.items_)
+    if (f->Calculated() && std::size_t(f->calcSlot_) < calcBuffer_.size())
+      calcBuffer_[std::size_t(f->calcSlot_)] = Null();
+  calcValid_ = true;
+  if (!OnCalcFields || calcBuffer_.empty()) return;
+  TDataSetState saved = state_;
+  state_ = dsCalcFields;
+  try {
+    OnCalcFields(this);
+  } catch (...) {
+    state_ = saved;
+    throw;
+  }
+  state_ = saved;
+}
+
+// ---------------------------------------------------------------------------
+// Bookmarks
+
+TBookmark TDataSet::GetBookmark() {
+  if (!Active() || ViewIndex() < 0) return {};
+  return InternalBookmark();
+}
+
+void TDataSet::GotoBookmark(const TBookmark& bookmark) {
+  CheckBrowseMode();
+  int i = BookmarkIndex(bookmark);
+  if (i < 0) throw EDatabaseError(Name() + ": Record not found");
+  if (BeforeScroll) BeforeScroll(this);
+  SetViewIndex(i);
+  bof_ = eof_ = false;
+  RecordMoved(true);
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& bookmark) {
+  return Active() && !bookmark.empty() && BookmarkIndex(bookmark) >= 0;
+}
+
+int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
+  if (a.empty() || b.empty()) return a.empty() ? (b.empty() ? 0 : -1) : 1;
+  int ia = BookmarkIndex(a), ib = BookmarkIndex(b);
+  return ia < ib ? -1 : (ia > ib ? 1 : 0);
+}
+
+bool TDataSet::Locate(const AnsiString&, const Variant&, TLocateOptions) { return false; }
+
+Variant TDataSet::Lookup(const AnsiString&, const Variant&, const AnsiString&) { return Null(); }
+
+// ---------------------------------------------------------------------------
+// Controls and filters
+
+void TDataSet::EnableControls() {
+  if (disableCount_ == 0) return;
+  if (--disableCount_ == 0 && pendingChange_) {
+    pendingChange_ = false;
+    DataEvent(deDataSetChange);
+  }
+}
+
+void TDataSet::DataEvent(TDataEvent event, TObject* info) {
+  if (disableCount_ > 0) {
+    pendingChange_ = true;
+    return;
+  }
+  for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->DataEvent(event, info);
+}
+
+void TDataSet::SetFilter(const AnsiString& value) {
+  if (value == filter_) return;
+  AnsiString old = filter_;
+  filter_ = value;
+  if (Active() && filtered_) {
+    try {
+      CheckBrowseMode();
+      FilterChanged();
+    } catch (...) {
+      filter_ = old;
+      throw;
+    }
+  }
+}
+
+void TDataSet::SetFiltered(bool value) {
+  if (value == filtered_) return;
+  filtered_ = value;
+  if (Active()) {
+    try {
+      CheckBrowseMode();
+      FilterChanged();
+    } catch (...) {
+      filtered_ = !value;
+      throw;
+    }
+  }
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions value) {
+  filterOptions_ = value;
+  if (Active() && filtered_) {
+    CheckBrowseMode();
+    FilterChanged();
+  }
+}
+
+}  // namespace vcl

@@ -1,0 +1,189 @@
+// The rows of a client dataset and its change log, shared by every cursor
+// over them (the dataset, its nested datasets and its clones).
+//
+// A row is one compact byte block laid out by its level's TRecordLayout:
+//   null flags (one bit per column) | fixed-size values | end offsets of the
+//   variable-size values (u32 each) | the variable-size bytes
+// Integers and floats are little-endian. The same block travels in data
+// packets, so reading a packet validates and copies rows without decoding
+// every value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/DBTypes.h"
+#include "platform/rtl/Variant.h"
+
+namespace vcl {
+
+enum class TStorage : std::uint8_t {
+  Int16,
+  Int32,
+  Int64,
+  Double,
+  Currency,
+  Bool,
+  Date,
+  Ansi,
+  Wide,
+  Bytes,
+  Nested
+};
+
+// Column flags as packets carry them.
+constexpr Byte cfRequired = 1;
+constexpr Byte cfReadOnly = 2;
+constexpr Byte cfKey = 4;
+constexpr Byte cfHidden = 8;
+
+struct TRecordLayout;
+
+struct TColumn {
+  AnsiString Name;
+  TFieldType DataType = ftUnknown;
+  Integer Size = 0;
+  Byte Flags = 0;
+  TStorage Storage = TStorage::Int32;
+  std::uint32_t Slot = 0;  // offset in the fixed part, index among the variable or nested columns
+  std::shared_ptr<TRecordLayout> Nested;  // the rows of a dataset column
+};
+
+struct TRecordLayout {
+  std::vector<TColumn> Columns;
+  std::uint32_t NullBytes = 0;
+  std::uint32_t FixedSize = 0;
+  std::uint32_t VarCount = 0;
+  std::uint32_t NestedCount = 0;
+
+  // Adds a column; call Finish when all are added.
+  TColumn& Add(const AnsiString& name, TFieldType type, Integer size, Byte flags = 0);
+  // Computes the slots; raises EDatabaseError for an unsupported type or a
+  // duplicate name.
+  void Finish();
+  int IndexOf(std::string_view name) const;  // -1 when absent (case-insensitive)
+  std::uint32_t HeaderSize() const { return NullBytes + FixedSize + 4 * VarCount; }
+  bool SameShape(const TRecordLayout& other) const;
+};
+
+TStorage StorageOf(TFieldType type);
+
+// One row's byte block.
+class TRowData {
+ public:
+  TRowData() = default;
+  TRowData(const TRowData& other) { *this = other; }
+  TRowData& operator=(const TRowData& other);
+  TRowData(TRowData&&) noexcept = default;
+  TRowData& operator=(TRowData&&) noexcept = default;
+
+  // Encodes values (one per column; nested columns ignored). Values convert
+  // to the column's type; a value that does not convert raises.
+  static TRowData Build(const TRecordLayout& layout, const std::vector<Variant>& values);
+  // Copies bytes after checking them against the layout; raises
+  // EDatabaseError naming the fault when they do not fit.
+  static TRowData FromBytes(const TRecordLayout& layout, std::string_view bytes);
+
+  bool Empty() const { return size_ == 0; }
+  std::string_view Bytes() const { return {reinterpret_cast<const char*>(data_.get()), size_}; }
+  std::uint32_t Size() const { return size_; }
+
+  bool IsNull(const TRecordLayout& layout, int column) const;
+  Variant Get(const TRecordLayout& layout, int column) const;
+  // All values, in column order (nested columns Empty).
+  void Unpack(const TRecordLayout& layout, std::vector<Variant>& values) const;
+  // Byte-wise equality of one column's value in two rows of one layout.
+  bool SameValue(const TRecordLayout& layout, int column, const TRowData& other) const;
+
+ private:
+  std::unique_ptr<Byte[]> data_;
+  std::uint32_t size_ = 0;
+};
+
+struct TRowNode;
+using TRowList = std::vector<std::unique_ptr<TRowNode>>;
+
+struct TRowNode {
+  TRowData Cur;
+  TRowData Orig;                        // the values before the first change, for a modified row
+  std::unique_ptr<TRowList[]> Details;  // one list per nested column
+  TRowNode* Parent = nullptr;
+  const TRecordLayout* Layout = nullptr;  // the layout of the row's level
+  std::uint32_t Id = 0;
+  TUpdateStatus Status = usUnmodified;
+  bool Pending = false;  // inserted by a cursor that has not posted it yet
+  // The level's list this row is in (its parent's detail list or the top list).
+  TRowList* Owner = nullptr;
+};
+
+// The rows of the top level, the nested layouts under them, and the change
+// log of every level.
+class TRowStore {
+ public:
+  explicit TRowStore(std::shared_ptr<TRecordLayout> layout);
+  ~TRowStore();
+
+  const std::shared_ptr<TRecordLayout>& Layout() const { return layout_; }
+  TRowList& Top() { return top_; }
+
+  // A new row (not yet in any list) with the given values.
+  std::unique_ptr<TRowNode> NewRow(const TRecordLayout& layout, TRowData data, TRowNode* parent);
+  // Appends packet rows to a list (no change log entry).
+  TRowNode* AppendLoaded(TRowList& list, std::unique_ptr<TRowNode> row);
+
+  // Changes, each logged. Insert places row in list before position (or at
+  // the end) as pending; PostInsert logs it. Modify replaces the values.
+  // Delete deletes the row and every row under it; a row inserted since the
+  // last merge vanishes together with its log entries.
+  TRowNode* InsertPending(TRowList& list, std::size_t position, std::unique_ptr<TRowNode> row);
+  void PostInsert(TRowNode* row, TRowData data);
+  void DiscardPending(TRowNode* row);
+  void Modify(TRowNode* row, TRowData data);
+  void Delete(TRowNode* row);
+
+  int ChangeCount() const;
+  void CancelUpdates();
+  bool UndoLastChange();
+  void MergeChangeLog();
+  // Reverts every change of one row (raCancel of a reconcile error).
+  void RevertRow(TRowNode* row);
+  bool HasChanges() const { return !log_.empty(); }
+
+  // Counts every change to the rows; cursors compare it to rebuild views.
+  std::uint64_t Version() const { return version_; }
+  void Touch() { ++version_; }
+
+  // Values of internally calculated fields, kept outside the row blocks.
+  std::vector<Variant>& InternalCalc(const TRowNode* row, std::size_t count);
+  void ClearInternalCalc() { internalCalc_.clear(); }
+
+  // Bytes held by rows, for memory accounting.
+  std::size_t MemoryUsed() const;
+
+ private:
+  enum class TOp : Byte { Insert, Modify, Delete };
+  struct TChange {
+    TRowNode* Row;
+    TOp Op;
+    TUpdateStatus PrevStatus;
+    TRowData PrevCur;
+    std::uint32_t Group;
+  };
+  void Purge(TRowNode* row);   // drops log entries of row and the rows under it
+  void Remove(TRowNode* row);  // takes the row out of its list and frees it
+  void Undo(TChange& change);
+  void DeleteTree(TRowNode* row, std::uint32_t group);
+
+  std::shared_ptr<TRecordLayout> layout_;
+  TRowList top_;
+  std::vector<TChange> log_;
+  std::uint32_t nextId_ = 1;
+  std::uint32_t group_ = 0;
+  std::uint64_t version_ = 1;
+  std::unordered_map<const TRowNode*, std::vector<Variant>> internalCalc_;
+};
+
+}  // namespace vcl
