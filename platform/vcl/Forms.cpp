@@ -593,11 +593,13 @@ std::vector<AnsiString> TScreen::Fonts() const {
 }
 
 int TScreen::Width() const {
+  qt::EnsureApplication();
   if (QtRunning())
     if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry().width();
   return 1024;
 }
 int TScreen::Height() const {
+  qt::EnsureApplication();
   if (QtRunning())
     if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry().height();
   return 768;
