@@ -1,0 +1,35 @@
+#include "standins/appserver/PasswordHash.h"
+
+#include <sodium.h>
+
+#include "platform/rtl/Exceptions.h"
+
+namespace appserver {
+
+namespace {
+void InitSodium() {
+  static const int rc = sodium_init();
+  if (rc < 0) throw vcl::Exception("libsodium could not be initialised");
+}
+}  // namespace
+
+std::string HashPassword(std::string_view password, HashStrength strength) {
+  InitSodium();
+  char out[crypto_pwhash_STRBYTES];
+  unsigned long long ops =
+      strength == HashStrength::Interactive ? crypto_pwhash_OPSLIMIT_INTERACTIVE : crypto_pwhash_OPSLIMIT_MIN;
+  size_t mem =
+      strength == HashStrength::Interactive ? crypto_pwhash_MEMLIMIT_INTERACTIVE : crypto_pwhash_MEMLIMIT_MIN;
+  if (crypto_pwhash_str(out, password.data(), password.size(), ops, mem) != 0)
+    throw vcl::Exception("Password hashing ran out of memory");
+  return out;
+}
+
+bool VerifyPassword(std::string_view storedHash, std::string_view password) {
+  InitSodium();
+  if (storedHash.empty() || storedHash.size() >= crypto_pwhash_STRBYTES) return false;
+  std::string hash(storedHash);
+  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+}  // namespace appserver

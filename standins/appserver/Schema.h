@@ -1,0 +1,43 @@
+// The tables of one company database: the change order's four levels, the
+// base data they look up, and the server's own tables (users, rights,
+// messages, settings). Text columns are VARCHAR(n) of n bytes (a double-byte
+// character counts two), checked on every write; floats are FLOAT; memos TEXT.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "standins/appserver/Storage.h"
+
+namespace appserver {
+
+struct ColumnDef {
+  std::string name;
+  char kind;     // 'T' text(size), 'F' float, 'I' integer, 'M' memo
+  int size = 0;  // bytes, for 'T'
+};
+
+struct TableDef {
+  std::string name;
+  std::vector<ColumnDef> columns;  // including the system and user-defined columns
+  std::vector<std::string> key;
+  // Client SQL may read the table (the users and password tables are not).
+  bool clientReadable = true;
+
+  const ColumnDef* Find(std::string_view column) const;
+};
+
+// Every table, in creation order.
+const std::vector<TableDef>& Tables();
+// The table of that name (any case); nullptr when there is none.
+const TableDef* FindTable(std::string_view name);
+// The upper-case names of the tables that client SQL may read.
+std::set<std::string> ClientReadableTables();
+// The CREATE TABLE text of one table.
+std::string CreateTableSql(const TableDef& table);
+// Creates every table and index that does not exist yet, in one transaction.
+void CreateSchema(Database& db);
+
+}  // namespace appserver
