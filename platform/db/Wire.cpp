@@ -262,6 +262,10 @@ WireSocket::WireSocket(int fd) : fd_(fd) {
   if (fd_ >= 0) {
     const int flags = ::fcntl(fd_, F_GETFL, 0);
     if (flags >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    // Frames go out whole; do not hold back a small one (fails harmlessly on
+    // sockets that are not TCP).
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
   }
 }
 

@@ -125,7 +125,7 @@ class WireSocket {
  public:
   WireSocket() = default;
   // Takes over fd (an accepted or connected stream socket) and makes it
-  // non-blocking, so that every wait is bounded by poll.
+  // non-blocking, so that every wait is bounded by poll; sets TCP_NODELAY.
   explicit WireSocket(int fd);
   WireSocket(WireSocket&& other) noexcept : fd_(other.fd_), maxFrameSize_(other.maxFrameSize_) {
     other.fd_ = -1;
