@@ -60,30 +60,60 @@ std::string_view WithoutDirection(std::string_view item) {
   return item;
 }
 
-// The value through its decimal text of 15 significant digits.
-template <class F>
-F Normalised(F x) {
+// The value through its shortest decimal text: a long double that holds a
+// double is read back from the double's text (1.005 becomes the long double
+// nearest to 1.005, not the double's binary value); any other value already
+// is its own shortest text.
+long double Normalised(long double x) {
+  const double d = static_cast<double>(x);
+  if (!std::isfinite(x) || static_cast<long double>(d) != x) return x;
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 15);
-  F value = 0;
+  auto res = std::to_chars(buf, buf + sizeof buf, d);
+  long double value = 0;
   std::from_chars(buf, res.ptr, value);
   return value;
 }
+double Normalised(double x) { return x; }
 
-// x with decimals places in fixed notation, read back.
+// x in fixed notation with decimals places, rounded half away from zero as
+// the platform's "%.*f" does (not half to even), read back.
 template <class F>
 F ThroughFixedText(F x, int decimals) {
+  // Thirty more places than kept, so that the digit after the last kept one
+  // is decided by the value itself.
+  const int extra = 30;
   std::vector<char> buf(128);
-  while (true) {
-    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, decimals);
-    if (res.ec == std::errc()) {
-      F value = 0;
-      if (std::from_chars(buf.data(), res.ptr, value).ec != std::errc())
-        throw vcl::EConvertError("RoundFloat: cannot read back '" + AnsiString(buf.data(), res.ptr) + "'");
-      return value;
-    }
+  std::to_chars_result res;
+  while ((res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed,
+                              decimals + extra))
+             .ec != std::errc())
     buf.resize(buf.size() * 4);
+  std::string text(buf.data(), res.ptr);
+  const std::size_t point = text.find('.');
+  const bool roundUp = text[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+  text.erase(decimals == 0 ? point : point + 1 + static_cast<std::size_t>(decimals));
+  if (roundUp) {
+    // Add one in the last place kept, carrying through the nines.
+    std::size_t i = text.size();
+    while (true) {
+      if (i == 0 || text[i - 1] == '-') {
+        text.insert(i, 1, '1');
+        break;
+      }
+      --i;
+      if (text[i] == '.') continue;
+      if (text[i] == '9') {
+        text[i] = '0';
+        continue;
+      }
+      ++text[i];
+      break;
+    }
   }
+  F value = 0;
+  if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+    throw vcl::EConvertError("RoundFloat: cannot read back '" + text + "'");
+  return value;
 }
 
 template <class F>

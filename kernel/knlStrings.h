@@ -63,7 +63,7 @@ AnsiString StripSortDirections(const AnsiString& Text);
 // Numbers
 
 // X rounded half away from zero to Decimals places: X is normalised through
-// its decimal text (15 significant digits), moved by a small nudge away from
+// its shortest decimal text, moved by a small nudge away from
 // zero (so that 1.005 rounds up although its binary value lies below),
 // formatted with Decimals places and read back. Edition 9.0 works in long
 // double with a nudge of 1e-12, edition 5.0 in double with 1e-10. A result

@@ -1,0 +1,367 @@
+// The kernel's token, filling, replacing, rounding, variant and code-page
+// routines.
+#include "kernel/knlStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace dizo {
+namespace {
+
+// Runs a test in a given process code page and restores the previous one.
+class CodePageScope {
+ public:
+  explicit CodePageScope(vcl::UINT cp) : saved_(vcl::GetACP()) { vcl::SetACP(cp); }
+  ~CodePageScope() { vcl::SetACP(saved_); }
+
+ private:
+  vcl::UINT saved_;
+};
+
+// A GBK character whose trail byte is "|", and a Big5 character ("功") whose
+// trail byte is "\": a byte-wise search would cut them in two.
+const AnsiString GbkBar = "\x81|";
+const AnsiString Big5Backslash = "\xA5\\";
+
+// ---------------------------------------------------------------------------
+// Tokens
+
+TEST(KnlStringsTokens, GetTokenPicksTheNthPiece) {
+  CodePageScope cp(936);
+  struct Case {
+    AnsiString text, delimiter;
+    int n;
+    AnsiString expected;
+  } cases[] = {
+      {"a;b;c", ";", 3, "c"},
+      {"a;b;c", ";", 4, ""},
+      {"abc", ";", 1, "abc"},
+      {"a;b;c", ";", 1, "a"},
+      {"a;b;c", ";", 0, ""},
+      {"a;b;c", ";", -1, ""},
+      {"a;;c", ";", 2, ""},
+      {"a;b;", ";", 3, ""},
+      {"", ";", 1, ""},
+      {"k1||k2||k3", "||", 2, "k2"},
+      {"abc", "", 1, "abc"},
+      {"abc", "", 2, ""},
+      {GbkBar + "|x", "|", 1, GbkBar},
+      {GbkBar + "|x", "|", 2, "x"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GetToken(c.text, c.delimiter, c.n), c.expected)
+        << c.text << " / " << c.delimiter << " / " << c.n;
+}
+
+TEST(KnlStringsTokens, CutTokenSplitsAtTheFirstDelimiter) {
+  CodePageScope cp(950);
+  struct Case {
+    AnsiString text, delimiter, token, rest;
+  } cases[] = {
+      {"a,b,c", ",", "a", "b,c"}, {"abc", ",", "abc", ""},
+      {",abc", ",", "", "abc"},   {"abc,", ",", "abc", ""},
+      {"", ",", "", ""},          {"x||y||z", "||", "x", "y||z"},
+      {"abc", "", "abc", ""},     {Big5Backslash + "\\tail", "\\", Big5Backslash, "tail"},
+  };
+  for (const auto& c : cases) {
+    AnsiString text = c.text, token = "old";
+    CutToken(text, c.delimiter, token);
+    EXPECT_EQ(token, c.token) << c.text;
+    EXPECT_EQ(text, c.rest) << c.text;
+  }
+}
+
+TEST(KnlStringsTokens, TokenCountCountsDelimitersPlusOne) {
+  CodePageScope cp(936);
+  struct Case {
+    AnsiString text, delimiter;
+    int expected;
+  } cases[] = {
+      {"a,b,", ",", 3},  {"", ",", 0},       {"abc", ",", 1},           {",,", ",", 3},
+      {"a||b", "||", 2}, {"a|||b", "||", 2}, {GbkBar + GbkBar, "|", 1}, {GbkBar + "|", "|", 2},
+      {"abc", "", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TokenCount(c.text, c.delimiter), c.expected) << c.text;
+}
+
+// ---------------------------------------------------------------------------
+// Filling and replacing
+
+TEST(KnlStringsFill, PadAndZeroPad) {
+  EXPECT_EQ(PadLeft("7", 3, '0'), "007");
+  EXPECT_EQ(PadLeft("1234", 3, '0'), "1234");
+  EXPECT_EQ(PadLeft("ab", 4), "  ab");
+  EXPECT_EQ(PadLeft("ab", -1), "ab");
+  EXPECT_EQ(PadRight("ab", 4, '*'), "ab**");
+  EXPECT_EQ(PadRight("abcd", 2, '*'), "abcd");
+  EXPECT_EQ(PadRight("", 2), "  ");
+
+  struct Case {
+    int digits;
+    Int64 value;
+    AnsiString expected;
+  } cases[] = {
+      {3, 7, "007"},
+      {3, -7, "-007"},
+      {2, 12345, "12345"},
+      {0, 0, "0"},
+      {-5, 3, "3"},
+      {4, 2024, "2024"},
+      {20, 1, "00000000000000000001"},
+      {1, std::numeric_limits<Int64>::min(), "-9223372036854775808"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ZeroPad(c.digits, c.value), c.expected) << c.digits << " " << c.value;
+}
+
+TEST(KnlStringsFill, ReplaceAllIsOnePassAndEnds) {
+  CodePageScope cp(936);
+  struct Case {
+    AnsiString text, oldText, newText;
+    bool trim;
+    AnsiString expected;
+  } cases[] = {
+      // The new text holds the old one: one pass, no endless rescanning.
+      {"it's Bob's", "'", "''", false, "it''s Bob''s"},
+      {"aaa", "a", "ab", false, "ababab"},
+      {"abc", "", "x", false, "abc"},
+      // A change of case only is a change.
+      {"Abc Abc", "A", "a", false, "abc abc"},
+      {"abc", "b", "b", false, "abc"},
+      // Case-sensitive search.
+      {"ABC", "b", "x", false, "ABC"},
+      {"  a b  ", "b", "c", true, "a c"},
+      {"  a b  ", "b", "c", false, "  a c  "},
+      {"x", "x", "", false, ""},
+      // A match never takes the trail byte of a double-byte character.
+      {GbkBar + "|", "|", "#", false, GbkBar + "#"},
+  };
+  for (const auto& c : cases) {
+    AnsiString result = "old";
+    ReplaceAll(c.text, c.oldText, c.newText, result, c.trim);
+    EXPECT_EQ(result, c.expected) << c.text << " / " << c.oldText << " / " << c.newText;
+  }
+}
+
+TEST(KnlStringsFill, StripSortDirectionsLeavesFieldNames) {
+  struct Case {
+    AnsiString text, expected;
+  } cases[] = {
+      {"TA001 desc, TA002 ASC", "TA001,TA002"},
+      {"TA001", "TA001"},
+      {"ta001 asc", "TA001"},
+      {" TA001  DESC ,TA002 ", "TA001,TA002"},
+      // Field names that begin with the words keep them.
+      {"DESCR, ASCODE desc", "DESCR,ASCODE"},
+      {"TB_ASC,TC_DESC", "TB_ASC,TC_DESC"},
+      {"", ""},
+      {"a b", "AB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StripSortDirections(c.text), c.expected) << c.text;
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+TEST(KnlStringsNumbers, RoundFloatHalfAwayFromZeroInBothEditions) {
+  struct Case {
+    int decimals;
+    double x;
+    double expected;
+  } cases[] = {
+      {2, 1.005, 1.01},          {0, -2.5, -3},  {2, 2.675, 2.68}, {0, 0.5, 1},
+      {2, -1.005, -1.01},        {3, 1.0, 1.0},  {1, 0.05, 0.1},   {2, 1234.565, 1234.57},
+      {0, 12345678.5, 12345679}, {2, 9.995, 10}, {0, -9.5, -10},   {1, 99.95, 100},
+      {4, 0.00005, 0.0001},
+  };
+  for (int edition : {90, 50}) {
+    for (const auto& c : cases) {
+      const long double r = RoundFloatOfEdition(c.decimals, c.x, edition);
+      EXPECT_EQ(static_cast<double>(r), c.expected) << edition << ": " << c.decimals << " " << c.x;
+    }
+  }
+}
+
+TEST(KnlStringsNumbers, RoundFloatEdgeValues) {
+  for (int edition : {90, 50}) {
+    // Results that round to zero are 0, never -0.
+    for (double x : {-0.001, 0.0, -0.0, -0.004}) {
+      const long double r = RoundFloatOfEdition(2, x, edition);
+      EXPECT_EQ(r, 0.0L) << x;
+      EXPECT_FALSE(std::signbit(r)) << edition << ": " << x;
+    }
+    // With many decimals the nudge does not show in the result.
+    EXPECT_EQ(static_cast<double>(RoundFloatOfEdition(12, 0.1, edition)), 0.1) << edition;
+    EXPECT_EQ(static_cast<double>(RoundFloatOfEdition(20, 0.1, edition)), 0.1) << edition;
+    EXPECT_TRUE(std::isnan(RoundFloatOfEdition(2, std::nan(""), edition)));
+    EXPECT_EQ(RoundFloatOfEdition(2, HUGE_VALL, edition), HUGE_VALL);
+    EXPECT_EQ(static_cast<double>(RoundFloatOfEdition(0, 1e300, edition)), 1e300);
+    EXPECT_THROW(RoundFloatOfEdition(-1, 1.5, edition), vcl::EConvertError);
+  }
+  // The editions' nudges differ: 1e-10 lifts 1.00499999999 over the half,
+  // 1e-12 does not.
+  EXPECT_EQ(static_cast<double>(RoundFloatOfEdition(2, 1.00499999999, 50)), 1.01);
+  EXPECT_EQ(static_cast<double>(RoundFloatOfEdition(2, 1.00499999999, 90)), 1.0);
+  // Edition 9.0 keeps long double precision that a double lacks.
+  EXPECT_EQ(RoundFloatOfEdition(3, 1.0000000000000001L, 90), 1.0L);
+  EXPECT_EQ(RoundFloat(2, 1.005), RoundFloatOfEdition(2, 1.005, EDITION));
+}
+
+TEST(KnlStringsNumbers, CompareFloatWithTolerance) {
+  struct Case {
+    long double a, b;
+    int expected;
+  } cases[] = {
+      {0.1 + 0.2, 0.3, 0}, {1, 1.0001, -1}, {1.0001, 1, 1},       {1, 1 + 1e-11, 0},
+      {-5, -5.0, 0},       {0, -1e-9, 1},   {1e15, 1e15 + 1, -1}, {-1e-11, 1e-11, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CompareFloat(c.a, c.b), c.expected) << c.a << " " << c.b;
+  EXPECT_THROW(CompareFloat(std::nanl(""), 1), vcl::EConvertError);
+  EXPECT_EQ(StrToFloatDef("x1", 7.5), 7.5);
+  EXPECT_EQ(StrToFloatDef(" 2.5 ", 7.5), 2.5);
+}
+
+// ---------------------------------------------------------------------------
+// Variants
+
+TEST(KnlStringsVariants, SmallHelpers) {
+  EXPECT_EQ(IIfVar(true, Variant(1), Variant("no")).AsInteger(), 1);
+  EXPECT_EQ(IIfVar(false, Variant(1), Variant("no")).AsString(), "no");
+  EXPECT_TRUE(IIfVar(false, Variant(1), vcl::Null()).IsNull());
+
+  struct Blank {
+    Variant v;
+    bool expected;
+  } blanks[] = {{vcl::Unassigned(), true}, {vcl::Null(), true},   {Variant(0), false},
+                {Variant(""), false},      {Variant(u""), false}, {Variant(false), false}};
+  for (const auto& c : blanks) EXPECT_EQ(VarIsBlank(c.v), c.expected) << vcl::VarTypeAsText(c.v.Type());
+
+  struct Host {
+    AnsiString address;
+    bool expected;
+  } hosts[] = {{"127.0.0.1", true},   {"localhost", false}, {" 127.0.0.1", false},
+               {"127.0.0.10", false}, {"127.0.0.2", false}, {"", false}};
+  for (const auto& c : hosts) EXPECT_EQ(IsLocalHost(c.address), c.expected) << c.address;
+}
+
+// ---------------------------------------------------------------------------
+// Code pages
+
+const WideString Chinese = u"\u4e2d\u6587\u529f";  // 中文功
+
+TEST(KnlStringsCodePages, ConversionsInAGivenCodePage) {
+  CodePageScope cp(936);
+  const AnsiString big5 = vcl::WideToAnsi(Chinese, 950);
+  const AnsiString gb = vcl::WideToAnsi(Chinese, 936);
+  ASSERT_NE(big5, gb);
+  EXPECT_EQ(WideToAnsi(Chinese, 950), big5);
+  EXPECT_EQ(WideToAnsi(Chinese, 936), gb);
+  EXPECT_EQ(AnsiToWide(big5, 950), Chinese);
+  EXPECT_EQ(AnsiToWide(gb, 936), Chinese);
+  EXPECT_EQ(WideToAnsi(u"", 950), "");
+  EXPECT_EQ(AnsiToWide("", 950), u"");
+  // A code page that cannot convert falls back to the process code page.
+  EXPECT_EQ(WideToAnsi(Chinese, 1252), gb);
+  EXPECT_EQ(AnsiToWide(gb, 1252), Chinese);
+}
+
+TEST(KnlStringsCodePages, VarWideToAnsiConvertsEveryCellOfATwoByThreeArray) {
+  CodePageScope cp(936);
+  Variant v = vcl::VarArrayCreate({0, 1, 1, 3}, vcl::varVariant);
+  v.PutElement({0, 1}, Variant(Chinese));
+  v.PutElement({0, 2}, Variant(42));
+  v.PutElement({0, 3}, Variant(u"abc"));
+  v.PutElement({1, 1}, Variant(1.5));
+  v.PutElement({1, 2}, Variant(u"\u529f"));
+  v.PutElement({1, 3}, vcl::Null());
+
+  const Variant r = VarWideToAnsi(v, 950);
+  ASSERT_EQ(r.DimCount(), 2);
+  EXPECT_EQ(r.LowBound(1), 0);
+  EXPECT_EQ(r.HighBound(1), 1);
+  EXPECT_EQ(r.LowBound(2), 1);
+  EXPECT_EQ(r.HighBound(2), 3);
+  EXPECT_EQ(r.GetElement({0, 1}).Type(), vcl::varString);
+  EXPECT_EQ(r.GetElement({0, 1}).AsString(), vcl::WideToAnsi(Chinese, 950));
+  EXPECT_EQ(r.GetElement({0, 2}).Type(), vcl::varInteger);
+  EXPECT_EQ(r.GetElement({0, 2}).AsInteger(), 42);
+  EXPECT_EQ(r.GetElement({0, 3}).AsString(), "abc");
+  EXPECT_EQ(r.GetElement({1, 1}).Type(), vcl::varDouble);
+  EXPECT_EQ(r.GetElement({1, 2}).AsString(), vcl::WideToAnsi(u"\u529f", 950));
+  EXPECT_TRUE(r.GetElement({1, 3}).IsNull());
+  // The original is not changed.
+  EXPECT_EQ(v.GetElement({0, 1}).Type(), vcl::varOleStr);
+}
+
+TEST(KnlStringsCodePages, VarWideToAnsiNestedTypedAndSingleValues) {
+  CodePageScope cp(936);
+  const AnsiString big5 = vcl::WideToAnsi(Chinese, 950);
+  // A one-dimensional array whose element is an array.
+  const Variant nested = vcl::VarArrayOf({Variant(Chinese), vcl::VarArrayOf({Variant(7), Variant(Chinese)})});
+  const Variant r = VarWideToAnsi(nested, 950);
+  EXPECT_EQ(r[0].AsString(), big5);
+  ASSERT_TRUE(r[1].IsArray());
+  EXPECT_EQ(r[1][0].AsInteger(), 7);
+  EXPECT_EQ(r[1][1].Type(), vcl::varString);
+  EXPECT_EQ(r[1][1].AsString(), big5);
+
+  // An array typed as OLE strings becomes an array of variants, bounds kept.
+  Variant typed = vcl::VarArrayCreate({5, 6}, vcl::varOleStr);
+  typed.PutElement({5}, Variant(Chinese));
+  const Variant t = VarWideToAnsi(typed, 950);
+  EXPECT_EQ(t.ElementType(), vcl::varVariant);
+  EXPECT_EQ(t.LowBound(1), 5);
+  EXPECT_EQ(t.GetElement({5}).AsString(), big5);
+  EXPECT_EQ(t.GetElement({6}).AsString(), "");
+
+  // Three dimensions, and an empty array.
+  Variant cube = vcl::VarArrayCreate({0, 1, 0, 1, 0, 1}, vcl::varVariant);
+  cube.PutElement({1, 1, 1}, Variant(Chinese));
+  EXPECT_EQ(VarWideToAnsi(cube, 950).GetElement({1, 1, 1}).AsString(), big5);
+  const Variant empty = vcl::VarArrayCreate({0, -1}, vcl::varVariant);
+  EXPECT_EQ(VarWideToAnsi(empty, 950).ElementCount(), 0);
+
+  EXPECT_EQ(VarWideToAnsi(Variant(Chinese), 950).AsString(), big5);
+  EXPECT_EQ(VarWideToAnsi(Variant(3), 950).AsInteger(), 3);
+}
+
+TEST(KnlStringsCodePages, VarAnsiToWideIsTheMirrorImage) {
+  CodePageScope cp(936);
+  const AnsiString big5 = vcl::WideToAnsi(Chinese, 950);
+  const Variant v = vcl::VarArrayOf({Variant(big5), Variant(12), Variant(vcl::AnsiToWide("abc"))});
+  const Variant r = VarAnsiToWide(v, 950);
+  EXPECT_EQ(r[0].Type(), vcl::varOleStr);
+  EXPECT_EQ(r[0].AsWideString(), Chinese);
+  EXPECT_EQ(r[1].AsInteger(), 12);
+  EXPECT_EQ(r[2].AsWideString(), u"abc");
+  // A round trip through both gives the text back.
+  EXPECT_EQ(VarAnsiToWide(VarWideToAnsi(v, 950), 950)[0].AsWideString(), Chinese);
+}
+
+TEST(KnlStringsCodePages, VarToAndFromCodePage) {
+  CodePageScope cp(936);
+  const AnsiString big5 = vcl::WideToAnsi(Chinese, 950);
+  const AnsiString gb = vcl::WideToAnsi(Chinese, 936);
+  EXPECT_TRUE(VarToCodePage(vcl::Null(), 950).IsNull());
+  EXPECT_TRUE(VarToCodePage(vcl::Unassigned(), 950).IsEmpty());
+  EXPECT_EQ(VarToCodePage(Variant(2.5), 950).AsDouble(), 2.5);
+  EXPECT_EQ(VarToCodePage(Variant(Chinese), 950).AsString(), big5);
+  // A platform string holds bytes of the process code page.
+  EXPECT_EQ(VarToCodePage(Variant(gb), 950).AsString(), big5);
+  EXPECT_EQ(VarToCodePage(vcl::VarArrayOf({Variant(Chinese)}), 950)[0].AsString(), big5);
+
+  EXPECT_TRUE(VarFromCodePage(vcl::Null(), 950).IsNull());
+  const Variant w = VarFromCodePage(Variant(big5), 950);
+  EXPECT_EQ(w.Type(), vcl::varOleStr);
+  EXPECT_EQ(w.AsWideString(), Chinese);
+  EXPECT_EQ(VarFromCodePage(vcl::VarArrayOf({Variant(big5), Variant(1)}), 950)[0].AsWideString(), Chinese);
+  EXPECT_EQ(VarFromCodePage(Variant(true), 950).AsBoolean(), true);
+}
+
+}  // namespace
+}  // namespace dizo
