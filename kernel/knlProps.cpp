@@ -1,0 +1,315 @@
+#include "kernel/knlProps.h"
+
+#include <initializer_list>
+
+#include "kernel/knlStrings.h"
+#include "platform/automation/XMLDOM.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Colors.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace dizo {
+
+using namespace vcl;
+
+// ---------------------------------------------------------------------------
+// Properties by name
+
+namespace {
+
+PPropInfo FindProp(TObject* obj, const AnsiString& name) {
+  if (obj == nullptr) return nullptr;
+  return GetPropInfo(obj, name);
+}
+
+// Named constants of the integer types that property text uses.
+bool IdentOfType(const AnsiString& typeName, const AnsiString& ident, Integer& value) {
+  if (SameText(typeName, "TColor")) return IdentToColor(ident, value);
+  if (SameText(typeName, "TCursor")) return IdentToCursor(ident, value);
+  if (SameText(typeName, "TFontCharset")) return IdentToCharset(ident, value);
+  return false;
+}
+
+}  // namespace
+
+AnsiString GetStrPropByName(TObject* Obj, const AnsiString& Name) {
+  PPropInfo prop = FindProp(Obj, Name);
+  if (prop == nullptr || !tkStrings.Contains(prop->PropType->Kind)) return {};
+  return GetStrProp(Obj, prop);
+}
+
+Int64 GetOrdPropByName(TObject* Obj, const AnsiString& Name) {
+  PPropInfo prop = FindProp(Obj, Name);
+  if (prop == nullptr) return 0;
+  TTypeKind kind = prop->PropType->Kind;
+  if (!tkOrdinals.Contains(kind) && kind != tkClass) return 0;
+  return GetOrdProp(Obj, prop);
+}
+
+void SetStrPropByName(TObject* Obj, const AnsiString& Name, const AnsiString& Text) {
+  if (PPropInfo prop = FindProp(Obj, Name)) SetStrProp(Obj, prop, Text);
+}
+
+void SetOrdPropByName(TObject* Obj, const AnsiString& Name, Int64 Value) {
+  if (PPropInfo prop = FindProp(Obj, Name)) SetOrdProp(Obj, prop, Value);
+}
+
+TMethod GetMethodPropByName(TObject* Obj, const AnsiString& Name) {
+  PPropInfo prop = FindProp(Obj, Name);
+  if (prop == nullptr || prop->PropType->Kind != tkMethod) return {};
+  return GetMethodProp(Obj, prop);
+}
+
+void SetMethodPropByName(TObject* Obj, const AnsiString& Name, const TMethod& Method) {
+  if (PPropInfo prop = FindProp(Obj, Name)) SetMethodProp(Obj, prop, Method);
+}
+
+bool HasProperty(TObject* Obj, const AnsiString& Name) { return FindProp(Obj, Name) != nullptr; }
+
+TObject* GetObjectPropByName(TObject* Obj, const AnsiString& Name) {
+  PPropInfo prop = FindProp(Obj, Name);
+  if (prop == nullptr || prop->PropType->Kind != tkClass) return nullptr;
+  return GetObjectProp(Obj, prop);
+}
+
+void SetPropPath(TObject* Obj, const AnsiString& Path, const Variant& Value) {
+  if (Obj == nullptr) return;
+  size_t dot = Path.find('.');
+  if (dot != AnsiString::npos) {
+    TObject* inner = GetObjectPropByName(Obj, Path.substr(0, dot));
+    if (inner != nullptr) SetPropPath(inner, Path.substr(dot + 1), Value);
+    return;
+  }
+  PPropInfo prop = GetPropInfo(Obj, Path);
+  if (prop == nullptr) return;
+  switch (prop->PropType->Kind) {
+    case tkInteger:
+      if (VarIsStr(Value)) {
+        Integer number = 0;
+        if (IdentOfType(prop->PropType->Name, Trim(Value.AsString()), number)) {
+          SetOrdProp(Obj, prop, number);
+          return;
+        }
+      }
+      break;
+    case tkEnumeration:
+    case tkSet:
+      if (!VarIsOrdinal(Value)) {
+        SetPropValue(Obj, prop, Variant(Trim(VarToStr(Value))));
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  SetPropValue(Obj, prop, Value);
+}
+
+bool TrySetPropPath(TObject* Obj, const AnsiString& Path, const Variant& Value) {
+  try {
+    SetPropPath(Obj, Path, Value);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+AnsiString XmlNodeText(const IXMLDOMNode* Node) {
+  if (Node == nullptr || Node->nodeType() != NODE_ATTRIBUTE) return {};
+  return Node->text();
+}
+
+AnsiString ExtractToken(const AnsiString& Text, const AnsiString& Delimiter, int N) {
+  return GetToken(Text, Delimiter, N);
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void SuspendDataSetEvents(TDataSet* DataSet, TDataSetEvents& Saved) {
+  if (DataSet == nullptr) return;
+  TDataSet& d = *DataSet;
+  Saved = {d.AfterEdit,    d.AfterInsert, d.AfterOpen,  d.AfterPost,    d.BeforeEdit,
+           d.BeforeInsert, d.BeforeOpen,  d.BeforePost, d.BeforeScroll, d.AfterScroll};
+  for (TDataSetNotifyEvent* e :
+       {&d.AfterEdit, &d.AfterInsert, &d.AfterOpen, &d.AfterPost, &d.BeforeEdit, &d.BeforeInsert,
+        &d.BeforeOpen, &d.BeforePost, &d.BeforeScroll, &d.AfterScroll})
+    *e = nullptr;
+}
+
+void ResumeDataSetEvents(TDataSet* DataSet, const TDataSetEvents& Saved) {
+  if (DataSet == nullptr) return;
+  TDataSet& d = *DataSet;
+  d.AfterEdit = Saved.AfterEdit;
+  d.AfterInsert = Saved.AfterInsert;
+  d.AfterOpen = Saved.AfterOpen;
+  d.AfterPost = Saved.AfterPost;
+  d.BeforeEdit = Saved.BeforeEdit;
+  d.BeforeInsert = Saved.BeforeInsert;
+  d.BeforeOpen = Saved.BeforeOpen;
+  d.BeforePost = Saved.BeforePost;
+  d.BeforeScroll = Saved.BeforeScroll;
+  d.AfterScroll = Saved.AfterScroll;
+}
+
+void SuspendDataEvents(TDataSource* DataSource, TDataEvents& Saved) {
+  if (DataSource == nullptr) return;
+  SuspendDataSetEvents(DataSource->DataSet(), Saved.DataSet);
+  Saved.OnDataChange = DataSource->OnDataChange;
+  Saved.OnStateChange = DataSource->OnStateChange;
+  DataSource->OnDataChange = nullptr;
+  DataSource->OnStateChange = nullptr;
+}
+
+void ResumeDataEvents(TDataSource* DataSource, const TDataEvents& Saved) {
+  if (DataSource == nullptr) return;
+  ResumeDataSetEvents(DataSource->DataSet(), Saved.DataSet);
+  DataSource->OnDataChange = Saved.OnDataChange;
+  DataSource->OnStateChange = Saved.OnStateChange;
+}
+
+void DetachEvents(TComponent* Component, const TStrings& Names, TSavedEvents& Saved) {
+  Saved.clear();
+  if (Component == nullptr) return;
+  for (int i = 0; i < Names.Count(); ++i) {
+    AnsiString name = Names[i];
+    PPropInfo prop = GetPropInfo(Component, name);
+    if (prop == nullptr || prop->PropType->Kind != tkMethod) continue;
+    Saved.emplace_back(name, GetMethodProp(Component, prop));
+    SetMethodProp(Component, prop, TMethod{});
+  }
+}
+
+void ReattachEvents(TComponent* Component, const TSavedEvents& Saved) {
+  if (Component == nullptr) return;
+  for (const auto& [name, method] : Saved) {
+    PPropInfo prop = GetPropInfo(Component, name);
+    if (prop != nullptr && prop->PropType->Kind == tkMethod) SetMethodProp(Component, prop, method);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Fields and controls
+
+AnsiString CutToFieldSize(const AnsiString& Text, int Size) {
+  if (Size <= 0 || int(Text.size()) <= Size) return Text;
+  size_t end = 0;
+  while (end < Text.size()) {
+    size_t width = (IsDBCSLeadByte(Byte(Text[end])) && end + 1 < Text.size()) ? 2 : 1;
+    if (end + width > size_t(Size)) break;
+    end += width;
+  }
+  return Text.substr(0, end);
+}
+
+bool SetFieldTextOfEdition(TField* Field, const AnsiString& Text, bool UseEditText, int Edition) {
+  if (Field == nullptr) return false;
+  struct ReadOnlyLift {
+    TField* field;
+    bool saved;
+    ~ReadOnlyLift() { field->ReadOnly = saved; }
+  } lift{Field, Field->ReadOnly};
+  Field->ReadOnly = false;
+
+  TFieldType type = Field->DataType();
+  if (UseEditText && (type == ftSmallint || type == ftInteger || type == ftFloat)) {
+    Field->SetText(Text);
+    return true;
+  }
+  bool memo = Is<TMemoField>(Field);
+  Field->SetAsString(memo && Edition >= 90 ? Text : CutToFieldSize(Text, Field->Size()));
+  return true;
+}
+
+bool SetFieldText(TField* Field, const AnsiString& Text, bool UseEditText) {
+  return SetFieldTextOfEdition(Field, Text, UseEditText, EDITION);
+}
+
+bool SetFieldTextQuiet(TField* Field, const AnsiString& Text, bool UseEditText) {
+  if (Field == nullptr) return false;
+  struct ValidateDetach {
+    TField* field;
+    TFieldNotifyEvent saved;
+    ~ValidateDetach() { field->OnValidate = saved; }
+  } detach{Field, Field->OnValidate};
+  Field->OnValidate = nullptr;
+  return SetFieldText(Field, Text, UseEditText);
+}
+
+bool DataSetHasRows(TDataSet* DataSet) {
+  if (DataSet == nullptr) return false;
+  try {
+    if (!DataSet->Active()) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  return DataSet->State() == dsBrowse && !(DataSet->Bof() && DataSet->Eof());
+}
+
+namespace {
+
+// The names of a field list: cut at the separator and trimmed.
+std::vector<AnsiString> FieldNames(const AnsiString& list, const AnsiString& separator) {
+  std::vector<AnsiString> names;
+  if (separator.empty()) {
+    names.push_back(Trim(list));
+    return names;
+  }
+  size_t start = 0;
+  while (true) {
+    size_t end = list.find(separator, start);
+    names.push_back(
+        Trim(std::string_view(list).substr(start, end == AnsiString::npos ? AnsiString::npos : end - start)));
+    if (end == AnsiString::npos) break;
+    start = end + separator.size();
+  }
+  return names;
+}
+
+bool InheritsFromName(const TObject* obj, std::initializer_list<const char*> classNames) {
+  for (TClass cls = obj->ClassType(); cls != nullptr; cls = cls->ClassParent())
+    for (const char* name : classNames)
+      if (SameText(cls->ClassName(), name)) return true;
+  return false;
+}
+
+// The components of owner bound to the field name through a published DataField.
+template <class F>
+void ForEachBoundComponent(TComponent* owner, const AnsiString& fieldName, F&& action) {
+  for (int i = 0; i < owner->ComponentCount(); ++i) {
+    TComponent* c = owner->Components(i);
+    if (HasProperty(c, "DataField") && SameText(GetStrPropByName(c, "DataField"), fieldName)) action(c);
+  }
+}
+
+}  // namespace
+
+void SetColorByFields(TComponent* Form, const AnsiString& FieldList, const AnsiString& Separator,
+                      Integer Color) {
+  if (Form == nullptr) return;
+  for (const AnsiString& name : FieldNames(FieldList, Separator)) {
+    if (name.empty()) break;
+    ForEachBoundComponent(Form, name, [Color](TComponent* c) {
+      if (Color != ReadOnlyFieldColor &&
+          InheritsFromName(c, {"TwwDBComboBox", "TwwDBLookupCombo", "TDBRadioGroup", "TBitCheckBox"}))
+        return;
+      if (HasProperty(c, "Color")) SetOrdPropByName(c, "Color", Color);
+    });
+  }
+}
+
+void SetEnabledByFields(TComponent* Form, const AnsiString& FieldList, const AnsiString& Separator,
+                        bool Enabled) {
+  if (Form == nullptr) return;
+  for (AnsiString name : FieldNames(FieldList, Separator)) {
+    size_t blank = name.find(' ');
+    if (blank != AnsiString::npos) name.resize(blank);
+    if (name.empty()) continue;
+    ForEachBoundComponent(Form, name, [Enabled](TComponent* c) {
+      if (HasProperty(c, "Enabled")) SetOrdPropByName(c, "Enabled", Enabled ? 1 : 0);
+    });
+  }
+}
+
+}  // namespace dizo
