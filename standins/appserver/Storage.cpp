@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/SqlFunctions.h"
 
 namespace appserver {
 
@@ -46,6 +47,7 @@ Statement::Statement(Database& db, std::string_view sql) : db_(db) {
   int rc = sqlite3_prepare_v2(db.Handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, &tail);
   if (rc != SQLITE_OK) db.RaiseError("prepare");
   if (!stmt_) throw EDatabaseError("Empty SQL statement");
+  if (tail) tail_ = vcl::Trim(std::string_view(tail, sql.data() + sql.size() - tail));
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
@@ -167,6 +169,8 @@ Database::Database(const std::filesystem::path& file, bool create) : file_(file)
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 64 * 1024 * 1024);
+  RegisterSqlFunctions(db_);
   writeLock_ = WriteLockOf(file);
   try {
     ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");

@@ -64,10 +64,13 @@ class Statement {
   AnsiString ColumnText(int column) const;  // NULL is ""
   std::vector<Variant> Row() const;
   bool ReadOnly() const;
+  // The text after the first statement, trimmed (empty for one statement).
+  const std::string& Tail() const { return tail_; }
 
  private:
   Database& db_;
   sqlite3_stmt* stmt_ = nullptr;
+  std::string tail_;
 };
 
 // One connection to one database file.

@@ -1,0 +1,59 @@
+// Running SQL text that comes from clients (query conditions, base-data
+// limits, the counter's server functions) as untrusted input:
+//  - at most kMaxSqlLength bytes; exactly one statement;
+//  - "$$" and "<database>.." prefixes mapped to the session's database (a
+//    prefix naming another database is refused); ISNULL(, LEFT( and RIGHT(
+//    become IFNULL(, LEFTSTR( and RIGHTSTR( (keywords in SQLite);
+//  - read functions run read-only; write functions run only INSERT, UPDATE or
+//    DELETE on the tables they own, in one transaction;
+//  - the connection's authorizer allows only the program's and base-data
+//    tables: never ATTACH, PRAGMA, schema changes, transaction control or the
+//    users' tables;
+//  - a condition is checked (closed literals and parentheses, no comments, no
+//    statement separator) and then wrapped in parentheses and AND-ed with the
+//    server's own limits, whose values are bound parameters.
+// A refused statement raises EDatabaseError with a clear text and changes nothing.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "standins/appserver/Storage.h"
+
+namespace appserver {
+
+using Rows = std::vector<std::vector<Variant>>;
+
+class SqlGuard {
+ public:
+  static constexpr size_t kMaxSqlLength = 256 * 1024;
+  static constexpr size_t kMaxRows = 100000;
+
+  // The session's database name ("DEMO").
+  explicit SqlGuard(std::string database);
+
+  // "$$TABLE" -> "TABLE", "DEMO..TABLE" -> "TABLE" outside literals, comments
+  // and quoted names; another database's prefix raises.
+  std::string MapDatabase(std::string_view sql) const;
+  // Refuses a condition that could escape its parentheses.
+  static void CheckCondition(std::string_view condition);
+  // "(condition) AND limit", or the limit alone for an empty condition.
+  static std::string WrapCondition(std::string_view condition, std::string_view limit);
+
+  // One read-only statement; its rows (at most kMaxRows, more raises).
+  Rows Query(Database& db, std::string_view sql, const std::vector<Variant>& params = {}) const;
+  // Column names of the last Query.
+  const std::vector<std::string>& LastColumns() const { return columns_; }
+  // One INSERT, UPDATE or DELETE on the given tables, in its own transaction;
+  // the rows changed.
+  int Execute(Database& db, std::string_view sql, const std::set<std::string>& ownedTables,
+              const std::vector<Variant>& params = {}) const;
+
+ private:
+  std::string database_;
+  mutable std::vector<std::string> columns_;
+};
+
+}  // namespace appserver
