@@ -1,0 +1,332 @@
+#include "kernel/knlDataSets.h"
+
+#include <limits>
+#include <vector>
+
+#include "kernel/knlLog.h"
+#include "kernel/knlProps.h"
+#include "kernel/knlStrings.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace dizo {
+
+using namespace vcl;
+
+namespace {
+
+// Keeps handlers of a field detached while it lives.
+struct FieldHandlersDetached {
+  TField* field;
+  TFieldNotifyEvent validate, change;
+  explicit FieldHandlersDetached(TField* f) : field(f), validate(f->OnValidate), change(f->OnChange) {
+    f->OnValidate = nullptr;
+    f->OnChange = nullptr;
+  }
+  ~FieldHandlersDetached() {
+    field->OnValidate = validate;
+    field->OnChange = change;
+  }
+};
+
+// The delete and scroll handlers of a dataset, detached while it lives (when asked to).
+struct DeleteEventsDetached {
+  TDataSet* ds;
+  bool active;
+  TDataSetNotifyEvent afterDelete, afterScroll, beforeDelete, beforeScroll;
+  DeleteEventsDetached(TDataSet* d, bool on) : ds(d), active(on) {
+    if (!active) return;
+    afterDelete = d->AfterDelete;
+    afterScroll = d->AfterScroll;
+    beforeDelete = d->BeforeDelete;
+    beforeScroll = d->BeforeScroll;
+    d->AfterDelete = d->AfterScroll = d->BeforeDelete = d->BeforeScroll = nullptr;
+  }
+  ~DeleteEventsDetached() {
+    if (!active) return;
+    ds->AfterDelete = afterDelete;
+    ds->AfterScroll = afterScroll;
+    ds->BeforeDelete = beforeDelete;
+    ds->BeforeScroll = beforeScroll;
+  }
+};
+
+struct ControlsDisabled {
+  TDataSet* ds;
+  explicit ControlsDisabled(TDataSet* d) : ds(d) { ds->DisableControls(); }
+  ~ControlsDisabled() { ds->EnableControls(); }
+};
+
+void DeleteNestedLines(TDataSet* dataSet, bool suspendEvents) {
+  // A copy: deleting may not change the list, but the loop must not depend on it.
+  std::vector<TDataSet*> nested = dataSet->NestedDataSets();
+  for (TDataSet* detail : nested)
+    if (detail != nullptr && detail->Active()) DeleteAllRecords(detail, true, suspendEvents);
+}
+
+bool IsOnLastFetched(TDataSet* dataSet) {
+  if (dataSet->Eof()) return true;
+  int count = dataSet->RecordCount();
+  return count == 0 || dataSet->RecNo() >= count;
+}
+
+std::vector<AnsiString> Split(const AnsiString& text, char separator) {
+  std::vector<AnsiString> parts;
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == AnsiString::npos ? AnsiString::npos : end - start));
+    if (end == AnsiString::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// The digits a serial number of the field has.
+int SerialWidth(const TField* field) {
+  switch (field->DataType()) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+      return field->Size();
+    case ftSmallint:
+    case ftWord:
+      return 1;
+    case ftInteger:
+    case ftAutoInc:
+      return 3;
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime:
+      return 7;
+    default:
+      return 0;
+  }
+}
+
+AnsiString KeyOf(TDataSet* dataSet, const std::vector<AnsiString>& names) {
+  AnsiString key;
+  for (const AnsiString& name : names) {
+    key += dataSet->FieldByName(name)->AsString();
+    key += '\t';
+  }
+  return key;
+}
+
+}  // namespace
+
+void FillNullFields(TDataSet* DataSet) {
+  if (DataSet == nullptr) return;
+  for (TField* field : DataSet->Fields()) {
+    if (field->FieldKind != fkData || Is<TDataSetField>(field) || !field->IsNull()) continue;
+    TFieldType type = field->DataType();
+    const char* text = nullptr;
+    if (Is<TStringField>(field))
+      text = "";
+    else if (type == ftSmallint || type == ftInteger || type == ftFloat)
+      text = "0";
+    if (text == nullptr) continue;
+    FieldHandlersDetached quiet(field);
+    SetFieldText(field, text, false);
+  }
+}
+
+bool DeleteAllRecords(TDataSet* DataSet, bool Nested, bool SuspendEvents) {
+  if (DataSet == nullptr) return true;
+  DeleteEventsDetached quiet(DataSet, SuspendEvents);
+  if (DataSet->DataSetField() != nullptr && Nested) {
+    ControlsDisabled disabled(DataSet);
+    DataSet->Last();
+    while (!DataSet->IsEmpty()) {
+      DeleteNestedLines(DataSet, SuspendEvents);
+      DataSet->Delete();
+      DataSet->Last();
+    }
+  } else if (!DataSet->IsEmpty()) {
+    DeleteNestedLines(DataSet, SuspendEvents);
+    DataSet->Delete();
+  }
+  return true;
+}
+
+void FetchNextPacket(TDataSet* DataSet) {
+  if (DataSet == nullptr) return;
+  auto* cds = As<TCustomClientDataSet>(DataSet);
+  if (cds == nullptr) {
+    DataSet->Last();
+    return;
+  }
+  if (IsOnLastFetched(cds))
+    cds->GetNextPacket();
+  else
+    cds->SetRecNo(cds->RecordCount());
+}
+
+void FetchNextPacketQuiet(TDataSet* DataSet, TDataSource* DataSource) {
+  auto* cds = As<TCustomClientDataSet>(DataSet);
+  if (cds == nullptr || !cds->Active() || cds->State() != dsBrowse || !IsOnLastFetched(cds)) return;
+  ControlsDisabled disabled(cds);
+  struct SourceQuiet {
+    TDataSource* source;
+    TDataChangeEvent dataChange;
+    TNotifyEvent stateChange;
+    ~SourceQuiet() {
+      if (source == nullptr) return;
+      source->OnDataChange = dataChange;
+      source->OnStateChange = stateChange;
+    }
+  } quiet{DataSource, {}, {}};
+  if (DataSource != nullptr) {
+    quiet.dataChange = DataSource->OnDataChange;
+    quiet.stateChange = DataSource->OnStateChange;
+    DataSource->OnDataChange = nullptr;
+    DataSource->OnStateChange = nullptr;
+  }
+  cds->GetNextPacket();
+}
+
+Variant ReopenRequest(const AnsiString& Condition, const Variant& Second) {
+  AnsiString condition = SameText(Condition, "All") ? AnsiString() : Condition;
+  return VarArrayOf({Variant(vcl::AnsiToWide(condition, 936)), Second});
+}
+
+void ReopenWithParams(TCustomClientDataSet* DataSet, const AnsiString& Condition, const Variant& Second) {
+  if (DataSet == nullptr) return;
+  DataSet->Close();
+  try {
+    DataSet->DataRequest(ReopenRequest(Condition, Second));
+    DataSet->Open();
+  } catch (const Exception& e) {
+    WriteAlertLog(ReopenLogName, DataSet->Name() + ": " + e.Message);
+    try {
+      DataSet->Close();
+    } catch (const Exception&) {
+      // Already failed; the first error is the one to report.
+    }
+    throw;
+  }
+}
+
+bool FindEmptyRequiredField(TDataSet* DataSet, const AnsiString& List, TField*& Field) {
+  Field = nullptr;
+  if (DataSet == nullptr || Trim(List).empty()) return false;
+  for (const AnsiString& section : Split(List, ';')) {
+    size_t colon = section.find(':');
+    if (colon == AnsiString::npos || !SameText(Trim(section.substr(0, colon)), DataSet->Name())) continue;
+    for (const AnsiString& raw : Split(section.substr(colon + 1), ',')) {
+      TField* f = DataSet->FindField(Trim(raw));
+      if (f == nullptr || f->ReadOnly || !f->Visible || f->FieldKind != fkData) continue;
+      if (Trim(f->AsString()).empty()) {
+        Field = f;
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
+void NextSerial(TDataSet* DataSet, const AnsiString& FieldName, AnsiString& Text) {
+  Text.clear();
+  if (DataSet == nullptr) return;
+  TField* field = DataSet->FindField(FieldName);
+  if (field == nullptr) return;
+  Int64 highest = 0;
+  for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
+    Int64 value = StrToInt64Def(Trim(field->AsString()), 0);
+    if (value > highest) highest = value;
+  }
+  if (highest == std::numeric_limits<Int64>::max())
+    throw EConvertError("No serial number after " + IntToStr(highest) + " in " + FieldName);
+  Text = ZeroPad(SerialWidth(field), highest + 1);
+}
+
+bool IsDuplicateKey(TCustomClientDataSet* Clone, TField* Field, const AnsiString& Fields) {
+  if (Clone == nullptr || Field == nullptr || Field->DataSet() == nullptr) return false;
+  TDataSet* source = Field->DataSet();
+  std::vector<AnsiString> names;
+  for (const AnsiString& name : Split(Fields, '+'))
+    if (!Trim(name).empty()) names.push_back(Trim(name));
+  if (names.empty()) names.push_back(Field->FieldName);
+
+  const AnsiString key = KeyOf(source, names);
+  auto* sourceCds = As<TCustomClientDataSet>(source);
+  const TRowNode* currentRow = sourceCds != nullptr ? sourceCds->CurrentRow() : nullptr;
+  const int currentRecNo = source->RecNo();
+  for (Clone->First(); !Clone->Eof(); Clone->Next()) {
+    bool same = currentRow != nullptr ? Clone->CurrentRow() == currentRow : Clone->RecNo() == currentRecNo;
+    if (!same && KeyOf(Clone, names) == key) return true;
+  }
+  return false;
+}
+
+bool CreateEmptyCopy(TDataSet* Source, TClientDataSet*& Target, TComponent* Owner) {
+  if (Source == nullptr) return false;
+  bool created = false;
+  try {
+    if (Target == nullptr) {
+      Target = new TClientDataSet(Owner);
+      created = true;
+    }
+    Target->Close();
+    Target->FieldDefs().Clear();
+    for (TField* f : Source->Fields()) {
+      if (f->FieldKind != fkData || Is<TDataSetField>(f)) continue;
+      Target->FieldDefs().Add(f->FieldName, f->DataType(), Is<TStringField>(f) ? f->Size() : 0);
+    }
+    Target->CreateDataSet();
+    return true;
+  } catch (const Exception&) {
+    if (created && Owner == nullptr) {
+      delete Target;
+      Target = nullptr;
+    }
+    return false;
+  }
+}
+
+bool CloneCursorSafe(TCustomClientDataSet* Source, TCustomClientDataSet* Target, TDataSource*) {
+  if (Source == nullptr || Target == nullptr) return false;
+  try {
+    Target->CloneCursor(Source, false, false);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+namespace {
+const TClass* FieldClasses() {
+  static const TClass classes[] = {TAutoIncField::StaticClass(),
+                                   TBCDField::StaticClass(),
+                                   TBlobField::StaticClass(),
+                                   TBooleanField::StaticClass(),
+                                   TBytesField::StaticClass(),
+                                   TCurrencyField::StaticClass(),
+                                   TDateField::StaticClass(),
+                                   TDataSetField::StaticClass(),
+                                   TDateTimeField::StaticClass(),
+                                   TFloatField::StaticClass(),
+                                   TIntegerField::StaticClass(),
+                                   TLargeintField::StaticClass(),
+                                   TMemoField::StaticClass(),
+                                   TNumericField::StaticClass(),
+                                   TSmallintField::StaticClass(),
+                                   TStringField::StaticClass(),
+                                   TTimeField::StaticClass(),
+                                   TWordField::StaticClass(),
+                                   nullptr};
+  return classes;
+}
+}  // namespace
+
+void RegisterFieldClasses() {
+  for (const TClass* c = FieldClasses(); *c != nullptr; ++c) RegisterClass(*c);
+}
+
+void UnregisterFieldClasses() {
+  for (const TClass* c = FieldClasses(); *c != nullptr; ++c) UnRegisterClass(*c);
+}
+
+}  // namespace dizo
