@@ -156,6 +156,7 @@ TEST_F(KnlLogTest, FailuresAreReportedNotRaised) {
   // folder takes it.
   vcl::WriteFileAtomic(root_ / "registry.reg", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software\r\ngarbage\r\n");
   EXPECT_EQ(LogFolder(), ProgramFolder() + "\\Log");
+  vcl::RemoveDir(ProgramFolder() + "\\Log");  // only when nothing else is in it
 }
 
 TEST_F(KnlLogTest, ExceptionDumpLines) {
