@@ -322,7 +322,7 @@ void TCustomClientDataSet::FilterChanged() {
   filterExpr_.reset();
   if (Filtered() && !Trim(Filter()).empty()) {
     filterExpr_ = std::make_unique<TFilterExpression>(Filter());
-    for (const AnsiString& n : filterExpr_->FieldNames())
+    for (AnsiString n : filterExpr_->FieldNames())
       if (FindField(n) == nullptr) {
         filterExpr_.reset();
         throw EDatabaseError(Name() + ": Field '" + n + "' not found");

@@ -96,7 +96,19 @@ void TDataSet::SetActive(bool value) {
 }
 
 void TDataSet::BindFields(const TRecordLayout& layout) {
-  if (fields_.Count() == 0) CreateFields();
+  if (fields_.Count() == 0) {
+    // Default fields, owned by the dataset and freed when it closes.
+    for (const TColumn& col : layout.Columns) {
+      auto* f = static_cast<TField*>(DefaultFieldClass(col.DataType)->NewInstance(this));
+      f->FieldName = col.Name;
+      f->size_ = col.Size;
+      f->Required = (col.Flags & cfRequired) != 0;
+      f->ReadOnly = (col.Flags & cfReadOnly) != 0;
+      f->Visible = (col.Flags & cfHidden) == 0;
+      f->defaultField_ = true;
+      f->SetDataSet(this);
+    }
+  }
   int calc = 0;
   for (TField* f : fields_.items_) {
     f->column_ = -1;
@@ -119,10 +131,6 @@ void TDataSet::BindFields(const TRecordLayout& layout) {
     }
   }
   calcBuffer_.assign(std::size_t(calc), Null());
-}
-
-void TDataSet::CreateFields() {
-  // Called by descendants with the open layout; see TClientDataSet.
 }
 
 void TDataSet::RegisterField(TField* field) {
@@ -175,6 +183,239 @@ Variant TDataSet::FieldValues(const AnsiString& fieldNames) const {
   std::vector<Variant> values;
   for (auto& n : names) values.push_back(FieldByName(n)->Value());
   return VarArrayOf(std::move(values));
+}
+
+void TDataSet::SetFieldValues(const AnsiString& fieldNames, const Variant& value) {
+  auto names = SplitFieldNames(fieldNames);
+  if (names.size() == 1) return FieldByName(names[0])->SetValue(value);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    FieldByName(names[i])->SetValue(value.GetElement({VarArrayLowBound(value, 1) + int(i)}));
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+void TDataSet::DoAfterScroll() {
+  if (AfterScroll) AfterScroll(this);
+}
+
+void TDataSet::RecordMoved(bool scrolled) {
+  calcValid_ = false;
+  // Internal calculated values belong to the record they were set on.
+  for (TField* f : fields_.items_)
+    if (f->FieldKind == fkInternalCalc && std::size_t(f->calcSlot_) < calcBuffer_.size())
+      calcBuffer_[std::size_t(f->calcSlot_)] = Null();
+  for (TDataSet* d : std::vector<TDataSet*>(nested_))
+    if (d->Active()) d->MasterChanged();
+  DataEvent(scrolled ? deDataSetScroll : deDataSetChange);
+  if (scrolled) DoAfterScroll();
+}
+
+void TDataSet::MasterChanged() {
+  if (state_ == dsEdit || state_ == dsInsert) Cancel();
+  SetViewIndex(ViewCount() > 0 ? 0 : -1);
+  bof_ = true;
+  eof_ = ViewCount() == 0;
+  RecordMoved(true);
+}
+
+void TDataSet::First() {
+  CheckBrowseMode();
+  if (BeforeScroll) BeforeScroll(this);
+  int n = ViewCount();
+  SetViewIndex(n > 0 ? 0 : -1);
+  bof_ = true;
+  eof_ = n == 0;
+  RecordMoved(true);
+}
+
+void TDataSet::Last() {
+  CheckBrowseMode();
+  FetchRest();
+  if (BeforeScroll) BeforeScroll(this);
+  int n = ViewCount();
+  SetViewIndex(n - 1);
+  eof_ = true;
+  bof_ = n == 0;
+  RecordMoved(true);
+}
+
+int TDataSet::MoveBy(int distance) {
+  CheckBrowseMode();
+  if (distance == 0 || (distance > 0 && eof_) || (distance < 0 && bof_)) return 0;
+  if (BeforeScroll) BeforeScroll(this);
+  bof_ = eof_ = false;
+  int index = ViewIndex();
+  int target = index + distance;
+  while (target >= ViewCount() && FetchMore()) {
+  }
+  int n = ViewCount();
+  if (target >= n) {
+    target = n - 1;
+    eof_ = true;
+  }
+  if (target < 0) {
+    target = n > 0 ? 0 : -1;
+    bof_ = true;
+  }
+  if (n == 0) bof_ = eof_ = true;
+  SetViewIndex(target);
+  RecordMoved(true);
+  return target - index;
+}
+
+int TDataSet::RecNo() {
+  if (!Active() || state_ == dsInsert) return -1;
+  int i = ViewIndex();
+  return i < 0 ? -1 : i + 1;
+}
+
+void TDataSet::SetRecNo(int value) {
+  CheckBrowseMode();
+  int n = ViewCount();
+  if (n == 0) return;
+  value = std::clamp(value, 1, n);
+  if (value - 1 == ViewIndex()) return;
+  if (BeforeScroll) BeforeScroll(this);
+  SetViewIndex(value - 1);
+  bof_ = eof_ = false;
+  RecordMoved(true);
+}
+
+int TDataSet::RecordCount() { return Active() ? ViewCount() : 0; }
+
+bool TDataSet::IsEmpty() {
+  if (!Active()) return true;
+  return ViewCount() == 0 && state_ != dsInsert;
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  for (TDataSet* d : std::vector<TDataSet*>(nested_))
+    if (d->Active()) d->CheckBrowseMode();
+  if (state_ == dsEdit || state_ == dsInsert) {
+    UpdateRecord();
+    if (modified_ || state_ == dsInsert)
+      Post();
+    else
+      Cancel();
+  }
+}
+
+void TDataSet::UpdateRecord() {
+  if (state_ != dsEdit && state_ != dsInsert && state_ != dsSetKey)
+    throw EDatabaseError(Name() + ": Dataset not in edit or insert mode");
+  DataEvent(deUpdateRecord);
+}
+
+void TDataSet::Edit() {
+  if (state_ == dsEdit || state_ == dsInsert) return;
+  CheckActive();
+  if (ViewCount() == 0) return Insert();
+  if (!CanModify()) throw EDatabaseError(Name() + ": Cannot modify a read-only dataset");
+  if (BeforeEdit) BeforeEdit(this);
+  InternalEdit();
+  SetState(dsEdit);
+  DataEvent(deRecordChange);
+  if (AfterEdit) AfterEdit(this);
+}
+
+void TDataSet::BeginInsert(bool append) {
+  CheckBrowseMode();
+  if (!CanModify()) throw EDatabaseError(Name() + ": Cannot modify a read-only dataset");
+  if (BeforeInsert) BeforeInsert(this);
+  InternalInsert(append);
+  calcValid_ = false;
+  SetState(dsInsert);
+  try {
+    if (OnNewRecord) OnNewRecord(this);
+  } catch (...) {
+    if (state_ == dsInsert) {
+      InternalCancel();
+      SetState(dsBrowse);
+      RecordMoved(false);
+    }
+    throw;
+  }
+  modified_ = false;
+  DataEvent(deDataSetChange);
+  // OnNewRecord may cancel the new record; then nothing was inserted.
+  if (state_ == dsInsert && AfterInsert) AfterInsert(this);
+}
+
+void TDataSet::Insert() { BeginInsert(false); }
+
+void TDataSet::Append() { BeginInsert(true); }
+
+void TDataSet::Post() {
+  if (state_ != dsEdit && state_ != dsInsert)
+    throw EDatabaseError(Name() + ": Dataset not in edit or insert mode");
+  for (TDataSet* d : std::vector<TDataSet*>(nested_))
+    if (d->Active()) d->CheckBrowseMode();
+  UpdateRecord();
+  if (BeforePost) BeforePost(this);
+  for (TField* f : fields_.items_) {
+    if (f->Required && !f->ReadOnly && f->FieldKind == fkData && f->IsNull()) {
+      f->FocusControl();
+      throw EDatabaseError("Field '" + f->DisplayLabel() + "' must have a value");
+    }
+  }
+  InternalPost();
+  SetState(dsBrowse);
+  RecordMoved(false);
+  if (AfterPost) AfterPost(this);
+}
+
+void TDataSet::Cancel() {
+  if (state_ != dsEdit && state_ != dsInsert) return;
+  for (TDataSet* d : std::vector<TDataSet*>(nested_))
+    if (d->Active() && (d->state_ == dsEdit || d->state_ == dsInsert)) d->Cancel();
+  if (BeforeCancel) BeforeCancel(this);
+  InternalCancel();
+  SetState(dsBrowse);
+  RecordMoved(false);
+  if (AfterCancel) AfterCancel(this);
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (state_ == dsInsert) return Cancel();
+  if (ViewCount() == 0) throw EDatabaseError(Name() + ": Cannot perform this operation on an empty dataset");
+  if (!CanModify()) throw EDatabaseError(Name() + ": Cannot modify a read-only dataset");
+  CheckBrowseMode();
+  if (BeforeDelete) BeforeDelete(this);
+  if (BeforeScroll) BeforeScroll(this);
+  InternalDelete();
+  int n = ViewCount();
+  bof_ = n == 0;
+  eof_ = n == 0;
+  SetState(dsBrowse);
+  if (AfterDelete) AfterDelete(this);
+  RecordMoved(true);
+}
+
+// ---------------------------------------------------------------------------
+// Field values
+
+Variant TDataSet::GetFieldValue(const TField* field) {
+  CheckActive();
+  if (field->FieldKind != fkData) {
+    if (!calcValid_ && state_ != dsCalcFields) CalculateFields();
+    return calcBuffer_.at(std::size_t(field->calcSlot_));
+  }
+  if ((state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields) &&
+      std::size_t(field->column_) < editBuffer_.size())
+    return editBuffer_[std::size_t(field->column_)];
+  return ReadField(field);
+}
+
+Variant TDataSet::GetOldFieldValue(const TField* field) {
+  CheckActive();
+  if (field->FieldKind != fkData) return GetFieldValue(field);
+  return ReadOldField(field);
 }
 
 void TDataSet::SetFieldValue(TField* field, const Variant& value) {

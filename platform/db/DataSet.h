@@ -54,9 +54,6 @@ class TDataSet : public TComponent {
   // The values of one field, or a Variant array for ";"-separated names.
   Variant FieldValues(const AnsiString& fieldNames) const;
   void SetFieldValues(const AnsiString& fieldNames, const Variant& value);
-  // Fields for the columns that have no persistent field; called by Open
-  // when the dataset has no fields at all.
-  void CreateFields();
 
   // --- Nesting: a dataset whose DataSetField is set shows the rows of that
   // field in the master's current record.
@@ -175,7 +172,8 @@ class TDataSet : public TComponent {
   // datasets, controls.
   void RecordMoved(bool scrolled);
   void SetState(TDataSetState value);
-  // Binds the fields to the columns of the layout (data fields by name).
+  // Binds the fields to the columns of the layout (data fields by name);
+  // without any fields, creates a default field per column.
   void BindFields(const TRecordLayout& layout);
   void SetBofEof(bool bof, bool eof) {
     bof_ = bof;
@@ -192,6 +190,7 @@ class TDataSet : public TComponent {
   friend class TDataSource;
   friend class TField;
   void DoAfterScroll();
+  void BeginInsert(bool append);
   void RegisterField(TField* field);
   void UnregisterField(TField* field);
 

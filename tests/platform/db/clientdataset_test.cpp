@@ -1,0 +1,528 @@
+// Local client datasets: fields, the edit cycle, nesting in one change log,
+// filters, orders, clones, bookmarks and controls.
+#include "platform/db/ClientDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/db/DataPacket.h"
+#include "platform/db/DataSource.h"
+#include "platform/rtl/Exceptions.h"
+
+using namespace vcl;
+
+namespace {
+
+// A document of four levels: head, body lines, components, sub-items.
+struct Document {
+  TComponent owner{nullptr};
+  TClientDataSet* head = new TClientDataSet(&owner);
+  TClientDataSet* body = new TClientDataSet(&owner);
+  TClientDataSet* comp = new TClientDataSet(&owner);
+  TClientDataSet* sub = new TClientDataSet(&owner);
+
+  Document() {
+    TFieldDefs& h = head->FieldDefs();
+    h.Add("DocNo", ftString, 10, true);
+    h.Add("Amount", ftFloat);
+    TFieldDefs& b = h.Add("Lines", ftDataSet)->ChildDefs();
+    b.Add("LineNo", ftString, 4);
+    b.Add("Qty", ftInteger);
+    TFieldDefs& c = b.Add("Comps", ftDataSet)->ChildDefs();
+    c.Add("CompNo", ftString, 4);
+    TFieldDefs& s = c.Add("Subs", ftDataSet)->ChildDefs();
+    s.Add("SubNo", ftString, 4);
+    head->CreateDataSet();
+    body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("Lines")));
+    comp->SetDataSetField(static_cast<TDataSetField*>(body->FieldByName("Comps")));
+    sub->SetDataSetField(static_cast<TDataSetField*>(comp->FieldByName("Subs")));
+  }
+  void AddHead(const char* no) {
+    head->Append();
+    head->FieldByName("DocNo")->SetAsString(no);
+    head->Post();
+  }
+  void AddLine(TClientDataSet* ds, const char* field, const char* value) {
+    ds->Append();
+    ds->FieldByName(field)->SetAsString(value);
+    ds->Post();
+  }
+};
+
+TEST(ClientDataSet, CreateDataSetWithDefaultFieldsAndTypedValues) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("Name", ftString, 6);
+  ds.FieldDefs().Add("Count", ftSmallint);
+  ds.FieldDefs().Add("When", ftDate);
+  ds.FieldDefs().Add("Flag", ftBoolean);
+  ds.CreateDataSet();
+  ASSERT_EQ(ds.FieldCount(), 4);
+  EXPECT_TRUE(Is<TStringField>(ds.FieldByName("Name")));
+  EXPECT_TRUE(Is<TSmallintField>(ds.FieldByName("Count")));
+  EXPECT_TRUE(ds.IsEmpty());
+  EXPECT_TRUE(ds.Bof() && ds.Eof());
+
+  ds.Append();
+  // Cut at 6 bytes without splitting the double-byte character at bytes 6-7.
+  ds.FieldByName("Name")->SetAsString("abcde\xD6\xD0x");
+  ds.FieldByName("Count")->SetAsString("42");
+  ds.FieldByName("Flag")->SetAsBoolean(true);
+  EXPECT_THROW(ds.FieldByName("Count")->SetAsString("x1"), EConvertError);
+  EXPECT_THROW(ds.FieldByName("Count")->SetAsInteger(40000), EDatabaseError);
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("Name")->AsString(), "abcde");
+  EXPECT_EQ(ds.FieldByName("Count")->AsInteger(), 42);
+  EXPECT_EQ(ds.FieldByName("Flag")->AsString(), "True");
+  EXPECT_TRUE(ds.FieldByName("When")->IsNull());
+  EXPECT_EQ(ds.FieldByName("When")->AsString(), "");
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_THROW(ds.FieldByName("Name")->SetAsString("x"), EDatabaseError);  // not editing
+  EXPECT_THROW(ds.FieldByName("Missing"), EDatabaseError);
+}
+
+TEST(ClientDataSet, PersistentFieldMissingInDataRaisesFieldNotFound) {
+  TComponent owner(nullptr);
+  TClientDataSet* src = new TClientDataSet(&owner);
+  src->FieldDefs().Add("A", ftInteger);
+  src->CreateDataSet();
+  Variant data = src->Data();
+
+  TClientDataSet* ds = new TClientDataSet(&owner);
+  TField* f = new TIntegerField(&owner);
+  f->FieldName = "B";
+  f->SetDataSet(ds);
+  try {
+    ds->SetData(data);
+    FAIL() << "opened";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(AnsiString(e.Message).find("Field 'B' not found"), AnsiString::npos);
+  }
+  EXPECT_FALSE(ds->Active());
+}
+
+TEST(ClientDataSet, EditCycleEventsAndValidation) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("A", ftInteger);
+  ds.CreateDataSet();
+  std::vector<std::string> log;
+  auto note = [&](const char* what) {
+    return TDataSetNotifyEvent::Function([&log, what](TDataSet*) { log.push_back(what); });
+  };
+  ds.BeforeInsert = note("BeforeInsert");
+  ds.OnNewRecord = note("OnNewRecord");
+  ds.AfterInsert = note("AfterInsert");
+  ds.BeforePost = note("BeforePost");
+  ds.AfterPost = note("AfterPost");
+  ds.BeforeEdit = note("BeforeEdit");
+  ds.AfterEdit = note("AfterEdit");
+  ds.Append();
+  ds.FieldByName("A")->SetAsInteger(1);
+  ds.Post();
+  EXPECT_EQ(log, (std::vector<std::string>{"BeforeInsert", "OnNewRecord", "AfterInsert", "BeforePost",
+                                           "AfterPost"}));
+
+  ds.MergeChangeLog();
+  log.clear();
+  ds.Edit();
+  ds.Edit();  // no-op while editing
+  EXPECT_EQ(log, (std::vector<std::string>{"BeforeEdit", "AfterEdit"}));
+
+  // OnValidate sees the proposed value; raising keeps the old one.
+  TField* a = ds.FieldByName("A");
+  int seen = 0;
+  a->OnValidate = TFieldNotifyEvent::Function([&](TField* f) {
+    seen = f->AsInteger();
+    if (seen < 0) throw EDatabaseError("negative");
+  });
+  EXPECT_THROW(a->SetAsInteger(-5), EDatabaseError);
+  EXPECT_EQ(seen, -5);
+  EXPECT_EQ(a->AsInteger(), 1);
+
+  // An exception in BeforePost keeps the state and the values.
+  a->OnValidate = nullptr;
+  a->SetAsInteger(7);
+  ds.BeforePost = TDataSetNotifyEvent::Function([](TDataSet*) { throw EDatabaseError("no"); });
+  EXPECT_THROW(ds.Post(), EDatabaseError);
+  EXPECT_EQ(ds.State(), dsEdit);
+  EXPECT_EQ(a->AsInteger(), 7);
+  ds.BeforePost = nullptr;
+  ds.Post();
+  EXPECT_EQ(a->OldValue().AsInteger(), 1);
+  EXPECT_EQ(a->AsInteger(), 7);
+
+  // Cancel inside OnNewRecord: no record, no AfterInsert.
+  log.clear();
+  ds.OnNewRecord = TDataSetNotifyEvent::Function([](TDataSet* d) { d->Cancel(); });
+  ds.Append();
+  EXPECT_EQ(ds.State(), dsBrowse);
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"BeforeInsert"}));
+
+  // Moving while editing posts first.
+  ds.OnNewRecord = nullptr;
+  ds.Append();
+  a->SetAsInteger(9);
+  ds.First();
+  EXPECT_EQ(ds.State(), dsBrowse);
+  EXPECT_EQ(ds.RecordCount(), 2);
+}
+
+TEST(ClientDataSet, RequiredFieldAndTextEvents) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("A", ftString, 10, true);
+  ds.CreateDataSet();
+  ds.Append();
+  EXPECT_THROW(ds.Post(), EDatabaseError);
+  EXPECT_EQ(ds.State(), dsInsert);
+  TField* a = ds.FieldByName("A");
+  a->OnSetText =
+      TFieldSetTextEvent::Function([](TField* f, const AnsiString& t) { f->SetAsString("<" + t + ">"); });
+  a->OnGetText = TFieldGetTextEvent::Function(
+      [](TField* f, AnsiString& t, bool display) { t = (display ? "D:" : "E:") + f->AsString(); });
+  a->SetText("x");
+  EXPECT_EQ(a->AsString(), "<x>");
+  EXPECT_EQ(a->DisplayText(), "D:<x>");
+  EXPECT_EQ(a->Text(), "E:<x>");
+  ds.Post();
+}
+
+TEST(ClientDataSet, NavigationBofEofRecNoAndBookmarks) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("A", ftInteger);
+  ds.CreateDataSet();
+  for (int i = 1; i <= 3; ++i) {
+    ds.Append();
+    ds.FieldByName("A")->SetAsInteger(i);
+    ds.Post();
+  }
+  ds.First();
+  EXPECT_TRUE(ds.Bof());
+  EXPECT_FALSE(ds.Eof());
+  ds.Next();
+  EXPECT_FALSE(ds.Bof());
+  EXPECT_EQ(ds.RecNo(), 2);
+  TBookmark mark = ds.GetBookmark();
+  ds.Next();
+  EXPECT_FALSE(ds.Eof());  // on the last row, not past it
+  ds.Next();
+  EXPECT_TRUE(ds.Eof());  // a failed move
+  EXPECT_EQ(ds.FieldByName("A")->AsInteger(), 3);
+  EXPECT_EQ(ds.MoveBy(-5), -2);
+  EXPECT_TRUE(ds.Bof());
+  ds.SetRecNo(3);
+  EXPECT_EQ(ds.FieldByName("A")->AsInteger(), 3);
+  ds.GotoBookmark(mark);
+  EXPECT_EQ(ds.FieldByName("A")->AsInteger(), 2);
+  EXPECT_TRUE(ds.BookmarkValid(mark));
+  EXPECT_EQ(ds.CompareBookmarks(mark, ds.GetBookmark()), 0);
+  ds.Delete();
+  EXPECT_FALSE(ds.BookmarkValid(mark));
+  EXPECT_THROW(ds.GotoBookmark(mark), EDatabaseError);
+  ds.FreeBookmark(mark);
+  EXPECT_TRUE(mark.empty());
+}
+
+TEST(ClientDataSet, LocateLookupOrdersAndFilters) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("Code", ftString, 10);
+  ds.FieldDefs().Add("N", ftInteger);
+  ds.CreateDataSet();
+  const char* codes[] = {"beta", "Alpha", "gamma", "alpine"};
+  int ns[] = {2, 1, 3, 1};
+  for (int i = 0; i < 4; ++i) {
+    ds.Append();
+    ds.FieldByName("Code")->SetAsString(codes[i]);
+    ds.FieldByName("N")->SetAsInteger(ns[i]);
+    ds.Post();
+  }
+  EXPECT_TRUE(ds.Locate("Code", Variant("ALP"), {loCaseInsensitive, loPartialKey}));
+  EXPECT_EQ(ds.FieldByName("Code")->AsString(), "Alpha");
+  EXPECT_FALSE(ds.Locate("Code", Variant("ALP"), {loPartialKey}));
+  EXPECT_TRUE(ds.Locate("N;Code", VarArrayOf({1, "alpine"}), {}));
+  EXPECT_EQ(ds.RecNo(), 4);
+  EXPECT_EQ(ds.Lookup("Code", Variant("gamma"), "N").AsInteger(), 3);
+  EXPECT_TRUE(ds.Lookup("Code", Variant("none"), "N").IsNull());
+  EXPECT_EQ(ds.RecNo(), 4);  // Lookup does not move
+
+  // An order keeps the current row.
+  ds.SetIndexFieldNames("N;Code");
+  EXPECT_EQ(ds.FieldByName("Code")->AsString(), "alpine");
+  ds.First();
+  EXPECT_EQ(ds.FieldByName("Code")->AsString(), "Alpha");
+  ds.IndexDefs().Add("ByCodeDesc", "Code", {ixDescending, ixCaseInsensitive});
+  ds.SetIndexName("ByCodeDesc");
+  ds.First();
+  EXPECT_EQ(ds.FieldByName("Code")->AsString(), "gamma");
+  EXPECT_THROW(ds.SetIndexFieldNames("Nope"), EDatabaseError);
+
+  struct Case {
+    const char* filter;
+    TFilterOptions options;
+    int count;
+  } cases[] = {
+      {"N = 1", {}, 2},
+      {"Code = 'al*'", {}, 1},
+      {"Code = 'al*'", {foCaseInsensitive}, 2},
+      {"Code = 'al*'", {foNoPartialCompare}, 0},
+      {"N > 1 AND NOT (Code = 'beta')", {}, 1},
+      {"N = 3 OR Code = 'beta'", {}, 2},
+      {"Code IS NULL", {}, 0},
+      {"Code IS NOT NULL", {}, 4},
+      {"Code LIKE '%a'", {}, 3},
+  };
+  ds.SetIndexName("");
+  for (const Case& c : cases) {
+    ds.SetFilter(c.filter);
+    ds.SetFilterOptions(c.options);
+    ds.SetFiltered(true);
+    EXPECT_EQ(ds.RecordCount(), c.count) << c.filter;
+    ds.SetFiltered(false);
+  }
+  ds.SetFiltered(true);
+  EXPECT_THROW(ds.SetFilter("N = "), EDatabaseError);
+  EXPECT_THROW(ds.SetFilter("Nope = 1"), EDatabaseError);
+  ds.SetFilter("");
+  ds.OnFilterRecord = TFilterRecordEvent::Function(
+      [](TDataSet* d, bool& accept) { accept = d->FieldByName("N")->AsInteger() == 2; });
+  ds.SetFiltered(false);
+  ds.SetFiltered(true);
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.FieldByName("Code")->AsString(), "beta");
+}
+
+TEST(ClientDataSet, NestedLevelsShareOneChangeLogAndOneDelta) {
+  Document doc;
+  doc.AddHead("H1");
+  doc.AddLine(doc.body, "LineNo", "0001");
+  doc.AddLine(doc.comp, "CompNo", "C1");
+  doc.AddLine(doc.sub, "SubNo", "S1");
+  doc.AddLine(doc.body, "LineNo", "0002");
+  doc.AddHead("H2");
+  EXPECT_EQ(doc.body->RecordCount(), 0);
+  doc.head->First();
+  EXPECT_EQ(doc.body->RecordCount(), 2);
+  EXPECT_EQ(doc.body->FieldByName("LineNo")->AsString(), "0001");
+  EXPECT_EQ(doc.comp->RecordCount(), 1);
+  EXPECT_EQ(doc.sub->FieldByName("SubNo")->AsString(), "S1");
+  EXPECT_EQ(doc.head->ChangeCount(), 6);
+
+  // A detail insert leaves the master browsing.
+  doc.body->Append();
+  EXPECT_EQ(doc.head->State(), dsBrowse);
+  doc.body->Cancel();
+
+  doc.head->MergeChangeLog();
+  EXPECT_EQ(doc.head->ChangeCount(), 0);
+
+  // Edit at every level, then look at the delta.
+  doc.head->Edit();
+  doc.head->FieldByName("Amount")->SetAsFloat(5);
+  doc.head->Post();
+  doc.body->Edit();
+  doc.body->FieldByName("Qty")->SetAsInteger(1);
+  doc.body->Post();
+  doc.body->Edit();
+  doc.body->FieldByName("Qty")->SetAsInteger(2);  // a second edit: still one modify
+  doc.body->Post();
+  doc.sub->Delete();
+  doc.sub->Append();
+  doc.sub->FieldByName("SubNo")->SetAsString("gone");
+  doc.sub->Post();
+  doc.sub->Delete();  // insert then delete: nothing
+  doc.comp->Append();
+  doc.comp->FieldByName("CompNo")->SetAsString("C2");
+  doc.comp->Post();
+  doc.comp->Edit();
+  doc.comp->FieldByName("CompNo")->SetAsString("C3");  // insert then edit: one insert
+  doc.comp->Post();
+  EXPECT_EQ(doc.head->ChangeCount(), 4);
+
+  TDelta delta = DecodeDelta(doc.head->Delta());
+  ASSERT_EQ(delta.Rows.size(), 1u);
+  const TDeltaRow& h = delta.Rows[0];
+  EXPECT_EQ(h.Kind, ukModify);
+  const TRecordLayout& hl = *delta.Layout;
+  EXPECT_TRUE(h.Changed[std::size_t(hl.IndexOf("Amount"))]);
+  EXPECT_FALSE(h.Changed[std::size_t(hl.IndexOf("DocNo"))]);
+  const auto& lines = h.Details[0];
+  ASSERT_EQ(lines.size(), 1u);
+  const TRecordLayout& bl = *hl.Columns[std::size_t(hl.IndexOf("Lines"))].Nested;
+  EXPECT_EQ(lines[0].Kind, ukModify);
+  EXPECT_TRUE(lines[0].Values.Get(bl, bl.IndexOf("Qty")).IsNull());  // original before the first edit
+  EXPECT_EQ(lines[0].Changes.Get(bl, bl.IndexOf("Qty")).AsInteger(), 2);
+  const auto& comps = lines[0].Details[0];
+  ASSERT_EQ(comps.size(), 2u);  // C1 unchanged parent of the delete, C3 inserted
+  const TRecordLayout& cl = *bl.Columns[std::size_t(bl.IndexOf("Comps"))].Nested;
+  EXPECT_EQ(comps[0].Kind, dkUnchanged);
+  ASSERT_EQ(comps[0].Details[0].size(), 1u);
+  EXPECT_EQ(comps[0].Details[0][0].Kind, ukDelete);
+  EXPECT_EQ(comps[1].Kind, ukInsert);
+  EXPECT_EQ(comps[1].Values.Get(cl, cl.IndexOf("CompNo")).AsString(), "C3");
+
+  // Undo and cancel across levels.
+  EXPECT_TRUE(doc.head->UndoLastChange(true));  // the edit of the new component
+  EXPECT_EQ(doc.head->ChangeCount(), 4);
+  EXPECT_TRUE(doc.head->UndoLastChange(true));  // its insert
+  EXPECT_EQ(doc.head->ChangeCount(), 3);
+  doc.head->CancelUpdates();
+  EXPECT_EQ(doc.head->ChangeCount(), 0);
+  doc.head->First();
+  EXPECT_EQ(doc.body->FieldByName("Qty")->AsString(), "");
+  EXPECT_EQ(doc.comp->RecordCount(), 1);
+}
+
+TEST(ClientDataSet, DeletingAMasterDeletesItsFilteredDetails) {
+  Document doc;
+  doc.AddHead("H1");
+  doc.AddLine(doc.body, "LineNo", "0001");
+  doc.AddLine(doc.body, "LineNo", "0002");
+  doc.head->MergeChangeLog();
+  doc.body->SetFilter("LineNo = '0001'");
+  doc.body->SetFiltered(true);
+  EXPECT_EQ(doc.body->RecordCount(), 1);
+  doc.head->Delete();
+  TDelta delta = DecodeDelta(doc.head->Delta());
+  ASSERT_EQ(delta.Rows.size(), 1u);
+  EXPECT_EQ(delta.Rows[0].Kind, ukDelete);
+  EXPECT_EQ(delta.Rows[0].Details[0].size(), 2u);
+  EXPECT_TRUE(doc.head->IsEmpty());
+}
+
+TEST(ClientDataSet, MasterScrollSwitchesDetailAndNotifies) {
+  Document doc;
+  doc.AddHead("H1");
+  doc.AddLine(doc.body, "LineNo", "0001");
+  doc.AddLine(doc.body, "LineNo", "0002");
+  doc.AddHead("H2");
+  doc.AddLine(doc.body, "LineNo", "0009");
+  doc.head->First();
+  doc.body->Last();
+  int scrolls = 0, changes = 0;
+  doc.body->AfterScroll = TDataSetNotifyEvent::Function([&](TDataSet*) { ++scrolls; });
+  TDataSource src(nullptr);
+  src.SetDataSet(doc.body);
+  src.OnDataChange = TDataChangeEvent::Function([&](TObject*, TField*) { ++changes; });
+  doc.head->Next();
+  EXPECT_EQ(doc.body->FieldByName("LineNo")->AsString(), "0009");
+  EXPECT_EQ(scrolls, 1);
+  EXPECT_GE(changes, 1);
+  doc.head->First();
+  EXPECT_EQ(doc.body->FieldByName("LineNo")->AsString(), "0001");  // the first row again
+}
+
+TEST(ClientDataSet, CloneSeesPostedChangesButNotUnpostedEdits) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("A", ftInteger);
+  ds.CreateDataSet();
+  ds.Append();
+  ds.FieldByName("A")->SetAsInteger(1);
+  ds.Post();
+  TClientDataSet clone(nullptr);
+  clone.CloneCursor(&ds, false);
+  EXPECT_EQ(clone.FieldByName("A")->AsInteger(), 1);
+  ds.Edit();
+  ds.FieldByName("A")->SetAsInteger(2);
+  EXPECT_EQ(clone.FieldByName("A")->AsInteger(), 1);  // unposted
+  ds.Post();
+  EXPECT_EQ(clone.FieldByName("A")->AsInteger(), 2);
+  clone.Append();
+  clone.FieldByName("A")->SetAsInteger(3);
+  EXPECT_EQ(ds.RecordCount(), 1);  // the clone's insert is not posted yet
+  clone.Post();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.ChangeCount(), 2);  // one log
+}
+
+TEST(ClientDataSet, CloneOfNestedDatasetFollowsTheMasterRow) {
+  Document doc;
+  doc.AddHead("H1");
+  doc.AddLine(doc.body, "LineNo", "0001");
+  doc.AddHead("H2");
+  doc.AddLine(doc.body, "LineNo", "0002");
+  TClientDataSet clone(nullptr);
+  clone.CloneCursor(doc.body, true);
+  EXPECT_EQ(clone.FieldByName("LineNo")->AsString(), "0002");
+  doc.head->First();
+  EXPECT_EQ(clone.FieldByName("LineNo")->AsString(), "0001");
+}
+
+TEST(ClientDataSet, DisableControlsNotifiesOnceOnTheLastEnable) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("A", ftInteger);
+  ds.CreateDataSet();
+  TDataSource src(nullptr);
+  src.SetDataSet(&ds);
+  int changes = 0;
+  src.OnDataChange = TDataChangeEvent::Function([&](TObject*, TField*) { ++changes; });
+  ds.DisableControls();
+  ds.DisableControls();
+  for (int i = 0; i < 3; ++i) {
+    ds.Append();
+    ds.FieldByName("A")->SetAsInteger(i);
+    ds.Post();
+  }
+  EXPECT_TRUE(ds.ControlsDisabled());
+  ds.EnableControls();
+  EXPECT_EQ(changes, 0);
+  ds.EnableControls();
+  EXPECT_FALSE(ds.ControlsDisabled());
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(ClientDataSet, CalculatedFieldsAreComputedAndNeverInTheDelta) {
+  TComponent owner(nullptr);
+  auto* ds = new TClientDataSet(&owner);
+  auto* a = new TIntegerField(&owner);
+  a->FieldName = "A";
+  a->SetDataSet(ds);
+  auto* twice = new TIntegerField(&owner);
+  twice->FieldName = "Twice";
+  twice->FieldKind = fkCalculated;
+  twice->SetDataSet(ds);
+  ds->OnCalcFields = TDataSetNotifyEvent::Function(
+      [](TDataSet* d) { d->FieldByName("Twice")->SetAsInteger(d->FieldByName("A")->AsInteger() * 2); });
+  ds->CreateDataSet();
+  ds->Append();
+  a->SetAsInteger(21);
+  EXPECT_EQ(twice->AsInteger(), 42);
+  EXPECT_THROW(twice->SetAsInteger(1), EDatabaseError);
+  ds->Post();
+  EXPECT_EQ(twice->AsInteger(), 42);
+  TDelta delta = DecodeDelta(ds->Delta());
+  EXPECT_EQ(delta.Layout->Columns.size(), 1u);
+}
+
+TEST(ClientDataSet, BadPacketLeavesTheDatasetClosed) {
+  TClientDataSet src(nullptr);
+  src.FieldDefs().Add("A", ftString, 8);
+  src.FieldDefs().Add("Rows", ftDataSet)->ChildDefs().Add("B", ftInteger);
+  src.CreateDataSet();
+  src.Append();
+  src.FieldByName("A")->SetAsString("abc");
+  src.Post();
+  std::string bytes = PacketBytes(src.Data());
+  TClientDataSet ds(nullptr);
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    EXPECT_THROW(ds.SetData(Variant(bytes.substr(0, cut))), EDatabaseError) << cut;
+    EXPECT_FALSE(ds.Active());
+  }
+  std::string corrupt = bytes;
+  corrupt[4] = 9;  // version
+  EXPECT_THROW(ds.SetData(Variant(corrupt)), EDatabaseError);
+  EXPECT_THROW(ds.SetData(Variant(bytes + "x")), EDatabaseError);
+  EXPECT_THROW(ds.SetData(Variant(3)), EDatabaseError);
+  // Flipping bytes never crashes: each result is a clean open or an error.
+  for (std::size_t i = 6; i < bytes.size(); ++i) {
+    std::string b = bytes;
+    b[i] = char(b[i] ^ 0x5A);
+    try {
+      ds.SetData(Variant(b));
+      ds.Close();
+    } catch (const EDatabaseError&) {
+      EXPECT_FALSE(ds.Active());
+    }
+  }
+  ds.SetData(Variant(bytes));
+  EXPECT_EQ(ds.FieldByName("A")->AsString(), "abc");
+}
+
+}  // namespace
