@@ -36,7 +36,19 @@ TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
 TField::TField(TComponent* AOwner, TFieldType type, Integer size)
     : TComponent(AOwner), dataType_(type), size_(size) {}
 
-TField::~TField() { SetDataSet(nullptr); }
+TField::~TField() {
+  if (dataSet_ == nullptr) return;
+  // A field freed under an open dataset closes it first: the rows' columns
+  // are bound to the fields.
+  if (dataSet_->Active() && !defaultField_) {
+    try {
+      dataSet_->Close();
+    } catch (...) {
+    }
+  }
+  dataSet_->UnregisterField(this);
+  dataSet_ = nullptr;
+}
 
 void TField::SetDataSet(TDataSet* value) {
   if (value == dataSet_) return;
