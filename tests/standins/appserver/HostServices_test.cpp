@@ -1,0 +1,162 @@
+#include "standins/appserver/HostServices.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/standins/appserver/DemoDatabase.h"
+
+namespace appserver {
+namespace {
+
+using testing::DemoDatabase;
+using vcl::VarArrayOf;
+using vcl::VarToStr;
+
+class HostServicesTest : public ::testing::Test {
+ protected:
+  DemoDatabase demo;
+  std::unique_ptr<Database> db = demo.Open();
+  HostServices host{*db, {"admin", "01", "DEMO"}};
+
+  int Elements(const Variant& v) { return v.HighBound(1) - v.LowBound(1) + 1; }
+};
+
+TEST_F(HostServicesTest, ChecksAnswerRealRowsWithTheirPositions) {
+  auto type = host.CheckValue("CMSMQ", "01", VarArrayOf({"EC03", "41", "admin"}));
+  ASSERT_TRUE(type);
+  EXPECT_EQ(Elements(*type), 12);
+  EXPECT_EQ(VarToStr((*type)[0]), "紧急变更单");
+  EXPECT_EQ(VarToStr((*type)[2]), "2");   // numbering by month
+  EXPECT_EQ(VarToStr((*type)[10]), "Y");  // confirm after save
+  EXPECT_EQ(VarToStr((*type)[11]), "Y");  // print after save
+  EXPECT_EQ(VarToStr((*host.CheckValue("CMSMQ", "01", VarArrayOf({"EC02", "41", "admin"})))[2]), "4");
+  EXPECT_FALSE(host.CheckValue("CMSMQ", "01", VarArrayOf({"WO01", "41", "admin"})));  // a work-order type
+  EXPECT_EQ(VarToStr((*host.CheckValue("CMSMQ", "02", VarArrayOf({"WO01", "51"})))[0]), "厂内工单");
+
+  auto item = host.CheckValue("INVMB", "01", VarArrayOf({"PU-3006"}));
+  ASSERT_TRUE(item);
+  EXPECT_GE(Elements(*item), 54);
+  EXPECT_EQ(VarToStr((*item)[2]), "KG");
+  EXPECT_EQ(VarToStr((*item)[6]), "G");
+  EXPECT_EQ(VarToStr((*item)[7]), "P");
+  EXPECT_EQ(VarToStr((*host.CheckValue("INVMB", "01", VarArrayOf({"FG-1010"})))[53]), "1");  // configured
+  EXPECT_FALSE(host.CheckValue("INVMB", "01", VarArrayOf({"NO-SUCH"})));
+
+  auto head = host.CheckValue("BOMMC", "05", VarArrayOf({"FG-1001"}));
+  ASSERT_TRUE(head);
+  EXPECT_EQ(Elements(*head), 11);
+  EXPECT_EQ(VarToStr((*head)[0]), "PCS");
+  EXPECT_GT((*head)[6].AsInteger(), 0);  // the version is an integer
+
+  auto line = host.CheckValue("C", "13", VarArrayOf({"FG-1001", "0010"}));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(Elements(*line), 20);
+  EXPECT_EQ(VarToStr((*line)[0]), "0010");
+  auto component = VarToStr((*line)[1]);
+  auto process = VarToStr((*line)[7]);
+  auto date = VarToStr((*line)[9]);
+  EXPECT_TRUE(host.CheckValue("BOMMD", "10", VarArrayOf({"FG-1001", component, process, date})));
+  EXPECT_FALSE(host.CheckValue("BOMMD", "10", VarArrayOf({"FG-1001", component, process, "20991231"})));
+
+  EXPECT_EQ(VarToStr((*host.CheckValue("CMSMW", "01", VarArrayOf({"0060"})))[0]), "组装");
+  auto program = host.CheckValue("ADMMB", "06", VarArrayOf({"dizo27c", "DEMO"}));
+  ASSERT_TRUE(program);
+  EXPECT_EQ(Elements(*program), 10);
+  EXPECT_EQ(VarToStr((*program)[0]), "工程变更单录入作业");
+  EXPECT_EQ(VarToStr((*program)[7]), "Y");
+  EXPECT_EQ(VarToStr((*program)[8]), "W");
+
+  auto flow = host.CheckValue("ADMMQ", "02", VarArrayOf({"DIZO27C"}));
+  ASSERT_TRUE(flow);
+  EXPECT_EQ(Elements(*flow), 3);  // three sign-off fields
+  EXPECT_EQ(VarToStr((*flow)[0][3]), "TA005");
+  EXPECT_EQ(VarToStr((*flow)[0][4]), "BOMTA");
+  EXPECT_THROW(host.CheckValue("NOPE", "01", Variant()), vcl::EDatabaseError);
+}
+
+TEST_F(HostServicesTest, DuplicateAndOpenChangeOrderChecks) {
+  auto rows = db->Query("SELECT TA001, TA002 FROM BOMTA WHERE TA007='N' LIMIT 1");
+  Variant type = rows[0][0], no = rows[0][1];
+  EXPECT_TRUE(host.CheckValue("BOMTA", "01", VarArrayOf({type, no})));
+  EXPECT_FALSE(host.CheckValue("BOMTA", "01", VarArrayOf({type, "X0000"})));
+  auto item = db->Query("SELECT TB104 FROM BOMTB WHERE TB001=? AND TB002=?", {type, no})[0][0];
+  // The item is in this open order: no conflict for the order itself, a conflict for another one.
+  EXPECT_FALSE(host.CheckValue("BOMTB", "03", VarArrayOf({item, type, no})));
+  EXPECT_TRUE(host.CheckValue("BOMTB", "03", VarArrayOf({item, "EC01", "OTHER"})));
+}
+
+TEST_F(HostServicesTest, NextDocumentNumbers) {
+  struct Case {
+    const char* type;
+    const char* date;
+    const char* expected;
+  } cases[] = {{"EC01", "20240105", "20240105002"},  // by day: 001 is taken
+               {"EC01", "20240301", "20240301001"},
+               {"EC03", "20240210", "20240200001"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    auto no = host.QueryMaxSeq("BOMTA", "TA001,TA002,", VarArrayOf({c.type, Variant()}), c.date);
+    ASSERT_TRUE(no);
+    EXPECT_EQ(*no, c.expected);
+  }
+  EXPECT_FALSE(host.QueryMaxSeq("BOMTA", "TA001,TA002,", VarArrayOf({"EC02", Variant()}), "20240105"));
+  EXPECT_THROW(host.QueryMaxSeq("BOMTA; DROP", "TA001,TA002,", VarArrayOf({"EC01"}), "20240105"),
+               vcl::EDatabaseError);
+  EXPECT_THROW(host.QueryMaxSeq("BOMTA", "TA001,X) OR (1,", VarArrayOf({"EC01"}), "20240105"),
+               vcl::EDatabaseError);
+  EXPECT_THROW(host.QueryMaxSeq("BOMTA", "TA001,TA002,", VarArrayOf({"EC01"}), "2024'01"),
+               vcl::EDatabaseError);
+}
+
+TEST_F(HostServicesTest, CounterFunctionsSysInfoMessagesAndLookups) {
+  Variant rows = host.GetCounter(
+      "SimpleSQL", VarArrayOf({"SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001='DIZO27C'",
+                               "MB002,MB011,MB012,MB013", "DEMO", "N"}));
+  EXPECT_EQ(VarToStr(rows[0][0]), "工程变更单录入作业");
+  EXPECT_THROW(host.GetCounter("SimpleSql", VarArrayOf({"SELECT MA004 FROM ADMMA", "MA004", "", "N"})),
+               vcl::EDatabaseError);
+  EXPECT_THROW(host.GetCounter("TransactionSQL", VarArrayOf({"DELETE FROM BOMTA"})), vcl::EDatabaseError);
+  EXPECT_EQ(host.GetCounter("TransactionSQL", VarArrayOf({"DELETE FROM $$ATTACH WHERE Parent='DIZO27C'"}))
+                .AsInteger(),
+            0);
+  host.GetCounter("SetUserDefine", VarArrayOf({"admin", "DIZO27C", "GRID", "cols=5"}));
+  host.GetCounter("SetUserDefine", VarArrayOf({"admin", "DIZO27C", "GRID", "cols=6"}));
+  EXPECT_EQ(VarToStr(host.GetCounter("GetUserDefine", VarArrayOf({"admin", "DIZO27C", "GRID"}))), "cols=6");
+  EXPECT_THROW(host.GetCounter("SetUserDefine", VarArrayOf({"lixh", "DIZO27C", "GRID", "x"})),
+               vcl::EDatabaseError);
+  EXPECT_THROW(host.GetCounter("NoSuchFunction", Variant()), vcl::EDatabaseError);
+
+  Variant info = host.GetSysInfo();
+  std::map<std::string, std::string> values;
+  for (int i = 0; i <= info.HighBound(2); ++i)
+    values[VarToStr(info.GetElement({0, i}))] = VarToStr(info.GetElement({1, i}));
+  for (const char* name : {"SYS001", "SYS002", "SYS003", "sys011", "sys068", "SYS024", "SYS042", "SYS060",
+                           "SYS078", "SYS079", "SYS151", "SYS174", "VAD002"})
+    EXPECT_FALSE(values[name].empty()) << name;
+
+  EXPECT_EQ(host.GetMessage("E", "000001"), "[%s]输入的值不存在，请重新输入!");
+  EXPECT_EQ(host.GetMessage("T", "100280"), host.GetMessage("E", "100280"));
+  EXPECT_NE(std::string(host.GetMessage("E", "999999")).find("999999"), std::string::npos);
+
+  Variant barCode = db->Query("SELECT MB111 FROM INVMB WHERE MB001='FG-1001'")[0][0];
+  Variant found = host.F2GetData("INVMB", "63", VarArrayOf({barCode}));
+  ASSERT_TRUE(found.IsArray());
+  EXPECT_EQ(VarToStr(found[0][0]), "FG-1001");  // the bar code of the first item
+  EXPECT_TRUE(host.F2GetData("INVMB", "63", VarArrayOf({"nothing"})).IsEmpty());
+  EXPECT_EQ(Elements(host.F2GetData("CMSMQ", "02", VarArrayOf({"51"}))), 2);
+}
+
+TEST_F(HostServicesTest, LoginChecksTheStoredHash) {
+  EXPECT_TRUE(HostServices::CheckLogin(*db, "admin", "admin", "01"));
+  EXPECT_TRUE(HostServices::CheckLogin(*db, "wangxm", "1234", "01"));
+  EXPECT_FALSE(HostServices::CheckLogin(*db, "admin", "wrong", "01"));
+  EXPECT_FALSE(HostServices::CheckLogin(*db, "admin", "admin", "02"));
+  EXPECT_FALSE(HostServices::CheckLogin(*db, "nobody", "admin", "01"));
+  auto stored = VarToStr(db->Query("SELECT MA004 FROM ADMMA WHERE MA001='admin'")[0][0]);
+  EXPECT_EQ(stored.find("admin"), std::string::npos);
+  EXPECT_EQ(stored.rfind("$argon2", 0), 0u);
+}
+
+}  // namespace
+}  // namespace appserver
