@@ -166,7 +166,7 @@ void FetchNextPacket(TDataSet* DataSet) {
 void FetchNextPacketQuiet(TDataSet* DataSet, TDataSource* DataSource) {
   auto* cds = As<TCustomClientDataSet>(DataSet);
   if (cds == nullptr || !cds->Active() || cds->State() != dsBrowse || !IsOnLastFetched(cds)) return;
-  ControlsDisabled disabled(cds);
+  // Declared first, so that the handlers come back after the controls were told.
   struct SourceQuiet {
     TDataSource* source;
     TDataChangeEvent dataChange;
@@ -183,6 +183,7 @@ void FetchNextPacketQuiet(TDataSet* DataSet, TDataSource* DataSource) {
     DataSource->OnDataChange = nullptr;
     DataSource->OnStateChange = nullptr;
   }
+  ControlsDisabled disabled(cds);
   cds->GetNextPacket();
 }
 

@@ -1,0 +1,484 @@
+#include "kernel/knlDataSets.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "kernel/knlLog.h"
+#include "kernel/knlProps.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/RemoteServer.h"
+#include "platform/db/provider/ProviderHost.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+
+namespace dizo::test {
+namespace {
+
+using namespace vcl;
+
+// A document of three levels in one local change log: head, body lines, components.
+struct Document {
+  TComponent owner{nullptr};
+  TClientDataSet* head = new TClientDataSet(&owner);
+  TClientDataSet* body = new TClientDataSet(&owner);
+  TClientDataSet* comp = new TClientDataSet(&owner);
+  std::vector<std::string> deleted;
+
+  Document() {
+    head->SetName("cdsMain");
+    body->SetName("cdsBody1");
+    comp->SetName("cdsFoot");
+    TFieldDefs& h = head->FieldDefs();
+    h.Add("TA001", ftString, 4);
+    h.Add("TA002", ftString, 11);
+    h.Add("TA003", ftString, 8);
+    h.Add("TA010", ftFloat);
+    h.Add("TA011", ftInteger);
+    h.Add("TA012", ftSmallint);
+    h.Add("TA013", ftBoolean);
+    h.Add("TA014", ftDate);
+    h.Add("TA015", ftMemo);
+    TFieldDefs& b = h.Add("Lines", ftDataSet)->ChildDefs();
+    b.Add("TB003", ftString, 4);
+    TFieldDefs& c = b.Add("Comps", ftDataSet)->ChildDefs();
+    c.Add("TC004", ftString, 4);
+    head->CreateDataSet();
+    body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("Lines")));
+    comp->SetDataSetField(static_cast<TDataSetField*>(body->FieldByName("Comps")));
+  }
+  void Add(TClientDataSet* ds, const char* field, const std::string& value) {
+    ds->Append();
+    ds->FieldByName(field)->SetAsString(value);
+    ds->Post();
+  }
+  void Record(TDataSet* ds) {
+    TField* key = ds->Fields()[0];
+    deleted.push_back(ds->Name() + ":" + key->AsString());
+  }
+  void Track() {
+    for (TClientDataSet* ds : {head, body, comp})
+      ds->BeforeDelete = TDataSetNotifyEvent(this, &Document::Record);
+  }
+};
+
+TEST(KnlDataSets, FillNullFieldsGivesNeutralValues) {
+  Document doc;
+  int changes = 0;
+  TField* amount = doc.head->FieldByName("TA010");
+  amount->OnChange = TFieldNotifyEvent::Function([&changes](TField*) { ++changes; });
+  amount->OnValidate = TFieldNotifyEvent::Function([](TField*) { throw EAbort(""); });
+  doc.head->Append();
+  doc.head->FieldByName("TA002")->SetAsString("X");
+  FillNullFields(doc.head);
+  struct Case {
+    const char* field;
+    bool null;
+    const char* text;
+  } cases[] = {{"TA001", false, ""},  {"TA002", false, "X"}, {"TA010", false, "0"}, {"TA011", false, "0"},
+               {"TA012", false, "0"}, {"TA013", true, ""},   {"TA014", true, ""},   {"TA015", true, ""}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(doc.head->FieldByName(c.field)->IsNull(), c.null) << c.field;
+    EXPECT_EQ(doc.head->FieldByName(c.field)->AsString(), c.text) << c.field;
+  }
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(amount->OnValidate.Assigned());  // handlers are back
+  EXPECT_TRUE(amount->OnChange.Assigned());
+}
+
+TEST(KnlDataSets, DeleteAllRecordsInnermostFirst) {
+  Document doc;
+  doc.Add(doc.head, "TA002", "H1");
+  for (const char* line : {"B1", "B2", "B3"}) {
+    doc.Add(doc.body, "TB003", line);
+    for (int i = 1; i <= 2; ++i) doc.Add(doc.comp, "TC004", std::string(line) + "C" + std::to_string(i));
+  }
+  doc.Add(doc.head, "TA002", "H2");
+  doc.Add(doc.body, "TB003", "K1");
+  doc.head->First();
+  doc.Track();
+
+  EXPECT_TRUE(DeleteAllRecords(doc.head, true, false));
+  EXPECT_EQ(doc.deleted, (std::vector<std::string>{
+                             "cdsFoot:B3C2", "cdsFoot:B3C1", "cdsBody1:B3", "cdsFoot:B2C2", "cdsFoot:B2C1",
+                             "cdsBody1:B2", "cdsFoot:B1C2", "cdsFoot:B1C1", "cdsBody1:B1", "cdsMain:"}));
+  ASSERT_EQ(doc.head->RecordCount(), 1);
+  EXPECT_EQ(doc.head->FieldByName("TA002")->AsString(), "H2");
+  EXPECT_EQ(doc.body->RecordCount(), 1);  // the other document keeps its lines
+
+  // With the events suspended nothing is told, and the handlers come back.
+  doc.deleted.clear();
+  EXPECT_TRUE(DeleteAllRecords(doc.head, true, true));
+  EXPECT_TRUE(doc.deleted.empty());
+  EXPECT_TRUE(doc.head->IsEmpty());
+  EXPECT_TRUE(doc.head->BeforeDelete.Assigned());
+  EXPECT_TRUE(doc.body->BeforeDelete.Assigned());
+  // An empty head deletes nothing.
+  EXPECT_TRUE(DeleteAllRecords(doc.head, true, true));
+}
+
+TEST(KnlDataSets, DeleteAllRecordsRestoresHandlersAfterAFailure) {
+  Document doc;
+  doc.Add(doc.head, "TA002", "H1");
+  doc.Add(doc.body, "TB003", "B1");
+  doc.body->BeforeDelete = TDataSetNotifyEvent::Function([](TDataSet*) { throw EDatabaseError("locked"); });
+  TDataSetNotifyEvent scroll = TDataSetNotifyEvent::Function([](TDataSet*) {});
+  doc.head->AfterScroll = scroll;
+  EXPECT_THROW(DeleteAllRecords(doc.head, true, false), EDatabaseError);
+  EXPECT_TRUE(doc.head->AfterScroll == scroll);
+  EXPECT_FALSE(doc.body->ControlsDisabled());
+}
+
+TEST(KnlDataSets, NextSerialAndRequiredFields) {
+  Document doc;
+  AnsiString text = "old";
+  struct Case {
+    std::vector<std::string> values;
+    const char* serial;
+  } cases[] = {{{"0001", "0003", "X9"}, "0004"}, {{}, "0001"}, {{"9999"}, "10000"}, {{" 12", "-5"}, "0013"}};
+  for (const Case& c : cases) {
+    doc.head->EmptyDataSet();
+    for (const std::string& v : c.values) doc.Add(doc.head, "TA001", v);
+    NextSerial(doc.head, "TA001", text);
+    EXPECT_EQ(text, c.serial);
+    EXPECT_TRUE(doc.head->Eof());
+  }
+  NextSerial(doc.head, "TA011", text);  // integer: data size 4 minus 1
+  EXPECT_EQ(text, "001");
+  NextSerial(doc.head, "NoSuchField", text);
+  EXPECT_EQ(text, "");
+
+  doc.head->EmptyDataSet();
+  doc.Add(doc.head, "TA001", "A");
+  doc.head->FieldByName("TA003")->ReadOnly = true;
+  doc.head->FieldByName("TA010")->Visible = false;
+  TField* found = nullptr;
+  struct Req {
+    const char* list;
+    const char* field;  // nullptr: none
+  } reqs[] = {
+      {"cdsBody1:TB003;cdsMain:TA001,TA002", "TA002"},
+      {"CDSMAIN: TA003 , TA010 , TA011", "TA011"},  // read-only and hidden fields are skipped
+      {"cdsMain:TA001,Missing", nullptr},
+      {"cdsBody1:TB003", nullptr},
+      {"", nullptr},
+  };
+  for (const Req& r : reqs) {
+    bool result = FindEmptyRequiredField(doc.head, r.list, found);
+    EXPECT_EQ(result, r.field != nullptr) << r.list;
+    EXPECT_EQ(found == nullptr ? "" : found->FieldName, r.field == nullptr ? "" : r.field) << r.list;
+  }
+  EXPECT_FALSE(FindEmptyRequiredField(nullptr, "cdsMain:TA001", found));
+}
+
+TEST(KnlDataSets, DuplicateKeysByRowIdentity) {
+  Document doc;
+  doc.Add(doc.head, "TA001", "A");
+  doc.head->Edit();
+  doc.head->FieldByName("TA002")->SetAsString("1");
+  doc.head->Post();
+  for (auto [a, b] : {std::pair{"B", "1"}, {"A", "2"}, {"C", "1"}}) {
+    doc.head->Append();
+    doc.head->FieldByName("TA001")->SetAsString(a);
+    doc.head->FieldByName("TA002")->SetAsString(b);
+    doc.head->Post();
+  }
+  TClientDataSet clone(nullptr);
+  ASSERT_TRUE(CloneCursorSafe(doc.head, &clone));
+  clone.SetIndexFieldNames("TA002;TA001");  // another order: record numbers differ from the source's
+  TField* a = doc.head->FieldByName("TA001");
+  // Rows (A,1), (B,1), (A,2), (C,1).
+  doc.head->First();                                       // A,1
+  EXPECT_TRUE(IsDuplicateKey(&clone, a, ""));              // A,2
+  EXPECT_FALSE(IsDuplicateKey(&clone, a, "TA001+TA002"));  // the row itself does not count
+  doc.head->Edit();
+  a->SetAsString("D");
+  doc.head->Post();
+  EXPECT_FALSE(IsDuplicateKey(&clone, a, ""));
+  EXPECT_TRUE(IsDuplicateKey(&clone, doc.head->FieldByName("TA002"), ""));  // B,1 and C,1
+  doc.head->Append();
+  a->SetAsString("C");
+  EXPECT_TRUE(IsDuplicateKey(&clone, a, ""));  // the new row against stored ones
+  doc.head->FieldByName("TA002")->SetAsString("2");
+  EXPECT_FALSE(IsDuplicateKey(&clone, a, "TA001+TA002"));
+  doc.head->Cancel();
+
+  TClientDataSet closed(nullptr);
+  TClientDataSet target(nullptr);
+  EXPECT_FALSE(CloneCursorSafe(&closed, &target));
+  EXPECT_FALSE(IsDuplicateKey(nullptr, a, ""));
+}
+
+TEST(KnlDataSets, EmptyCopyOfTheDataFields) {
+  Document doc;
+  doc.Add(doc.head, "TA002", "H1");
+  TComponent form(nullptr);
+  TClientDataSet* copy = nullptr;
+  ASSERT_TRUE(CreateEmptyCopy(doc.head, copy, &form));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Owner(), &form);
+  EXPECT_TRUE(copy->Active());
+  EXPECT_TRUE(copy->IsEmpty());
+  EXPECT_EQ(copy->FieldCount(), 9);  // every field but the nested lines
+  EXPECT_EQ(copy->FindField("Lines"), nullptr);
+  EXPECT_EQ(copy->FieldByName("TA002")->Size(), 11);
+  EXPECT_EQ(copy->FieldByName("TA011")->DataType(), ftInteger);
+  // An existing target is rebuilt.
+  TClientDataSet* again = copy;
+  ASSERT_TRUE(CreateEmptyCopy(doc.body, again, &form));
+  EXPECT_EQ(again, copy);
+  EXPECT_EQ(copy->FieldCount(), 1);
+  EXPECT_FALSE(CreateEmptyCopy(nullptr, copy, &form));
+}
+
+TEST(KnlDataSets, FieldClassesRegistered) {
+  RegisterFieldClasses();
+  for (const char* name : {"TStringField", "TIntegerField", "TMemoField", "TDataSetField", "TWordField"})
+    EXPECT_NE(GetClass(name), nullptr) << name;
+  UnregisterFieldClasses();
+  EXPECT_EQ(GetClass("TStringField"), nullptr);
+}
+
+// Field texts and events on a real dataset.
+TEST(KnlDataSets, SetFieldTextPastReadOnlyAndCutAtCharacters) {
+  UINT saved = GetACP();
+  SetACP(936);
+  Document doc;
+  TField* no = doc.head->FieldByName("TA002");  // 11 bytes
+  TField* memo = doc.head->FieldByName("TA015");
+  TField* qty = doc.head->FieldByName("TA011");
+  no->ReadOnly = true;
+  doc.head->Append();
+  EXPECT_TRUE(SetFieldText(no, "123456789\xD6\xD0\xCE\xC4", false));  // byte 11 leads a character
+  EXPECT_EQ(no->AsString(), "123456789\xD6\xD0");
+  EXPECT_TRUE(no->ReadOnly);
+  EXPECT_TRUE(SetFieldText(no, "12345678901\xD6", false));
+  EXPECT_EQ(no->AsString(), "12345678901");
+  const std::string longText(300, 'm');
+  EXPECT_TRUE(SetFieldText(memo, longText, false));
+  EXPECT_EQ(memo->AsString(), longText);
+  EXPECT_TRUE(SetFieldText(qty, "42", true));
+  EXPECT_EQ(qty->AsInteger(), 42);
+  EXPECT_FALSE(SetFieldText(nullptr, "x", false));
+
+  // A failing write restores the read-only flag.
+  qty->ReadOnly = true;
+  EXPECT_THROW(SetFieldText(qty, "forty", true), EConvertError);
+  EXPECT_TRUE(qty->ReadOnly);
+
+  // The quiet form keeps OnValidate away from the write and puts it back.
+  int validations = 0;
+  no->OnValidate = TFieldNotifyEvent::Function([&validations](TField*) { ++validations; });
+  EXPECT_TRUE(SetFieldTextQuiet(no, "Q", false));
+  EXPECT_EQ(validations, 0);
+  EXPECT_EQ(no->AsString(), "Q");
+  SetFieldText(no, "V", false);
+  EXPECT_EQ(validations, 1);
+  doc.head->Post();
+
+  // Edition 5.0 cuts memo texts as well (to a sized memo field).
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("M", ftMemo, 5);
+  ds.CreateDataSet();
+  ds.Append();
+  SetFieldTextOfEdition(ds.FieldByName("M"), "abcd\xD6\xD0", false, 50);
+  EXPECT_EQ(ds.FieldByName("M")->AsString(), "abcd");
+  SetFieldTextOfEdition(ds.FieldByName("M"), "abcd\xD6\xD0", false, 90);
+  EXPECT_EQ(ds.FieldByName("M")->AsString(), "abcd\xD6\xD0");
+  ds.Cancel();
+  SetACP(saved);
+}
+
+TEST(KnlDataSets, SuspendAndResumeEvents) {
+  Document doc;
+  TDataSource source(nullptr);
+  source.SetDataSet(doc.head);
+  int calls = 0;
+  auto count = TDataSetNotifyEvent::Function([&calls](TDataSet*) { ++calls; });
+  doc.head->BeforePost = count;
+  doc.head->AfterScroll = count;
+  doc.head->AfterInsert = count;
+  doc.head->BeforeDelete = count;  // not among the ten: stays
+  int changes = 0;
+  source.OnDataChange = TDataChangeEvent::Function([&changes](TObject*, TField*) { ++changes; });
+
+  TDataEvents saved;
+  SuspendDataEvents(&source, saved);
+  EXPECT_FALSE(doc.head->BeforePost.Assigned());
+  EXPECT_FALSE(doc.head->AfterScroll.Assigned());
+  EXPECT_TRUE(doc.head->BeforeDelete.Assigned());
+  EXPECT_FALSE(source.OnDataChange.Assigned());
+  doc.Add(doc.head, "TA001", "A");
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(changes, 0);
+  ResumeDataEvents(&source, saved);
+  EXPECT_TRUE(doc.head->BeforePost == count);
+  doc.Add(doc.head, "TA001", "B");
+  EXPECT_GE(calls, 2);
+  EXPECT_GT(changes, 0);
+
+  TDataSetEvents only;
+  SuspendDataSetEvents(doc.head, only);
+  EXPECT_FALSE(doc.head->AfterInsert.Assigned());
+  ResumeDataSetEvents(doc.head, only);
+  EXPECT_TRUE(doc.head->AfterInsert == count);
+  SuspendDataSetEvents(nullptr, only);
+}
+
+TEST(KnlDataSets, DataSetHasRows) {
+  Document doc;
+  EXPECT_FALSE(DataSetHasRows(nullptr));
+  EXPECT_FALSE(DataSetHasRows(doc.head));  // open but empty
+  doc.Add(doc.head, "TA001", "A");
+  doc.head->First();
+  EXPECT_TRUE(DataSetHasRows(doc.head));
+  doc.head->Edit();
+  EXPECT_FALSE(DataSetHasRows(doc.head));  // not browsing
+  doc.head->Cancel();
+  doc.head->Close();
+  EXPECT_FALSE(DataSetHasRows(doc.head));
+}
+
+// Datasets over an in-process provider on SQLite.
+class ProviderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+    Exec("CREATE TABLE DOC (DOCNO TEXT PRIMARY KEY, NAME TEXT)");
+    for (int i = 1; i <= 5; ++i)
+      Exec("INSERT INTO DOC VALUES ('D" + std::to_string(i) + "', 'Name " + std::to_string(i) + "')");
+    host_ = std::make_shared<TProviderHost>(db_);
+    TProviderDef def;
+    def.Name = "dspDoc";
+    def.Root.SelectSQL = "SELECT DOCNO, NAME FROM DOC ORDER BY DOCNO";
+    def.Root.TableName = "DOC";
+    def.Root.KeyFields = {"DOCNO"};
+    def.OnDataRequest = [this](const Variant& data) {
+      requests_.push_back(data);
+      if (failNext_) throw EDatabaseError("near \"WHERE\": syntax error");
+      return Variant(true);
+    };
+    host_->AddProvider(std::move(def));
+    conn_ = new TLocalConnection(&owner_);
+    conn_->SetServerObject(Variant(IDispatchPtr(host_)));
+    cds_ = new TClientDataSet(&owner_);
+    cds_->SetName("cdsMain");
+    cds_->SetRemoteServer(conn_);
+    cds_->ProviderName = "dspDoc";
+    cds_->PacketRecords = 2;
+
+    std::string pattern = GetTempPath() + "dizo-ds-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    std::filesystem::create_directories(root_ / "drives" / "c" / "Erp");
+    setenv("DRIVES_ROOT", (root_ / "drives").c_str(), 1);
+    setenv("REGISTRY_FILE", (root_ / "registry.reg").c_str(), 1);
+    WriteFileAtomic((root_ / "registry.reg").string(),
+                    "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n\"ClientPath\"=\"C:"
+                    "\\\\Erp\\\\\"\r\n");
+  }
+  void TearDown() override {
+    owner_.DestroyComponents();
+    host_.reset();
+    sqlite3_close(db_);
+    unsetenv("REGISTRY_FILE");
+    unsetenv("DRIVES_ROOT");
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  void Exec(const std::string& sql) {
+    ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  std::string LogText() {
+    std::string all;
+    std::error_code ec;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root_ / "drives", ec))
+      if (entry.is_regular_file() &&
+          entry.path().filename().string().find("knlBase-103") != std::string::npos)
+        all += ReadFileBytes(entry.path().string());
+    return all;
+  }
+
+  sqlite3* db_ = nullptr;
+  std::shared_ptr<TProviderHost> host_;
+  TComponent owner_{nullptr};
+  TLocalConnection* conn_ = nullptr;
+  TClientDataSet* cds_ = nullptr;
+  std::vector<Variant> requests_;
+  bool failNext_ = false;
+  std::filesystem::path root_;
+};
+
+TEST_F(ProviderTest, PacketsOnTheLastRecordCommand) {
+  cds_->Open();
+  ASSERT_EQ(cds_->RecordCount(), 2);
+  FetchNextPacket(cds_);  // on the first record: to the last fetched one
+  EXPECT_EQ(cds_->RecordCount(), 2);
+  EXPECT_EQ(cds_->FieldByName("DOCNO")->AsString(), "D2");
+  FetchNextPacket(cds_);  // on the last fetched one: the next packet
+  EXPECT_EQ(cds_->RecordCount(), 4);
+
+  TDataSource source(nullptr);
+  source.SetDataSet(cds_);
+  int changes = 0;
+  TDataChangeEvent onChange = TDataChangeEvent::Function([&changes](TObject*, TField*) { ++changes; });
+  source.OnDataChange = onChange;
+  FetchNextPacketQuiet(cds_, &source);  // not at the end: nothing
+  EXPECT_EQ(cds_->RecordCount(), 4);
+  cds_->SetRecNo(4);
+  changes = 0;
+  FetchNextPacketQuiet(cds_, &source);
+  EXPECT_EQ(cds_->RecordCount(), 5);
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(source.OnDataChange == onChange);
+  EXPECT_FALSE(cds_->ControlsDisabled());
+  cds_->Edit();
+  FetchNextPacketQuiet(cds_, &source);  // editing: nothing (and nothing raised)
+  cds_->Cancel();
+}
+
+TEST_F(ProviderTest, ReopenWithParamsSendsTheCondition) {
+  UINT saved = GetACP();
+  SetACP(936);
+  cds_->Open();
+  struct Case {
+    const char* condition;
+    std::u16string sent;
+  } cases[] = {{"All", u""}, {"all", u""}, {"TA001='A'", u"TA001='A'"}, {"NAME='\xD6\xD0'", u"NAME='中'"}};
+  for (const Case& c : cases) {
+    requests_.clear();
+    ReopenWithParams(cds_, c.condition, Variant(7));
+    ASSERT_EQ(requests_.size(), 1u) << c.condition;
+    const Variant& r = requests_[0];
+    ASSERT_TRUE(r.IsArray());
+    EXPECT_EQ(r.LowBound(1), 0);
+    EXPECT_EQ(r.HighBound(1), 1);
+    EXPECT_EQ(r[0].Type(), varOleStr);
+    EXPECT_EQ(r[0].AsWideString(), c.sent) << c.condition;
+    EXPECT_EQ(r[1].AsInteger(), 7);
+    EXPECT_TRUE(cds_->Active());
+  }
+  SetACP(saved);
+}
+
+TEST_F(ProviderTest, ReopenFailureIsLoggedRaisedAndLeavesTheDatasetClosed) {
+  cds_->Open();
+  failNext_ = true;
+  try {
+    ReopenWithParams(cds_, "TA001 WHERE", Variant(0));
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message.find("syntax error"), std::string::npos) << e.Message;
+  }
+  EXPECT_FALSE(cds_->Active());
+  std::string log = LogText();
+  EXPECT_NE(log.find("cdsMain"), std::string::npos) << log;
+  EXPECT_NE(log.find("syntax error"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace dizo::test
