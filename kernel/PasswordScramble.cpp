@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "kernel/knlLog.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace dizo {
@@ -46,7 +48,12 @@ AnsiString UnscramblePassword(const AnsiString& stored) {
   for (size_t p = 1; 2 * p <= stored.size(); ++p) {
     int hi = HexDigit(stored[2 * p - 2]);
     int lo = HexDigit(stored[2 * p - 1]);
-    if (hi < 0 || lo < 0) return PasswordErrorMarker;
+    if (hi < 0 || lo < 0) {
+      // The dump names the fault, never the stored text.
+      EConvertError error("The scrambled password is not hexadecimal at position " + IntToStr(2 * p - 1));
+      LogException(&error, ScramblePassword("DecodeSQLSa"), "解析 Sa 时发生错误!");
+      return PasswordErrorMarker;
+    }
     result += char(RotateLeft8(Byte(hi * 16 + lo), int(p % 8)));
   }
   if (result == EmptyPasswordMarker) return "";

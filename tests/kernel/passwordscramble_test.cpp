@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include "tests/kernel/ConfigFixture.h"
 
 namespace dizo {
 namespace {
@@ -38,10 +41,28 @@ TEST(PasswordScramble, RoundTrips) {
   EXPECT_EQ(UnscramblePassword(ScramblePassword("")), "");
 }
 
-TEST(PasswordScramble, MalformedStoredTexts) {
+class PasswordLogTest : public test::ConfigFixture {
+ protected:
+  // The text of every exception dump under the drives root.
+  std::string Dumps() {
+    std::string all;
+    std::error_code ec;
+    for (auto& e : std::filesystem::recursive_directory_iterator(root_ / "drives", ec))
+      if (e.is_regular_file() && e.path().filename().string().find("VTERPGenerator") != std::string::npos)
+        all += vcl::ReadFileBytes(e.path().string());
+    return all;
+  }
+};
+
+TEST_F(PasswordLogTest, MalformedStoredTexts) {
+  WriteRegistry({{"ClientPath", "C:\\Erp\\"}});
   EXPECT_EQ(UnscramblePassword("b0986c7"), "abc");  // an odd last digit is ignored
   EXPECT_EQ(UnscramblePassword(""), "");
+  EXPECT_EQ(Dumps(), "");
   EXPECT_EQ(UnscramblePassword("b0zz6c"), PasswordErrorMarker);
+  std::string dump = Dumps();
+  EXPECT_NE(dump.find(ScramblePassword("DecodeSQLSa")), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("b0zz6c"), std::string::npos) << dump;
   EXPECT_EQ(UnscramblePassword("b0 86c"), PasswordErrorMarker);
 }
 
