@@ -1,0 +1,344 @@
+#include "kernel/Brokers.h"
+
+#include "kernel/MsgDialog.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace dizo {
+
+using namespace vcl;
+
+VCL_IMPLEMENT_CLASS(TBrokers)
+
+int MaxRecordFromSetting(const AnsiString& setting, int edition) {
+  const int cap = edition == 50 ? 20 : 40;
+  const Integer value = StrToIntDef(Trim(setting), 0);
+  if (value <= 0) return kDefaultPacketRecords;
+  return value > cap ? cap : value;
+}
+
+std::vector<AnsiString> MaxSeqKeyNames(const AnsiString& keyFields) {
+  std::vector<AnsiString> names;
+  std::size_t start = 0;
+  for (std::size_t comma = keyFields.find(','); comma != AnsiString::npos;
+       comma = keyFields.find(',', start)) {
+    names.push_back(Trim(std::string_view(keyFields).substr(start, comma - start)));
+    start = comma + 1;
+  }
+  return names;
+}
+
+namespace {
+// Element i of a one-dimensional array as text; empty when the array does
+// not reach it, so that a short record cannot fail the reader.
+AnsiString ElementText(const Variant& a, int i) {
+  if (i < a.LowBound(1) || i > a.HighBound(1)) return {};
+  return VarToStr(a[i]);
+}
+}  // namespace
+
+TBrokers::TBrokers(TComponent* AOwner) : TComponent(AOwner), owner_(dynamic_cast<IBrokerOwner*>(AOwner)) {}
+
+TBrokers::~TBrokers() {
+  F2Window.Clear();
+  Validator.Clear();
+  Counter.Clear();
+  WorkManager.Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Identity and lists
+
+AnsiString TBrokers::GetSysValue(const AnsiString& Name) const {
+  return Name.empty() ? "" : sysInfo_.Values(Name);
+}
+
+void TBrokers::SetSysValue(const AnsiString& Name, const AnsiString& Value) {
+  if (!Name.empty()) sysInfo_.SetValues(Name, Value);
+}
+
+void TBrokers::SetServerSettings(const AnsiString& Text) { serverSettings_.SetText(Text); }
+
+AnsiString TBrokers::GetServerValue(const AnsiString& Name) const {
+  return Name.empty() ? "" : serverSettings_.Values(Name);
+}
+
+void TBrokers::SetServerValue(const AnsiString& Name, const AnsiString& Value) {
+  if (!Name.empty()) serverSettings_.SetValues(Name, Value);
+}
+
+int TBrokers::MaxRecord() const { return MaxRecordFromSetting(GetServerValue("MAX_RECORD"), EDITION); }
+
+Integer TBrokers::ProductID() const { return WorkManager.Invoke("ProductID").AsInteger(); }
+
+HWND TBrokers::OwnerWindow() const { return owner_ != nullptr ? owner_->OwnerHandle() : 0; }
+Integer TBrokers::OwnerProduct() const { return owner_ != nullptr ? owner_->OwnerProductID() : 3; }
+bool TBrokers::OwnerRight(int element) const { return owner_ != nullptr && owner_->OwnerHasRight(element); }
+
+// ---------------------------------------------------------------------------
+// Service binding
+
+bool TBrokers::ConnectServices() {
+  if (!WorkManager.HasObject()) return false;
+  try {
+    auto fetch = [this](Byte bit, OleObject& service, const char* name) {
+      if ((ComList & bit) != 0 && !service.HasObject()) service = WorkManager.Invoke(name);
+    };
+#if EDITION == 50
+    fetch(csInputDate, InputDate, "Com_InputDate");
+    fetch(csVarManager, VarManager, "Com_VarManager");
+    if ((ComList & csValidator) != 0 && !Validator.HasObject()) {
+      Validator = WorkManager.Invoke("Com_Validator");
+      try {
+        Validator.Set("ProductID", OwnerProduct());
+      } catch (const std::exception&) {
+      }
+    }
+    fetch(csF2Window, F2Window, "Com_F2Window");
+    fetch(csPhrase, Phrase, "Com_Phrase");
+    fetch(csCounter, Counter, "Com_Counter");
+#else
+    fetch(csValidator, Validator, "Com_Validator");
+    fetch(csF2Window, F2Window, "Com_F2Window");
+    fetch(csCounter, Counter, "Com_Counter");
+#endif
+    LoadProgramInfo();
+    return true;
+  } catch (const std::exception&) {
+    for (int i = 0; i < 3; ++i) MessageBeep(0);
+    return false;
+  }
+}
+
+void TBrokers::LoadProgramInfo() {
+  if (EDITION != 50) programName_.clear();
+  Variant record;
+  if (!CheckValue("ADMMB", "06", VarArrayOf({ProgramID, DataBase}), record)) return;
+  if (VarArrayDimCount(record) != 1 || record.ElementCount() == 0) return;
+  programName_ = ElementText(record, 0);
+  programAttr_ = ElementText(record, 1);
+  confirmObject_ = ElementText(record, 2);
+  confirmProgram_ = ElementText(record, 3);
+  QuendaDataBase = ElementText(record, 4);
+  QuendaSite = ElementText(record, 5);
+  QuendaIP = ElementText(record, 6);
+  if (EDITION == 50) return;
+  NeedConfirm = ElementText(record, 7) == "Y";
+  const AnsiString rule = ElementText(record, 8);
+  EmptyBodyRule = rule == "W" ? 1 : rule == "E" ? 2 : rule == "Z" ? 3 : 0;
+  if (record.HighBound(1) > 8 && owner_ != nullptr && owner_->OwnerInterfaceCodePage() == "437")
+    programName_ = ElementText(record, 9);
+}
+
+bool TBrokers::LoadSysInfo() {
+  if (Counter.IsEmpty()) return false;
+  Variant company = CompanyID;
+  const Variant info = Counter.Invoke("GetSysInfo", {VarRef(company)});
+  if (info.IsEmpty() || info.IsNull()) return false;
+  if (VarArrayDimCount(info) != 2 || info.LowBound(1) > 0 || info.HighBound(1) < 1)
+    throw EOleError("GetSysInfo answered no array of names (row 0) and values (row 1)");
+  for (int column = std::max(0, info.LowBound(2)); column <= info.HighBound(2); ++column)
+    SetSysValue(VarToStr(info.GetElement({0, column})), VarToStr(info.GetElement({1, column})));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Validator
+
+void TBrokers::SetValidatorContext() {
+  if (EDITION == 50) return;
+  try {
+    Validator.Set("ProductID", OwnerProduct());
+  } catch (const std::exception&) {
+  }
+  try {
+    Validator.Set("BaseLimited", GetServerValue("BaseLimited"));
+  } catch (const std::exception&) {
+  }
+}
+
+bool TBrokers::CheckValue(const AnsiString& Name, const AnsiString& Code, const Variant& Params,
+                          Variant& Result) {
+  if (!Validator.HasObject()) return false;
+  SetValidatorContext();
+  try {
+    Variant database = DataBase, params = Params;
+    return Validator.Invoke("CheckValue", {Name, Code, VarRef(database), VarRef(params), VarRef(Result)})
+        .AsBoolean();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TBrokers::QueryData(const AnsiString& Name, const AnsiString& Code, const Variant& Params,
+                         Variant& Result) {
+  if (!Validator.HasObject()) return false;
+  SetValidatorContext();
+  try {
+    Variant database = DataBase, params = Params;
+    return Validator.Invoke("QueryData", {Name, Code, VarRef(database), VarRef(params), VarRef(Result)})
+        .AsBoolean();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TBrokers::QueryMaxSeqValues(const std::vector<AnsiString>& KeyValues, const AnsiString& Table,
+                                 const AnsiString& KeyFields, const AnsiString& DateText,
+                                 AnsiString& Number) {
+  Number = "unKnow";
+  if (!Validator.HasObject()) return;
+  try {
+    // The values, then one empty element after the last.
+    Variant keys = VarArrayCreate({0, int(KeyValues.size())}, varVariant);
+    for (std::size_t i = 0; i < KeyValues.size(); ++i) keys.PutElement({int(i)}, KeyValues[i]);
+    SetValidatorContext();
+    Variant table = Table, fields = KeyFields, date = DateText, program = ProgramID, database = DataBase,
+            text;
+    const Variant ok =
+        Validator.Invoke("QueryMaxSeq", {VarRef(table), VarRef(fields), VarRef(keys), VarRef(date),
+                                         VarRef(program), VarRef(database), VarRef(text)});
+    if (ok.AsBoolean()) Number = VarToStr(text);
+  } catch (const std::exception&) {
+    Number = "unKnow";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Counter
+
+void TBrokers::CallCounter(const AnsiString& Name, const Variant& Params, Variant& Result) {
+  if (!Counter.HasObject()) {
+    Result = Unassigned();
+    return;
+  }
+  Variant name = Name, params = Params;
+  Result = Counter.Invoke("GETCOUNTER", {VarRef(name), VarRef(params), VarArrayOf({CompanyID, DataBase})});
+}
+
+// ---------------------------------------------------------------------------
+// Lookup window
+
+void TBrokers::F2GetData(const Variant& A0, const Variant& A1, const Variant& Params,
+                         const AnsiString& CurrentText, bool FlagA, bool FlagB, const AnsiString& Extra,
+                         Integer WindowHandle, const AnsiString& Text1, const AnsiString& Text2,
+                         const AnsiString& Text3, Variant& Result) {
+  const Integer handle = WindowHandle != 0 ? WindowHandle : static_cast<Integer>(OwnerWindow());
+  Integer product = 3;
+  auto askProduct = [&] {
+    try {
+      product = ProductID();
+    } catch (const std::exception&) {
+      product = 3;
+    }
+  };
+#if EDITION == 50
+  if (!F2Window.HasObject()) {
+    Result = Unassigned();
+    return;
+  }
+  askProduct();
+  Variant args = VarArrayOf({A0, A1, Params, FlagA, CurrentText, CompanyID, DataBase, handle, 1, FlagB,
+                             product, OwnerRight(33) || OwnerRight(35), OwnerRight(32) || OwnerRight(34)});
+#else
+  const Byte handshake = owner_ != nullptr ? owner_->OwnerLookupHandshake() : 0;
+  if (handshake == 1) {
+    const bool texts = !Text1.empty();
+    owner_->OwnerSetLookupParams(
+        VarArrayOf({A0, A1, Params, 1, CurrentText, DataBase, ProductID(), texts ? Text1 : "",
+                    texts ? Text2 : "", texts ? Text3 : "", GetServerValue("BaseLimited"), "", "", "9"}));
+    return;
+  }
+  if (handshake == 2) {
+    Result = owner_->OwnerLookupReturn();
+    return;
+  }
+  if (handshake != 0) return;
+  if (!F2Window.HasObject()) {
+    Result = Unassigned();
+    return;
+  }
+  askProduct();
+  Variant args =
+      VarArrayOf({A0, A1, Params, FlagA, CurrentText, CompanyID, DataBase, handle, 1, FlagB, product, Text1,
+                  Text2, Text3, GetServerValue("BaseLimited"), OwnerRight(33) || OwnerRight(35),
+                  OwnerRight(32) || OwnerRight(34), WorkManager, UserID});
+#endif
+  Result = F2Window.Invoke("F2GetData", {VarRef(args)});
+}
+
+AnsiString TBrokers::ShowInputDay(bool ROCYears, const AnsiString& Text) {
+  if (!F2Window.HasObject()) return {};
+  return VarToStr(F2Window.Invoke("ShowInputDay", {VarArrayOf({ROCYears, Text, DataBase})}));
+}
+
+AnsiString TBrokers::GetPhrase(const AnsiString& Text) {
+  if (!F2Window.HasObject()) return {};
+  Variant text = Text;
+  const Variant r =
+      F2Window.Invoke("GetPhrase2", {UserID, CompanyID, static_cast<Integer>(OwnerWindow()), VarRef(text)});
+  if (r.AsInteger() < 0) return {};
+  return VarToStr(text);
+}
+
+void TBrokers::ShowCharacters(Integer Mode, bool Flag, const AnsiString& User, const AnsiString& Company,
+                              const Variant& Extra, Integer Handle, Variant& Result) {
+  if (!F2Window.HasObject()) {
+    Result = Unassigned();
+    return;
+  }
+  Variant user = User.empty() ? UserID : User;
+  Variant company = Company.empty() ? CompanyID : Company;
+  Variant mode = Mode;
+  Variant handle = IntToStr(Handle != 0 ? Handle : static_cast<Integer>(OwnerWindow()));
+  Result =
+      F2Window.Invoke("ShowCharaters", {VarRef(user), VarRef(company), VarRef(mode), Flag, VarRef(handle)});
+}
+
+AnsiString TBrokers::GetCalcValue(const AnsiString& Text) {
+  if (!F2Window.HasObject()) return {};
+  try {
+    Variant text = Text;
+    return VarToStr(F2Window.Invoke("GetCalcValue", {VarRef(text), static_cast<Integer>(OwnerWindow())}));
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception&) {
+    const AnsiString hint = "请更新Tesquin.dll";
+    MsgBox("E", "000032", {owner_ != nullptr ? owner_->OwnerConvertToUI(hint) : hint});
+    return {};
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Message facility
+
+AnsiString TBrokers::GetMessageText(const AnsiString& Kind, const AnsiString& MsgID) {
+  if (!WorkManager.HasObject()) return {};
+  return VarToStr(WorkManager.Invoke("GetMessage", {Kind, MsgID}));
+}
+
+int TBrokers::MsgBox(const AnsiString& Kind, const AnsiString& MsgID, std::initializer_list<TVarRec> Args,
+                     bool AbortOnCancel, TMsgDlgBtn DefaultButton) {
+  return MsgBox(Kind, MsgID, std::vector<TVarRec>(Args), AbortOnCancel, DefaultButton);
+}
+
+int TBrokers::MsgBox(const AnsiString& Kind, const AnsiString& MsgID, const std::vector<TVarRec>& Args,
+                     bool AbortOnCancel, TMsgDlgBtn DefaultButton) {
+  const TMessageKind kind = MessageKindOf(Kind, EDITION);
+  AnsiString text = GetMessageText(kind.HostKind, MsgID);
+  const int mode = owner_ != nullptr ? owner_->OwnerInterfaceMode() : 0;
+  auto convert = [&](const AnsiString& s) {
+    return (mode == 1 || mode == 2) && owner_ != nullptr ? owner_->OwnerConvert(mode, s) : s;
+  };
+  text = convert(text);
+  if (owner_ != nullptr &&
+      (owner_->OwnerInterfaceCodePage() == "950" || owner_->OwnerSystemCodePage() == "950"))
+    text += "    ";
+  text = Format(text + " ", Args);
+  if (kind.Question) text += "\r\n" + convert("是否继续?");
+  const int result = MsgDialog(text, kind.DlgType, kind.Buttons, mode, DefaultButton, owner_, EDITION);
+  if (kind.AbortOnCancel && AbortOnCancel && result != mrOk) Abort();
+  if (owner_ != nullptr) owner_->AfterMessage();
+  return result;
+}
+
+}  // namespace dizo
