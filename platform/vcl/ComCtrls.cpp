@@ -12,6 +12,50 @@ VCL_IMPLEMENT_CLASS(TToolButton)
 VCL_IMPLEMENT_CLASS(TToolBar)
 VCL_IMPLEMENT_CLASS(TStatusBar)
 
+VCL_IMPLEMENT_ENUM(TToolButtonStyle, "tbsButton", "tbsCheck", "tbsDropDown", "tbsSeparator", "tbsDivider")
+
+VCL_PUBLISHED(TTabSheet) {
+  Prop("Caption", &TTabSheet::Caption, &TTabSheet::SetCaption, "TCaption");
+  Prop("TabVisible", &TTabSheet::TabVisible, &TTabSheet::SetTabVisible);
+  Prop("PageIndex", &TTabSheet::PageIndex, &TTabSheet::SetPageIndex);
+  Prop("ImageIndex", &TTabSheet::ImageIndex, "TImageIndex");
+  Prop("OnShow", &TTabSheet::OnShow);
+  Prop("OnHide", &TTabSheet::OnHide);
+}
+
+VCL_PUBLISHED(TPageControl) {
+  Prop("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
+  Prop("ActivePageIndex", &TPageControl::ActivePageIndex, &TPageControl::SetActivePageIndex);
+  Prop("OwnerDraw", &TPageControl::OwnerDraw);
+  Prop("TabWidth", &TPageControl::TabWidth);
+  Prop("TabHeight", &TPageControl::TabHeight);
+  Prop("OnChanging", &TPageControl::OnChanging);
+  Prop("OnChange", &TPageControl::OnChange);
+  Prop("OnDrawTab", &TPageControl::OnDrawTab);
+}
+
+VCL_PUBLISHED(TToolButton) {
+  Prop("Caption", &TToolButton::Caption, &TToolButton::SetCaption, "TCaption");
+  Prop("Style", &TToolButton::Style);
+  Prop("ImageIndex", &TToolButton::ImageIndex, "TImageIndex");
+  Prop("Down", &TToolButton::Down, &TToolButton::SetDown);
+  Prop("Grouped", &TToolButton::Grouped);
+  Prop("AllowAllUp", &TToolButton::AllowAllUp);
+}
+
+VCL_PUBLISHED(TToolBar) {
+  Prop("Flat", &TToolBar::Flat);
+  Prop("ShowCaptions", &TToolBar::ShowCaptions);
+  Prop("ButtonWidth", &TToolBar::ButtonWidth, &TToolBar::SetButtonWidth);
+  Prop("ButtonHeight", &TToolBar::ButtonHeight, &TToolBar::SetButtonHeight);
+}
+
+VCL_PUBLISHED(TStatusBar) {
+  Prop("SimplePanel", &TStatusBar::SimplePanel);
+  Prop("SimpleText", &TStatusBar::SimpleText, &TStatusBar::SetSimpleText);
+  Prop("SizeGrip", &TStatusBar::SizeGrip);
+}
+
 // ---------------------------------------------------------------------------
 // Tab sheets and page controls
 

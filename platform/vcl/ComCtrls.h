@@ -71,6 +71,7 @@ class TPageControl : public TCustomControl {
 };
 
 enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
+VCL_DECLARE_ENUM(TToolButtonStyle)
 class TToolBar;
 class TImageList;
 

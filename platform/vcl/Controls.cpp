@@ -103,6 +103,55 @@ VCL_IMPLEMENT_CLASS(TWinControl)
 VCL_IMPLEMENT_CLASS(TCustomControl)
 VCL_IMPLEMENT_CLASS(TGraphicControl)
 
+VCL_IMPLEMENT_ENUM(TAlign, "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient")
+VCL_IMPLEMENT_ENUM(TAnchorKind, "akLeft", "akTop", "akRight", "akBottom")
+VCL_IMPLEMENT_ENUM(TBorderStyle, "bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow",
+                   "bsSizeToolWin")
+VCL_IMPLEMENT_ENUM(TAlignment, "taLeftJustify", "taRightJustify", "taCenter")
+VCL_IMPLEMENT_ENUM(TTextLayout, "tlTop", "tlCenter", "tlBottom")
+VCL_IMPLEMENT_ENUM(TBevelCut, "bvNone", "bvLowered", "bvRaised", "bvSpace")
+
+// What every control publishes; the controls add their own (Caption or
+// Text, items, state) in their units.
+VCL_PUBLISHED(TControl) {
+  Prop("Left", &TControl::Left, &TControl::SetLeft);
+  Prop("Top", &TControl::Top, &TControl::SetTop);
+  Prop("Width", &TControl::Width, &TControl::SetWidth);
+  Prop("Height", &TControl::Height, &TControl::SetHeight);
+  Prop("Align", &TControl::Align, &TControl::SetAlign);
+  Prop("Anchors", &TControl::Anchors, &TControl::SetAnchors, "TAnchors");
+  Prop("Visible", &TControl::Visible, &TControl::SetVisible);
+  Prop("Enabled", &TControl::Enabled, &TControl::SetEnabled);
+  Prop("Color", &TControl::Color, &TControl::SetColor, "TColor");
+  Prop("ParentColor", &TControl::ParentColor, &TControl::SetParentColor);
+  Prop(
+      "Font", [](TControl& c) { return c.Font(); }, [](TControl& c, TFont* f) { c.SetFont(f); });
+  Prop("ParentFont", &TControl::ParentFont, &TControl::SetParentFont);
+  Prop("Hint", &TControl::Hint, &TControl::SetHint);
+  Prop("ShowHint", &TControl::ShowHint, &TControl::SetShowHint);
+  Prop("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint);
+  Prop("Cursor", &TControl::Cursor, &TControl::SetCursor, "TCursor");
+  Prop("HelpContext", &TControl::HelpContext, "THelpContext");
+  Prop("Ctl3D", &TControl::Ctl3D);
+  Prop("ImeName", &TControl::ImeName, "TImeName");
+  Prop("OnClick", &TControl::OnClick);
+  Prop("OnDblClick", &TControl::OnDblClick);
+  Prop("OnMouseDown", &TControl::OnMouseDown);
+  Prop("OnMouseUp", &TControl::OnMouseUp);
+  Prop("OnMouseMove", &TControl::OnMouseMove);
+  Prop("OnResize", &TControl::OnResize);
+}
+
+VCL_PUBLISHED(TWinControl) {
+  Prop("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder, "TTabOrder");
+  Prop("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
+  Prop("OnEnter", &TWinControl::OnEnter);
+  Prop("OnExit", &TWinControl::OnExit);
+  Prop("OnKeyDown", &TWinControl::OnKeyDown);
+  Prop("OnKeyUp", &TWinControl::OnKeyUp);
+  Prop("OnKeyPress", &TWinControl::OnKeyPress);
+}
+
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
   LiveControls().insert(this);
   ControlStyle = {csClickEvents, csCaptureMouse, csDoubleClicks};

@@ -80,6 +80,12 @@ enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSize
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+VCL_DECLARE_ENUM(TAlign)
+VCL_DECLARE_ENUM(TAnchorKind)
+VCL_DECLARE_ENUM(TBorderStyle)
+VCL_DECLARE_ENUM(TAlignment)
+VCL_DECLARE_ENUM(TTextLayout)
+VCL_DECLARE_ENUM(TBevelCut)
 
 using TKeyEvent = TEvent<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = TEvent<void(TObject* Sender, char& Key)>;

@@ -12,6 +12,63 @@ VCL_IMPLEMENT_CLASS(TPanel)
 VCL_IMPLEMENT_CLASS(TSplitter)
 VCL_IMPLEMENT_CLASS(TRadioGroup)
 
+VCL_IMPLEMENT_ENUM(TShapeType, "stRectangle", "stSquare", "stRoundRect", "stRoundSquare", "stEllipse",
+                   "stCircle")
+VCL_IMPLEMENT_ENUM(TBevelShape, "bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine",
+                   "bsSpacer")
+VCL_IMPLEMENT_ENUM(TBevelStyle, "bsLowered", "bsRaised")
+
+VCL_PUBLISHED(TImage) {
+  Prop(
+      "Picture", [](TImage& i) { return i.Picture(); },
+      [](TImage& i, TPicture* p) {
+        if (p != nullptr) i.Picture()->Assign(p);
+      });
+  Prop("Stretch", &TImage::Stretch);
+  Prop("Center", &TImage::Center);
+  Prop("Transparent", &TImage::Transparent);
+  Prop("AutoSize", &TImage::AutoSize);
+}
+
+VCL_PUBLISHED(TShape) {
+  Prop("Shape", &TShape::Shape);
+  Prop("Pen", [](TShape& s) { return s.Pen(); });
+  Prop("Brush", [](TShape& s) { return s.Brush(); });
+}
+
+VCL_PUBLISHED(TBevel) {
+  Prop("Shape", &TBevel::Shape);
+  Prop("Style", &TBevel::Style);
+}
+
+VCL_PUBLISHED(TCustomPanel) {
+  Prop("Caption", &TCustomPanel::Caption, &TCustomPanel::SetCaption, "TCaption");
+  Prop("Alignment", &TCustomPanel::Alignment);
+  Prop("BevelOuter", &TCustomPanel::BevelOuter, "TPanelBevel");
+  Prop("BevelInner", &TCustomPanel::BevelInner, "TPanelBevel");
+  Prop("BevelWidth", &TCustomPanel::BevelWidth, "TBevelWidth");
+  Prop("BorderWidth", &TCustomPanel::BorderWidth, "TBorderWidth");
+  Prop("BorderStyle", &TCustomPanel::BorderStyle);
+}
+
+VCL_PUBLISHED(TSplitter) {
+  Prop("MinSize", &TSplitter::MinSize, "NaturalNumber");
+  Prop("OnMoved", &TSplitter::OnMoved);
+}
+
+VCL_PUBLISHED(TRadioGroup) {
+  Prop(
+      "Items", [](TRadioGroup& g) { return g.Items(); },
+      [](TRadioGroup& g, TStrings* s) {
+        if (s == nullptr)
+          g.Items()->Clear();
+        else
+          g.Items()->Assign(s);
+      });
+  Prop("ItemIndex", &TRadioGroup::ItemIndex, &TRadioGroup::SetItemIndex);
+  Prop("Columns", &TRadioGroup::Columns);
+}
+
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), picture_(std::make_unique<TPicture>()) {
   SetBounds(0, 0, 105, 105);
 }

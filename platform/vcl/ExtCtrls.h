@@ -26,6 +26,7 @@ class TImage : public TGraphicControl {
 };
 
 enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
+VCL_DECLARE_ENUM(TShapeType)
 
 class TShape : public TGraphicControl {
   VCL_CLASS(TShape, TGraphicControl)
@@ -44,6 +45,8 @@ class TShape : public TGraphicControl {
 
 enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
 enum TBevelStyle { bsLowered, bsRaised };
+VCL_DECLARE_ENUM(TBevelShape)
+VCL_DECLARE_ENUM(TBevelStyle)
 
 class TBevel : public TGraphicControl {
   VCL_CLASS(TBevel, TGraphicControl)

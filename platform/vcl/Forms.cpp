@@ -51,6 +51,33 @@ VCL_IMPLEMENT_CLASS(TForm)
 VCL_IMPLEMENT_CLASS(TApplication)
 VCL_IMPLEMENT_CLASS(TScreen)
 
+VCL_IMPLEMENT_ENUM(TPosition, "poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
+                   "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter")
+VCL_IMPLEMENT_ENUM(TBorderIcon, "biSystemMenu", "biMinimize", "biMaximize", "biHelp")
+VCL_IMPLEMENT_ENUM(TFormStyle, "fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop")
+VCL_IMPLEMENT_ENUM(TWindowState, "wsNormal", "wsMinimized", "wsMaximized")
+
+VCL_PUBLISHED(TCustomForm) {
+  Prop("Caption", &TCustomForm::Caption, &TCustomForm::SetCaption, "TCaption");
+  Prop("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth);
+  Prop("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight);
+  Prop("Position", &TCustomForm::Position);
+  Prop("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle, "TFormBorderStyle");
+  Prop("BorderIcons", &TCustomForm::BorderIcons, "TBorderIcons");
+  Prop("FormStyle", &TCustomForm::FormStyle);
+  Prop("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState);
+  Prop("KeyPreview", &TCustomForm::KeyPreview);
+  Prop("OnCreate", &TCustomForm::OnCreate);
+  Prop("OnShow", &TCustomForm::OnShow);
+  Prop("OnHide", &TCustomForm::OnHide);
+  Prop("OnActivate", &TCustomForm::OnActivate);
+  Prop("OnDeactivate", &TCustomForm::OnDeactivate);
+  Prop("OnPaint", &TCustomForm::OnPaint);
+  Prop("OnCloseQuery", &TCustomForm::OnCloseQuery);
+  Prop("OnClose", &TCustomForm::OnClose);
+  Prop("OnDestroy", &TCustomForm::OnDestroy);
+}
+
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
   SetVisibleFlag(false);
   SetBounds(0, 0, 320, 240);

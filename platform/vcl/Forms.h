@@ -45,6 +45,10 @@ enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TFormStateItem { fsCreating, fsVisible, fsShowing, fsModal, fsActivated };
 using TFormState = Set<TFormStateItem>;
+VCL_DECLARE_ENUM(TPosition)
+VCL_DECLARE_ENUM(TBorderIcon)
+VCL_DECLARE_ENUM(TFormStyle)
+VCL_DECLARE_ENUM(TWindowState)
 
 using TFormDefinition = void (*)(TCustomForm* form);
 bool RegisterFormDefinition(TClass cls, TFormDefinition definition);

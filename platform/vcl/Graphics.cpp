@@ -113,6 +113,19 @@ VCL_IMPLEMENT_CLASS(TIcon)
 VCL_IMPLEMENT_CLASS(TPicture)
 VCL_IMPLEMENT_CLASS(TCanvas)
 
+VCL_IMPLEMENT_ENUM(TFontStyle, "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut")
+VCL_IMPLEMENT_ENUM(TFontPitch, "fpDefault", "fpVariable", "fpFixed")
+
+VCL_PUBLISHED(TFont) {
+  Prop("Charset", &TFont::Charset, &TFont::SetCharset, "TFontCharset");
+  Prop("Color", &TFont::Color, &TFont::SetColor, "TColor");
+  Prop("Height", &TFont::Height, &TFont::SetHeight);
+  Prop("Name", &TFont::Name, &TFont::SetName, "TFontName");
+  Prop("Pitch", &TFont::Pitch, &TFont::SetPitch);
+  Prop("Size", &TFont::Size, &TFont::SetSize);
+  Prop("Style", &TFont::Style, &TFont::SetStyle, "TFontStyles");
+}
+
 void TGraphicsObject::Changed() {
   if (OnChange) OnChange(this);
 }

@@ -11,6 +11,7 @@
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Events.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/TypInfo.h"
 
 namespace vcl {
 
@@ -70,6 +71,8 @@ class TGraphicsObject : public TPersistent {
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = Set<TFontStyle>;
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
+VCL_DECLARE_ENUM(TFontStyle)
+VCL_DECLARE_ENUM(TFontPitch)
 
 class TFont : public TGraphicsObject {
   VCL_CLASS(TFont, TGraphicsObject)

@@ -11,6 +11,29 @@ VCL_IMPLEMENT_CLASS(TMenu)
 VCL_IMPLEMENT_CLASS(TMainMenu)
 VCL_IMPLEMENT_CLASS(TPopupMenu)
 
+VCL_PUBLISHED(TMenuItem) {
+  Prop("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption, "TCaption");
+  Prop("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked);
+  Prop("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled);
+  Prop("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible);
+  Prop("ShortCut", &TMenuItem::ShortCut, &TMenuItem::SetShortCut, "TShortCut");
+  Prop("RadioItem", &TMenuItem::RadioItem);
+  Prop("GroupIndex", &TMenuItem::GroupIndex);
+  Prop("Default", &TMenuItem::Default);
+  Prop("ImageIndex", &TMenuItem::ImageIndex, "TImageIndex");
+  Prop("Hint", &TMenuItem::Hint);
+  Prop("OnClick", &TMenuItem::OnClick);
+  Prop("OnDrawItem", &TMenuItem::OnDrawItem);
+  Prop("OnMeasureItem", &TMenuItem::OnMeasureItem);
+}
+
+VCL_PUBLISHED(TMenu) { Prop("OwnerDraw", &TMenu::OwnerDraw); }
+
+VCL_PUBLISHED(TPopupMenu) {
+  Prop("AutoPopup", &TPopupMenu::AutoPopup);
+  Prop("OnPopup", &TPopupMenu::OnPopup);
+}
+
 AnsiString StripHotkey(const AnsiString& caption) {
   AnsiString out;
   for (size_t i = 0; i < caption.size(); ++i) {

@@ -27,6 +27,109 @@ VCL_IMPLEMENT_CLASS(TComboBox)
 VCL_IMPLEMENT_CLASS(TCustomListBox)
 VCL_IMPLEMENT_CLASS(TListBox)
 
+VCL_IMPLEMENT_ENUM(TEditCharCase, "ecNormal", "ecUpperCase", "ecLowerCase")
+VCL_IMPLEMENT_ENUM(TScrollStyle, "ssNone", "ssHorizontal", "ssVertical", "ssBoth")
+VCL_IMPLEMENT_ENUM(TCheckBoxState, "cbUnchecked", "cbChecked", "cbGrayed")
+VCL_IMPLEMENT_ENUM(TComboBoxStyle, "csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed",
+                   "csOwnerDrawVariable")
+VCL_IMPLEMENT_ENUM(TListBoxStyle, "lbStandard", "lbOwnerDrawFixed", "lbOwnerDrawVariable")
+
+namespace {
+// A list property is written by copying the given list into the control's own.
+void AssignStrings(TStrings* target, TStrings* source) {
+  if (source == nullptr)
+    target->Clear();
+  else
+    target->Assign(source);
+}
+}  // namespace
+
+VCL_PUBLISHED(TCustomLabel) {
+  Prop("Caption", &TCustomLabel::Caption, &TCustomLabel::SetCaption, "TCaption");
+  Prop("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize);
+  Prop("Alignment", &TCustomLabel::Alignment);
+  Prop("Layout", &TCustomLabel::Layout);
+  Prop("Transparent", &TCustomLabel::Transparent);
+  Prop("WordWrap", &TCustomLabel::WordWrap);
+  Prop("ShowAccelChar", &TCustomLabel::ShowAccelChar);
+}
+
+VCL_PUBLISHED(TCustomEdit) {
+  Prop("ReadOnly", &TCustomEdit::ReadOnly);
+  Prop("MaxLength", &TCustomEdit::MaxLength);
+  Prop("CharCase", &TCustomEdit::CharCase);
+  Prop("PasswordChar", &TCustomEdit::PasswordChar);
+  Prop("BorderStyle", &TCustomEdit::BorderStyle);
+  Prop("AutoSelect", &TCustomEdit::AutoSelect);
+  Prop("OnChange", &TCustomEdit::OnChange);
+}
+
+VCL_PUBLISHED(TEdit) { Prop("Text", &TEdit::Text, &TEdit::SetText, "TCaption"); }
+
+VCL_PUBLISHED(TMemo) {
+  Prop(
+      "Lines", [](TMemo& m) { return m.Lines(); },
+      [](TMemo& m, TStrings* s) { AssignStrings(m.Lines(), s); });
+  Prop("ScrollBars", &TMemo::ScrollBars);
+  Prop("WordWrap", &TMemo::WordWrap);
+  Prop("WantReturns", &TMemo::WantReturns);
+  Prop("WantTabs", &TMemo::WantTabs);
+}
+
+VCL_PUBLISHED(TButton) {
+  Prop("Caption", &TButton::Caption, &TButton::SetCaption, "TCaption");
+  Prop("Default", &TButton::Default);
+  Prop("Cancel", &TButton::Cancel);
+  Prop("ModalResult", &TButton::ModalResult, "TModalResult");
+}
+
+VCL_PUBLISHED(TCustomCheckBox) {
+  Prop("Caption", &TCustomCheckBox::Caption, &TCustomCheckBox::SetCaption, "TCaption");
+  Prop("Alignment", &TCustomCheckBox::Alignment, "TLeftRight");
+  Prop("AllowGrayed", &TCustomCheckBox::AllowGrayed);
+  Prop("State", &TCustomCheckBox::State, &TCustomCheckBox::SetState);
+  Prop("Checked", &TCustomCheckBox::Checked, &TCustomCheckBox::SetChecked);
+}
+
+VCL_PUBLISHED(TRadioButton) {
+  Prop("Caption", &TRadioButton::Caption, &TRadioButton::SetCaption, "TCaption");
+  Prop("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked);
+}
+
+VCL_PUBLISHED(TCustomGroupBox) {
+  Prop("Caption", &TCustomGroupBox::Caption, &TCustomGroupBox::SetCaption, "TCaption");
+}
+
+VCL_PUBLISHED(TCustomComboBox) {
+  Prop("Style", &TCustomComboBox::Style);
+  Prop(
+      "Items", [](TCustomComboBox& c) { return c.Items(); },
+      [](TCustomComboBox& c, TStrings* s) { AssignStrings(c.Items(), s); });
+  Prop("ItemIndex", &TCustomComboBox::ItemIndex, &TCustomComboBox::SetItemIndex);
+  Prop("ItemHeight", &TCustomComboBox::ItemHeight);
+  Prop("DropDownCount", &TCustomComboBox::DropDownCount);
+  Prop("Sorted", &TCustomComboBox::Sorted);
+  Prop("OnDrawItem", &TCustomComboBox::OnDrawItem);
+  Prop("OnMeasureItem", &TCustomComboBox::OnMeasureItem);
+  Prop("OnDropDown", &TCustomComboBox::OnDropDown);
+  Prop("OnCloseUp", &TCustomComboBox::OnCloseUp);
+}
+
+VCL_PUBLISHED(TComboBox) { Prop("Text", &TComboBox::Text, &TComboBox::SetText, "TCaption"); }
+
+VCL_PUBLISHED(TCustomListBox) {
+  Prop("Style", &TCustomListBox::Style);
+  Prop(
+      "Items", [](TCustomListBox& c) { return c.Items(); },
+      [](TCustomListBox& c, TStrings* s) { AssignStrings(c.Items(), s); });
+  Prop("ItemIndex", &TCustomListBox::ItemIndex, &TCustomListBox::SetItemIndex);
+  Prop("ItemHeight", &TCustomListBox::ItemHeight);
+  Prop("MultiSelect", &TCustomListBox::MultiSelect);
+  Prop("Sorted", &TCustomListBox::Sorted);
+  Prop("BorderStyle", &TCustomListBox::BorderStyle);
+  Prop("OnDrawItem", &TCustomListBox::OnDrawItem);
+}
+
 namespace {
 // The accelerator of a caption matches the character (Alt+key or a plain key).
 bool IsAccel(Word ch, const AnsiString& caption) {

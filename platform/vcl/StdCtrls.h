@@ -40,6 +40,7 @@ class TLabel : public TCustomLabel {
 };
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+VCL_DECLARE_ENUM(TEditCharCase)
 
 class TCustomEdit : public TCustomControl {
   VCL_CLASS(TCustomEdit, TCustomControl)
@@ -94,6 +95,7 @@ class TEdit : public TCustomEdit {
 };
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+VCL_DECLARE_ENUM(TScrollStyle)
 
 class TMemo : public TCustomEdit {
   VCL_CLASS(TMemo, TCustomEdit)
@@ -140,6 +142,7 @@ class TButton : public TButtonControl {
 };
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+VCL_DECLARE_ENUM(TCheckBoxState)
 
 class TCustomCheckBox : public TButtonControl {
   VCL_CLASS(TCustomCheckBox, TButtonControl)
@@ -211,6 +214,7 @@ using TDrawItemEvent = TEvent<void(TWinControl* Control, int Index, TRect Rect, 
 using TMeasureItemEvent = TEvent<void(TWinControl* Control, int Index, int& Height)>;
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+VCL_DECLARE_ENUM(TComboBoxStyle)
 
 class TCustomComboBox : public TCustomEdit {
   VCL_CLASS(TCustomComboBox, TCustomEdit)
@@ -252,6 +256,7 @@ class TComboBox : public TCustomComboBox {
 };
 
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+VCL_DECLARE_ENUM(TListBoxStyle)
 
 class TCustomListBox : public TCustomControl {
   VCL_CLASS(TCustomListBox, TCustomControl)
