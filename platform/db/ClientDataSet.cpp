@@ -375,29 +375,20 @@ void TCustomClientDataSet::BuildSortKeys() {
 }
 
 void TCustomClientDataSet::SetIndexFieldNames(const AnsiString& value) {
-  AnsiString oldNames = indexFieldNames_, oldName = indexName_;
-  indexFieldNames_ = value;
-  if (!value.empty()) indexName_.clear();
-  if (!Active()) return;
-  CheckBrowseMode();
-  try {
-    BuildSortKeys();
-  } catch (...) {
-    indexFieldNames_ = oldNames;
-    indexName_ = oldName;
-    BuildSortKeys();
-    throw;
-  }
-  viewVersion_ = 0;
-  EnsureView();
-  DataEvent(deDataSetChange);
+  ChangeOrder(value, value.empty() ? indexName_ : AnsiString());
 }
 
 void TCustomClientDataSet::SetIndexName(const AnsiString& value) {
   if (!value.empty()) indexDefs_.Find(value);
+  ChangeOrder(value.empty() ? indexFieldNames_ : AnsiString(), value);
+}
+
+// Switches to the order of fieldNames or indexName; a failure restores the
+// previous order, so the view never stays half-sorted.
+void TCustomClientDataSet::ChangeOrder(const AnsiString& fieldNames, const AnsiString& indexName) {
   AnsiString oldNames = indexFieldNames_, oldName = indexName_;
-  indexName_ = value;
-  if (!value.empty()) indexFieldNames_.clear();
+  indexFieldNames_ = fieldNames;
+  indexName_ = indexName;
   if (!Active()) return;
   CheckBrowseMode();
   try {

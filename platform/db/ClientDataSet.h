@@ -135,6 +135,7 @@ class TCustomClientDataSet : public TDataSet {
   TCustomClientDataSet* MasterCursor();
   bool Accept(TRowNode* row);
   void BuildSortKeys();
+  void ChangeOrder(const AnsiString& fieldNames, const AnsiString& indexName);
   void Reposition(TRowNode* row);
   int FetchPacket(bool reset);
   Variant CallProvider(const AnsiString& method, std::vector<Variant>& args);
