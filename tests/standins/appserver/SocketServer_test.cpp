@@ -1,0 +1,212 @@
+// The socket loop over loopback: calls through TSocketConnection, bad frames
+// from a raw socket ending only their own session, and a stop that lets a
+// running call finish.
+#include "standins/appserver/SocketServer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/automation/Automation.h"
+#include "platform/db/SocketConnection.h"
+
+namespace appserver {
+namespace {
+
+using namespace vcl;
+
+class TEchoModule : public TAutoObject {
+ public:
+  explicit TEchoModule(std::atomic<int>* inCall) : inCall_(inCall) {
+    Publish({AutoMethod("Echo", &TEchoModule::Echo), AutoMethod("Slow", &TEchoModule::Slow)});
+  }
+  Variant Echo(const Variant& v) { return v; }
+  Integer Slow(Integer ms) {
+    ++*inCall_;
+    usleep(static_cast<useconds_t>(ms) * 1000);
+    return ms;
+  }
+
+ private:
+  std::atomic<int>* inCall_;
+};
+
+class SocketServerTest : public ::testing::Test {
+ protected:
+  SocketServerTest() {
+    ServerOptions options;
+    options.port = 0;
+    options.maxFrameSize = 1 << 16;
+    server_ = std::make_unique<SocketServer>(
+        [this](const AnsiString& name) -> IDispatchPtr {
+          if (name != "Echo.Module") return nullptr;
+          return std::make_shared<TEchoModule>(&inCall_);
+        },
+        options,
+        [this](const std::string& line) {
+          std::lock_guard lock(logMutex_);
+          log_.push_back(line);
+        });
+    server_->Start();
+  }
+
+  std::unique_ptr<TSocketConnection> Connection() {
+    auto conn = std::make_unique<TSocketConnection>(nullptr);
+    conn->SetServerName("Echo.Module");
+    conn->SetHost("localhost");
+    conn->SetPort(server_->Port());
+    return conn;
+  }
+
+  int RawConnect() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(server_->Port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  }
+
+  // True when the server closed the connection within a few seconds.
+  static bool ClosedByPeer(int fd) {
+    char buf[256];
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 5000) <= 0) return false;
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n <= 0) return true;
+    }
+  }
+
+  std::vector<std::string> Log() {
+    std::lock_guard lock(logMutex_);
+    return log_;
+  }
+  bool Logged(const std::string& part) {
+    for (int i = 0; i < 200; ++i) {
+      for (const auto& line : Log())
+        if (line.find(part) != std::string::npos) return true;
+      usleep(10000);
+    }
+    return false;
+  }
+
+  std::atomic<int> inCall_{0};
+  std::mutex logMutex_;
+  std::vector<std::string> log_;
+  std::unique_ptr<SocketServer> server_;
+};
+
+TEST_F(SocketServerTest, ServesCallsAndLogsSessionStartAndEnd) {
+  EXPECT_GT(server_->Port(), 0);
+  {
+    auto conn = Connection();
+    OleObject module = conn->AppServer();
+    EXPECT_EQ(module.Invoke("Echo", {"hello"}).AsString(), "hello");
+    EXPECT_EQ(module.Invoke("Echo", {VarArrayOf({1, 2.5})}).GetElement({1}).AsDouble(), 2.5);
+    conn->Close();
+  }
+  EXPECT_TRUE(Logged("session 1 started (127.0.0.1:"));
+  EXPECT_TRUE(Logged("session 1 ended"));
+  EXPECT_EQ(server_->ActiveSessions(), 0);
+}
+
+TEST_F(SocketServerTest, UnknownModuleIsAnErrorAndTheSessionGoesOn) {
+  auto conn = Connection();
+  conn->SetServerName("No.Such.Module");
+  EXPECT_THROW(conn->Open(), vcl::Exception);
+  auto good = Connection();
+  EXPECT_EQ(OleObject(good->AppServer()).Invoke("Echo", {7}).AsInteger(), 7);
+}
+
+TEST_F(SocketServerTest, BadFrameClosesOnlyItsSessionWithAReason) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::string okMessage = wire::EncodeFrame(VarArrayOf({1, 1, "Echo.Module", false}));
+  std::string wrongVersion = okMessage;
+  wrongVersion[3] = 9;
+  std::string oversized = okMessage.substr(0, 4) + std::string("\xff\xff\xff\x7f", 4);
+  std::string garbage =
+      std::string("ZRW\x01", 4) + std::string("\x05\x00\x00\x00", 4) + "\xee\xee\xee\xee\xee";
+  const std::vector<Case> cases = {
+      {"magic", "HTTP/1.1 GET /\r\n\r\n"},
+      {"version", wrongVersion},
+      {"oversized", oversized},
+      {"payload", garbage},
+      {"not a request", wire::EncodeFrame(VarArrayOf({"x"}))},
+  };
+  auto survivor = Connection();
+  OleObject module = survivor->AppServer();
+  int expectedFailures = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fd = RawConnect();
+    ASSERT_EQ(write(fd, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+    EXPECT_TRUE(ClosedByPeer(fd));
+    close(fd);
+    ++expectedFailures;
+    // The other session and new ones go on.
+    EXPECT_EQ(module.Invoke("Echo", {c.name}).AsString(), c.name);
+  }
+  int failures = 0;
+  for (int i = 0; i < 200 && failures < expectedFailures; ++i) {
+    failures = 0;
+    for (const auto& line : Log())
+      if (line.find(" failed: ") != std::string::npos) ++failures;
+    usleep(10000);
+  }
+  EXPECT_EQ(failures, expectedFailures);
+  auto fresh = Connection();
+  EXPECT_EQ(OleObject(fresh->AppServer()).Invoke("Echo", {1}).AsInteger(), 1);
+}
+
+TEST_F(SocketServerTest, StopLetsARunningCallFinishThenRefusesConnections) {
+  auto conn = Connection();
+  OleObject module = conn->AppServer();
+  auto reply = std::async(std::launch::async, [&] { return module.Invoke("Slow", {300}).AsInteger(); });
+  while (inCall_ == 0) usleep(1000);
+  const int port = server_->Port();
+  server_->Stop();
+  EXPECT_EQ(reply.get(), 300);
+  EXPECT_EQ(server_->ActiveSessions(), 0);
+  EXPECT_TRUE(Logged("stopped"));
+  auto late = std::make_unique<TSocketConnection>(nullptr);
+  late->SetServerName("Echo.Module");
+  late->SetHost("localhost");
+  late->SetPort(port);
+  EXPECT_THROW(late->Open(), vcl::Exception);
+}
+
+TEST(SocketServerBind, PortInUseOrBadAddressRaisesNamingIt) {
+  ServerOptions options;
+  options.port = 0;
+  SocketServer first([](const AnsiString&) { return IDispatchPtr(); }, options, [](const std::string&) {});
+  first.Start();
+  options.port = first.Port();
+  SocketServer second([](const AnsiString&) { return IDispatchPtr(); }, options, [](const std::string&) {});
+  try {
+    second.Start();
+    FAIL() << "bound a port in use";
+  } catch (const ESocketConnectionError& e) {
+    EXPECT_NE(e.Message.find(std::to_string(first.Port())), std::string::npos) << e.Message;
+  }
+  options.listen = "not.an.address.invalid";
+  SocketServer third([](const AnsiString&) { return IDispatchPtr(); }, options, [](const std::string&) {});
+  EXPECT_THROW(third.Start(), ESocketConnectionError);
+}
+
+}  // namespace
+}  // namespace appserver
