@@ -1,5 +1,7 @@
 #include "platform/vcl/Forms.h"
 
+#include "platform/rtl/Definitions.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,26 +18,12 @@
 namespace vcl {
 
 namespace {
-std::map<TClass, TFormDefinition>& Definitions() {
-  static std::map<TClass, TFormDefinition> defs;
-  return defs;
-}
 TModalDriver*& DriverRef() {
   static TModalDriver* driver = nullptr;
   return driver;
 }
 bool QtRunning() { return QCoreApplication::instance() != nullptr; }
 }  // namespace
-
-bool RegisterFormDefinition(TClass cls, TFormDefinition definition) {
-  Definitions()[cls] = definition;
-  return true;
-}
-
-TFormDefinition FindFormDefinition(TClass cls) {
-  auto it = Definitions().find(cls);
-  return it == Definitions().end() ? nullptr : it->second;
-}
 
 TModalDriver* SetModalDriver(TModalDriver* driver) { return std::exchange(DriverRef(), driver); }
 TModalDriver* GetModalDriver() { return DriverRef(); }
@@ -100,18 +88,7 @@ TCustomForm::~TCustomForm() {
 
 void TCustomForm::AfterConstruction() {
   FormState.Include(fsCreating);
-  SetComponentState(csLoading, true);
-  std::vector<TClass> levels;
-  for (TClass c = ClassType(); c != nullptr && c != TCustomForm::StaticClass(); c = c->ClassParent())
-    levels.push_back(c);
-  for (auto it = levels.rbegin(); it != levels.rend(); ++it)
-    if (TFormDefinition def = FindFormDefinition(*it)) def(this);
-  for (int i = 0; i < ComponentCount(); ++i) {
-    TComponent* c = Components(i);
-    c->SetComponentState(csLoading, true);
-    c->Loaded();
-  }
-  Loaded();
+  RunDefinitions(this, TCustomForm::StaticClass());
   FormState.Exclude(fsCreating);
   DoCreate();
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/rtl/Definitions.h"
 #include "platform/vcl/Controls.h"
 
 namespace vcl {
@@ -50,14 +51,8 @@ VCL_DECLARE_ENUM(TBorderIcon)
 VCL_DECLARE_ENUM(TFormStyle)
 VCL_DECLARE_ENUM(TWindowState)
 
-using TFormDefinition = void (*)(TCustomForm* form);
-bool RegisterFormDefinition(TClass cls, TFormDefinition definition);
-TFormDefinition FindFormDefinition(TClass cls);
-
 // Registers Class::Method (void Method()) as the definition of Class's level.
-#define VCL_FORM_DEFINITION(Class, Method)                                     \
-  static const bool vclFormDefinition_##Class = ::vcl::RegisterFormDefinition( \
-      Class::StaticClass(), [](::vcl::TCustomForm* f) { static_cast<Class*>(f)->Method(); });
+#define VCL_FORM_DEFINITION(Class, Method) VCL_DEFINITION(Class, Method)
 
 // Answers modal forms in tests.
 class TModalDriver {
