@@ -8,7 +8,9 @@
 #include <string>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 #include "standins/appserver/DemoData.h"
+#include "standins/appserver/RemoteDataModule.h"
 #include "standins/appserver/SocketServer.h"
 #include "standins/appserver/Storage.h"
 
@@ -61,7 +63,12 @@ int main(int argc, char** argv) {
       appserver::InitDemo(storage);
       std::fprintf(stderr, "appserver: demo database created in %s\n", dir.c_str());
     }
-    appserver::SocketServer server([](const vcl::AnsiString&) { return vcl::IDispatchPtr(); }, options);
+    appserver::SocketServer server(
+        [&storage](const vcl::AnsiString& name) -> vcl::IDispatchPtr {
+          if (vcl::CompareText(name, appserver::kRemoteDataModuleProgID) != 0) return nullptr;
+          return std::make_shared<appserver::RemoteDataModule>(storage);
+        },
+        options);
     server.Start();
     int sig = 0;
     sigwait(&stopSignals, &sig);
