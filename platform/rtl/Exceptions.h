@@ -51,6 +51,7 @@ VCL_EXCEPTION(EOleSysError, EOleError)
 VCL_EXCEPTION(ESocketConnectionError, Exception)
 VCL_EXCEPTION(EInvalidGraphic, Exception)
 VCL_EXCEPTION(EMenuError, Exception)
+VCL_EXCEPTION(EInvalidGridOperation, Exception)
 
 // An operating-system call failed; ErrorCode is the error number.
 class EOSError : public Exception {
