@@ -119,6 +119,8 @@ TEST_F(SocketServerTest, ServesCallsAndLogsSessionStartAndEnd) {
   }
   EXPECT_TRUE(Logged("session 1 started (127.0.0.1:"));
   EXPECT_TRUE(Logged("session 1 ended"));
+  // The session counts as connected until its thread has let go of the socket.
+  for (int i = 0; i < 200 && server_->ActiveSessions() != 0; ++i) usleep(10000);
   EXPECT_EQ(server_->ActiveSessions(), 0);
 }
 
