@@ -1,6 +1,7 @@
 // Opening 10,000 head rows with 5 nested lines each through the in-process
-// provider, against a plain SQLite read of the same rows into memory, and
-// the memory the dataset holds for them against their raw size.
+// provider and over a loopback socket, against a plain SQLite read of the
+// same rows into memory, and the memory the dataset holds for them against
+// their raw size.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/LoopbackWireServer.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/SocketConnection.h"
 #include "platform/db/provider/ProviderHost.h"
 
 using namespace vcl;
@@ -129,6 +132,35 @@ void BM_OpenThroughProvider(benchmark::State& state) {
   sqlite3_close(db);
 }
 BENCHMARK(BM_OpenThroughProvider)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same open with the provider behind a loopback socket.
+void BM_OpenOverSocket(benchmark::State& state) {
+  sqlite3* db = MakeDb();
+  auto host = std::make_shared<TProviderHost>(db);
+  host->AddProvider(Provider());
+  LoopbackWireServer server([&](const AnsiString&) -> IDispatchPtr { return host; });
+  TSocketConnection conn(nullptr);
+  conn.SetHost("localhost");
+  conn.SetPort(server.Port());
+  conn.SetServerName("Bench.Provider");
+  double plain = 0, socket = 0;
+  for (auto _ : state) {
+    std::vector<PlainRow> rows;
+    plain += Seconds([&] { PlainRead(db, rows); });
+    TClientDataSet ds(nullptr);
+    ds.ProviderName = "prv";
+    ds.SetRemoteServer(&conn);
+    socket += Seconds([&] { ds.Open(); });
+    if (ds.RecordCount() != kHeads) state.SkipWithError("wrong row count");
+  }
+  conn.Close();
+  const double ratio = socket / plain;
+  state.counters["time_ratio"] = ratio;
+  std::printf("open %d heads x %d lines over a loopback socket: socket/plain time ratio %.2f (target <= 5)\n",
+              kHeads, kLines, ratio);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_OpenOverSocket)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

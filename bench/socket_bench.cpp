@@ -2,20 +2,13 @@
 // alone, and a call over a loopback socket against the same call in
 // process. Prints the ratios; the framing target is at most 1.2 times the
 // bare serialization.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
-#include <list>
 #include <map>
 #include <string>
-#include <thread>
 
+#include "bench/LoopbackWireServer.h"
 #include "platform/automation/Automation.h"
 #include "platform/db/SocketConnection.h"
 #include "platform/db/Wire.h"
@@ -29,48 +22,6 @@ class TEcho : public TAutoObject {
  public:
   TEcho() { Publish({AutoMethod("Echo", &TEcho::Echo)}); }
   Variant Echo(const Variant& v) { return v; }
-};
-
-// A loopback server of TEcho objects, for the benchmarks' lifetime.
-class Server {
- public:
-  Server() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 4) != 0) return;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    acceptor_ = std::thread([this] {
-      while (!stop_) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0) continue;
-        sessions_.emplace_back([c] {
-          wire::WireSession session(
-              [](const AnsiString&) -> IDispatchPtr { return std::make_shared<TEcho>(); });
-          wire::ServeConnection(wire::WireSocket(c), session, 60 * 1000);
-        });
-      }
-    });
-  }
-  ~Server() {
-    stop_ = true;
-    if (acceptor_.joinable()) acceptor_.join();
-    for (auto& t : sessions_) t.join();
-    ::close(fd_);
-  }
-  int Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread acceptor_;
-  std::list<std::thread> sessions_;
 };
 
 Variant Packet(std::size_t bytes) {
@@ -101,7 +52,7 @@ void FrameEncodeDecode(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kPacketBytes);
 }
 
-Server* server = nullptr;
+LoopbackWireServer* server = nullptr;
 
 void CallInProcess(benchmark::State& state) {
   OleObject echo = NewAutoObject<TEcho>();
@@ -141,7 +92,7 @@ class TimeReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Server s;
+  LoopbackWireServer s([](const AnsiString&) -> IDispatchPtr { return std::make_shared<TEcho>(); });
   server = &s;
   benchmark::RegisterBenchmark("Packet/BareSerialize", BareSerialize);
   benchmark::RegisterBenchmark("Packet/Frame", FrameEncodeDecode);
