@@ -1,0 +1,193 @@
+// Bit buttons by kind, speed buttons in groups, glyph strips, and the
+// check list box's item states.
+#include "platform/vcl/Buttons.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/CheckLst.h"
+#include "platform/vcl/Dialogs.h"
+
+namespace vcl {
+namespace {
+
+TEST(BitBtn, KindGivesCaptionModalResultAndDefaults) {
+  struct Case {
+    TBitBtnKind kind;
+    const char* caption;
+    TModalResult result;
+    bool isDefault, isCancel;
+  };
+  const Case cases[] = {
+      {bkOK, "OK", mrOk, true, false},
+      {bkCancel, "Cancel", mrCancel, false, true},
+      {bkYes, "&Yes", mrYes, true, false},
+      {bkNo, "&No", mrNo, false, true},
+      {bkAbort, "Abort", mrAbort, false, false},
+      {bkRetry, "&Retry", mrRetry, false, false},
+      {bkIgnore, "&Ignore", mrIgnore, false, false},
+      {bkAll, "&All", mrAll, false, false},
+      {bkClose, "&Close", mrNone, false, false},
+  };
+  TForm* form = CreateForm<TForm>(nullptr);
+  for (const Case& c : cases) {
+    auto* b = new TBitBtn(form);
+    b->SetParent(form);
+    SetEnumProp(b, "Kind", GetEnumName(TypeInfo<TBitBtnKind>(), c.kind));
+    EXPECT_EQ(b->Caption(), c.caption) << c.caption;
+    EXPECT_EQ(b->ModalResult, c.result) << c.caption;
+    EXPECT_EQ(b->Default, c.isDefault) << c.caption;
+    EXPECT_EQ(b->Cancel, c.isCancel) << c.caption;
+  }
+  // A caption of its own is kept when the kind changes.
+  auto* own = new TBitBtn(form);
+  own->SetCaption("Save");
+  own->SetKind(bkOK);
+  EXPECT_EQ(own->Caption(), "Save");
+  EXPECT_EQ(own->ModalResult, mrOk);
+  form->Free();
+}
+
+TEST(BitBtn, ModalKindsAnswerTheFormAndCloseClosesIt) {
+  TForm* form = CreateForm<TForm>(nullptr);
+  auto* ok = new TBitBtn(form);
+  ok->SetParent(form);
+  ok->SetKind(bkOK);
+  TScriptedModalDriver driver;
+  driver.Answer([](TCustomForm& f) { static_cast<TBitBtn*>(f.Controls(0))->Click(); });
+  EXPECT_EQ(form->ShowModal(), mrOk);
+
+  auto* close = new TBitBtn(form);
+  close->SetParent(form);
+  close->SetKind(bkClose);
+  form->Show();
+  bool asked = false;
+  form->OnCloseQuery = TCloseQueryEvent::Function([&](TObject*, bool&) { asked = true; });
+  close->Click();
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(form->Visible());
+  form->Free();
+}
+
+TEST(ButtonGlyph, StripsAndNumGlyphs) {
+  TBitmap strip;
+  strip.SetSize(64, 16);
+  TBitBtn btn(nullptr);
+  btn.SetGlyph(&strip);
+  EXPECT_EQ(btn.NumGlyphs(), 4);
+  EXPECT_EQ(btn.Glyph()->Width(), 64);
+  TBitmap wide;
+  wide.SetSize(80, 16);  // five pictures is more than a button uses
+  TSpeedButton sb(nullptr);
+  sb.SetGlyph(&wide);
+  EXPECT_EQ(sb.NumGlyphs(), 1);
+  SetOrdProp(&sb, "NumGlyphs", 2);
+  EXPECT_EQ(sb.NumGlyphs(), 2);
+  for (int bad : {0, 5, -1}) EXPECT_THROW(sb.SetNumGlyphs(bad), EInvalidOperation) << bad;
+  EXPECT_EQ(sb.NumGlyphs(), 2);
+}
+
+TEST(SpeedButton, GroupsKeepOneDown) {
+  TForm* form = CreateForm<TForm>(nullptr);
+  std::vector<TSpeedButton*> b;
+  for (int i = 0; i < 3; ++i) {
+    b.push_back(new TSpeedButton(form));
+    b[i]->SetParent(form);
+    b[i]->SetLeft(i * 25);
+    b[i]->SetGroupIndex(1);
+  }
+  auto* lone = new TSpeedButton(form);
+  lone->SetParent(form);
+  lone->SetTop(30);
+  int clicks = 0;
+  b[1]->OnClick = TNotifyEvent::Function([&](TObject*) { ++clicks; });
+
+  b[0]->SetDown(true);
+  b[1]->ClickAt(5, 5);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(b[0]->Down());
+  EXPECT_TRUE(b[1]->Down());
+  // Without AllowAllUp the down button stays down.
+  b[1]->ClickAt(5, 5);
+  EXPECT_TRUE(b[1]->Down());
+  b[1]->SetDown(false);
+  EXPECT_TRUE(b[1]->Down());
+  // With it (shared by the group) a click raises it.
+  SetPropValue(b[2], "AllowAllUp", true);
+  EXPECT_TRUE(b[1]->AllowAllUp());
+  b[1]->ClickAt(5, 5);
+  EXPECT_FALSE(b[1]->Down());
+  // Group 0 never stays down.
+  lone->SetDown(true);
+  EXPECT_FALSE(lone->Down());
+  lone->ClickAt(5, 5);
+  EXPECT_FALSE(lone->Down());
+  // A disabled button does not click.
+  b[0]->SetEnabled(false);
+  b[0]->ClickAt(5, 5);
+  EXPECT_FALSE(b[0]->Down());
+  form->Free();
+}
+
+TEST(CheckListBox, StatesFollowTheirItems) {
+  TForm* form = CreateForm<TForm>(nullptr);
+  auto* list = new TCheckListBox(form);
+  list->SetParent(form);
+  for (const char* s : {"a", "b", "c"}) list->Items()->Add(s);
+  list->SetChecked(1, true);
+  list->SetState(2, cbGrayed);  // refused without AllowGrayed
+  EXPECT_EQ(list->State(2), cbUnchecked);
+  list->AllowGrayed = true;
+  list->SetState(2, cbGrayed);
+  // An insertion before and a deletion keep the states with their items.
+  list->Items()->Insert(0, "new");
+  EXPECT_FALSE(list->Checked(0));
+  EXPECT_TRUE(list->Checked(2));
+  EXPECT_EQ(list->State(3), cbGrayed);
+  list->Items()->Delete(1);
+  EXPECT_TRUE(list->Checked(1));
+  EXPECT_EQ(list->State(2), cbGrayed);
+  EXPECT_THROW(list->Checked(3), EListError);
+  EXPECT_THROW(list->SetState(-1, cbChecked), EListError);
+  list->Items()->Clear();
+  EXPECT_THROW(list->State(0), EListError);
+  form->Free();
+}
+
+TEST(CheckListBox, MouseAndSpaceToggle) {
+  TForm* form = CreateForm<TForm>(nullptr);
+  auto* list = new TCheckListBox(form);
+  list->SetParent(form);
+  for (const char* s : {"a", "b"}) list->Items()->Add(s);
+  int checks = 0;
+  list->OnClickCheck = TNotifyEvent::Function([&](TObject*) { ++checks; });
+  TRect box = list->CheckRect(1);
+  list->ClickAt(box.Left + 3, box.Top + 3);
+  EXPECT_TRUE(list->Checked(1));
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_EQ(checks, 1);
+  // A click on the text selects without toggling.
+  TRect item = list->ItemRect(0);
+  list->ClickAt(item.Right - 5, item.Top + 3);
+  EXPECT_EQ(list->ItemIndex(), 0);
+  EXPECT_FALSE(list->Checked(0));
+  form->Show();
+  list->SetFocus();
+  SendKey(form, VK_SPACE);
+  EXPECT_TRUE(list->Checked(0));
+  list->AllowGrayed = true;
+  SendKey(form, VK_SPACE);
+  EXPECT_EQ(list->State(0), cbGrayed);
+  SendKey(form, VK_SPACE);
+  EXPECT_EQ(list->State(0), cbUnchecked);
+  EXPECT_EQ(checks, 4);
+  // A disabled item stays as it is.
+  list->SetItemEnabled(1, false);
+  list->ClickAt(box.Left + 3, box.Top + 3);
+  EXPECT_TRUE(list->Checked(1));
+  EXPECT_EQ(checks, 4);
+  form->Free();
+}
+
+}  // namespace
+}  // namespace vcl
