@@ -580,7 +580,18 @@ void TCustomGrid::ShowEditor() {
 }
 
 void TCustomGrid::UpdateEdit() {
-  if (!CanEditShow()) return;
+  if (!CanEditShow()) {
+    // The new cell has no editor: the old one goes out of sight.
+    if (editor_ != nullptr && editCell_.X >= 0 && !(editCell_ == cur_)) {
+      editCell_ = {-1, -1};
+      movingFocus_ = true;
+      bool hadFocus = editor_->Focused();
+      editor_->Hide();
+      if (hadFocus && CanFocus()) SetFocus();
+      movingFocus_ = false;
+    }
+    return;
+  }
   if (editor_ == nullptr) {
     editor_ = CreateEditor();
     editor_->SetGrid(this);
@@ -620,7 +631,7 @@ void TCustomGrid::UpdateText() {
   editor_->ValidateEdit();
   AnsiString text = editor_->Text();
   if (!editor_->EditMask().empty()) text = MaskTextOf(editor_->EditMask(), text);
-  if (editor_->Modified || text != GetEditText(editCell_.X, editCell_.Y)) {
+  if (editor_->Modified) {
     SetEditText(editCell_.X, editCell_.Y, text);
     if (editor_ != nullptr) editor_->Modified = false;
   }

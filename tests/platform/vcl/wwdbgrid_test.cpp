@@ -1,0 +1,184 @@
+// The package's data grid over a nested client dataset: rows follow the
+// dataset, typing edits fields through OnSetText, Enter acts as Tab,
+// painting reads each painted row without scrolling, check-box columns.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/wwClientDataSet.h"
+#include "platform/vcl/wwDBGrid.h"
+
+namespace vcl {
+namespace {
+
+struct Order {
+  TForm* form = CreateForm<TForm>(nullptr);
+  TClientDataSet* head = new TClientDataSet(form);
+  TwwClientDataSet* lines = new TwwClientDataSet(form);
+  TDataSource* src = new TDataSource(form);
+  TwwDBGrid* grid = new TwwDBGrid(form);
+  int scrolls = 0;
+  std::vector<std::string> setTexts;
+
+  Order() {
+    TFieldDefs& h = head->FieldDefs();
+    h.Add("DocNo", ftString, 10);
+    TFieldDefs& b = h.Add("Lines", ftDataSet)->ChildDefs();
+    b.Add("LineNo", ftString, 4);
+    b.Add("Qty", ftInteger);
+    b.Add("Done", ftString, 1);
+    head->CreateDataSet();
+    lines->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("Lines")));
+    lines->ControlType()->Add("Done;CheckBox;Y;N");
+    for (const char* doc : {"ECO-1", "ECO-2"}) {
+      head->Append();
+      head->FieldByName("DocNo")->SetAsString(doc);
+      head->Post();
+      int n = doc[4] == '1' ? 3 : 1;
+      for (int i = 1; i <= n; ++i) {
+        lines->Append();
+        lines->FieldByName("LineNo")->SetAsString(std::string(doc).substr(4) + "0" + std::to_string(i));
+        lines->FieldByName("Qty")->SetAsInteger(i * 100);
+        lines->FieldByName("Done")->SetAsString("N");
+        lines->Post();
+      }
+    }
+    head->First();
+    lines->First();
+    lines->AfterScroll = TDataSetNotifyEvent::Function([this](TDataSet*) { ++scrolls; });
+    lines->FieldByName("Qty")->OnSetText =
+        TFieldSetTextEvent::Function([this](TField* f, const AnsiString& t) {
+          setTexts.push_back(t);
+          f->SetAsInteger(StrToInt(t) * 10);  // entered in tens
+        });
+    src->SetDataSet(lines);
+    form->SetBounds(0, 0, 500, 300);
+    grid->SetParent(form);
+    grid->SetBounds(0, 0, 480, 260);
+    grid->Selected()->Add("LineNo\t6\tLine");
+    grid->Selected()->Add("Qty\t8\tQuantity");
+    grid->Selected()->Add("Done\t4\tDone");
+    grid->KeyOptions = TwwDBGridKeyOptions{dgEnterToTab};
+    grid->SetDataSource(src);
+    form->Show();
+    grid->SetFocus();
+  }
+  ~Order() { form->Free(); }
+  int DataRow() const { return grid->Row() - grid->TitleOffset(); }
+};
+
+TEST(wwDBGrid, ColumnsComeFromSelectedAndRowsFollowTheDataset) {
+  Order o;
+  TwwDBGrid* g = o.grid;
+  ASSERT_EQ(g->FieldCount(), 3);
+  EXPECT_EQ(g->ColumnTitle(1), "Quantity");
+  EXPECT_EQ(g->Fields(0), o.lines->FieldByName("LineNo"));
+  EXPECT_EQ(g->ColCount(), 4) << "indicator and three columns";
+  EXPECT_EQ(g->RowCount(), 4) << "title and three lines";
+  EXPECT_EQ(g->SelectedField()->FieldName, "LineNo");
+  EXPECT_GT(g->ColWidths(2), g->ColWidths(1)) << "widths in characters";
+  o.lines->Next();
+  EXPECT_EQ(o.DataRow(), 1);
+  o.lines->Last();
+  EXPECT_EQ(o.DataRow(), 2);
+  // The grid moves the dataset.
+  SendKey(o.form, VK_UP);
+  EXPECT_EQ(o.lines->RecNo(), 2);
+  TRect r = g->CellRect(2, g->TitleOffset());
+  g->ClickAt(r.Left + 3, r.Top + 3);
+  EXPECT_EQ(o.lines->RecNo(), 1);
+  EXPECT_EQ(g->SelectedIndex(), 1);
+  // The master moves: the grid shows the other document's single line.
+  o.head->Next();
+  EXPECT_EQ(g->RowCount(), 2);
+  EXPECT_EQ(o.DataRow(), 0);
+  EXPECT_EQ(g->GetEditText(1, 1), "201");
+}
+
+TEST(wwDBGrid, TypingEditsTheFieldThroughOnSetTextAndEnterMovesToTheNextColumn) {
+  Order o;
+  TwwDBGrid* g = o.grid;
+  std::vector<std::string> entered;
+  g->OnColEnter = TNotifyEvent::Function([&](TObject*) { entered.push_back(g->SelectedField()->FieldName); });
+  g->SetSelectedIndex(1);
+  EXPECT_EQ(entered, std::vector<std::string>{"Qty"});
+  SendText(o.form, "7");
+  EXPECT_TRUE(g->EditorMode());
+  EXPECT_EQ(o.lines->State(), dsEdit) << "typing put the dataset into edit mode";
+  SendKey(o.form, VK_RETURN);
+  EXPECT_EQ(o.setTexts, std::vector<std::string>{"7"});
+  EXPECT_EQ(o.lines->FieldByName("Qty")->AsInteger(), 70);
+  EXPECT_EQ(g->SelectedField()->FieldName, "Done");
+  EXPECT_EQ(entered.back(), "Done");
+  // Enter in the last column goes on to the next record, which posts this one.
+  SendKey(o.form, VK_RETURN);
+  EXPECT_EQ(o.lines->RecNo(), 2);
+  EXPECT_EQ(o.lines->State(), dsBrowse);
+  EXPECT_EQ(g->SelectedField()->FieldName, "LineNo");
+  o.lines->First();
+  EXPECT_EQ(o.lines->FieldByName("Qty")->AsInteger(), 70);
+  // A text the field refuses raises and keeps the record in edit.
+  g->SetSelectedIndex(1);
+  SendText(o.form, "x");
+  EXPECT_THROW(SendKey(o.form, VK_RETURN), EConvertError);
+  EXPECT_EQ(g->SelectedIndex(), 1);
+}
+
+TEST(wwDBGrid, CalcCellColorsSeesThePaintedRowWithoutScrolling) {
+  Order o;
+  TwwDBGrid* g = o.grid;
+  std::set<std::string> seen;
+  const TColor big = TColor(0x000000FF);
+  g->OnCalcCellColors =
+      TwwCalcCellColorsEvent::Function([&](TObject*, TField* f, TGridDrawState, bool, TFont*, TBrush* brush) {
+        TDataSet* ds = f->DataSet();
+        seen.insert(ds->FieldByName("LineNo")->AsString());
+        if (ds->FieldByName("Qty")->AsInteger() >= 300) brush->SetColor(big);
+      });
+  int before = o.scrolls;
+  Application->ProcessMessages();
+  auto shot = o.form->GetFormImage();
+  EXPECT_EQ(seen, (std::set<std::string>{"101", "102", "103"}));
+  EXPECT_EQ(o.scrolls, before) << "painting fires no scroll events";
+  EXPECT_EQ(o.lines->RecNo(), 1);
+  // The third line (quantity 300) is painted in its colour.
+  TRect cell = g->CellRect(1, g->TitleOffset() + 2);
+  TPoint origin = g->ClientOrigin(), formOrigin = o.form->ClientOrigin();
+  int dy = shot->Height() - o.form->ClientHeight() + origin.y - formOrigin.y;
+  EXPECT_EQ(ColorToRGB(shot->Canvas()->Pixels(cell.Right - 2 + origin.x - formOrigin.x, cell.Top + 2 + dy)),
+            big);
+  // WithRecordAt gives the same view to callers.
+  AnsiString no;
+  g->WithRecordAt(g->TitleOffset() + 1, [&] { no = o.lines->FieldByName("LineNo")->AsString(); });
+  EXPECT_EQ(no, "102");
+  EXPECT_EQ(o.lines->FieldByName("LineNo")->AsString(), "101");
+}
+
+TEST(wwDBGrid, CheckBoxColumnTogglesBetweenItsValues) {
+  Order o;
+  TwwDBGrid* g = o.grid;
+  g->SetSelectedIndex(2);
+  TField* done = o.lines->FieldByName("Done");
+  SendKey(o.form, VK_SPACE);
+  EXPECT_FALSE(g->EditorMode()) << "a check-box cell has no text editor";
+  EXPECT_EQ(done->AsString(), "Y");
+  SendKey(o.form, VK_SPACE);
+  EXPECT_EQ(done->AsString(), "N");
+  TRect r = g->CellRect(3, g->Row());
+  g->ClickAt(r.Left + 5, r.Top + 5);
+  EXPECT_EQ(done->AsString(), "Y");
+  o.lines->Post();
+  // Multi-selection keeps bookmarks.
+  g->SelectRecord();
+  o.lines->Next();
+  g->SelectRecord();
+  g->SelectRecord();
+  EXPECT_EQ(g->SelectedList().size(), 2u);
+  g->UnselectAll();
+  EXPECT_TRUE(g->SelectedList().empty());
+}
+
+}  // namespace
+}  // namespace vcl
