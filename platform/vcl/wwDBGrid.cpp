@@ -4,7 +4,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/DBCtrls.h"
-#include "platform/vcl/wwClientDataSet.h"
+#include "platform/db/wwClientDataSet.h"
 
 namespace vcl {
 
@@ -213,10 +213,12 @@ bool TwwDBGrid::CheckBoxValues(TField* field, AnsiString& checkedValue, AnsiStri
   if (field == nullptr) return false;
   auto* ds = As<TwwClientDataSet>(field->DataSet());
   if (ds == nullptr) return false;
-  auto parts = ds->ControlTypeOf(field->FieldName);
-  if (parts.size() < 2 || !SameText(parts[1], "CheckBox")) return false;
-  checkedValue = parts.size() > 2 ? parts[2] : "True";
-  uncheckedValue = parts.size() > 3 ? parts[3] : "False";
+  AnsiString kind, params;
+  if (!ds->FindControlType(field->FieldName, kind, params) || !SameText(kind, "CheckBox")) return false;
+  // The parameters are "Checked;Unchecked".
+  const auto split = params.find(';');
+  checkedValue = params.empty() ? AnsiString("True") : params.substr(0, split);
+  uncheckedValue = split == AnsiString::npos ? AnsiString("False") : params.substr(split + 1);
   return true;
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/wwClientDataSet.h"
+#include "platform/db/wwClientDataSet.h"
 #include "platform/vcl/wwDBGrid.h"
 
 namespace vcl {
