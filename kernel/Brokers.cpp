@@ -1,6 +1,7 @@
 #include "kernel/Brokers.h"
 
 #include "kernel/MsgDialog.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace dizo {
@@ -339,6 +340,132 @@ int TBrokers::MsgBox(const AnsiString& Kind, const AnsiString& MsgID, const std:
   if (kind.AbortOnCancel && AbortOnCancel && result != mrOk) Abort();
   if (owner_ != nullptr) owner_->AfterMessage();
   return result;
+}
+
+// ---------------------------------------------------------------------------
+// Program start, printing and notices
+
+AnsiString StartErrorText(int code) {
+  switch (code) {
+    case -1:
+      return "[%s]作业程序文档不存在!";
+    case -2:
+      return "[%s]作业程序文档装入失败!";
+    case -3:
+      return "[%s]作业程序启动时无法录入公用元件!";
+    case -4:
+      return "[%s]作业程序启动时取作业权限错误!";
+    case -5:
+      return "[%s]作业程序无运行作业权限!";
+    case -6:
+      return "[%s]作业程序起始化错误!";
+    case -7:
+      return "[%s]作业程序发生不可预知的错误!";
+    default:
+      return {};
+  }
+}
+
+Variant WorkflowJobParams(const Variant& Data, const AnsiString& UserID, const AnsiString& CompanyID,
+                          const AnsiString& ProgramID, const AnsiString& QuendaSite, int edition) {
+  if (VarArrayDimCount(Data) != 1 || Data.LowBound(1) != 0)
+    throw EVariantError("The sign-off job data is not an array from index 0");
+  const int high = Data.HighBound(1);
+  const bool edition5 = edition == 50;
+  if (edition5 ? high < 11 : high != 13 && high != 15)
+    throw EVariantError("The sign-off job data has " + IntToStr(high + 1) + " elements");
+  // The job: the login, the document's texts, then Data[3] to Data[11] and,
+  // in edition 9.0, the two closing values.
+  std::vector<Variant> job = {UserID, CompanyID, ProgramID, VarToStr(Data[1]), VarToStr(Data[2]), Data[0]};
+  for (int i = 3; i <= 11; ++i) job.push_back(Data[i]);
+  if (!edition5) {
+    const int tail = high == 13 ? 12 : 14;
+    job.push_back(Data[tail]);
+    job.push_back(Data[tail + 1]);
+  }
+  std::vector<Variant> params = {CompanyID, ProgramID, Data[6], UserID, VarArrayOf(job), "N", "",
+                                 Null(),    Null(),    "",      "936"};
+  if (!edition5) {
+    if (high == 15) {
+      params.push_back(Data[12]);
+      params.push_back(Data[13]);
+    }
+    // The site names the stored procedure; "§" is compared in the process
+    // code page, in which the host's texts arrive.
+    params.push_back(AnsiPos(WideToAnsi(u"§"), QuendaSite) > 0 ? "SP8" : "SP7");
+  }
+  return VarArrayOf({VarArrayOf(params)});
+}
+
+int TBrokers::ExecWork(const AnsiString& ProgramID, const Variant& Condition, const Variant& Options,
+                       Variant& Result, bool ShowError) {
+  if (WorkManager.IsEmpty() || WorkManager.IsNull()) return -1;
+  Variant login = VarArrayOf({UserID, CompanyID, ProgramID, static_cast<Integer>(OwnerWindow())});
+  Variant condition = Condition;
+  Variant options = Options.IsEmpty() || Options.IsNull() ? VarArrayOf({0, 4, Unassigned()}) : Options;
+  Variant mode = 2;
+  Result = Unassigned();
+  const int code = WorkManager
+                       .Invoke("ExecWork", {VarRef(login), VarRef(condition), VarRef(options), VarRef(mode),
+                                            VarRef(Result)})
+                       .AsInteger();
+  if (EDITION == 50 || !ShowError || code >= 0) return code;
+  const int uiMode = owner_ != nullptr ? owner_->OwnerInterfaceMode() : 0;
+  auto convert = [&](const AnsiString& s) {
+    return (uiMode == 1 || uiMode == 2) && owner_ != nullptr ? owner_->OwnerConvert(uiMode, s) : s;
+  };
+  const AnsiString text = convert(StartErrorText(code));
+  const AnsiString name = convert(GetProgramName(ProgramID));
+  MsgBox("E", "000032", {Format(text, {name})});
+  return code;
+}
+
+void TBrokers::ExecWorkEx(const Variant& Login, const Variant& Params) {
+  Variant login = Login;
+  Variant options = VarArrayOf({6, 0, Params});
+  Variant result;
+  WorkManager.Invoke("ExecWork", {VarRef(login), Unassigned(), VarRef(options), 0, VarRef(result)});
+}
+
+AnsiString TBrokers::GetProgramName(const AnsiString& ProgramID) {
+  const AnsiString sql = "SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001=" + QuotedStr(ProgramID);
+  Variant answer;
+  CallCounter("SimpleSQL", VarArrayOf({sql, "MB002,MB011,MB012,MB013", DataBase, "N"}), answer);
+  if (!VarIsArray(answer) || VarArrayDimCount(answer) != 1 || answer.ElementCount() == 0) return ProgramID;
+  const Variant row = answer[answer.LowBound(1)];
+  if (VarArrayDimCount(row) != 1 || row.ElementCount() < 2)
+    throw EOleError("SimpleSQL answered no row of program names for " + ProgramID);
+  const bool english = owner_ != nullptr && owner_->OwnerInterfaceCodePage() == "437";
+  return VarToStr(row[row.LowBound(1) + (english ? 1 : 0)]);
+}
+
+bool TBrokers::SendNotice(int Kind, const Variant& Data) {
+  if (Kind != 1) return false;
+  int answer = -1;
+  try {
+    Variant result;
+    CallCounter("INSERTXQJOB", WorkflowJobParams(Data, UserID, CompanyID, ProgramID, QuendaSite, EDITION),
+                result);
+    if (!VarIsNumeric(result)) return false;
+    const double value = result.AsDouble();
+    if (value != 0 && value != 1 && value != 2) return false;
+    answer = static_cast<int>(value);
+  } catch (const std::exception&) {
+    return false;
+  }
+  // The answer decides the result; a message that cannot be shown does not
+  // turn a queued job into a failure.
+  const bool queued = answer == 0;
+  try {
+    if (answer == 0)
+      MsgBox("I", "200007", {});
+    else if (answer == 1)
+      MsgBox("E", "200128", {});
+    else if (answer == 2)
+      MsgBox("E", "200129", {});
+  } catch (const std::exception&) {
+  }
+  return queued;
 }
 
 }  // namespace dizo

@@ -47,6 +47,20 @@ int MaxRecordFromSetting(const AnsiString& setting, int edition);
 // a comma ("TA001,TA002," gives both, "TA001,TA002" only TA001).
 std::vector<AnsiString> MaxSeqKeyNames(const AnsiString& keyFields);
 
+// The built-in (GB) text of a start error that the host's ExecWork answers:
+// -1 to -7 each have one, with "%s" for the program's name; any other code
+// has the empty text.
+AnsiString StartErrorText(int code);
+
+// The parameters of the counter's "INSERTXQJOB" that queue a workflow
+// sign-off job (SendNotice kind 1), as one outer array holding the call's
+// array. Data is what the sign-off command prepares: 14 or 16 elements from
+// index 0 (edition 5.0: at least 12, of which the first 12 are read).
+// EVariantError for any other shape, so that a short array never queues a
+// job with missing values.
+Variant WorkflowJobParams(const Variant& Data, const AnsiString& UserID, const AnsiString& CompanyID,
+                          const AnsiString& ProgramID, const AnsiString& QuendaSite, int edition);
+
 class TBrokers : public vcl::TComponent {
   VCL_CLASS(TBrokers, vcl::TComponent)
   // The owner is the document window; when it implements IBrokerOwner the
@@ -158,6 +172,29 @@ class TBrokers : public vcl::TComponent {
              bool AbortOnCancel = true, vcl::TMsgDlgBtn DefaultButton = vcl::mbOK);
   int MsgBox(const AnsiString& Kind, const AnsiString& MsgID, const std::vector<TVarRec>& Args,
              bool AbortOnCancel = true, vcl::TMsgDlgBtn DefaultButton = vcl::mbOK);
+
+  // Program start, printing and notices through the host.
+  //
+  // Runs another program of the ERP through the host manager's ExecWork with
+  // the login, Condition and Options (empty or Null: [0, 4, Unassigned]); the
+  // program's answer lands in Result. Returns the host's code, -1 at once
+  // without a host manager. A start error (a negative code) is shown as
+  // E 000032 with the error's text for the program when ShowError is set
+  // (edition 5.0 never shows it). The host's exceptions pass.
+  int ExecWork(const AnsiString& ProgramID, const Variant& Condition, const Variant& Options, Variant& Result,
+               bool ShowError = false);
+  // Asks the host to run the report program with print parameters; the
+  // host's answer is not looked at and its exceptions pass.
+  void ExecWorkEx(const Variant& Login, const Variant& Params);
+  // The name of a program of the ERP from the program master table (the
+  // English name under interface code page "437"); the id itself when the
+  // table does not hold it. The host's exceptions pass; an answer that is
+  // not an array of rows of at least two columns raises EOleError.
+  AnsiString GetProgramName(const AnsiString& ProgramID);
+  // Kind 1 queues a workflow sign-off job through "INSERTXQJOB" and shows
+  // the counter's answer (I 200007 queued, E 200128, E 200129). Never raises:
+  // true only when the counter answered that the job was queued.
+  bool SendNotice(int Kind, const Variant& Data);
 
  private:
   void SetValidatorContext();
