@@ -25,6 +25,16 @@ using vcl::wire::WireSocket;
 
 namespace {
 
+// The numeric address of a peer, without its port.
+std::string PeerAddress(const sockaddr_storage& addr) {
+  char host[INET6_ADDRSTRLEN] = {};
+  if (addr.ss_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&addr)->sin_addr, host, sizeof host);
+  else if (addr.ss_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_addr, host, sizeof host);
+  return host;
+}
+
 std::string PeerName(const sockaddr_storage& addr) {
   char host[INET6_ADDRSTRLEN] = {};
   int port = 0;
@@ -45,6 +55,11 @@ std::string PeerName(const sockaddr_storage& addr) {
 }  // namespace
 
 SocketServer::SocketServer(WireSession::Factory factory, ServerOptions options, Log log)
+    : factory_([f = std::move(factory)](const vcl::AnsiString& name, const std::string&) { return f(name); }),
+      options_(std::move(options)),
+      log_(std::move(log)) {}
+
+SocketServer::SocketServer(PeerFactory factory, ServerOptions options, Log log)
     : factory_(std::move(factory)), options_(std::move(options)), log_(std::move(log)) {}
 
 SocketServer::~SocketServer() { Stop(); }
@@ -126,6 +141,7 @@ void SocketServer::AcceptLoop() {
       continue;
     }
     const std::string peer = PeerName(addr);
+    const std::string address = PeerAddress(addr);
     std::lock_guard lock(mutex_);
     ReapFinished();
     if (static_cast<int>(sessions_.size()) >= options_.maxSessions) {
@@ -144,17 +160,20 @@ void SocketServer::AcceptLoop() {
     session.shutdownFd = dupFd;
     WireSocket socket(fd);
     socket.SetMaxFrameSize(options_.maxFrameSize);
-    session.thread = std::thread([this, &session, peer](WireSocket s) { Serve(session, std::move(s), peer); },
-                                 std::move(socket));
+    session.thread = std::thread(
+        [this, &session, peer, address](WireSocket s) { Serve(session, std::move(s), peer, address); },
+        std::move(socket));
   }
 }
 
-void SocketServer::Serve(Session& session, WireSocket socket, const std::string& peer) {
+void SocketServer::Serve(Session& session, WireSocket socket, const std::string& peer,
+                         const std::string& address) {
   const std::string name = "session " + std::to_string(session.id);
   Write(name + " started (" + peer + ")");
   std::string failure;
   try {
-    WireSession wire(factory_);
+    WireSession wire(
+        [this, &address](const vcl::AnsiString& serverName) { return factory_(serverName, address); });
     while (socket.IsOpen()) {
       std::optional<Variant> request = socket.Receive(options_.idleTimeoutMs);
       if (!request) break;

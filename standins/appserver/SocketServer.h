@@ -32,9 +32,15 @@ class SocketServer {
  public:
   using Log = std::function<void(const std::string& line)>;
 
+  // Makes the object a client opens by name, knowing the client's numeric
+  // address ("127.0.0.1", "::1"), so that a module can tie a login to it.
+  using PeerFactory =
+      std::function<vcl::IDispatchPtr(const vcl::AnsiString& serverName, const std::string& peerAddress)>;
+
   // factory makes the object a client opens by name; log receives the lines
   // (stderr when empty).
   SocketServer(vcl::wire::WireSession::Factory factory, ServerOptions options, Log log = {});
+  SocketServer(PeerFactory factory, ServerOptions options, Log log = {});
   ~SocketServer();
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
@@ -59,11 +65,12 @@ class SocketServer {
   };
 
   void AcceptLoop();
-  void Serve(Session& session, vcl::wire::WireSocket socket, const std::string& peer);
+  void Serve(Session& session, vcl::wire::WireSocket socket, const std::string& peer,
+             const std::string& address);
   void ReapFinished();  // under mutex_
   void Write(const std::string& line);
 
-  vcl::wire::WireSession::Factory factory_;
+  PeerFactory factory_;
   ServerOptions options_;
   Log log_;
   int listenFd_ = -1;

@@ -10,7 +10,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/DemoData.h"
-#include "standins/appserver/RemoteDataModule.h"
+#include "standins/appserver/ServerClasses.h"
 #include "standins/appserver/SocketServer.h"
 #include "standins/appserver/Storage.h"
 
@@ -63,10 +63,12 @@ int main(int argc, char** argv) {
       appserver::InitDemo(storage);
       std::fprintf(stderr, "appserver: demo database created in %s\n", dir.c_str());
     }
+    // Every registered module (the application server, the lookup server,
+    // the host's services) on the one port; a session's object knows the
+    // client's address.
     appserver::SocketServer server(
-        [&storage](const vcl::AnsiString& name) -> vcl::IDispatchPtr {
-          if (vcl::CompareText(name, appserver::kRemoteDataModuleProgID) != 0) return nullptr;
-          return std::make_shared<appserver::RemoteDataModule>(storage);
+        [&storage](const vcl::AnsiString& name, const std::string& peer) -> vcl::IDispatchPtr {
+          return appserver::CreateServerObject(name, {storage, peer, false});
         },
         options);
     server.Start();

@@ -1,0 +1,744 @@
+#include "standins/appserver/Providers.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <ctime>
+#include <map>
+#include <set>
+
+#include "platform/db/DataPacket.h"
+#include "platform/db/RemoteServer.h"
+#include "platform/db/provider/ProviderHost.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+#include "standins/appserver/HostServices.h"
+#include "standins/appserver/Schema.h"
+#include "standins/appserver/SqlGuard.h"
+
+namespace appserver {
+
+using vcl::EDatabaseError;
+using vcl::Integer;
+
+Variant Provider::ApplyUpdates(ProviderSession&, const Variant&, int, int&) {
+  throw EDatabaseError("The provider is read-only: it accepts no updates");
+}
+
+Variant Provider::DataRequest(ProviderSession&, const Variant&) {
+  throw EDatabaseError("The provider answers no data requests");
+}
+
+void ProviderSet::Add(const std::string& name, std::unique_ptr<Provider> provider) {
+  providers_.emplace_back(name, std::move(provider));
+}
+
+Provider& ProviderSet::Find(const std::string& name) {
+  for (auto& [n, p] : providers_)
+    if (vcl::SameText(n, name)) return *p;
+  throw EDatabaseError("Provider '" + name.substr(0, 40) + "' not found");
+}
+
+Variant ProviderSet::Names() const {
+  std::vector<Variant> names;
+  for (auto& [n, p] : providers_) names.push_back(Variant(AnsiString(n)));
+  return vcl::VarArrayOf(std::move(names));
+}
+
+namespace {
+
+// --- Shapes of the record levels ---------------------------------------------
+
+struct LevelSpec {
+  std::string table;
+  std::string fieldName;  // the dataset field in the master (nested levels)
+  std::vector<std::string> keys;
+  // Own column and the master's column it repeats (nested levels).
+  std::vector<std::pair<std::string, std::string>> links;
+  std::vector<std::string> extra;  // looked-up and work columns: "expression AS NAME"
+  std::string joins;               // joins the extra columns need
+  std::string order;               // ORDER BY of a nested level
+  std::vector<LevelSpec> details;
+};
+
+// Columns whose expression has no declared type, with the type they travel as.
+const std::map<std::string, int>& TextColumnSizes() {
+  static const std::map<std::string, int> sizes = {
+      {"TA010C", 10}, {"TL105C", 10}, {"TL106C", 10}, {"TL107C", 10}};
+  return sizes;
+}
+
+std::string Columns(const std::string& table) {
+  const TableDef* def = FindTable(table);
+  std::string out;
+  for (const auto& c : def->columns) out += (out.empty() ? "" : ", ") + table + "." + c.name;
+  return out;
+}
+
+std::string SelectList(const LevelSpec& l) {
+  std::string out = Columns(l.table);
+  for (const auto& e : l.extra) out += ", " + e;
+  return out;
+}
+
+const char* kHeadJoins = " LEFT JOIN CMSMQ ON CMSMQ.MQ001 = BOMTA.TA001 AND CMSMQ.COMPANY = BOMTA.COMPANY";
+// The confirming user's name: the users' table is not for client SQL, so the
+// join is only in the server's own statement, never in the query's.
+const char* kHeadPrivateJoins = " LEFT JOIN ADMMA ON ADMMA.MA001 = BOMTA.TA010";
+const char* kBodyJoins =
+    " LEFT JOIN INVMB ON INVMB.MB001 = BOMTB.TB004 AND INVMB.COMPANY = BOMTB.COMPANY"
+    " LEFT JOIN CMSMQ ON CMSMQ.MQ001 = BOMTB.TB009 AND CMSMQ.COMPANY = BOMTB.COMPANY";
+
+std::string FloatText(const std::string& column) {
+  return "CASE WHEN BOMTL." + column + " IS NULL THEN NULL ELSE LEFTSTR(printf('%g', BOMTL." + column +
+         "), 10) END";
+}
+
+LevelSpec BodySpec(bool withLowerLevels) {
+  LevelSpec body{"BOMTB",
+                 withLowerLevels ? "qryBody" : "qryBodyColor",
+                 {"TB001", "TB002", "TB003"},
+                 {{"TB001", "TA001"}, {"TB002", "TA002"}},
+                 {},
+                 {},
+                 "BOMTB.TB003",
+                 {}};
+  if (!withLowerLevels) return body;
+  body.extra = {"INVMB.MB002 AS TB004C1", "INVMB.MB003 AS TB004C2", "INVMB.MB025 AS TB004C3",
+                "INVMB.MB004 AS TB004C4", "INVMB.MB090 AS TB004C5", "INVMB.MB110 AS TB004C6",
+                "CMSMQ.MQ002 AS TB009C",  "BOMTB.TB104 AS OLDTB104"};
+  body.joins = kBodyJoins;
+  LevelSpec foot{"BOMTC",
+                 "qryFoot",
+                 {"TC001", "TC002", "TC003", "TC004"},
+                 {{"TC001", "TB001"}, {"TC002", "TB002"}, {"TC003", "TB003"}},
+                 {"INVMB.MB002 AS TC005C1", "INVMB.MB003 AS TC005C2", "INVMB.MB025 AS TC005C3",
+                  "INVMB.MB004 AS TC005C4", "INVMB.MB090 AS TC005C5", "CMSMW.MW002 AS TC011C",
+                  "BOMTC.TC004 AS LASTTC004", "BOMTC.TC005 AS LASTTC005"},
+                 " LEFT JOIN INVMB ON INVMB.MB001 = BOMTC.TC005 AND INVMB.COMPANY = BOMTC.COMPANY"
+                 " LEFT JOIN CMSMW ON CMSMW.MW001 = BOMTC.TC011 AND CMSMW.COMPANY = BOMTC.COMPANY",
+                 "BOMTC.TC004",
+                 {}};
+  body.details.push_back(foot);
+  return body;
+}
+
+LevelSpec MainSpec() {
+  LevelSpec head{"BOMTA",
+                 "",
+                 {"TA001", "TA002"},
+                 {},
+                 {"CMSMQ.MQ002 AS TA001C", "CMSMQ.MQ004 AS TA001C1", "LEFTSTR(ADMMA.MA002, 10) AS TA010C"},
+                 std::string(kHeadJoins) + kHeadPrivateJoins,
+                 "",
+                 {}};
+  head.details.push_back(BodySpec(true));
+  LevelSpec hand{"BOMTL",
+                 "qryHand",
+                 {"TL001", "TL002", "TL003", "TL004", "TL005"},
+                 {{"TL001", "TA001"}, {"TL002", "TA002"}},
+                 {FloatText("TL105") + " AS TL105C", FloatText("TL106") + " AS TL106C",
+                  FloatText("TL107") + " AS TL107C"},
+                 "",
+                 "BOMTL.TL003, BOMTL.TL004, BOMTL.TL005",
+                 {}};
+  head.details.push_back(hand);
+  return head;
+}
+
+LevelSpec ColorSpec() {
+  LevelSpec head{"BOMTA", "", {"TA001", "TA002"}, {}, {}, "", "", {}};
+  head.details.push_back(BodySpec(false));
+  return head;
+}
+
+std::string NestedSql(const LevelSpec& l) {
+  std::string where;
+  for (const auto& [own, master] : l.links) where += l.table + "." + own + " = ? AND ";
+  return "SELECT " + SelectList(l) + " FROM " + l.table + l.joins + " WHERE " + where + l.table +
+         ".COMPANY = ? ORDER BY " + l.order;
+}
+
+vcl::TProviderLevel ToProviderLevel(const LevelSpec& l, const std::string& rootSql) {
+  vcl::TProviderLevel p;
+  p.SelectSQL = l.fieldName.empty() ? rootSql : NestedSql(l);
+  p.TableName = l.table;
+  for (const auto& k : l.keys) p.KeyFields.push_back(k);
+  p.FieldName = l.fieldName;
+  for (const auto& link : l.links) p.MasterFields.push_back(link.second);
+  if (!l.fieldName.empty()) p.MasterFields.push_back("COMPANY");
+  for (const auto& d : l.details) p.Details.push_back(ToProviderLevel(d, ""));
+  return p;
+}
+
+void FixColumnTypes(vcl::TRecordLayout& layout) {
+  for (auto& c : layout.Columns) {
+    auto it = TextColumnSizes().find(vcl::UpperCase(c.Name));
+    if (it != TextColumnSizes().end() && c.DataType == vcl::ftMemo) {
+      c.DataType = vcl::ftString;  // same storage: the layout's slots stay valid
+      c.Size = it->second;
+    }
+    if (c.Nested) FixColumnTypes(*c.Nested);
+  }
+}
+
+// A prepared statement of the server's own (no client text in it).
+class RawStatement {
+ public:
+  RawStatement(Database& db, const std::string& sql) {
+    if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+      db.RaiseError("prepare");
+  }
+  ~RawStatement() { sqlite3_finalize(stmt_); }
+  RawStatement(const RawStatement&) = delete;
+  RawStatement& operator=(const RawStatement&) = delete;
+  sqlite3_stmt* Get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+void BindText(Database& db, sqlite3_stmt* st, int index, const std::string& text) {
+  if (sqlite3_bind_text(st, index, text.data(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+    db.RaiseError("bind");
+}
+
+bool IsIdentifier(std::string_view s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+// An ORDER BY list from the client: columns ("TA001", "BOMTA.TA005") each
+// with an optional ASC or DESC, separated by commas; anything else is refused.
+std::string CheckOrder(std::string_view order) {
+  std::string out;
+  size_t pos = 0;
+  std::string text(order);
+  while (pos <= text.size()) {
+    size_t end = text.find(',', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string item = vcl::Trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    std::string column = item, direction;
+    size_t blank = item.find_first_of(" \t\r\n");
+    if (blank != std::string::npos) {
+      column = item.substr(0, blank);
+      direction = vcl::UpperCase(vcl::Trim(item.substr(blank)));
+    }
+    size_t dot = column.find('.');
+    bool ok = dot == std::string::npos ? IsIdentifier(column)
+                                       : IsIdentifier(std::string_view(column).substr(0, dot)) &&
+                                             IsIdentifier(std::string_view(column).substr(dot + 1));
+    if (!ok || (!direction.empty() && direction != "ASC" && direction != "DESC"))
+      throw EDatabaseError("Query order refused: '" + item.substr(0, 60) +
+                           "' is not a column with ASC or DESC");
+    out += (out.empty() ? "" : ", ") + column + (direction.empty() ? "" : " " + direction);
+    if (end == text.size()) break;
+  }
+  return out;
+}
+
+std::string Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return buf;
+}
+
+// --- Resolving a delta -------------------------------------------------------
+
+struct Level {
+  const LevelSpec* spec;
+  const TableDef* table;
+  std::vector<Level> details;
+};
+
+Level MakeLevel(const LevelSpec& spec) {
+  Level l{&spec, FindTable(spec.table), {}};
+  for (const auto& d : spec.details) l.details.push_back(MakeLevel(d));
+  return l;
+}
+
+using Subs = std::map<std::string, Variant>;  // upper-case column -> its new value
+
+class Resolver {
+ public:
+  Resolver(ProviderSession& s, std::map<std::string, std::unique_ptr<Statement>>& cache, int maxErrors)
+      : s_(s), cache_(cache), maxErrors_(maxErrors) {}
+
+  std::vector<vcl::TUpdateError> errors;
+  std::string seqNo;
+
+  void Apply(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
+             const Subs& parent, bool root) {
+    if (stop_) return;
+    Subs mine;
+    if (row.Kind == vcl::ukDelete) {
+      Children(level, layout, row, {});
+      Guarded(row, [&] { Delete(level, layout, row); });
+      return;
+    }
+    if (row.Kind == vcl::ukInsert) {
+      bool ok = false;
+      Guarded(row, [&] {
+        Insert(level, layout, row, parent, root, mine);
+        ok = true;
+      });
+      if (ok) Children(level, layout, row, mine);
+      return;
+    }
+    if (row.Kind == vcl::ukModify) Guarded(row, [&] { Update(level, layout, row); });
+    Children(level, layout, row, {});
+  }
+
+ private:
+  template <class F>
+  void Guarded(const vcl::TDeltaRow& row, F f) {
+    try {
+      f();
+    } catch (const vcl::Exception& e) {
+      Fail(row, 0, e.Message);
+    }
+  }
+
+  void Fail(const vcl::TDeltaRow& row, int code, const std::string& message) {
+    errors.push_back(
+        {row.Position, row.Kind == vcl::dkUnchanged ? vcl::Byte(vcl::ukModify) : row.Kind, code, message});
+    if (maxErrors_ >= 0 && int(errors.size()) > maxErrors_) stop_ = true;
+  }
+
+  void Children(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
+                const Subs& subs) {
+    size_t k = 0;
+    for (const vcl::TColumn& c : layout.Columns) {
+      if (c.Storage != vcl::TStorage::Nested) continue;
+      if (k >= level.details.size())
+        throw EDatabaseError("The delta has more nested levels than the provider");
+      for (const vcl::TDeltaRow& child : row.Details[c.Slot])
+        Apply(level.details[k], *c.Nested, child, subs, false);
+      ++k;
+    }
+  }
+
+  Statement& Prepared(const std::string& sql) {
+    auto& st = cache_[sql];
+    if (!st) st = std::make_unique<Statement>(*s_.db, sql);
+    st->Reset();
+    return *st;
+  }
+
+  static int Column(const vcl::TRecordLayout& layout, const std::string& name) {
+    int c = layout.IndexOf(name);
+    if (c < 0) throw EDatabaseError("The delta has no column " + name);
+    return c;
+  }
+
+  std::string KeyText(const Level& level, const vcl::TRecordLayout& layout, const vcl::TRowData& values) {
+    std::string text;
+    for (const auto& k : level.spec->keys)
+      text += (text.empty() ? "" : "/") + vcl::VarToStr(values.Get(layout, Column(layout, k)));
+    return level.spec->table + " " + text;
+  }
+
+  // " WHERE k1 = ? AND ... AND COMPANY = ?" with its arguments, from the originals.
+  std::string Where(const Level& level, const vcl::TRecordLayout& layout, const vcl::TRowData& values,
+                    std::vector<Variant>& args) {
+    std::string sql = " WHERE ";
+    for (const auto& k : level.spec->keys) {
+      sql += k + " IS ? AND ";
+      args.push_back(values.Get(layout, Column(layout, k)));
+    }
+    sql += "COMPANY = ?";
+    args.push_back(Variant(AnsiString(s_.company)));
+    return sql;
+  }
+
+  // The row is not where the client read it: explain why.
+  [[noreturn]] void Missing(const Level& level, const vcl::TRecordLayout& layout,
+                            const vcl::TRowData& values) {
+    std::vector<Variant> args;
+    std::string where = Where(level, layout, values, args);
+    Statement& probe = Prepared("SELECT 1 FROM " + level.table->name + where);
+    probe.BindAll(args);
+    if (probe.Step())
+      throw EDatabaseError(KeyText(level, layout, values) +
+                           " was changed by another user since it was read; read it again");
+    throw EDatabaseError(KeyText(level, layout, values) + " no longer exists (deleted by another user)");
+  }
+
+  void CheckedWrite(const Level& level, const vcl::TRecordLayout& layout, const vcl::TRowData& originals,
+                    std::string sql, std::vector<Variant> args) {
+    int flag = layout.IndexOf("FLAG");
+    std::string where = Where(level, layout, originals, args);
+    if (flag >= 0 && level.table->Find("FLAG")) {
+      where += " AND FLAG IS ?";
+      args.push_back(originals.Get(layout, flag));
+    }
+    Statement& st = Prepared(sql + where);
+    st.BindAll(args);
+    if (st.Execute() != 1) Missing(level, layout, originals);
+  }
+
+  void Delete(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row) {
+    CheckedWrite(level, layout, row.Values, "DELETE FROM " + level.table->name, {});
+  }
+
+  void Update(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row) {
+    std::string sets;
+    std::vector<Variant> args;
+    for (size_t i = 0; i < layout.Columns.size(); ++i) {
+      const vcl::TColumn& c = layout.Columns[i];
+      if (c.Storage == vcl::TStorage::Nested || !row.Changed[i] || !level.table->Find(c.Name) ||
+          vcl::SameText(c.Name, "COMPANY"))
+        continue;
+      sets += (sets.empty() ? "" : ", ") + c.Name + " = ?";
+      args.push_back(row.Changes.Get(layout, int(i)));
+    }
+    if (sets.empty()) return;
+    CheckedWrite(level, layout, row.Values, "UPDATE " + level.table->name + " SET " + sets, std::move(args));
+  }
+
+  void Insert(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
+              const Subs& parent, bool root, Subs& mine) {
+    std::vector<Variant> values;
+    row.Values.Unpack(layout, values);
+    auto value = [&](const std::string& name) -> Variant& { return values[size_t(Column(layout, name))]; };
+    for (const auto& [own, master] : level.spec->links) {
+      auto it = parent.find(vcl::UpperCase(master));
+      if (it != parent.end()) {
+        value(own) = it->second;
+        mine[vcl::UpperCase(own)] = it->second;
+      }
+    }
+    if (root && s_.autoNumber) Number(level, layout, value, mine);
+    std::string names, marks;
+    std::vector<Variant> args;
+    for (size_t i = 0; i < layout.Columns.size(); ++i) {
+      const vcl::TColumn& c = layout.Columns[i];
+      if (c.Storage == vcl::TStorage::Nested || !level.table->Find(c.Name)) continue;
+      names += (names.empty() ? "" : ", ") + c.Name;
+      marks += marks.empty() ? "?" : ", ?";
+      args.push_back(vcl::SameText(c.Name, "COMPANY") ? Variant(AnsiString(s_.company)) : values[i]);
+    }
+    if (layout.IndexOf("COMPANY") < 0) {
+      names += ", COMPANY";
+      marks += ", ?";
+      args.push_back(Variant(AnsiString(s_.company)));
+    }
+    Statement& st = Prepared("INSERT INTO " + level.table->name + " (" + names + ") VALUES (" + marks + ")");
+    st.BindAll(args);
+    try {
+      st.Execute();
+    } catch (const vcl::Exception& e) {
+      std::string message = e.Message;
+      if (message.find("UNIQUE") != std::string::npos || message.find("PRIMARY KEY") != std::string::npos)
+        throw EDatabaseError(level.table->name + " " + KeyValues(level, layout, values) +
+                             " already exists (saved by another user?)");
+      throw;
+    }
+    if (root && s_.autoNumber) seqNo = vcl::VarToStr(value("TA002"));
+  }
+
+  std::string KeyValues(const Level& level, const vcl::TRecordLayout& layout,
+                        const std::vector<Variant>& values) {
+    std::string text;
+    for (const auto& k : level.spec->keys)
+      text += (text.empty() ? "" : "/") + vcl::VarToStr(values[size_t(Column(layout, k))]);
+    return text;
+  }
+
+  // Automatic numbering of a new head: the next free number of its type for
+  // its document date, unless the client's number is free.
+  template <class V>
+  void Number(const Level& level, const vcl::TRecordLayout& layout, V& value, Subs& mine) {
+    std::string type = vcl::VarToStr(value("TA001"));
+    std::string date = vcl::VarToStr(value("TA009"));
+    if (date.empty()) date = Today();
+    std::string number = vcl::Trim(vcl::VarToStr(value("TA002")));
+    if (!number.empty()) {
+      Statement& used = Prepared("SELECT 1 FROM BOMTA WHERE TA001 = ? AND TA002 = ? AND COMPANY = ?");
+      used.BindAll({Variant(AnsiString(type)), Variant(AnsiString(number)), Variant(AnsiString(s_.company))});
+      if (!used.Step()) return;
+    }
+    HostServices services(*s_.db, {s_.user, s_.company, s_.database});
+    std::optional<std::string> next =
+        services.QueryMaxSeq("BOMTA", "TA001,TA002,", vcl::VarArrayOf({Variant(AnsiString(type))}), date);
+    if (!next) return;  // numbered by hand: the client's number stands
+    value("TA002") = Variant(AnsiString(*next));
+    mine["TA002"] = Variant(AnsiString(*next));
+  }
+
+  ProviderSession& s_;
+  std::map<std::string, std::unique_ptr<Statement>>& cache_;
+  int maxErrors_;
+  bool stop_ = false;
+};
+
+// --- The document providers ---------------------------------------------------
+
+class DocumentProvider : public Provider {
+ public:
+  DocumentProvider(LevelSpec spec, std::string queryJoins, std::string defaultOrder, bool updatable)
+      : spec_(std::move(spec)),
+        queryJoins_(std::move(queryJoins)),
+        defaultOrder_(std::move(defaultOrder)),
+        updatable_(updatable),
+        level_(MakeLevel(spec_)) {
+    if (!updatable_) spec_.keys.clear();
+  }
+  ~DocumentProvider() override {
+    cache_.clear();
+    builder_.reset();
+    root_.reset();
+  }
+
+  Variant GetRecords(ProviderSession& s, int count, int& recsOut, int options) override {
+    Prepare(s);
+    if ((options & vcl::grReset) != 0) {
+      if (!fresh_) RunQuery(s, condition_, order_);
+      fresh_ = false;
+      position_ = 0;
+    }
+    size_t rest = keys_.size() - std::min(position_, keys_.size());
+    size_t n = count < 0 ? rest : std::min(rest, size_t(count));
+    std::string json = "[";
+    for (size_t i = 0; i < n; ++i) json += (i ? "," : "") + std::to_string(keys_[position_ + i]);
+    json += "]";
+    sqlite3_stmt* st = root_->Get();
+    sqlite3_reset(st);
+    BindText(*s.db, st, 1, json);
+    int written = 0;
+    Variant packet;
+    try {
+      packet = builder_->Build(st, 0, -1, written);
+    } catch (...) {
+      sqlite3_reset(st);
+      throw;
+    }
+    sqlite3_reset(st);
+    position_ += n;
+    recsOut = written;
+    return packet;
+  }
+
+  Variant DataRequest(ProviderSession& s, const Variant& data) override {
+    std::string condition, order;
+    if (data.IsArray()) {
+      int low = data.LowBound(1);
+      if (data.HighBound(1) >= low) condition = vcl::VarToStr(data.GetElement({low}));
+      if (data.HighBound(1) >= low + 1) order = vcl::VarToStr(data.GetElement({low + 1}));
+    } else if (!data.IsEmpty() && !data.IsNull()) {
+      condition = vcl::VarToStr(data);
+    }
+    if (vcl::SameText(vcl::Trim(condition), "ALL")) condition.clear();
+    RunQuery(s, condition, order);  // raises with nothing changed for a refused condition
+    condition_ = condition;
+    order_ = order;
+    fresh_ = true;
+    position_ = 0;
+    return Variant(Integer(keys_.size()));
+  }
+
+  Variant ApplyUpdates(ProviderSession& s, const Variant& delta, int maxErrors, int& errorCount) override {
+    if (!updatable_) return Provider::ApplyUpdates(s, delta, maxErrors, errorCount);
+    Prepare(s);
+    vcl::TDelta d = vcl::DecodeDelta(delta);
+    if (!d.Layout->SameShape(*builder_->Layout()))
+      throw EDatabaseError("The delta's fields differ from those of the provider's rows");
+    Transaction tx(*s.db);
+    Resolver r(s, cache_, maxErrors);
+    for (const vcl::TDeltaRow& row : d.Rows) r.Apply(level_, *d.Layout, row, {}, true);
+    if (!r.errors.empty()) {
+      errorCount = int(r.errors.size());
+      return vcl::EncodeErrors(r.errors);  // the transaction rolls back on leaving
+    }
+    tx.Commit();
+    if (!r.seqNo.empty()) s.lastSeqNo = r.seqNo;
+    errorCount = 0;
+    return Variant();
+  }
+
+  long long RecordCount() const override { return static_cast<long long>(keys_.size()); }
+
+ private:
+  void Prepare(ProviderSession& s) {
+    if (root_) return;
+    const std::string& t = spec_.table;
+    std::string sql = "SELECT " + SelectList(spec_) + " FROM json_each(?1) AS K JOIN " + t + " ON " + t +
+                      ".rowid = K.value" + spec_.joins + " ORDER BY K.key";
+    root_ = std::make_unique<RawStatement>(*s.db, sql);
+    def_ = ToProviderLevel(spec_, sql);
+    builder_ = std::make_unique<vcl::TPacketBuilder>(s.db->Handle(), def_, root_->Get());
+    FixColumnTypes(*builder_->Layout());
+  }
+
+  void RunQuery(ProviderSession& s, const std::string& condition, const std::string& order) {
+    const std::string& t = spec_.table;
+    std::string by = vcl::Trim(order).empty() ? defaultOrder_ : CheckOrder(order);
+    std::string sql = "SELECT " + t + ".rowid FROM " + t + queryJoins_ + " WHERE " +
+                      SqlGuard::WrapCondition(condition, t + ".COMPANY = ?") + " ORDER BY " + by;
+    if (s.topRows > 0) sql += " LIMIT " + std::to_string(s.topRows);
+    SqlGuard guard(s.database);
+    Rows rows = guard.Query(*s.db, sql, {Variant(AnsiString(s.company))});
+    std::vector<long long> keys;
+    keys.reserve(rows.size());
+    for (const auto& r : rows) keys.push_back(r[0].AsInt64());
+    keys_ = std::move(keys);
+  }
+
+  LevelSpec spec_;
+  std::string queryJoins_, defaultOrder_;
+  bool updatable_;
+  Level level_;
+  vcl::TProviderLevel def_;
+  std::unique_ptr<RawStatement> root_;
+  std::unique_ptr<vcl::TPacketBuilder> builder_;
+  std::map<std::string, std::unique_ptr<Statement>> cache_;
+  std::string condition_, order_;
+  std::vector<long long> keys_;
+  size_t position_ = 0;
+  bool fresh_ = false;
+};
+
+// --- Saved query schemes -------------------------------------------------------
+
+class ConSaveProvider : public Provider {
+ public:
+  ~ConSaveProvider() override {
+    builder_.reset();
+    root_.reset();
+  }
+  Variant GetRecords(ProviderSession& s, int count, int& recsOut, int options) override {
+    if (!root_) {
+      def_.SelectSQL =
+          "SELECT NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, VCONDITION, ActivePage FROM CONSAVE"
+          " WHERE COMPANY = ? AND CREATOR = ? AND PROGRAMME = ? ORDER BY NCONDITION";
+      def_.KeyFields = {"NCONDITION", "CREATOR", "PROGRAMME"};
+      root_ = std::make_unique<RawStatement>(*s.db, def_.SelectSQL);
+      builder_ = std::make_unique<vcl::TPacketBuilder>(s.db->Handle(), def_, root_->Get());
+    }
+    if ((options & vcl::grReset) != 0) position_ = 0;
+    sqlite3_stmt* st = root_->Get();
+    sqlite3_reset(st);
+    BindText(*s.db, st, 1, s.company);
+    BindText(*s.db, st, 2, s.schemeUser.empty() ? s.user : s.schemeUser);
+    BindText(*s.db, st, 3, s.schemeProgram);
+    int written = 0;
+    Variant packet;
+    try {
+      packet = builder_->Build(st, position_, count, written);
+    } catch (...) {
+      sqlite3_reset(st);
+      throw;
+    }
+    sqlite3_reset(st);
+    position_ += written;
+    recsOut = written;
+    return packet;
+  }
+
+ private:
+  vcl::TProviderLevel def_;
+  std::unique_ptr<RawStatement> root_;
+  std::unique_ptr<vcl::TPacketBuilder> builder_;
+  int position_ = 0;
+};
+
+// --- Lookup windows -------------------------------------------------------------
+
+class F2WinProvider : public Provider {
+ public:
+  // data: [window name, check code, parameters, ...] (the lookup controls'
+  // hand-shake array has the same first three elements).
+  Variant DataRequest(ProviderSession& s, const Variant& data) override {
+    if (!data.IsArray() || data.ElementCount() < 2)
+      throw EDatabaseError(
+          "Lookup request: an array of the window name, its code and parameters is expected");
+    int low = data.LowBound(1);
+    std::string name = vcl::VarToStr(data.GetElement({low}));
+    std::string code = vcl::VarToStr(data.GetElement({low + 1}));
+    Variant params = data.HighBound(1) >= low + 2 ? data.GetElement({low + 2}) : Variant();
+    HostServices services(*s.db, {s.user, s.company, s.database});
+    Variant rows = services.F2GetData(name, code, params);
+    rows_.clear();
+    if (rows.IsArray())
+      for (int i = rows.LowBound(1); i <= rows.HighBound(1) && int(rows_.size()) < kMaxLookupRows; ++i) {
+        Variant r = rows.GetElement({i});
+        std::vector<Variant> values;
+        for (int j = r.LowBound(1); j <= r.HighBound(1); ++j) values.push_back(r.GetElement({j}));
+        rows_.push_back(std::move(values));
+      }
+    total_ = rows.IsArray() ? rows.HighBound(1) - rows.LowBound(1) + 1 : 0;
+    position_ = 0;
+    return Variant(Integer(total_));
+  }
+
+  Variant GetRecords(ProviderSession&, int count, int& recsOut, int options) override {
+    if ((options & vcl::grReset) != 0) position_ = 0;
+    vcl::TRecordLayout layout;
+    size_t columns = rows_.empty() ? 1 : rows_[0].size();
+    for (size_t c = 0; c < columns; ++c) {
+      bool numeric = !rows_.empty();
+      int size = 1;
+      for (const auto& r : rows_) {
+        const Variant& v = c < r.size() ? r[c] : Variant();
+        if (v.IsNull() || v.IsEmpty()) continue;
+        if (!vcl::VarIsOrdinal(v) && !vcl::VarIsFloat(v)) numeric = false;
+        size = std::max(size, int(vcl::VarToStr(v).size()));
+      }
+      layout.Add("F" + std::to_string(c + 1), numeric ? vcl::ftFloat : vcl::ftString, numeric ? 0 : size);
+    }
+    layout.Finish();
+    vcl::TPacketWriter w(vcl::pkData);
+    w.WriteLayout(layout);
+    size_t mark = w.BeginList();
+    std::uint32_t n = 0;
+    while (position_ < rows_.size() && (count < 0 || int(n) < count)) {
+      std::vector<Variant> values = rows_[position_++];
+      values.resize(columns);
+      w.WriteBlock(vcl::TRowData::Build(layout, values).Bytes());
+      ++n;
+    }
+    w.EndList(mark, n);
+    recsOut = int(n);
+    return w.Finish();
+  }
+
+  long long RecordCount() const override { return total_; }
+
+ private:
+  std::vector<std::vector<Variant>> rows_;
+  long long total_ = 0;
+  size_t position_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Provider> MakeMainProvider() {
+  return std::make_unique<DocumentProvider>(MainSpec(), kHeadJoins, "BOMTA.TA001, BOMTA.TA002", true);
+}
+
+std::unique_ptr<Provider> MakeColorProvider() {
+  return std::make_unique<DocumentProvider>(ColorSpec(), kHeadJoins, "BOMTA.TA001, BOMTA.TA002", false);
+}
+
+std::unique_ptr<Provider> MakeConSaveProvider() { return std::make_unique<ConSaveProvider>(); }
+
+std::unique_ptr<Provider> MakeF2WinProvider() { return std::make_unique<F2WinProvider>(); }
+
+std::string MainSelectText() {
+  return "SELECT " + Columns("BOMTA") + ", CMSMQ.MQ002 AS TA001C, CMSMQ.MQ004 AS TA001C1 FROM BOMTA" +
+         kHeadJoins;
+}
+
+std::string DetailSelectText() {
+  LevelSpec body = BodySpec(true);
+  return "SELECT " + SelectList(body) + " FROM BOMTB" + body.joins +
+         " WHERE BOMTB.TB001 = BOMTA.TA001 AND BOMTB.TB002 = BOMTA.TA002";
+}
+
+}  // namespace appserver

@@ -1,0 +1,89 @@
+// The dataset providers of the application server's modules:
+//   pvdMain     the change order: head, its body lines with their component
+//               lines, and the loss lines under the head (four levels), with
+//               the looked-up display columns and the work columns;
+//   pvdColor    the heads' row colours with the body's ("qryBodyColor");
+//   pvdConSave  the session user's saved query schemes of one program;
+//   pvdF2Win    the rows of a lookup window (the lookup server).
+//
+// The head providers keep the session's query: AS_DataRequest takes
+// [condition, order] (a WHERE text and an ORDER BY list from the client),
+// which runs only through the SQL guard: the condition in parentheses AND-ed
+// with the company limit, the order a plain list of columns. The query's
+// matching rows are fixed when it runs (at the request and at each reopening),
+// and packets are served from that list.
+//
+// ApplyUpdates resolves the nested delta in one write transaction: parents
+// before children on insert and update, children before parents on delete;
+// rows located by the originals of their level's key columns and the
+// company; a row whose FLAG differs from the value the client read is
+// refused (another user saved it first). Only the table's own columns are
+// written (never the looked-up or work columns), COMPANY is always the
+// session's. Any failed row rolls everything back and is reported with its
+// position and a message naming the table and key.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/Variant.h"
+#include "standins/appserver/Storage.h"
+
+namespace appserver {
+
+// What one session's providers share.
+struct ProviderSession {
+  Database* db = nullptr;
+  std::string user, company, database;
+  // SetIsSeq: new heads are numbered by the server at the next apply.
+  bool autoNumber = false;
+  // The number the last apply gave a new head (WhatIs "SEQNO").
+  std::string lastSeqNo;
+  // SetTopRow: the most heads one query returns (0: no limit of its own).
+  int topRows = 0;
+  // LoadTable: whose schemes of which program pvdConSave serves.
+  std::string schemeUser, schemeProgram;
+};
+
+class Provider {
+ public:
+  virtual ~Provider() = default;
+  // count: top-level rows wanted (-1 all, 0 only the layout).
+  virtual Variant GetRecords(ProviderSession& session, int count, int& recsOut, int options) = 0;
+  // The errors packet (Empty without errors); raises for a read-only provider.
+  virtual Variant ApplyUpdates(ProviderSession& session, const Variant& delta, int maxErrors,
+                               int& errorCount);
+  virtual Variant DataRequest(ProviderSession& session, const Variant& data);
+  // Top-level rows the last query matched.
+  virtual long long RecordCount() const { return 0; }
+};
+
+// The providers of one module by name (without regard to case).
+class ProviderSet {
+ public:
+  void Add(const std::string& name, std::unique_ptr<Provider> provider);
+  // Raises EDatabaseError naming an unknown provider.
+  Provider& Find(const std::string& name);
+  Variant Names() const;
+
+ private:
+  std::vector<std::pair<std::string, std::unique_ptr<Provider>>> providers_;
+};
+
+std::unique_ptr<Provider> MakeMainProvider();
+std::unique_ptr<Provider> MakeColorProvider();
+std::unique_ptr<Provider> MakeConSaveProvider();
+std::unique_ptr<Provider> MakeF2WinProvider();
+
+// The head and body SELECT texts as the client's query dialog reads them
+// (server settings M11_SELECT and D11_SELECT): the head's and body's columns
+// with the looked-up columns by their expressions, and the body's joins.
+std::string MainSelectText();
+std::string DetailSelectText();
+
+// The most rows a lookup window gets.
+inline constexpr int kMaxLookupRows = 500;
+
+}  // namespace appserver

@@ -1,0 +1,71 @@
+#include "standins/appserver/ServerClasses.h"
+
+#include <mutex>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace appserver {
+
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, ServerClassFactory>> classes;
+  HostSessionCheck hostCheck;
+};
+
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+}  // namespace
+
+void RegisterServerClass(const std::string& name, ServerClassFactory factory) {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  for (auto& entry : r.classes)
+    if (vcl::SameText(entry.first, name)) {
+      entry.second = std::move(factory);
+      return;
+    }
+  r.classes.emplace_back(name, std::move(factory));
+}
+
+vcl::IDispatchPtr CreateServerObject(const vcl::AnsiString& name, const SessionContext& context) {
+  ServerClassFactory factory;
+  {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    for (auto& entry : r.classes)
+      if (vcl::SameText(entry.first, name)) factory = entry.second;
+  }
+  return factory ? factory(context) : nullptr;
+}
+
+std::vector<std::string> ServerClassNames() {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  std::vector<std::string> names;
+  for (auto& entry : r.classes) names.push_back(entry.first);
+  return names;
+}
+
+void SetHostSessionCheck(HostSessionCheck check) {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  r.hostCheck = std::move(check);
+}
+
+bool HostSessionLoggedIn(const std::string& peerAddress, const std::string& user,
+                         const std::string& company) {
+  HostSessionCheck check;
+  {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    check = r.hostCheck;
+  }
+  return check && check(peerAddress, user, company);
+}
+
+}  // namespace appserver
