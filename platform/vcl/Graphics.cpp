@@ -738,9 +738,14 @@ BOOL DrawFrameControl(HDC dc, const TRect& rect, UINT type, UINT state) {
     p->fillRect(ToQRect(r), qt::ToQColor(clBtnFace));
     DrawEdge(dc, r, (state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
-    bool up = (state & 0xFF) == DFCS_SCROLLUP;
-    QPolygon tri = up ? QPolygon({QPoint(cx - 3, cy + 2), QPoint(cx + 3, cy + 2), QPoint(cx, cy - 2)})
-                      : QPolygon({QPoint(cx - 3, cy - 1), QPoint(cx + 3, cy - 1), QPoint(cx, cy + 2)});
+    UINT kind = state & 0xFF;
+    QPolygon tri = kind == DFCS_SCROLLUP
+                       ? QPolygon({QPoint(cx - 3, cy + 2), QPoint(cx + 3, cy + 2), QPoint(cx, cy - 2)})
+                   : kind == DFCS_SCROLLLEFT
+                       ? QPolygon({QPoint(cx + 2, cy - 3), QPoint(cx + 2, cy + 3), QPoint(cx - 2, cy)})
+                   : kind == DFCS_SCROLLRIGHT
+                       ? QPolygon({QPoint(cx - 1, cy - 3), QPoint(cx - 1, cy + 3), QPoint(cx + 2, cy)})
+                       : QPolygon({QPoint(cx - 3, cy - 1), QPoint(cx + 3, cy - 1), QPoint(cx, cy + 2)});
     p->save();
     p->setPen(Qt::NoPen);
     p->setBrush(qt::ToQColor((state & DFCS_INACTIVE) ? clGrayText : clBtnText));

@@ -331,8 +331,9 @@ BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags);
 
 constexpr UINT DFC_BUTTON = 4, DFC_SCROLL = 3;
 constexpr UINT DFCS_BUTTONCHECK = 0x0, DFCS_BUTTONRADIO = 0x4, DFCS_BUTTONPUSH = 0x10,
-               DFCS_SCROLLCOMBOBOX = 0x5, DFCS_SCROLLDOWN = 0x1, DFCS_SCROLLUP = 0x0, DFCS_INACTIVE = 0x100,
-               DFCS_PUSHED = 0x200, DFCS_CHECKED = 0x400, DFCS_FLAT = 0x4000;
+               DFCS_SCROLLCOMBOBOX = 0x5, DFCS_SCROLLDOWN = 0x1, DFCS_SCROLLUP = 0x0, DFCS_SCROLLLEFT = 0x2,
+               DFCS_SCROLLRIGHT = 0x3, DFCS_INACTIVE = 0x100, DFCS_PUSHED = 0x200, DFCS_CHECKED = 0x400,
+               DFCS_FLAT = 0x4000;
 BOOL DrawFrameControl(HDC dc, const TRect& rect, UINT type, UINT state);
 
 }  // namespace vcl
