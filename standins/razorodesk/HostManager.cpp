@@ -1,0 +1,163 @@
+#include "standins/razorodesk/HostManager.h"
+
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <mutex>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Messages.h"
+
+namespace razorodesk {
+
+using namespace vcl;
+
+namespace {
+
+Variant Element(const Variant& args, int index) {
+  if (!args.IsArray() || args.DimCount() != 1) return Variant();
+  int i = args.LowBound(1) + index;
+  return i <= args.HighBound(1) ? args.GetElement({i}) : Variant();
+}
+
+// One transliterator per direction, made once (creating one is slow).
+WideString Transliterate(const WideString& text, bool toTraditional) {
+  static std::mutex mutex;
+  static std::unique_ptr<icu::Transliterator> hansHant, hantHans;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::unique_ptr<icu::Transliterator>& t = toTraditional ? hansHant : hantHans;
+  if (!t) {
+    UErrorCode status = U_ZERO_ERROR;
+    t.reset(icu::Transliterator::createInstance(toTraditional ? "Hans-Hant" : "Hant-Hans", UTRANS_FORWARD,
+                                                status));
+    if (U_FAILURE(status) || !t) {
+      t.reset();
+      throw EConvertError("GB/Big5 conversion: ICU has no simplified/traditional transliteration");
+    }
+  }
+  icu::UnicodeString u(reinterpret_cast<const UChar*>(text.data()), int32_t(text.size()));
+  t->transliterate(u);
+  return WideString(reinterpret_cast<const char16_t*>(u.getBuffer()), size_t(u.length()));
+}
+
+}  // namespace
+
+AnsiString GBToBig5Text(const AnsiString& gb) {
+  if (gb.empty()) return gb;
+  return WideToAnsi(Transliterate(AnsiToWide(gb, 936), true), 950);
+}
+
+AnsiString Big5ToGBText(const AnsiString& big5) {
+  if (big5.empty()) return big5;
+  return WideToAnsi(Transliterate(AnsiToWide(big5, 950), false), 936);
+}
+
+// ---------------------------------------------------------------------------
+
+TVarManager::TVarManager() {
+  Publish({AutoMethod("GetVar", &TVarManager::GetVar), AutoMethod("SetVar", &TVarManager::SetVar)});
+}
+Variant TVarManager::GetVar(const AnsiString& name) {
+  auto it = values_.find(UpperCase(name));
+  return it != values_.end() ? it->second : Variant();
+}
+void TVarManager::SetVar(const AnsiString& name, const Variant& value) { values_[UpperCase(name)] = value; }
+
+TInputDate::TInputDate(std::shared_ptr<TLookupWindow> window) : window_(std::move(window)) {
+  Publish({{{"ShowInputDay", DISPATCH_METHOD, [](TAutoObject& self, std::vector<Variant>& args) {
+               auto& me = static_cast<TInputDate&>(self);
+               return me.window_->Invoke("ShowInputDay", DISPATCH_METHOD, args);
+             }}}});
+}
+
+TPhrase::TPhrase(std::shared_ptr<TLookupWindow> window) : window_(std::move(window)) {
+  Publish({{{"GetPhrase2", DISPATCH_METHOD, [](TAutoObject& self, std::vector<Variant>& args) {
+               auto& me = static_cast<TPhrase&>(self);
+               return me.window_->Invoke("GetPhrase2", DISPATCH_METHOD, args);
+             }}}});
+}
+
+// ---------------------------------------------------------------------------
+
+THostManager::THostManager(IHostShell& shell)
+    : shell_(shell),
+      validator_(std::make_shared<TValidator>(shell)),
+      f2window_(std::make_shared<TLookupWindow>(shell)),
+      counter_(std::make_shared<TCounter>(shell)) {
+  using M = THostManager;
+  Publish({AutoProperty("DependencyVersion", &M::DependencyVersion), AutoProperty("ProductID", &M::ProductID),
+           AutoProperty("Com_Validator", &M::Validator), AutoProperty("Com_F2Window", &M::F2Window),
+           AutoProperty("Com_Counter", &M::Counter), AutoMethod("GetMessage", &M::GetMessage),
+           AutoMethod("ExecWork", &M::ExecWork), AutoMethod("CallHelp", &M::CallHelp),
+           AutoMethod("Connect", &M::Connect), AutoMethod("RepaintWindow", &M::RepaintWindow)});
+  if (shell_.Settings().Edition == "5.0") {
+    varManager_ = std::make_shared<TVarManager>();
+    inputDate_ = std::make_shared<TInputDate>(f2window_);
+    phrase_ = std::make_shared<TPhrase>(f2window_);
+    Publish({AutoProperty("Com_VarManager", &M::VarManager), AutoProperty("Com_InputDate", &M::InputDate),
+             AutoProperty("Com_Phrase", &M::Phrase), AutoMethod("GBtoBig5", &M::GBtoBig5),
+             AutoMethod("BIG5toGB", &M::BIG5toGB)});
+  }
+}
+
+Integer THostManager::ProductID() const { return shell_.Settings().ProductID(); }
+Variant THostManager::Validator() { return Variant(IDispatchPtr(validator_)); }
+Variant THostManager::F2Window() { return Variant(IDispatchPtr(f2window_)); }
+Variant THostManager::Counter() { return Variant(IDispatchPtr(counter_)); }
+Variant THostManager::VarManager() { return Variant(IDispatchPtr(varManager_)); }
+Variant THostManager::InputDate() { return Variant(IDispatchPtr(inputDate_)); }
+Variant THostManager::Phrase() { return Variant(IDispatchPtr(phrase_)); }
+
+AnsiString THostManager::GetMessage(const AnsiString& kind, const AnsiString& number) {
+  AnsiString text = VarToStr(shell_.Server().Services().Invoke("GetMessage", {kind, number}));
+  // The catalogue is kept in GB; a Big5 interface gets Big5.
+  if (shell_.Settings().UICodePage == "950") return GBToBig5Text(text);
+  return text;
+}
+
+Integer THostManager::ExecWork(Variant& login, Variant& condition, Variant& options, Variant& mode,
+                               Variant& result) {
+  const AnsiString program = UpperCase(Trim(VarToStr(Element(login, 2))));
+  Variant kind = Element(options, 0);
+  if (!kind.IsEmpty() && !kind.IsNull() && kind.AsInteger() == 6) {
+    // Printing: [6, 0, [Preview, Keys]].
+    if (!ReportPrinter) return kStartNoFile;
+    Variant print = Element(options, 2);
+    Variant preview = Element(print, 0);
+    LastReport = ReportPrinter(program, Element(print, 1),
+                               !preview.IsEmpty() && !preview.IsNull() && preview.AsBoolean());
+    result = Variant(LastReport);
+    return 0;
+  }
+  if (program.empty()) return kStartNoFile;
+  return shell_.StartProgram(program, condition);
+}
+
+void THostManager::CallHelp(const Variant& command) {
+  AnsiString program, context;
+  if (command.IsArray()) {
+    program = VarToStr(Element(command, 0));
+    context = VarToStr(Element(command, 1));
+  } else {
+    program = VarToStr(command);
+  }
+  if (HelpViewer) HelpViewer(program, context);
+}
+
+bool THostManager::Connect() { return shell_.Server().LoggedIn(); }
+
+void THostManager::RepaintWindow(const Variant& handle) { UpdateWindow(HWND(handle.AsInt64())); }
+
+Variant THostManager::GBtoBig5(const Variant& value) {
+  if (value.IsEmpty() || value.IsNull()) return value;
+  return Variant(GBToBig5Text(VarToStr(value)));
+}
+
+Variant THostManager::BIG5toGB(const Variant& value) {
+  if (value.IsEmpty() || value.IsNull()) return value;
+  return Variant(Big5ToGBText(VarToStr(value)));
+}
+
+}  // namespace razorodesk

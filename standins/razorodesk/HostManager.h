@@ -1,0 +1,108 @@
+// The host manager "RazoroDesk.Manager": the automation object a program
+// receives in its controller's FHost. Its members, as the programs call
+// them:
+//   DependencyVersion            8000
+//   ProductID                    the host's product number (9 or 5 by edition)
+//   Com_Validator, Com_F2Window, Com_Counter   the service objects
+//   GetMessage(Kind, Number)     the text from the server's catalogue, in the
+//                                interface's code page
+//   ExecWork(var Login, var Condition, var Options, var Mode, var Result)
+//                                starts a program (0, or a start code -1..-7);
+//                                Options [6, 0, [Preview, Keys]] prints the
+//                                document through the report program
+//   CallHelp(Command)            a help window naming the program and context
+//   Connect()                    true when the host's session is logged in
+//   RepaintWindow(Handle)        repaints a host window
+// and for edition 5.0 Com_VarManager, Com_InputDate, Com_Phrase, GBtoBig5
+// and BIG5toGB.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/automation/Automation.h"
+#include "standins/razorodesk/HostShell.h"
+#include "standins/razorodesk/ServiceObjects.h"
+
+namespace razorodesk {
+
+inline constexpr const char* kHostManagerProgID = "RazoroDesk.Manager";
+inline constexpr Integer kDependencyVersion = 8000;
+
+// GB (code page 936) to Big5 (950) and back, with simplified characters
+// turned into traditional ones and back (ICU's Hans-Hant transliteration).
+// A character the target cannot express becomes '?'.
+AnsiString GBToBig5Text(const AnsiString& gb);
+AnsiString Big5ToGBText(const AnsiString& big5);
+
+// Edition 5.0's variable manager: named values of the session.
+class TVarManager : public vcl::TAutoObject {
+ public:
+  TVarManager();
+  Variant GetVar(const AnsiString& name);
+  void SetVar(const AnsiString& name, const Variant& value);
+
+ private:
+  std::map<AnsiString, Variant> values_;  // by the name in capitals
+};
+
+// Edition 5.0's date-entry and phrase objects: the lookup window's members.
+class TInputDate : public vcl::TAutoObject {
+ public:
+  explicit TInputDate(std::shared_ptr<TLookupWindow> window);
+
+ private:
+  std::shared_ptr<TLookupWindow> window_;
+};
+class TPhrase : public vcl::TAutoObject {
+ public:
+  explicit TPhrase(std::shared_ptr<TLookupWindow> window);
+
+ private:
+  std::shared_ptr<TLookupWindow> window_;
+};
+
+// Prints one document of a report program into a PDF and opens it; the
+// PDF's path. Set by the host (ReportWriter.h); raises on failure.
+using TReportPrinter =
+    std::function<AnsiString(const AnsiString& reportProgram, const Variant& keys, bool preview)>;
+// Shows the help window.
+using THelpViewer = std::function<void(const AnsiString& program, const AnsiString& context)>;
+
+class THostManager : public vcl::TAutoObject {
+ public:
+  explicit THostManager(IHostShell& shell);
+
+  Integer DependencyVersion() const { return kDependencyVersion; }
+  Integer ProductID() const;
+  Variant Validator();
+  Variant F2Window();
+  Variant Counter();
+  Variant VarManager();
+  Variant InputDate();
+  Variant Phrase();
+  AnsiString GetMessage(const AnsiString& kind, const AnsiString& number);
+  Integer ExecWork(Variant& login, Variant& condition, Variant& options, Variant& mode, Variant& result);
+  void CallHelp(const Variant& command);
+  bool Connect();
+  void RepaintWindow(const Variant& handle);
+  Variant GBtoBig5(const Variant& value);
+  Variant BIG5toGB(const Variant& value);
+
+  TReportPrinter ReportPrinter;
+  THelpViewer HelpViewer;
+  // The last report written (for the host's status line and the tests).
+  AnsiString LastReport;
+
+ private:
+  IHostShell& shell_;
+  std::shared_ptr<TValidator> validator_;
+  std::shared_ptr<TLookupWindow> f2window_;
+  std::shared_ptr<TCounter> counter_;
+  std::shared_ptr<TVarManager> varManager_;
+  std::shared_ptr<TInputDate> inputDate_;
+  std::shared_ptr<TPhrase> phrase_;
+};
+
+}  // namespace razorodesk

@@ -1,0 +1,57 @@
+// The host's settings: the command line over the client INI file
+// ("ZaradaC.ini" in the client folder that the registry key
+// HKEY_LOCAL_MACHINE\Software\Vad\Zarada names with "ClientPath").
+//
+//   razorodesk [--server ADDRESS:PORT] [--user U --company C --database D]
+//              [--program DIZO27C] [--edition 9.0|5.0] [--password-stdin]
+//              [--control] [--work-folder DIR]
+//
+// From the INI file: [Server Information] ComputerName (first of a
+// comma-separated list) and ServerPort, [CodePage] UICodePage, [Login] User,
+// Company, Database, [WorkDLLPath] the first folder (relative to the client
+// folder), [Host] Edition. The work folder holds one folder per edition
+// ("9.0", "5.0") with the programs' libraries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+namespace razorodesk {
+
+using vcl::AnsiString;
+
+struct THostSettings {
+  AnsiString ServerHost = "localhost";
+  int ServerPort = 211;
+  AnsiString User, Company, Database;
+  AnsiString Program;          // opened after the login
+  AnsiString Edition = "9.0";  // "9.0" or "5.0"
+  AnsiString WorkFolder;       // absolute, with a trailing slash
+  AnsiString ClientFolder;     // absolute, with a trailing slash; empty without a registry key
+  AnsiString UICodePage = "936";
+  bool PasswordFromStdin = false;
+  bool Control = false;  // commands on standard input, events on standard output
+
+  // The edition's product number the host reports as ProductID.
+  vcl::Integer ProductID() const { return Edition == "5.0" ? 5 : 9; }
+  // The library of a program: WorkFolder/<edition>/<PROGRAM>.so. Raises
+  // EInOutError for a program id that is not a plain name (letters and
+  // digits only) and when the work folder is not absolute.
+  std::string LibraryPath(const AnsiString& program) const;
+};
+
+// Reads the client INI file when the registry names one (missing values keep
+// the defaults), then applies the command line. Raises EConvertError naming
+// the option for a bad or missing value, an unknown option, a port outside
+// 1..65535 or an edition other than 9.0 and 5.0.
+THostSettings LoadSettings(const std::vector<std::string>& args);
+// The same, from the INI file alone (for the tests and scripts/run).
+void ReadClientIni(const AnsiString& iniFile, const AnsiString& clientFolder, THostSettings& settings);
+void ApplyCommandLine(const std::vector<std::string>& args, THostSettings& settings);
+
+// "host:port", "[v6]:port" or "host" (the port stays) into settings.
+void ParseServerAddress(const AnsiString& text, THostSettings& settings);
+
+}  // namespace razorodesk

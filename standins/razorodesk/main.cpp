@@ -1,0 +1,238 @@
+// razorodesk: the workstation host. See HostSettings.h for the options.
+//
+// With --control the host runs without a person: it reads commands from
+// standard input, one per line ("open PROGRAM", "close PROGRAM",
+// "screenshot FILE", "programs", "quit"; the end of input is "quit"),
+// writes what happens to standard output ("event ..." lines, UTF-8), and
+// answers every modal window itself ("dialog CAPTION: TEXT", then OK or the
+// window's cancel).
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "standins/razorodesk/HostApplication.h"
+
+namespace {
+
+using namespace razorodesk;
+using vcl::AnsiString;
+
+void Out(const std::string& line) {
+  std::string text = vcl::AnsiToUtf8(line, 936) + "\n";
+  ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());
+  (void)ignored;
+}
+
+// Answers every modal window when no person is there.
+class TControlDriver : public vcl::TModalDriver {
+ public:
+  void Run(vcl::TCustomForm& form) override {
+    AnsiString text;
+    if (auto* m = vcl::As<vcl::TMessageForm>(&form)) text = m->Text;
+    Out("dialog " + form.Caption() + ": " + vcl::StringReplace(text, "\r\n", " ", {vcl::rfReplaceAll}));
+    form.SetModalResult(vcl::Is<vcl::TMessageForm>(&form) ? vcl::mrOk : vcl::mrCancel);
+  }
+};
+
+// Lines from a file descriptor, read without blocking the loop.
+class TLineReader {
+ public:
+  explicit TLineReader(int fd) : fd_(fd) {}
+  // Reads what is there; false at the end of input.
+  bool Fill() {
+    char buf[4096];
+    ssize_t n = read(fd_, buf, sizeof buf);
+    if (n <= 0) return n < 0 && errno == EAGAIN;
+    buffer_.append(buf, size_t(n));
+    if (buffer_.size() > (1u << 20)) buffer_.clear();  // no line is that long
+    return true;
+  }
+  bool Next(std::string& line) {
+    size_t nl = buffer_.find('\n');
+    if (nl == std::string::npos) return false;
+    line = buffer_.substr(0, nl);
+    buffer_.erase(0, nl + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+  // A blocking read of one line (the password before the loop runs).
+  bool ReadLine(std::string& line) {
+    while (!Next(line)) {
+      char buf[256];
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) return false;
+      buffer_.append(buf, size_t(n));
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::string buffer_;
+};
+
+int stopPipe[2] = {-1, -1};
+void OnStopSignal(int) {
+  char c = 1;
+  ssize_t ignored = write(stopPipe[1], &c, 1);
+  (void)ignored;
+}
+
+std::string DefaultWorkFolder() {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return {};
+  exe[n] = 0;
+  std::string dir = vcl::ExtractFilePath(exe);
+  char real[4096];
+  if (realpath((dir + "../../plugins").c_str(), real) == nullptr) return {};
+  return std::string(real) + "/";
+}
+
+void RunCommand(THostApplication& app, const std::string& line) {
+  std::string cmd = line.substr(0, line.find(' '));
+  std::string arg = line.size() > cmd.size() ? vcl::Trim(line.substr(cmd.size() + 1)) : "";
+  if (cmd == "open") {
+    TStartResult r = app.OpenProgram(arg);
+    Out("event start " + vcl::UpperCase(arg) + " " + std::to_string(r.Code));
+  } else if (cmd == "close") {
+    app.CloseProgram(arg);
+  } else if (cmd == "screenshot") {
+    if (app.MainForm() != nullptr) {
+      app.MainForm()->GetFormImage()->SaveToFile(arg);
+      Out("event screenshot " + arg);
+    }
+  } else if (cmd == "programs") {
+    if (app.MainForm() != nullptr)
+      for (const auto& p : app.MainForm()->Programs())
+        Out("event program " + p.ID + (p.Open ? " open" : " closed"));
+  } else if (cmd == "quit") {
+    vcl::Application->Terminate();
+  } else if (!cmd.empty()) {
+    Out("event error unknown command '" + cmd.substr(0, 40) + "'");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  THostSettings settings;
+  try {
+    settings = LoadSettings(args);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "razorodesk: %s\n", e.what());
+    std::fprintf(
+        stderr,
+        "usage: razorodesk [--server ADDRESS:PORT] [--user U --company C --database D] "
+        "[--program DIZO27C] [--edition 9.0|5.0] [--work-folder DIR] [--password-stdin] [--control]\n");
+    return 2;
+  }
+  if (settings.WorkFolder.empty()) settings.WorkFolder = DefaultWorkFolder();
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  const char* zqpa = std::getenv("ZARADA_QPA");
+  if ((qpa == nullptr || *qpa == 0) && (zqpa == nullptr || *zqpa == 0) && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    std::fprintf(stderr,
+                 "razorodesk: there is no display (DISPLAY and WAYLAND_DISPLAY are not set); run it in a "
+                 "desktop session, or with scripts/run --headless under xvfb-run\n");
+    return 3;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  new QApplication(argc, argv);  // lives for the process
+
+  TLineReader input(STDIN_FILENO);
+  std::unique_ptr<TControlDriver> driver;
+  THostApplication app(settings);
+  if (settings.Control) {
+    driver = std::make_unique<TControlDriver>();
+    vcl::SetModalDriver(driver.get());
+    app.OnEvent = [](const AnsiString& line) { Out("event " + line); };
+  } else {
+    app.OnEvent = [](const AnsiString& line) {
+      if (line.rfind("error ", 0) == 0 || line.rfind("login failed", 0) == 0)
+        std::fprintf(stderr, "razorodesk: %s\n", vcl::AnsiToUtf8(line, 936).c_str());
+    };
+  }
+
+  int status = 0;
+  try {
+    bool loggedIn;
+    if (settings.PasswordFromStdin) {
+      std::string password;
+      if (!input.ReadLine(password)) {
+        std::fprintf(stderr, "razorodesk: --password-stdin: no password on standard input\n");
+        return 2;
+      }
+      AnsiString message;
+      loggedIn = app.LogIn(settings.User, password, settings.Company, settings.Database, message);
+      if (!loggedIn) {
+        vcl::MessageDlg(message, vcl::mtError, {vcl::mbOK}, 0);
+        std::fprintf(stderr, "razorodesk: %s\n", vcl::AnsiToUtf8(message, 936).c_str());
+      }
+    } else {
+      loggedIn = app.RunLoginWindow();
+    }
+    if (!loggedIn) return 1;
+
+    TMainForm* main = app.CreateMainWindow();
+    main->Show();
+
+    if (pipe(stopPipe) == 0) {
+      fcntl(stopPipe[0], F_SETFL, O_NONBLOCK);
+      signal(SIGTERM, OnStopSignal);
+      signal(SIGINT, OnStopSignal);
+    }
+    QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [] {
+      char c;
+      while (read(stopPipe[0], &c, 1) > 0) {
+      }
+      Out("event stopping");
+      vcl::Application->Terminate();
+    });
+    std::unique_ptr<QSocketNotifier> commands;
+    if (settings.Control) {
+      fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+      commands = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+      QObject::connect(commands.get(), &QSocketNotifier::activated, [&] {
+        bool more = input.Fill();
+        std::string line;
+        while (input.Next(line)) RunCommand(app, line);
+        if (!more) {
+          commands->setEnabled(false);
+          vcl::Application->Terminate();
+        }
+      });
+      Out("event ready");
+    }
+    if (!settings.Program.empty()) {
+      TStartResult r = app.OpenProgram(settings.Program);
+      if (settings.Control) Out("event start " + settings.Program + " " + std::to_string(r.Code));
+    }
+    // Commands that came with the password are already in the buffer.
+    if (settings.Control) {
+      std::string line;
+      while (input.Next(line)) RunCommand(app, line);
+    }
+    vcl::Application->Run();
+    app.CloseAll();
+    if (settings.Control) Out("event bye");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "razorodesk: %s\n", e.what());
+    status = 1;
+  }
+  return status;
+}
