@@ -2,6 +2,7 @@
 
 #include "platform/automation/Automation.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Glyphs.h"
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@ VCL_IMPLEMENT_CLASS(TMzBtnDBCombo)
 
 namespace {
 constexpr int kOpenParamCount = 14;
+constexpr int kLookupGlyph = 8;
 
 // The elements of a one-dimensional array, in index order.
 bool ArrayElements(const Variant& v, std::vector<Variant>& out) {
@@ -145,7 +147,14 @@ int TMzLookupForm::PickedRow() const {
 // ---------------------------------------------------------------------------
 // TMzDBComboDlg
 
-TMzDBComboDlg::TMzDBComboDlg(TComponent* AOwner) : TwwDBComboDlg(AOwner) {}
+TMzDBComboDlg::TMzDBComboDlg(TComponent* AOwner) : TwwDBComboDlg(AOwner) {
+  // The look-up glyph of the glyph library; the caption stays without it.
+  TBitmap glyph;
+  if (LoadBmp(&glyph, kLookupGlyph)) {
+    Button()->SetGlyph(&glyph);
+    Button()->SetCaption({});
+  }
+}
 
 void TMzDBComboDlg::SetRemoteServer(TCustomRemoteServer* value) {
   if (remoteServer_ == value) return;
