@@ -3,6 +3,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/HostServices.h"
+#include "standins/appserver/ServerClasses.h"
 
 namespace appserver {
 
@@ -61,12 +62,39 @@ bool HostSessions::Accepts(const std::string& address, const std::string& user, 
   return logins_.count(MakeKey(address, user, company, database)) != 0;
 }
 
+bool HostSessions::Accepts(const std::string& address, const std::string& user,
+                           const std::string& company) const {
+  if (address.empty() || user.empty()) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [key, count] : logins_)
+    if (std::get<0>(key) == address && std::get<1>(key) == user && std::get<2>(key) == company) return true;
+  return false;
+}
+
 int HostSessions::Count() const {
   std::lock_guard<std::mutex> lock(mutex_);
   int n = 0;
   for (const auto& [key, count] : logins_) n += count;
   return n;
 }
+
+HostSessions& ServerHostSessions() {
+  static HostSessions sessions;
+  return sessions;
+}
+
+namespace {
+// Served over the socket only: a host's login names the address it came from.
+const ServerClassRegistrar registrar(kHostServicesProgID, [](const SessionContext& c) -> vcl::IDispatchPtr {
+  return std::make_shared<HostServicesModule>(c.storage, ServerHostSessions(), c.peerAddress);
+});
+const bool checkInstalled = [] {
+  SetHostSessionCheck([](const std::string& address, const std::string& user, const std::string& company) {
+    return ServerHostSessions().Accepts(address, user, company);
+  });
+  return true;
+}();
+}  // namespace
 
 // ---------------------------------------------------------------------------
 

@@ -54,6 +54,8 @@ class HostSessions {
   // from address (all compared exactly, as the login compares them).
   bool Accepts(const std::string& address, const std::string& user, const std::string& company,
                const std::string& database) const;
+  // The same for any database of the company.
+  bool Accepts(const std::string& address, const std::string& user, const std::string& company) const;
   int Count() const;
 
  private:
@@ -63,6 +65,11 @@ class HostSessions {
   mutable std::mutex mutex_;
   std::map<Key, int> logins_;
 };
+
+// The server's host logins: the sessions of the class registered as
+// kHostServicesProgID, which is also the server's host-session check
+// (ServerClasses.h) for the application modules' Connect.
+HostSessions& ServerHostSessions();
 
 class HostServicesModule : public vcl::TAutoObject {
  public:

@@ -6,6 +6,8 @@
 
 #include "platform/db/SocketConnection.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/RemoteDataModule.h"
+#include "standins/appserver/ServerClasses.h"
 #include "standins/appserver/SocketServer.h"
 #include "tests/standins/appserver/DemoDatabase.h"
 
@@ -47,6 +49,8 @@ TEST(HostSessionsTest, CountsLoginsPerAddressAndIdentity) {
   EXPECT_FALSE(s.Accepts("127.0.0.1", "admin", "02", "DEMO"));
   EXPECT_FALSE(s.Accepts("127.0.0.1", "admin", "01", "OTHER"));
   EXPECT_FALSE(s.Accepts("", "", "", ""));
+  EXPECT_TRUE(s.Accepts("127.0.0.1", "admin", "01"));  // any database of the company
+  EXPECT_FALSE(s.Accepts("127.0.0.1", "admin", "02"));
   s.Forget("127.0.0.1", "admin", "01", "DEMO");
   EXPECT_TRUE(s.Accepts("127.0.0.1", "admin", "01", "DEMO"));  // the second session is still open
   s.Forget("127.0.0.1", "admin", "01", "DEMO");
@@ -211,6 +215,33 @@ TEST_F(HostServicesModuleTest, ServicesAnswerFromTheCompanyDatabaseWithReference
   EXPECT_GE(lookup.HighBound(1), lookup.LowBound(1));
 
   EXPECT_FALSE(host.Invoke("GetMessage", {"E", "000032"}).AsString().empty());
+}
+
+}  // namespace
+}  // namespace appserver
+
+namespace appserver {
+namespace {
+
+TEST(HostServicesRegistration, TheServedClassVouchesForThePluginsConnectFromTheSameAddress) {
+  testing::DemoDatabase demo;
+  IDispatchPtr object = CreateServerObject(kHostServicesProgID, {demo.storage(), "127.0.0.2", false});
+  ASSERT_NE(object, nullptr);
+  OleObject host(object);
+  EXPECT_FALSE(HostSessionLoggedIn("127.0.0.2", "admin", "01"));
+  ASSERT_EQ(host.Invoke("Login", {"admin", "admin", "01", "DEMO"}).AsInteger(), kLoginAccepted);
+  EXPECT_TRUE(HostSessionLoggedIn("127.0.0.2", "admin", "01"));
+  EXPECT_FALSE(HostSessionLoggedIn("127.0.0.3", "admin", "01"));
+  EXPECT_FALSE(HostSessionLoggedIn("127.0.0.2", "wangxm", "01"));
+  // The plug-in's module from the same address is accepted, from another not.
+  auto login = VarArrayOf({"DIZO27C", "admin", "01", "DEMO", "True", "False"});
+  OleObject same = NewAutoObject<RemoteDataModule>(SessionContext{demo.storage(), "127.0.0.2", false});
+  EXPECT_EQ(same.Invoke("Connect", {login}).AsInteger(), kConnectAccepted);
+  OleObject other = NewAutoObject<RemoteDataModule>(SessionContext{demo.storage(), "127.0.0.3", false});
+  EXPECT_EQ(other.Invoke("Connect", {login}).AsInteger(), kConnectRejected);
+  host = OleObject();
+  object.reset();
+  EXPECT_FALSE(HostSessionLoggedIn("127.0.0.2", "admin", "01"));
 }
 
 }  // namespace
