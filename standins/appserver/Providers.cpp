@@ -364,7 +364,9 @@ class Resolver {
     std::string where = Where(level, layout, values, args);
     Statement& probe = Prepared("SELECT 1 FROM " + level.table->name + where);
     probe.BindAll(args);
-    if (probe.Step())
+    const bool exists = probe.Step();
+    probe.Reset();  // a statement left on a row would hold the session's snapshot open
+    if (exists)
       throw EDatabaseError(KeyText(level, layout, values) +
                            " was changed by another user since it was read; read it again");
     throw EDatabaseError(KeyText(level, layout, values) + " no longer exists (deleted by another user)");
@@ -462,7 +464,9 @@ class Resolver {
     if (!number.empty()) {
       Statement& used = Prepared("SELECT 1 FROM BOMTA WHERE TA001 = ? AND TA002 = ? AND COMPANY = ?");
       used.BindAll({Variant(AnsiString(type)), Variant(AnsiString(number)), Variant(AnsiString(s_.company))});
-      if (!used.Step()) return;
+      const bool taken = used.Step();
+      used.Reset();
+      if (!taken) return;
     }
     HostServices services(*s_.db, {s_.user, s_.company, s_.database});
     std::optional<std::string> next =
