@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/DemoCustomisation.h"
 #include "standins/appserver/MessageCatalog.h"
 #include "standins/appserver/Schema.h"
 
@@ -472,6 +473,7 @@ void SeedDemo(Database& db, HashStrength strength) {
       }
     }
   }
+  SeedDemoCustomisation(db);
   tx.Commit();
 }
 

@@ -130,6 +130,16 @@ std::vector<TableDef> Build() {
                     {"MR001", "MR002", "MR004", "MR005"}));
   t.push_back(Table("ADMMD", "MD001 T20, MD002 T20, MD003 T60, MD004 T60,", {"MD001", "MD002"}));
   t.push_back(Table("ADMNH", "NH001 T20, NH002 T20, NH003 M,", {"NH001"}));
+  // Rules of computed user-defined fields: heads (TK001 rule id, TK002
+  // program, TK003 rule set, TK004 sequence, TK005 valid "Y") and lines (TL001
+  // rule id, TL002 line, TL006 target field, TL012 source fields separated by
+  // ";", TL013 expression, TL014 valid "Y").
+  t.push_back(Table("ADMTK", "TK001 T20, TK002 T20, TK003 T10, TK004 I, TK005 T1,", {"TK001"}));
+  t.push_back(
+      Table("ADMTL", "TL001 T20, TL002 T4, TL006 T20, TL012 T255, TL013 M, TL014 T1,", {"TL001", "TL002"}));
+  // The form-definition (user customisation) document of a program per
+  // company: UF001 program id, UF002 the MT_User document.
+  t.push_back(Table("ADMUF", "UF001 T20, UF002 M,", {"COMPANY", "UF001"}));
   t.push_back(Table("NUMFD", "FD001 T20, FD002 T20, FD003 I, FD004 I,", {"FD001", "FD002"}));
   t.push_back(Table("ADMSP", "SP001 T20, SP002 T60, SP003 T255,", {"COMPANY", "SP001"}));
   t.push_back(Table("ADMMSG", "MS001 T1, MS002 T6, MS003 T255, MS004 T255,", {"MS001", "MS002"}));
