@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "platform/db/DataSource.h"
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace vcl {
@@ -87,6 +89,159 @@ class TDBCheckBox : public TCustomCheckBox {
   void UpdateData(TObject*);
   std::unique_ptr<TFieldDataLink> link_;
   bool showing_ = false;
+};
+
+// A memo bound to a (memo or string) field: shows its whole text, edits it
+// with AutoEdit, writes it back when the record is updated.
+class TDBMemo : public TMemo {
+  VCL_CLASS(TDBMemo, TMemo)
+  explicit TDBMemo(TComponent* AOwner);
+  ~TDBMemo() override;
+  TDataSource* DataSource() const { return link_->DataSource(); }
+  void SetDataSource(TDataSource* value);
+  AnsiString DataField() const { return link_->FieldName(); }
+  void SetDataField(const AnsiString& value);
+  TField* Field() const { return link_->Field(); }
+
+ protected:
+  void KeyPress(char& key) override;
+  void Change() override;
+  void DoExit() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  void DataChange(TObject*);
+  void UpdateData(TObject*);
+  std::unique_ptr<TFieldDataLink> link_;
+  bool showing_ = false;
+};
+
+// A combo box bound to a field: its text is the field's text; picking an
+// item or typing (csDropDown) edits the field.
+class TDBComboBox : public TCustomComboBox {
+  VCL_CLASS(TDBComboBox, TCustomComboBox)
+  explicit TDBComboBox(TComponent* AOwner);
+  ~TDBComboBox() override;
+  TDataSource* DataSource() const { return link_->DataSource(); }
+  void SetDataSource(TDataSource* value);
+  AnsiString DataField() const { return link_->FieldName(); }
+  void SetDataField(const AnsiString& value);
+  TField* Field() const { return link_->Field(); }
+
+ protected:
+  void KeyPress(char& key) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void Change() override;
+  void DoExit() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  void DataChange(TObject*);
+  void UpdateData(TObject*);
+  std::unique_ptr<TFieldDataLink> link_;
+  bool showing_ = false;
+};
+
+// A radio group bound to a field: button i stands for Values[i] (Items[i]
+// where Values has no line i). A field value that is none of them checks no
+// button. Clicking a button edits the field.
+class TDBRadioGroup : public TRadioGroup {
+  VCL_CLASS(TDBRadioGroup, TRadioGroup)
+  explicit TDBRadioGroup(TComponent* AOwner);
+  ~TDBRadioGroup() override;
+  TDataSource* DataSource() const { return link_->DataSource(); }
+  void SetDataSource(TDataSource* value);
+  AnsiString DataField() const { return link_->FieldName(); }
+  void SetDataField(const AnsiString& value);
+  TField* Field() const { return link_->Field(); }
+  TStrings* Values() { return values_.get(); }
+  // The value the checked button stands for ("" for none).
+  AnsiString Value() const;
+  TNotifyEvent OnChange;
+
+ protected:
+  void Click() override;
+  void DoExit() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  AnsiString ValueOf(int index) const;
+  void DataChange(TObject*);
+  void UpdateData(TObject*);
+  std::unique_ptr<TFieldDataLink> link_;
+  std::unique_ptr<TStringList> values_;
+  bool showing_ = false;
+};
+
+enum TNavigateBtn {
+  nbFirst,
+  nbPrior,
+  nbNext,
+  nbLast,
+  nbInsert,
+  nbDelete,
+  nbEdit,
+  nbPost,
+  nbCancel,
+  nbRefresh
+};
+using TButtonSet = Set<TNavigateBtn>;
+using TNavClickEvent = TEvent<void(TObject* Sender, TNavigateBtn Button)>;
+
+class TDBNavigator;
+
+// The navigator's end of the data source: buttons follow state and position.
+class TNavDataLink : public TDataLink {
+ public:
+  explicit TNavDataLink(TDBNavigator* navigator) : navigator_(navigator) {}
+
+ protected:
+  void ActiveChanged() override;
+  void DataSetChanged() override;
+  void EditingChanged() override;
+
+ private:
+  TDBNavigator* navigator_;
+};
+
+// A row of buttons that move through a dataset and edit it. A button is
+// enabled when its action can run: moving off the first (last) record, Post
+// and Cancel while editing, the others while browsing a dataset that can
+// be modified. Hints gives the buttons' hints in button order. nbRefresh
+// stays disabled: client datasets keep their own records.
+class TDBNavigator : public TCustomPanel {
+  VCL_CLASS(TDBNavigator, TCustomPanel)
+  explicit TDBNavigator(TComponent* AOwner);
+  ~TDBNavigator() override;
+  TDataSource* DataSource() const { return link_->DataSource(); }
+  void SetDataSource(TDataSource* value);
+  TButtonSet VisibleButtons() const { return visible_; }
+  void SetVisibleButtons(TButtonSet value);
+  TStrings* Hints() { return hints_.get(); }
+  // Asks before deleting (through the message dialog).
+  bool ConfirmDelete = true;
+  TSpeedButton* Buttons(TNavigateBtn button) const { return buttons_[button]; }
+  bool ButtonEnabled(TNavigateBtn button) const;
+  // Runs the button's action (BeforeAction may raise EAbort to stop it),
+  // then OnClick.
+  void BtnClick(TNavigateBtn button);
+  TNavClickEvent BeforeAction;
+  TNavClickEvent OnClick;
+  void SetBounds(int left, int top, int width, int height) override;
+
+ protected:
+  friend class TNavDataLink;
+  void UpdateButtons();
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  void HintsChanged(TObject*);
+  void Arrange();
+  std::unique_ptr<TNavDataLink> link_;
+  std::unique_ptr<TStringList> hints_;
+  TSpeedButton* buttons_[nbRefresh + 1] = {};
+  TButtonSet visible_{nbFirst,  nbPrior, nbNext, nbLast,   nbInsert,
+                      nbDelete, nbEdit,  nbPost, nbCancel, nbRefresh};
 };
 
 // True when text equals one of the ";"-separated values (case-insensitive).
