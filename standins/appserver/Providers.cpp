@@ -406,9 +406,15 @@ class Resolver {
 
   void Insert(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
               const Subs& parent, bool root, Subs& mine) {
-    std::vector<Variant> values;
-    row.Values.Unpack(layout, values);
-    auto value = [&](const std::string& name) -> Variant& { return values[size_t(Column(layout, name))]; };
+    // Values bind straight from the row's bytes; the few the server sets
+    // itself (re-keyed links, the number) are kept aside.
+    std::map<int, Variant> changed;
+    auto value = [&](const std::string& name) -> Variant& {
+      int c = Column(layout, name);
+      auto it = changed.find(c);
+      if (it == changed.end()) it = changed.emplace(c, row.Values.Get(layout, c)).first;
+      return it->second;
+    };
     for (const auto& [own, master] : level.spec->links) {
       auto it = parent.find(vcl::UpperCase(master));
       if (it != parent.end()) {
@@ -417,40 +423,64 @@ class Resolver {
       }
     }
     if (root && s_.autoNumber) Number(level, layout, value, mine);
-    std::string names, marks;
-    std::vector<Variant> args;
-    for (size_t i = 0; i < layout.Columns.size(); ++i) {
-      const vcl::TColumn& c = layout.Columns[i];
-      if (c.Storage == vcl::TStorage::Nested || !level.table->Find(c.Name)) continue;
-      names += (names.empty() ? "" : ", ") + c.Name;
-      marks += marks.empty() ? "?" : ", ?";
-      args.push_back(vcl::SameText(c.Name, "COMPANY") ? Variant(AnsiString(s_.company)) : values[i]);
+    InsertPlan& plan = PlanOf(level, layout);
+    Statement& st = *plan.statement;
+    st.Reset();
+    static const Variant null = vcl::Null();
+    const Variant company = Variant(AnsiString(s_.company));
+    int index = 1;
+    for (int c : plan.columns) {
+      auto it = changed.find(c);
+      if (c == plan.company)
+        st.Bind(index++, company);
+      else if (it != changed.end())
+        st.Bind(index++, it->second);
+      else if (row.Values.IsNull(layout, c))
+        st.Bind(index++, null);
+      else
+        st.Bind(index++, row.Values.Get(layout, c));
     }
-    if (layout.IndexOf("COMPANY") < 0) {
-      names += ", COMPANY";
-      marks += ", ?";
-      args.push_back(Variant(AnsiString(s_.company)));
-    }
-    Statement& st = Prepared("INSERT INTO " + level.table->name + " (" + names + ") VALUES (" + marks + ")");
-    st.BindAll(args);
+    if (plan.company < 0) st.Bind(index++, company);
     try {
       st.Execute();
     } catch (const vcl::Exception& e) {
       std::string message = e.Message;
-      if (message.find("UNIQUE") != std::string::npos || message.find("PRIMARY KEY") != std::string::npos)
-        throw EDatabaseError(level.table->name + " " + KeyValues(level, layout, values) +
-                             " already exists (saved by another user?)");
+      if (message.find("UNIQUE") != std::string::npos || message.find("PRIMARY KEY") != std::string::npos) {
+        std::string key;
+        for (const auto& k : level.spec->keys) key += (key.empty() ? "" : "/") + vcl::VarToStr(value(k));
+        throw EDatabaseError(level.table->name + " " + key + " already exists (saved by another user?)");
+      }
       throw;
     }
     if (root && s_.autoNumber) seqNo = vcl::VarToStr(value("TA002"));
   }
 
-  std::string KeyValues(const Level& level, const vcl::TRecordLayout& layout,
-                        const std::vector<Variant>& values) {
-    std::string text;
-    for (const auto& k : level.spec->keys)
-      text += (text.empty() ? "" : "/") + vcl::VarToStr(values[size_t(Column(layout, k))]);
-    return text;
+  // The INSERT of one level: the layout's columns that the table has.
+  struct InsertPlan {
+    std::unique_ptr<Statement> statement;
+    std::vector<int> columns;
+    int company = -1;
+  };
+
+  InsertPlan& PlanOf(const Level& level, const vcl::TRecordLayout& layout) {
+    auto& plan = plans_[&layout];
+    if (plan.statement) return plan;
+    std::string names, marks;
+    for (size_t i = 0; i < layout.Columns.size(); ++i) {
+      const vcl::TColumn& c = layout.Columns[i];
+      if (c.Storage == vcl::TStorage::Nested || !level.table->Find(c.Name)) continue;
+      names += (names.empty() ? "" : ", ") + c.Name;
+      marks += marks.empty() ? "?" : ", ?";
+      if (vcl::SameText(c.Name, "COMPANY")) plan.company = int(i);
+      plan.columns.push_back(int(i));
+    }
+    if (plan.company < 0) {
+      names += ", COMPANY";
+      marks += ", ?";
+    }
+    plan.statement = std::make_unique<Statement>(
+        *s_.db, "INSERT INTO " + level.table->name + " (" + names + ") VALUES (" + marks + ")");
+    return plan;
   }
 
   // Automatic numbering of a new head: the next free number of its type for
@@ -478,6 +508,7 @@ class Resolver {
 
   ProviderSession& s_;
   std::map<std::string, std::unique_ptr<Statement>>& cache_;
+  std::map<const vcl::TRecordLayout*, InsertPlan> plans_;  // per apply: the delta's layouts
   int maxErrors_;
   bool stop_ = false;
 };
