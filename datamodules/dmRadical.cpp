@@ -603,9 +603,13 @@ void TdmRadical::DateTimeFieldGetText(TField* Sender, AnsiString& Text, bool) {
 
 void TdmRadical::CodeEntry(TField* Sender, const AnsiString& Text, const AnsiString& SysName,
                            const AnsiString& Table, const AnsiString& Code, const Variant& Keys) {
+  if (Text.empty()) {
+    Sender->SetAsString("");
+    return;
+  }
   const AnsiString converted = ConvertToDB(Text);
   const AnsiString mode = Broker != nullptr ? Broker->GetSysValue(SysName) : AnsiString("1");
-  if (Text.empty() || mode == "1" || Broker == nullptr) {
+  if (mode == "1" || Broker == nullptr) {
     Sender->SetAsString(converted);
     return;
   }
