@@ -96,7 +96,8 @@ bool THostApplication::RunLoginWindow() {
 
 TMainForm* THostApplication::CreateMainWindow() {
   if (mainForm_ != nullptr) return mainForm_;
-  mainForm_ = CreateForm<TMainForm>(nullptr);
+  // The application runs until its main form closes.
+  Application->CreateForm(mainForm_);
   mainForm_->SetCaption("RazoroDesk " + settings_.Edition + " - " + settings_.User + " @ " +
                         settings_.Company + "/" + settings_.Database);
   std::vector<TProgramEntry> entries;

@@ -74,7 +74,6 @@ void TMainForm::Define() {
   miPrograms->SetCaption("作业(&P)");
   mnuMain->Items()->Add(miPrograms);
   SetMenu(mnuMain);
-  SetPrograms({});
 
   stbStatus = new TStatusBar(this);
   stbStatus->SetName("stbStatus");
@@ -106,6 +105,7 @@ void TMainForm::Define() {
   memMessages->SetAlign(alClient);
   memMessages->ReadOnly = true;
   memMessages->ScrollBars = ssVertical;
+  SetPrograms({});
 }
 
 void TMainForm::CreateParams(TCreateParams& params) {
