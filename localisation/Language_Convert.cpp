@@ -45,21 +45,32 @@ int GBIndex(unsigned lead, unsigned trail) {
   return -1;
 }
 
-int Big5Index(int lead, int trail) {
-  if (trail >= 0x40 && trail <= 0x7E) return (lead - 0xA1) * 157 + (trail - 0x40);
-  if (trail >= 0xA1 && trail <= 0xFE) return (lead - 0xA1) * 157 + 63 + (trail - 0xA1);
-  return -1;
+// The place of a Big5 trail byte among the 157 of a lead, or -1.
+struct TBig5Trails {
+  std::array<short, 256> Place;
+  constexpr TBig5Trails() : Place() {
+    for (int t = 0; t < 256; ++t)
+      Place[size_t(t)] = short(t >= 0x40 && t <= 0x7E   ? t - 0x40
+                               : t >= 0xA1 && t <= 0xFE ? 63 + (t - 0xA1)
+                                                        : -1);
+  }
+};
+constexpr TBig5Trails big5Trails;
+
+inline int Big5Index(int lead, int trail) {
+  const int place = big5Trails.Place[size_t(trail)];
+  return place < 0 ? -1 : (lead - 0xA1) * 157 + place;
 }
 
 inline bool GBPair(unsigned lead, unsigned trail) { return lead >= 0x81 && trail != 0x7F; }
 inline bool Big5Pair(unsigned lead, unsigned trail) {
-  return lead >= 0x80 && ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE));
+  return lead >= 0x80 && big5Trails.Place[trail & 0xFF] >= 0;
 }
 
 // The pair decoded in one code page to its first character and that
 // character encoded in the other.
-void AppendFallback(AnsiString& out, unsigned lead, unsigned trail, UINT from, UINT to,
-                    std::unique_ptr<TFallbackCache>& cache) {
+char* AppendFallback(char* dst, unsigned lead, unsigned trail, UINT from, UINT to,
+                     std::unique_ptr<TFallbackCache>& cache) {
   if (!cache) cache = std::make_unique<TFallbackCache>();
   std::uint32_t& known = (*cache)[(lead << 8) | trail];
   if (known == 0) {
@@ -71,11 +82,12 @@ void AppendFallback(AnsiString& out, unsigned lead, unsigned trail, UINT from, U
       known = (1u << 16) | At(piece, 0);
   }
   if ((known >> 16) == 2) {
-    out += char((known >> 8) & 0xFF);
-    out += char(known & 0xFF);
+    *dst++ = char((known >> 8) & 0xFF);
+    *dst++ = char(known & 0xFF);
   } else if ((known >> 16) == 1) {
-    out += char(known & 0xFF);
+    *dst++ = char(known & 0xFF);
   }
+  return dst;
 }
 
 inline void AppendCode(AnsiString& out, Word code) {
@@ -214,73 +226,85 @@ int BIG5TableCount() { return tables ? int(tables->Big5.size()) : 0; }
 int GBTableCount() { return tables ? int(tables->GB.size()) : 0; }
 AnsiString LanguageTableFolder() { return tables ? tables->Folder : AnsiString(); }
 
+// Both conversions write into a buffer of twice the input's size, which no
+// result exceeds (a pair gives at most two bytes, a single byte at most two).
 AnsiString ConvertGBToBIG5(const AnsiString& S) {
   if (!tables) LoadLanguageTable();
   const Word* table = tables ? tables->GB.data() : nullptr;
-  const int count = tables ? int(tables->GB.size()) : 0;
-  AnsiString out;
-  out.reserve(S.size() + S.size() / 8 + 2);
+  const unsigned count = tables ? unsigned(tables->GB.size()) : 0;
+  std::unique_ptr<char[]> out(new char[S.size() * 2 + 1]);  // not cleared: every byte used is written
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(S.data());
   const size_t n = S.size();
+  char* dst = out.get();
   size_t i = 0;
   while (i < n) {
-    const unsigned lead = At(S, i);
-    if (lead == 0x80) {
-      out += '\xA3';
-      out += '\xE1';
+    const unsigned lead = in[i];
+    if (lead < 0x80) {
+      *dst++ = char(lead);
       ++i;
-      continue;
-    }
-    if (i + 1 < n && GBPair(lead, At(S, i + 1))) {
-      const unsigned trail = At(S, i + 1);
+    } else if (lead == 0x80) {
+      *dst++ = '\xA3';
+      *dst++ = '\xE1';
+      ++i;
+    } else if (i + 1 < n && in[i + 1] != 0x7F) {
+      const unsigned trail = in[i + 1];
       const int index = GBIndex(lead, trail);
-      const Word code = (index >= 0 && index < count) ? table[index] : 0;
-      if ((code >> 8) > 0x20 || (code & 0xFF) > 0x20)
-        AppendCode(out, code);
-      else
-        AppendFallback(out, lead, trail, 936, 950, gbFallback);
+      const Word code = (index >= 0 && unsigned(index) < count) ? table[index] : 0;
+      if ((code >> 8) > 0x20 || (code & 0xFF) > 0x20) {
+        *dst++ = char(code >> 8);
+        *dst++ = char(code & 0xFF);
+      } else {
+        dst = AppendFallback(dst, lead, trail, 936, 950, gbFallback);
+      }
       i += 2;
-      continue;
+    } else {
+      *dst++ = char(lead);
+      ++i;
     }
-    out += char(lead);
-    ++i;
   }
-  return out;
+  return AnsiString(out.get(), size_t(dst - out.get()));
 }
 
 AnsiString ConvertBIG5ToGB(const AnsiString& S) {
   if (!tables) LoadLanguageTable();
   const Word* table = tables ? tables->Big5.data() : nullptr;
   const int count = tables ? int(tables->Big5.size()) : 0;
-  AnsiString out;
-  out.reserve(S.size() + 2);
+  std::unique_ptr<char[]> out(new char[S.size() * 2 + 1]);  // not cleared: every byte used is written
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(S.data());
   const size_t n = S.size();
+  char* dst = out.get();
   size_t i = 0;
   while (i < n) {
-    const unsigned lead = At(S, i);
-    if (i + 1 < n && Big5Pair(lead, At(S, i + 1))) {
-      const unsigned trail = At(S, i + 1);
-      const int index = Big5Index(int(lead), int(trail));
+    const unsigned lead = in[i];
+    if (lead < 0x80) {
+      *dst++ = char(lead);
+      ++i;
+      continue;
+    }
+    const int place = i + 1 < n ? big5Trails.Place[in[i + 1]] : -1;
+    if (place >= 0) {
+      const unsigned trail = in[i + 1];
+      const int index = (int(lead) - 0xA1) * 157 + place;
+      i += 2;
       if (index >= 0 && index < count) {
         if (lead == 0xA3 && trail == 0xE1) {
-          out += '\x80';
-          i += 2;
+          *dst++ = '\x80';
           continue;
         }
         const Word code = table[index];
         if ((code >> 8) > 0x20 || (code & 0xFF) > 0x20) {
-          AppendCode(out, code);
-          i += 2;
+          *dst++ = char(code >> 8);
+          *dst++ = char(code & 0xFF);
           continue;
         }
       }
-      AppendFallback(out, lead, trail, 950, 936, big5Fallback);
-      i += 2;
-      continue;
+      dst = AppendFallback(dst, lead, trail, 950, 936, big5Fallback);
+    } else {
+      *dst++ = char(lead);
+      ++i;
     }
-    out += char(lead);
-    ++i;
   }
-  return out;
+  return AnsiString(out.get(), size_t(dst - out.get()));
 }
 
 }  // namespace dizo
