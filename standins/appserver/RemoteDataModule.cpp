@@ -373,13 +373,3 @@ AnsiString RemoteDataModule::ChangeConName(const Variant& oldKey, const Variant&
 }
 
 }  // namespace appserver
-
-namespace appserver {
-namespace {
-
-const ServerClassRegistrar kRemoteDataModuleClass(kRemoteDataModuleProgID, [](const SessionContext& context) {
-  return vcl::IDispatchPtr(std::make_shared<RemoteDataModule>(context));
-});
-
-}  // namespace
-}  // namespace appserver

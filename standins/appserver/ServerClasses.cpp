@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/LookupServer.h"
+#include "standins/appserver/RemoteDataModule.h"
 
 namespace appserver {
 
@@ -14,8 +16,20 @@ struct Registry {
   HostSessionCheck hostCheck;
 };
 
+// The application server and the lookup server are always served; other
+// modules register themselves.
 Registry& TheRegistry() {
   static Registry registry;
+  static const bool builtIn = [] {
+    registry.classes.emplace_back(kRemoteDataModuleProgID, [](const SessionContext& context) {
+      return vcl::IDispatchPtr(std::make_shared<RemoteDataModule>(context));
+    });
+    registry.classes.emplace_back(kLookupServerProgID, [](const SessionContext& context) {
+      return vcl::IDispatchPtr(std::make_shared<LookupServer>(context));
+    });
+    return true;
+  }();
+  (void)builtIn;
   return registry;
 }
 

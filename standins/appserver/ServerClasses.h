@@ -2,7 +2,9 @@
 // client's connection opens, "RAVUN52T.Class1"), and the host-session check
 // that socket logins rely on.
 //
-// A module registers itself from its own source file with a registrar:
+// The application server ("RAVUN52T.Class1") and the lookup server
+// ("Helvorab.Class1") are always there; another module registers itself from
+// its own source file with a registrar:
 //
 //   static const appserver::ServerClassRegistrar registrar(
 //       "RazoroDesk.Services", [](const appserver::SessionContext& c) -> vcl::IDispatchPtr { ... });

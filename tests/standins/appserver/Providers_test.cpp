@@ -379,6 +379,84 @@ TEST_P(ProvidersTest, HostileConditionsAndOrdersAreRefusedWithNothingChanged) {
   EXPECT_EQ(c->head->FieldByName("TA001")->AsString(), "EC01");
 }
 
+// A connection that drops while its save is still arriving leaves the
+// database as it was, and the server goes on serving other sessions.
+TEST_P(ProvidersTest, ConnectionDroppedInsideASaveChangesNothing) {
+  if (!GetParam()) GTEST_SKIP() << "a socket matter";
+  auto c = NewClient();
+  c->Open();
+  c->OpenDocument("EC01", "20240105001");
+  c->head->Edit();
+  c->head->FieldByName("TA005")->SetValue("never saved");
+  Stamp(c->head);
+  c->head->Post();
+  c->foot->Delete();
+  const Variant delta = c->head->Delta();
+
+  wire::WireSocket raw = wire::WireSocket::Connect("127.0.0.1", server_->Port(), 5000);
+  raw.Send(wire::ToVariant(wire::OpenMessage{1, kRemoteDataModuleProgID, false}), 5000);
+  ASSERT_TRUE(raw.Receive(5000).has_value());
+  raw.Send(wire::ToVariant(wire::CallMessage{2, "Connect", DISPATCH_METHOD, {Login("admin")}, {false}}),
+           5000);
+  auto reply = raw.Receive(5000);
+  ASSERT_TRUE(reply.has_value());
+  ASSERT_EQ(wire::ParseReply(*reply).Result.AsInteger(), kConnectAccepted);
+  Variant errors, owner;
+  const std::string frame =
+      wire::EncodeFrame(wire::ToVariant(wire::CallMessage{3,
+                                                          "AS_ApplyUpdates",
+                                                          DISPATCH_METHOD,
+                                                          {"pvdMain", delta, 0, errors, owner},
+                                                          {false, false, false, true, true}}));
+  ASSERT_GT(frame.size(), 100u);
+  ASSERT_EQ(::send(raw.Handle(), frame.data(), frame.size() / 2, MSG_NOSIGNAL), ssize_t(frame.size() / 2));
+  raw.Close();
+
+  auto d = NewClient("wangxm");
+  d->Open();
+  d->OpenDocument("EC01", "20240105001");
+  EXPECT_EQ(d->head->FieldByName("TA005")->AsString(), "客户要求变更");
+  EXPECT_EQ(d->head->FieldByName("FLAG")->AsInteger(), 1);
+  EXPECT_EQ(d->foot->RecordCount(), 3);
+  // The first client's save still goes through afterwards.
+  EXPECT_EQ(c->head->ApplyUpdates(0), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM BOMTA WHERE TA005='never saved'"), 1);
+}
+
+// The lookup server on the same port: rows of a lookup window after a login.
+TEST_P(ProvidersTest, LookupServerServesTheLookupWindowsRows) {
+  TComponent owner(nullptr);
+  TCustomRemoteServer* conn;
+  if (GetParam()) {
+    auto* s = new TSocketConnection(&owner);
+    s->SetServerName(kLookupServerProgID);
+    s->SetHost("localhost");
+    s->SetPort(server_->Port());
+    conn = s;
+  } else {
+    auto* l = new TLocalConnection(&owner);
+    l->SetServerObject(Variant(CreateServerObject(kLookupServerProgID, {demo_.storage(), {}, true})));
+    conn = l;
+  }
+  auto* cds = new TClientDataSet(&owner);
+  cds->ProviderName = "pvdF2Win";
+  cds->SetRemoteServer(conn);
+  EXPECT_THROW(cds->DataRequest(VarArrayOf({"CMSMQ", "01", "41"})), vcl::Exception);  // no login yet
+  ASSERT_EQ(OleObject(conn->AppServer()).Invoke("Connect", {Login("lixh")}).AsInteger(), kConnectAccepted);
+  EXPECT_EQ(cds->DataRequest(VarArrayOf({"CMSMQ", "01", "41", 1, "", kDemoDatabase})).AsInteger(), 3);
+  cds->Open();
+  ASSERT_EQ(cds->RecordCount(), 3);
+  EXPECT_EQ(cds->Fields().Count(), 2);
+  EXPECT_EQ(cds->FieldByName("F1")->AsString(), "EC01");
+  EXPECT_EQ(cds->FieldByName("F2")->AsString(), "一般变更单");
+  cds->Close();
+  EXPECT_EQ(cds->DataRequest(VarArrayOf({"INVMB", "01", Variant()})).AsInteger(), 300);
+  cds->Open();
+  EXPECT_EQ(cds->RecordCount(), 300);
+  EXPECT_THROW(cds->DataRequest(VarArrayOf({"NOSUCH", "01", Variant()})), vcl::Exception);
+  EXPECT_THROW(cds->DataRequest("INVMB"), vcl::Exception);
+}
+
 INSTANTIATE_TEST_SUITE_P(InProcessAndSocket, ProvidersTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) {
                            return p.param ? "Socket" : "InProcess";
