@@ -191,6 +191,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   height_ = height;
   if (sized) Resize();
   if (parent_ != nullptr && align_ != alNone) NotifyParentRealign();
+  if (parent_ != nullptr) parent_->ChildBoundsChanged(this);
   Changed();
 }
 

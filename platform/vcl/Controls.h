@@ -335,6 +335,14 @@ class TWinControl : public TControl {
   virtual void PaintWindow(TCanvas& canvas);
   // Paints the graphic children in z-order.
   void PaintControls(TCanvas& canvas);
+  // The parts of the window drawn over its children (a scrolling window's
+  // border and scroll bars), in the control's coordinates, and their
+  // painting. The window layer keeps them above the children's windows and
+  // sends the mouse presses on them to this control.
+  virtual std::vector<TRect> FrameRects() const { return {}; }
+  virtual void PaintFrame(TCanvas& canvas) {}
+  // A child moved or changed size (after the change).
+  virtual void ChildBoundsChanged(TControl* child) {}
   qt::TPeer* Peer() const { return peer_.get(); }
   // The peer reports what the person did.
   void PeerResized(int width, int height);

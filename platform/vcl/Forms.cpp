@@ -414,6 +414,11 @@ void TCustomForm::FocusControl(TWinControl* control) {
       control->Invalidate();
       if (control->Peer() != nullptr && !control->Peer()->Syncing()) control->Peer()->SetFocus();
     }
+    // The containers of the focused control hear of it (a scrolling box
+    // brings it into view).
+    for (TWinControl* p = ControlExists(control) ? control->Parent() : nullptr; p != nullptr && p != this;
+         p = p->Parent())
+      p->Perform(CM_FOCUSCHANGED, 0, LPARAM(control));
   }
 }
 

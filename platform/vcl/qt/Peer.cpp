@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 
 #include "platform/vcl/Forms.h"
@@ -118,11 +119,13 @@ void KeyPress(TWinControl* control, QKeyEvent* e) {
   });
 }
 
-void SendMouse(TWinControl* control, UINT msg, QMouseEvent* e, TControl*& captured) {
+void SendMouse(TWinControl* control, UINT msg, QMouseEvent* e, TControl*& captured, bool toChildren = true) {
   Guarded(control, [&] {
     QPoint pos = e->position().toPoint();
     TControl* target = control;
-    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
+    if (!toChildren) {
+      captured = nullptr;
+    } else if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
       TControl* child = control->ControlAtPos({pos.x(), pos.y()});
       if (child != nullptr && dynamic_cast<TWinControl*>(child) == nullptr) target = child;
       captured = target;
@@ -205,6 +208,42 @@ class TControlWidget : public QWidget {
     TWinControl* c = peer_->Control();
     if (peer_->Syncing()) return;
     Guarded(c, [&] { c->Perform(WM_SETFOCUS); });
+  }
+};
+
+// The frame of a control that is drawn over its children (the border and
+// scroll bars of a scrolling window): a widget masked to the frame, kept
+// above the children's widgets; presses on it go to the control itself.
+class TFrameWidget : public QWidget {
+ public:
+  TFrameWidget(TPeer* peer, QWidget* parent) : QWidget(parent), peer_(peer) { setFocusPolicy(Qt::NoFocus); }
+  TPeer* peer_;
+  TControl* captured_ = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    TWinControl* c = peer_->Control();
+    QPainter p(this);
+    TCanvas canvas;
+    auto dev = std::make_unique<TCanvasDevice>();
+    dev->external = &p;
+    canvas.SetDevice(std::move(dev));
+    canvas.Font()->Assign(c->Font());
+    Guarded(c, [&] { c->PaintFrame(canvas); });
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    SendMouse(peer_->Control(), e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, e,
+              captured_, false);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    SendMouse(peer_->Control(), e->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP, e, captured_,
+              false);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) SendMouse(peer_->Control(), WM_LBUTTONDBLCLK, e, captured_, false);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    SendMouse(peer_->Control(), WM_MOUSEMOVE, e, captured_, false);
   }
 };
 
@@ -306,11 +345,29 @@ void TPeer::Sync() {
                                                   : Qt::ArrowCursor);
   widget_->update();
   --syncing_;
+  SyncFrame();
+}
+
+void TPeer::SyncFrame() {
+  std::vector<TRect> rects = control_->FrameRects();
+  if (rects.empty()) {
+    if (frame_ != nullptr) frame_->hide();
+    return;
+  }
+  if (frame_ == nullptr) frame_ = new TFrameWidget(this, client_);
+  QRegion mask;
+  for (const TRect& r : rects) mask += QRect(r.Left, r.Top, r.Width(), r.Height());
+  frame_->setGeometry(0, 0, client_->width(), client_->height());
+  frame_->setMask(mask);
+  frame_->raise();
+  frame_->show();
+  frame_->update();
 }
 
 void TPeer::Invalidate() {
   widget_->update();
   if (client_ != widget_) client_->update();
+  if (frame_ != nullptr) frame_->update();
 }
 
 void TPeer::Update() {
@@ -350,6 +407,8 @@ std::unique_ptr<TPeer> CreatePeer(TWinControl* control, const TCreateParams& par
   auto peer = std::make_unique<TPeer>(control, nullptr, nullptr);
   auto* w = new TControlWidget(peer.get(), parent);
   peer->Bind(w, w);
+  // The parent's frame stays above its new child.
+  if (parent != nullptr) control->Parent()->Peer()->SyncFrame();
   return peer;
 }
 

@@ -31,11 +31,14 @@ class TPeer {
   }
   // True while the peer itself changes the widget (no echo to the control).
   bool Syncing() const { return syncing_ > 0; }
+  // Shows the control's frame (its FrameRects) above the children's widgets.
+  void SyncFrame();
 
  protected:
   TWinControl* control_;
   QWidget* widget_;
   QWidget* client_;
+  QWidget* frame_ = nullptr;  // the frame drawn over the children, if any
   int syncing_ = 0;
 };
 
