@@ -4,10 +4,14 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
+#include "platform/vcl/ListView.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Tabs.h"
+#include "platform/vcl/TreeView.h"
 
 namespace dizo {
 
@@ -28,6 +32,11 @@ bool IsClassNamed(const vcl::TObject* object, const char* className) {
   for (vcl::TClass cls = object->ClassType(); cls != nullptr; cls = cls->ClassParent())
     if (cls->ClassName() == className) return true;
   return false;
+}
+
+template <class T>
+bool Is(const TComponent* component) {
+  return dynamic_cast<const T*>(component) != nullptr;
 }
 
 // A published, writable text property, or nullptr.
@@ -305,12 +314,34 @@ void TCodeConverter::ConvertComponent(TComponent* component, const AnsiString& e
 }
 
 void TCodeConverter::ConvertTabSet(TComponent* component, int mode) {
-  TStrings* tabs = StringsProp(component, "Tabs");
-  if (tabs == nullptr || tabs->Count() == 0) return;
-  PPropInfo indexProp = GetPropInfo(component, "TabIndex");
-  const vcl::Int64 index = indexProp != nullptr ? vcl::GetOrdProp(component, indexProp) : -1;
+  auto* tabSet = dynamic_cast<vcl::TTabSet*>(component);
+  TStrings* tabs = tabSet->Tabs();
+  if (tabs->Count() == 0) return;
+  const int index = tabSet->TabIndex();
   tabs->SetText(TextByMode(mode, tabs->Text()));
-  if (indexProp != nullptr && indexProp->IsWritable()) vcl::SetOrdProp(component, indexProp, index);
+  if (tabSet->TabIndex() != index && index < tabs->Count()) tabSet->SetTabIndex(index);
+}
+
+void TCodeConverter::ConvertListView(TComponent* component, int mode) {
+  auto* view = dynamic_cast<vcl::TCustomListView*>(component);
+  vcl::TListItems* items = view->Items();
+  for (int col = 0; col < view->Columns()->Count(); ++col) {
+    vcl::TListColumn* column = view->Column(col);
+    if (items->Count() == 0) column->SetCaption(TextByMode(mode, column->Caption()));
+    for (int i = 0; i < items->Count(); ++i) {
+      if (i == 0) column->SetCaption(TextByMode(mode, column->Caption()));
+      vcl::TListItem* item = items->Item(i);
+      if (col == 0)
+        item->SetCaption(TextByMode(mode, item->Caption()));
+      else if (col - 1 < item->SubItems()->Count())
+        item->SubItems()->SetStrings(col - 1, TextByMode(mode, item->SubItems()->Strings(col - 1)));
+    }
+  }
+}
+
+void TCodeConverter::ConvertTreeView(TComponent* component, int mode) {
+  vcl::TTreeNodes* nodes = dynamic_cast<vcl::TCustomTreeView*>(component)->Items();
+  for (int i = 0; i < nodes->Count(); ++i) nodes->Item(i)->SetText(TextByMode(mode, nodes->Item(i)->Text()));
 }
 
 void TCodeConverter::ConvertSelectPanel(TComponent* component, int mode) {
@@ -334,8 +365,7 @@ void TCodeConverter::ConvertComboBoxStyle(TComponent* component) {
 }
 
 void TCodeConverter::ConvertNavigatorHints(TComponent* component, int mode) {
-  TStrings* hints = StringsProp(component, "Hints");
-  if (hints == nullptr) return;
+  TStrings* hints = dynamic_cast<vcl::TDBNavigator*>(component)->Hints();
   for (int i = 0; i < hints->Count(); ++i) hints->SetStrings(i, TextByMode(mode, hints->Strings(i)));
 }
 
@@ -370,24 +400,28 @@ void TCodeConverter::ConvertAlignGrid(IStringAlignGridTexts& grid, int mode) {
   }
 }
 
-// The classes whose texts are not all in the properties above. The list
-// view and tree view of the platform are not built here; their rows are
-// left out until they are.
+// The classes whose texts are not all in the properties above: the first
+// matching row of the first group, then, when none matched, of the second.
+// The select panel of the controls layer is reached by its published lists.
 bool TCodeConverter::ConvertClassFirst(TComponent* component, int mode, bool withGrids) {
-  if (IsClassNamed(component, "TTabSet") && (mode == 1 || mode == 2)) {
+  if (Is<vcl::TCustomListView>(component) && mode == 1) {
+    ConvertListView(component, mode);
+  } else if (Is<vcl::TTabSet>(component) && (mode == 1 || mode == 2)) {
     ConvertTabSet(component, mode);
   } else if (IsClassNamed(component, "TSelectPanel") && mode == 1) {
     ConvertSelectPanel(component, mode);
-  } else if (dynamic_cast<vcl::TCustomComboBox*>(component) != nullptr && mode == 1) {
+  } else if (Is<vcl::TCustomComboBox>(component) && mode == 1) {
     ConvertComboBoxStyle(component);
   } else if (auto* menu = dynamic_cast<vcl::TMenu*>(component)) {
     menu->OwnerDraw = true;
-  } else if (IsClassNamed(component, "TDBNavigator") && mode == 1) {
+  } else if (Is<vcl::TDBNavigator>(component) && mode == 1) {
     ConvertNavigatorHints(component, mode);
+  } else if (withGrids && mode == 1 && Is<vcl::TCustomTreeView>(component)) {
+    ConvertTreeView(component, mode);
   } else if (auto* alignGrid = dynamic_cast<IStringAlignGridTexts*>(component);
              alignGrid && withGrids && mode == 1) {
     ConvertAlignGrid(*alignGrid, mode);
-  } else if (dynamic_cast<vcl::TStringGrid*>(component) != nullptr && withGrids && mode == 1) {
+  } else if (withGrids && mode == 1 && Is<vcl::TStringGrid>(component)) {
     ConvertStringGrid(component, mode);
   } else {
     return false;
@@ -397,15 +431,19 @@ bool TCodeConverter::ConvertClassFirst(TComponent* component, int mode, bool wit
 
 bool TCodeConverter::ConvertClassSecond(TComponent* component, int mode, bool withGrids) {
   if (mode != 2) return false;
-  if (IsClassNamed(component, "TSelectPanel")) {
+  if (Is<vcl::TCustomListView>(component)) {
+    ConvertListView(component, mode);
+  } else if (IsClassNamed(component, "TSelectPanel")) {
     ConvertSelectPanel(component, mode);
-  } else if (dynamic_cast<vcl::TCustomComboBox*>(component) != nullptr) {
+  } else if (Is<vcl::TCustomComboBox>(component)) {
     ConvertComboBoxStyle(component);
-  } else if (IsClassNamed(component, "TDBNavigator")) {
+  } else if (Is<vcl::TDBNavigator>(component)) {
     ConvertNavigatorHints(component, mode);
+  } else if (withGrids && Is<vcl::TCustomTreeView>(component)) {
+    ConvertTreeView(component, mode);
   } else if (auto* alignGrid = dynamic_cast<IStringAlignGridTexts*>(component); alignGrid && withGrids) {
     ConvertAlignGrid(*alignGrid, mode);
-  } else if (dynamic_cast<vcl::TStringGrid*>(component) != nullptr && withGrids) {
+  } else if (withGrids && Is<vcl::TStringGrid>(component)) {
     ConvertStringGrid(component, mode);
   } else {
     return false;

@@ -132,6 +132,8 @@ class TCodeConverter : public vcl::TComponent {
   bool ConvertClassFirst(TComponent* component, int mode, bool withGrids);
   bool ConvertClassSecond(TComponent* component, int mode, bool withGrids);
   void ConvertTabSet(TComponent* component, int mode);
+  void ConvertListView(TComponent* component, int mode);
+  void ConvertTreeView(TComponent* component, int mode);
   void ConvertSelectPanel(TComponent* component, int mode);
   void ConvertComboBoxStyle(TComponent* component);
   void ConvertNavigatorHints(TComponent* component, int mode);

@@ -8,10 +8,14 @@
 
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
+#include "platform/vcl/ListView.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Tabs.h"
+#include "platform/vcl/TreeView.h"
 #include "tests/kernel/ConfigFixture.h"
 
 namespace dizo {
@@ -254,6 +258,47 @@ TEST_F(CodeConverterTest, ABig5InterfaceConvertsTheWholeForm) {
     EXPECT_EQ(f->Charset(), CHINESEBIG5_CHARSET);
   }
   EXPECT_TRUE(Application->ShowHint);
+}
+
+TEST_F(CodeConverterTest, ListViewsTabSetsTreesAndNavigators) {
+  Configure(936, "950", "936");
+  // A list view of two columns: captions once, item captions, the sub-item
+  // of the second column; a sub-item beyond the columns stays.
+  auto* lv = Add<TListView>("lvRows");
+  for (int i = 0; i < 2; ++i) lv->Columns()->Add()->SetCaption(GB);
+  for (int i = 0; i < 2; ++i) {
+    TListItem* item = lv->Items()->Add();
+    item->SetCaption(GB);
+    item->SubItems()->SetText(GB + "\r\n" + GB);
+  }
+  auto* empty = Add<TListView>("lvEmpty");
+  empty->Columns()->Add()->SetCaption(GB);
+  auto* ts = Add<TTabSet>("tsPages");
+  ts->Tabs()->SetText(GB + "\r\nb\r\n" + GB);
+  ts->SetTabIndex(2);
+  auto* tv = Add<TTreeView>("tvNodes");
+  TTreeNode* top = tv->Items()->Add(nullptr, GB);
+  tv->Items()->AddChild(top, GB);
+  auto* nav = Add<TDBNavigator>("navMain");
+  nav->Hints()->SetText(GB + "\r\n\r\n" + GB);
+
+  converter->ConvertForm(form, "", true);
+  EXPECT_EQ(lv->Column(0)->Caption(), BIG5);
+  EXPECT_EQ(lv->Column(1)->Caption(), BIG5);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(lv->Items()->Item(i)->Caption(), BIG5);
+    EXPECT_EQ(lv->Items()->Item(i)->SubItems()->Strings(0), BIG5);
+    EXPECT_EQ(lv->Items()->Item(i)->SubItems()->Strings(1), GB);
+  }
+  EXPECT_EQ(empty->Column(0)->Caption(), BIG5);
+  EXPECT_EQ(ts->Tabs()->Strings(0), BIG5);
+  EXPECT_EQ(ts->Tabs()->Strings(2), BIG5);
+  EXPECT_EQ(ts->TabIndex(), 2);
+  EXPECT_EQ(tv->Items()->Item(0)->Text(), BIG5);
+  EXPECT_EQ(tv->Items()->Item(1)->Text(), BIG5);
+  EXPECT_EQ(nav->Hints()->Strings(0), BIG5);
+  EXPECT_EQ(nav->Hints()->Strings(1), "");
+  EXPECT_EQ(nav->Hints()->Strings(2), BIG5);
 }
 
 TEST_F(CodeConverterTest, GridsOnlyWhenAsked) {
