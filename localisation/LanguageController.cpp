@@ -1,0 +1,511 @@
+#include "localisation/LanguageController.h"
+
+#include <vector>
+
+#include "kernel/ZaradaIniC.h"
+#include "kernel/ZaradaIniS.h"
+#include "kernel/knlProps.h"
+#include "localisation/Language_Convert.h"
+#include "platform/db/DataModule.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Collection.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace dizo {
+
+using namespace vcl;
+
+VCL_IMPLEMENT_CLASS(LanguageControllerError)
+VCL_IMPLEMENT_ENUM(TDesignType, "dtClient", "dtServer")
+VCL_IMPLEMENT_CLASS(TComponentRead)
+VCL_IMPLEMENT_CLASS(TCustomComboBoxRead)
+VCL_IMPLEMENT_CLASS(TwwDBCustomComboBoxRead)
+VCL_IMPLEMENT_CLASS(TLangReader)
+VCL_IMPLEMENT_CLASS(TLanguageController)
+VCL_IMPLEMENT_CLASS(TMzLangController)
+
+VCL_PUBLISHED(TMzLangController) {
+  Prop(
+      "Active", [](TMzLangController& c) { return c.GetActive(); },
+      [](TMzLangController& c, bool v) { c.SetActive(v); });
+  Prop(
+      "LangPackageName", [](TMzLangController& c) { return c.LangPackageName(); },
+      [](TMzLangController& c, AnsiString v) { c.SetLangPackageName(v); });
+  Prop(
+      "DesignType", [](TMzLangController& c) { return c.DesignType; },
+      [](TMzLangController& c, TDesignType v) { c.DesignType = v; });
+  Prop(
+      "ExcludeControls", [](TMzLangController& c) { return c.ExcludeControls(); },
+      [](TMzLangController& c, TStrings* v) { c.SetExcludeControls(v); });
+  Prop("BeforeOpen", &TMzLangController::BeforeOpen);
+  Prop("AfterOpen", &TMzLangController::AfterOpen);
+  Prop("BeforeClose", &TMzLangController::BeforeClose);
+  Prop("AfterClose", &TMzLangController::AfterClose);
+  Prop("BeforeLoadComponent", &TMzLangController::BeforeLoadComponent);
+  Prop("AfterLoadComponent", &TMzLangController::AfterLoadComponent);
+}
+
+// ---------------------------------------------------------------------------
+// Folders, files and texts
+
+namespace {
+
+struct TLangConfig {
+  AnsiString Folder;      // the language folder, or empty
+  AnsiString UICodePage;  // the interface code page of the configuration
+};
+
+TLangConfig ReadLangConfig(TDesignType DesignType) {
+  AnsiString base, codePage;
+  if (DesignType == dtServer) {
+    TZaradaIniS ini;
+    base = ini.ServerPath;
+    codePage = ini.UICodePage;
+  } else {
+    TZaradaIniC ini;
+    base = ini.ClientPath;
+    codePage = ini.UICodePage;
+  }
+  const AnsiString lang = CodePageLangName(codePage);
+  if (lang.empty()) return {"", codePage};
+  const AnsiString folder = base + "MultiLanguage\\" + lang + "\\";
+  return {DirectoryExists(folder) ? folder : AnsiString(), codePage};
+}
+
+// A package name stays inside its folder.
+void CheckPackageName(const AnsiString& Package) {
+  bool bad = Package.find("..") != AnsiString::npos;
+  for (unsigned char c : Package)
+    if (c < 0x20 || c == '\\' || c == '/' || c == ':') bad = true;
+  if (bad) throw LanguageControllerError("Invalid language package name: " + Package);
+}
+
+AnsiString PackageFileIn(const AnsiString& Folder, const AnsiString& Package) {
+  CheckPackageName(Package);
+  return Folder + Package + ".Lng";
+}
+
+// A message or component name usable as an element name in a path.
+bool IsElementName(const AnsiString& Name) {
+  if (Name.empty()) return false;
+  auto start = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!start(Name[0])) return false;
+  for (unsigned char c : Name)
+    if (!start(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  return true;
+}
+
+// The first element of the document with this tag name, or none.
+IXMLDOMNodePtr FindElement(const IXMLDOMDocumentPtr& Document, const AnsiString& Name) {
+  if (Document == nullptr || !IsElementName(Name)) return nullptr;
+  try {
+    return Document->selectSingleNode("//" + Name);
+  } catch (const EOleError&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+AnsiString CodePageLangName(const AnsiString& CodePage) {
+  if (CodePage == "936") return "CHS";
+  if (CodePage == "950") return "CHT";
+  if (CodePage == "437") return "ENG";
+  return {};
+}
+
+AnsiString GetLangFolder(TDesignType DesignType) { return ReadLangConfig(DesignType).Folder; }
+
+AnsiString LangPackageFile(TDesignType DesignType, const AnsiString& Package) {
+  return PackageFileIn(GetLangFolder(DesignType), Package);
+}
+
+AnsiString LangTextForInterface(const AnsiString& Text, const AnsiString& UICodePage) {
+  const UINT target = UICodePage == "950" ? 950 : UICodePage == "936" ? 936 : 0;
+  const UINT acp = GetACP();
+  if (target == 0 || target == acp || Text.empty()) return Text;
+  if (acp == 936 && target == 950) return ConvertGBToBIG5(Text);
+  if (acp == 950 && target == 936) return ConvertBIG5ToGB(Text);
+  return WideToAnsi(AnsiToWide(Text, acp), target);
+}
+
+AnsiString GetLangMessage(TDesignType DesignType, const AnsiString& Package, const AnsiString& MsgName,
+                          const AnsiString& Default) {
+  try {
+    const TLangConfig config = ReadLangConfig(DesignType);
+    const AnsiString file = PackageFileIn(config.Folder, Package);
+    if (!FileExists(file) || !IsElementName(MsgName)) return Default;
+    IXMLDOMDocumentPtr document = LangLoadXMLFile(file);
+    if (document->parseError()->errorCode() != 0 || document->documentElement() == nullptr) return Default;
+    IXMLDOMNodePtr attribute =
+        document->documentElement()->selectSingleNode(Format("//%s/@%s", {MsgName, "Msg"}));
+    if (attribute == nullptr) return Default;
+    return LangTextForInterface(attribute->text(), config.UICodePage);
+  } catch (const std::exception&) {
+    return Default;
+  }
+}
+
+IXMLDOMDocumentPtr LangLoadXMLText(const AnsiString& Text) {
+  IXMLDOMDocumentPtr document = CoDOMDocument::Create();
+  document->async = false;
+  document->loadXML(Text);
+  return document;
+}
+
+IXMLDOMDocumentPtr LangLoadXMLFile(const AnsiString& FileName) {
+  IXMLDOMDocumentPtr document = CoDOMDocument::Create();
+  document->async = false;
+  document->load(FileName);
+  return document;
+}
+
+// ---------------------------------------------------------------------------
+// Component readers
+
+namespace {
+
+// A path part: its name and, after the last "_", its whole number.
+struct TPathPart {
+  AnsiString Name;
+  bool HasUnderscore = false;
+  bool HasNumber = false;
+  int Number = 0;
+};
+
+TPathPart SplitPart(const AnsiString& Part) {
+  TPathPart p;
+  const std::size_t bar = Part.rfind('_');
+  if (bar == AnsiString::npos) {
+    p.Name = Part;
+    return p;
+  }
+  p.HasUnderscore = true;
+  p.Name = Part.substr(0, bar);
+  const AnsiString digits = Part.substr(bar + 1);
+  if (digits.empty() || digits.size() > 9) return p;
+  for (char c : digits)
+    if (c < '0' || c > '9') return p;
+  p.HasNumber = true;
+  p.Number = std::stoi(digits);
+  return p;
+}
+
+bool IsOneOf(const AnsiString& Name, std::initializer_list<const char*> Names) {
+  for (const char* n : Names)
+    if (SameText(Name, n)) return true;
+  return false;
+}
+
+// Whether a package may write the property Name of Obj (see the header).
+bool IsTextProperty(TObject* Obj, const AnsiString& Name) {
+  PPropInfo prop = GetPropInfo(Obj, Name);
+  if (prop == nullptr || !prop->IsWritable()) return false;
+  if (Is<TFont>(Obj)) return IsOneOf(Name, {"Name", "Charset", "Size"});
+  if (!tkStrings.Contains(prop->PropType->Kind)) return false;
+  if (IsOneOf(Name, {"Caption", "Hint", "Title", "DisplayLabel", "SimpleText"})) return true;
+  return SameText(Name, "Text") && GetPropInfo(Obj, "DataField") == nullptr;
+}
+
+// Replaces line N of a text list, appending empty lines up to it. The lines
+// are grown in a copy and put back whole (as text when the list keeps only
+// text, as a memo does: it cannot hold empty lines one by one). A list that
+// refuses the lines keeps its own.
+void StoreLine(TStrings* List, int N, const AnsiString& Value) {
+  if (N < 0 || N >= kLangMaxListLines) return;
+  try {
+    if (N < List->Count()) {
+      List->SetStrings(N, Value);
+      return;
+    }
+    TStringList lines;
+    lines.AddStrings(List);
+    while (lines.Count() <= N) lines.Add("");
+    lines.SetStrings(N, Value);
+    List->Assign(&lines);
+    if (List->Count() <= N) List->SetText(lines.Text());
+  } catch (const Exception&) {
+  }
+}
+
+bool InheritsFromClassNamed(const TObject* Obj, const char* Name) {
+  for (TClass c = Obj->ClassType(); c != nullptr; c = c->ClassParent())
+    if (c->ClassName() == Name) return true;
+  return false;
+}
+
+// ItemIndex of a combo box, kept around ReadAll.
+int ComboIndex(TComponent* Combo) {
+  if (auto* c = As<TCustomComboBox>(Combo)) return c->ItemIndex();
+  return int(GetOrdPropByName(Combo, "ItemIndex"));
+}
+void SetComboIndex(TComponent* Combo, int Index) {
+  if (auto* c = As<TCustomComboBox>(Combo)) {
+    c->SetItemIndex(Index);
+  } else if (HasProperty(Combo, "ItemIndex")) {
+    try {
+      SetOrdPropByName(Combo, "ItemIndex", Index);
+    } catch (const Exception&) {
+    }
+  }
+}
+
+}  // namespace
+
+TComponentRead::TComponentRead(TComponent* AComponent, const IXMLDOMNodePtr& ANode,
+                               const AnsiString& UICodePage)
+    : component_(AComponent), node_(ANode), uiCodePage_(UICodePage) {}
+
+void TComponentRead::ReadItem(const Variant& IndexOrName) {
+  if (node_ == nullptr) return;
+  IXMLDOMNamedNodeMapPtr attributes = node_->attributes();
+  if (attributes == nullptr) return;
+  IXMLDOMNodePtr attribute;
+  if (VarIsOrdinal(IndexOrName))
+    attribute = attributes->item(IndexOrName.AsInteger());
+  else if (VarIsStr(IndexOrName))
+    attribute = attributes->getNamedItem(IndexOrName.AsString());
+  if (attribute != nullptr) ApplyNode(attribute);
+}
+
+void TComponentRead::ReadAll() {
+  if (node_ == nullptr) return;
+  IXMLDOMNamedNodeMapPtr attributes = node_->attributes();
+  if (attributes == nullptr) return;
+  const int count = attributes->length();
+  for (int i = 0; i < count; ++i) ReadItem(i);
+}
+
+void TComponentRead::ApplyNode(const IXMLDOMNodePtr& Attribute) {
+  if (Attribute == nullptr || component_ == nullptr) return;
+  const AnsiString path = Attribute->nodeName();
+  std::vector<AnsiString> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = path.find('.', start);
+    parts.push_back(Trim(path.substr(start, dot == AnsiString::npos ? AnsiString::npos : dot - start)));
+    if (dot == AnsiString::npos) break;
+    start = dot + 1;
+  }
+
+  // Walk the parts before the last one that still has text after it.
+  TObject* current = component_;
+  std::size_t i = 0;
+  AnsiString finalPart;
+  bool ended = false;
+  for (; i + 1 < parts.size(); ++i) {
+    bool remainder = false;
+    for (std::size_t k = i + 1; k < parts.size(); ++k) remainder = remainder || !parts[k].empty();
+    if (!remainder) break;
+    const TPathPart part = SplitPart(parts[i]);
+    if (!part.HasUnderscore) {
+      current = GetObjectPropByName(current, parts[i]);
+      if (current == nullptr) return;
+      continue;
+    }
+    if (!part.HasNumber || !IsOneOf(part.Name, {"Items", "Columns"})) {
+      finalPart = parts[i];
+      ended = true;
+      break;
+    }
+    if (auto* collection = As<TCollection>(current)) {
+      if (part.Number < collection->Count()) current = collection->Items(part.Number);
+      continue;
+    }
+    current = GetObjectPropByName(current, part.Name);
+    if (current == nullptr) return;
+  }
+  if (!ended) finalPart = parts[i];
+
+  const TPathPart last = SplitPart(finalPart);
+  const AnsiString value = LangTextForInterface(Attribute->text(), uiCodePage_);
+  if (current == component_ && last.HasNumber) {
+    // A line of the component's text list.
+    if (!IsOneOf(last.Name, {"Items", "Lines", "Tabs"})) return;
+    auto* list = As<TStrings>(GetObjectPropByName(current, last.Name));
+    if (list != nullptr) StoreLine(list, last.Number, value);
+    return;
+  }
+  if (Is<TStrings>(current)) {
+    if (last.HasNumber) StoreLine(static_cast<TStrings*>(current), last.Number, value);
+    return;
+  }
+  if (IsTextProperty(current, last.Name)) TrySetPropPath(current, last.Name, value);
+}
+
+void TCustomComboBoxRead::ReadAll() {
+  const int index = ComboIndex(component_);
+  TComponentRead::ReadAll();
+  SetComboIndex(component_, index);
+}
+
+void TwwDBCustomComboBoxRead::ReadAll() {
+  const int index = ComboIndex(component_);
+  TComponentRead::ReadAll();
+  SetComboIndex(component_, index);
+}
+
+ILangReadPtr TReaderFactory::CreateReader(TComponent* Component, const IXMLDOMNodePtr& Node,
+                                          const AnsiString& UICodePage) {
+  if (Component != nullptr && InheritsFromClassNamed(Component, "TwwDBCustomComboBox"))
+    return std::make_shared<TwwDBCustomComboBoxRead>(Component, Node, UICodePage);
+  if (Is<TCustomComboBox>(Component))
+    return std::make_shared<TCustomComboBoxRead>(Component, Node, UICodePage);
+  return std::make_shared<TComponentRead>(Component, Node, UICodePage);
+}
+
+// ---------------------------------------------------------------------------
+// TLangReader
+
+TLangReader::TLangReader(const IXMLDOMDocumentPtr& Document, const AnsiString& UICodePage)
+    : document_(Document), uiCodePage_(UICodePage) {}
+
+TLangReader::~TLangReader() = default;
+
+bool TLangReader::Excluded(const AnsiString& Name) const {
+  for (int i = 0; i < ExcludeControls.Count(); ++i)
+    if (SameText(Trim(ExcludeControls[i]), Name)) return true;
+  return false;
+}
+
+void TLangReader::Apply(TComponent* Component, const IXMLDOMNodePtr& Node) {
+  DoBeforeLoad(Component, Node);
+  TReaderFactory::CreateReader(Component, Node, uiCodePage_)->ReadAll();
+  DoAfterLoad(Component, Node);
+}
+
+void TLangReader::ReadComponent(TComponent* Component) {
+  if (Component == nullptr || document_ == nullptr) return;
+  if (Is<TCustomForm>(Component) || Is<TDataModule>(Component)) {
+    if (IXMLDOMNodePtr root = document_->documentElement()) Apply(Component, root);
+  }
+  const AnsiString name = Component->Name();
+  if (!name.empty() && !Excluded(name)) {
+    if (IXMLDOMNodePtr node = FindElement(document_, name)) Apply(Component, node);
+  }
+  // The count is read again on every turn: a handler may add components.
+  for (int i = 0; i < Component->ComponentCount(); ++i) ReadComponent(Component->Components(i));
+}
+
+void TLangReader::DoBeforeLoad(TComponent* Component, const IXMLDOMNodePtr& Node) {
+  if (BeforeLoadComponent) BeforeLoadComponent(Component, Node);
+}
+
+void TLangReader::DoAfterLoad(TComponent* Component, const IXMLDOMNodePtr& Node) {
+  if (AfterLoadComponent) AfterLoadComponent(Component, Node);
+}
+
+// ---------------------------------------------------------------------------
+// TLanguageController
+
+TLanguageController::TLanguageController(TComponent* AOwner) : TComponent(AOwner) {
+  xmlText_.OnChange = TNotifyEvent(this, &TLanguageController::XMLTextChanged);
+  excludeControls_.OnChange = TNotifyEvent(this, &TLanguageController::ExcludeChanged);
+}
+
+TLanguageController::~TLanguageController() {
+  xmlText_.OnChange = nullptr;
+  excludeControls_.OnChange = nullptr;
+}
+
+bool TLanguageController::Loading() const {
+  return ComponentState().Contains(csLoading) ||
+         (Owner() != nullptr && Owner()->ComponentState().Contains(csLoading));
+}
+
+void TLanguageController::SetFileName(const AnsiString& Value) {
+  if (Value == fileName_) return;
+  fileName_ = Value;
+  clearing_ = true;
+  xmlText_.Clear();
+  clearing_ = false;
+  if (document_ != nullptr || reader_ != nullptr) Close();
+}
+
+void TLanguageController::XMLTextChanged(TObject*) {
+  if (clearing_) return;
+  fileName_.clear();
+  if (document_ != nullptr || reader_ != nullptr) Close();
+}
+
+void TLanguageController::ExcludeChanged(TObject*) {
+  if (reader_ != nullptr) reader_->ExcludeControls.Assign(&excludeControls_);
+}
+
+bool TLanguageController::GetActive() const {
+  return document_ != nullptr && document_->documentElement() != nullptr;
+}
+
+void TLanguageController::SetActive(bool Value) {
+  if (Loading()) {
+    storedActive_ = Value;
+    return;
+  }
+  if (Value == GetActive()) return;
+  if (Value)
+    Open();
+  else
+    Close();
+}
+
+void TLanguageController::Loaded() {
+  TComponent::Loaded();
+  if (storedActive_ && !GetActive()) Open();
+}
+
+void TLanguageController::Open() {
+  if (BeforeOpen) BeforeOpen(this);
+  document_.reset();
+  reader_.reset();
+  IXMLDOMDocumentPtr document;
+  AnsiString source;
+  if (xmlText_.Count() > 0) {
+    document = LangLoadXMLText(xmlText_.Text());
+    source = "the XML text";
+  } else if (fileName_.empty()) {
+    throw LanguageControllerError(Format("Cannot Find File %s!", {fileName_}));
+  } else {
+    document = LangLoadXMLFile(fileName_);
+    source = fileName_;
+  }
+  if (document->parseError()->errorCode() != 0)
+    throw LanguageControllerError(document->parseError()->reason() + " (" + source + ")");
+  auto reader = std::make_unique<TLangReader>(document, UICodePage);
+  reader->ExcludeControls.Assign(&excludeControls_);
+  reader->BeforeLoadComponent = BeforeLoadComponent;
+  reader->AfterLoadComponent = AfterLoadComponent;
+  document_ = document;
+  reader_ = std::move(reader);
+  if (AfterOpen) AfterOpen(this);
+}
+
+void TLanguageController::Close() {
+  if (BeforeClose) BeforeClose(this);
+  document_.reset();
+  reader_.reset();
+  if (AfterClose) AfterClose(this);
+}
+
+TLangReader* TLanguageController::GetLangReader() const {
+  if (!GetActive() || reader_ == nullptr) throw LanguageControllerError("No active LanguageController!");
+  return reader_.get();
+}
+
+// ---------------------------------------------------------------------------
+// TMzLangController
+
+TMzLangController::TMzLangController(TComponent* AOwner) : TLanguageController(AOwner) {}
+
+void TMzLangController::SetLangPackageName(const AnsiString& Value) {
+  if (Value == langPackageName_) return;
+  CheckPackageName(Value);
+  langPackageName_ = Value;
+  const TLangConfig config = ReadLangConfig(DesignType);
+  UICodePage = config.UICodePage;
+  SetFileName(Value.empty() ? AnsiString() : PackageFileIn(config.Folder, Value));
+}
+
+}  // namespace dizo
