@@ -12,6 +12,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/wwDBGrid.h"
+#include "standins/appserver/DemoData.h"
+#include "tests/standins/appserver/DemoDatabase.h"
 
 namespace dizo::test {
 
@@ -420,6 +422,86 @@ TEST(MTDoc, ReadXmlValue) {
   EXPECT_THROW(ReadXmlValue("<answer>", "head", "", "d", result), EOleException);
   EXPECT_THROW(LoadXmlText("<a></b>"), EOleException);
   EXPECT_EQ(LoadXmlText("<a>1</a>")->documentElement()->text(), "1");
+}
+
+}  // namespace dizo::test
+
+namespace dizo::test {
+
+// The demo company's customisation of the change order, as stored on the
+// server, applied to a window with the change order's component names.
+TEST(MTDoc, TheDemoServersDocumentOnAChangeOrderWindow) {
+  appserver::testing::DemoDatabase demo;
+  auto db = demo.Open();
+  auto rows = db->Query("SELECT UF002 FROM ADMUF WHERE COMPANY=? AND UF001=?",
+                        {appserver::kDemoCompany, appserver::kProgramId});
+  ASSERT_EQ(rows.size(), 1u);
+  auto doc = TMT_Doc::CreateFromXml(VarToStr(rows[0][0]));
+  EXPECT_EQ(VarToStr(doc->DocumentElement()->getAttribute("ProgID")), appserver::kProgramId);
+
+  TestWindow w;
+  TEdit* edits[8];
+  const char* names[] = {"edTA002", "edTA004", "edTA006", "edTA008",
+                         "edTA012", "edUDF01", "edUDF02", "edTA009"};
+  for (int i = 0; i < 8; ++i) {
+    edits[i] = new TEdit(w.form);
+    edits[i]->SetName(names[i]);
+    edits[i]->SetParent(w.tbsBase);
+  }
+  TTabSheet* tbsNote = new TTabSheet(w.form);
+  tbsNote->SetName("tbsNote");
+  tbsNote->SetPageControl(w.pgHead);
+  TwwDBGrid* gdHead = new TwwDBGrid(w.form);
+  gdHead->SetName("gdHead");
+  TClientDataSet* browse = new TClientDataSet(w.form);
+  for (const char* f : {"TA001", "TA002", "TA005", "TA006"}) browse->FieldDefs().Add(f, ftString, 255);
+  browse->CreateDataSet();
+  TDataSource* dsBrowse = new TDataSource(w.form);
+  dsBrowse->SetDataSet(browse);
+  gdHead->SetDataSource(dsBrowse);
+
+  doc->ApplyToForm(w.form);
+  // A plain edit has no caption to relabel; its other settings apply.
+  EXPECT_EQ(w.edTA005->Width(), 320);
+  EXPECT_TRUE(w.edTA005->ShowHint());
+  EXPECT_EQ(w.edTA005->Hint(), "请写明变更的原因|变更原因");
+  EXPECT_EQ(edits[2]->Parent(), w.pnlFoot);
+  EXPECT_EQ(edits[2]->Left(), 8);
+  EXPECT_EQ(edits[0]->CharCase, ecUpperCase);
+  EXPECT_FALSE(edits[4]->Visible());
+  EXPECT_FALSE(edits[3]->Visible());
+  EXPECT_FALSE(tbsNote->TabVisible());
+  EXPECT_EQ(edits[5]->Parent(), w.tbsUDF);
+  EXPECT_EQ(edits[6]->Parent(), w.pnlHead);
+  EXPECT_EQ(edits[7]->Parent(), w.tbsBase);  // not customised
+  ASSERT_EQ(w.cboUDF03->Items()->Count(), 1);
+  EXPECT_EQ(w.cboUDF03->Items()->Strings(0), "设计变更\tD");
+  EXPECT_EQ(doc->ListIds("Components/*[Required='-1']"), "TA002,TA004");
+  EXPECT_EQ(doc->GetComponentValue("edUDF01", "RefFileID"), "INVI02-MB001");
+  EXPECT_EQ(doc->GetComponentValue("edUDF02", "DataSource"), "Custom");
+
+  w.cdsMain->Append();
+  doc->ApplyComboDefaults(w.form);
+  EXPECT_EQ(w.cdsMain->FieldByName("UDF03")->AsString(), "D");
+  w.cdsMain->Cancel();
+
+  doc->ApplyToGridFields(gdHead, "gdHead");
+  EXPECT_FALSE(browse->FieldByName("TA006")->Visible);
+  EXPECT_EQ(browse->FieldByName("TA005")->DisplayWidth(), 30);
+
+  doc->ApplyToGridFields(w.gdBody1, "gdBody1");
+  std::vector<AnsiString> order = w.BodyFieldOrder();
+  EXPECT_EQ(order[1], "TB005");
+  EXPECT_EQ(order[2], "TB004");
+  EXPECT_EQ(order[10], "UDF01");
+  EXPECT_EQ(w.cdsBody1->FieldByName("TB004")->DisplayLabel(), "主件品号");
+  EXPECT_EQ(w.cdsBody1->FieldByName("TB004")->DisplayWidth(), 14);
+  EXPECT_FALSE(w.cdsBody1->FieldByName("TB010")->Visible);
+  EXPECT_EQ(w.cdsBody1->FieldByName("UDF01")->DisplayLabel(), "图纸版本");
+  w.cdsBody1->Append();
+  doc->ApplyGridDefaults(w.gdBody1);
+  EXPECT_EQ(w.cdsBody1->FieldByName("UDF01")->AsString(), "V1");
+  w.cdsBody1->Cancel();
 }
 
 }  // namespace dizo::test
