@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/knlProps.h"
+#include "localisation/CodeConverter.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
@@ -22,10 +23,8 @@ namespace dizo {
 using namespace vcl;
 
 AnsiString ConvertForInterface(TCodeConverter* Converter, const AnsiString& Text) {
-  // The window's converter takes over here once localisation provides it;
-  // until then interface texts are used as they stand.
-  (void)Converter;
-  return Text;
+  if (Converter == nullptr) return Text;
+  return VarToStr(Converter->ConvertUIValue(Variant(Text)));
 }
 
 // ---------------------------------------------------------------------------
