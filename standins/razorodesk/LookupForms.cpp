@@ -433,7 +433,7 @@ class TExpressionParser {
     throw EConvertError("Calculation '" + s_.substr(0, 60) + "': " + what);
   }
   void Skip() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == ',')) ++pos_;
+    while (pos_ < s_.size() && s_[pos_] == ' ') ++pos_;
   }
   double Sum() {
     double v = Product();
@@ -482,10 +482,14 @@ class TExpressionParser {
       return v;
     }
     size_t start = pos_;
-    while (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.'))
+    // Digits with a point and thousands separators (",").
+    while (pos_ < s_.size() &&
+           (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.' || s_[pos_] == ','))
       ++pos_;
     if (start == pos_) Fail("a number is expected at '" + s_.substr(pos_, 10) + "'");
-    std::string number = s_.substr(start, pos_ - start);
+    std::string number;
+    for (char ch : s_.substr(start, pos_ - start))
+      if (ch != ',') number += ch;
     if (number.find('.') != number.rfind('.')) Fail("'" + number + "' is not a number");
     return std::strtod(number.c_str(), nullptr);
   }

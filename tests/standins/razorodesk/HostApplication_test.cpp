@@ -227,3 +227,193 @@ TEST_F(HostTest, EditionFiveConvertsBetweenGBAndBig5) {
 
 }  // namespace
 }  // namespace razorodesk
+
+#include "platform/rtl/FileUtils.h"
+#include "platform/vcl/ShellAPI.h"
+#include "standins/razorodesk/LookupForms.h"
+
+namespace razorodesk {
+namespace {
+
+TEST_F(HostTest, LookupWindowShowsTheServersRowsAndReturnsTheChoice) {
+  ASSERT_TRUE(LogIn());
+  OleObject f2 = App().Manager().Get("Com_F2Window");
+  auto args = [](const char* search, bool multiple, bool takeSingle) {
+    return VarArrayOf({"CMSMW", "01", Variant(), multiple, search, "01", "DEMO", 0, 1, takeSingle});
+  };
+  TScriptedModalDriver driver;
+  // Single choice: the search keeps the matching rows; the second is taken.
+  driver.Answer([](TCustomForm& f) {
+    auto& l = static_cast<TLookupForm&>(f);
+    l.edtSearch->SetText("00");
+    EXPECT_GE(l.Shown().size(), 8u);
+    l.grdRows->SetRow(2);
+    l.btnOK->Click();
+  });
+  Variant a = args("", false, false);
+  Variant rows = f2.Invoke("F2GetData", {VarRef(a)});
+  ASSERT_TRUE(rows.IsArray());
+  ASSERT_EQ(rows.HighBound(1), rows.LowBound(1));
+  EXPECT_EQ(VarToStr(rows.GetElement({0}).GetElement({0})), "0020");
+  // Multiple choice: two marked rows come back in order.
+  driver.Answer([](TCustomForm& f) {
+    auto& l = static_cast<TLookupForm&>(f);
+    l.grdRows->SetRow(3);
+    l.ToggleMark();
+    l.grdRows->SetRow(1);
+    l.ToggleMark();
+    l.btnOK->Click();
+  });
+  a = args("", true, false);
+  rows = f2.Invoke("F2GetData", {VarRef(a)});
+  ASSERT_EQ(rows.HighBound(1) - rows.LowBound(1) + 1, 2);
+  EXPECT_EQ(VarToStr(rows.GetElement({0}).GetElement({0})), "0010");
+  EXPECT_EQ(VarToStr(rows.GetElement({1}).GetElement({0})), "0030");
+  // Cancel gives Empty; an exact single match is taken without a window.
+  driver.AnswerWith(mrCancel);
+  a = args("", false, false);
+  EXPECT_TRUE(f2.Invoke("F2GetData", {VarRef(a)}).IsEmpty());
+  size_t windows = driver.Records.size();
+  a = args("0040", false, true);
+  rows = f2.Invoke("F2GetData", {VarRef(a)});
+  EXPECT_EQ(VarToStr(rows.GetElement({0}).GetElement({0})), "0040");
+  EXPECT_EQ(driver.Records.size(), windows);
+  // An unknown lookup is the server's error, not a window.
+  a = VarArrayOf({"NOSUCH", "01"});
+  EXPECT_THROW(f2.Invoke("F2GetData", {VarRef(a)}), Exception);
+}
+
+TEST_F(HostTest, DatePhraseCharacterAndCalculatorWindows) {
+  ASSERT_TRUE(LogIn());
+  OleObject f2 = App().Manager().Get("Com_F2Window");
+  TScriptedModalDriver driver;
+  driver.Answer([](TCustomForm& f) {
+    auto& c = static_cast<TCalendarForm&>(f);
+    EXPECT_EQ(c.edtDate->Text(), "1130228");  // ROC year 113
+    c.btnNext->Click();
+    c.btnOK->Click();
+  });
+  EXPECT_EQ(f2.Invoke("ShowInputDay", {VarArrayOf({true, "20240228", "DEMO"})}).AsString(), "20240229");
+  driver.AnswerWith(mrCancel);
+  EXPECT_EQ(f2.Invoke("ShowInputDay", {VarArrayOf({false, "20240228", "DEMO"})}).AsString(), "");
+
+  // Phrases: added in the window, kept on the server for the next time.
+  driver.Answer([](TCustomForm& f) {
+    static_cast<TEdit*>(f.FindComponent("edtPhrase"))->SetText("按图施工");
+    static_cast<TButton*>(f.FindComponent("btnAdd"))->Click();
+    f.SetModalResult(mrOk);
+  });
+  Variant text = "";
+  EXPECT_EQ(f2.Invoke("GetPhrase2", {"admin", "01", 0, VarRef(text)}).AsInteger(), 0);
+  EXPECT_EQ(VarToStr(text), "按图施工");
+  driver.Answer([](TCustomForm& f) {
+    EXPECT_EQ(static_cast<TListBox*>(f.FindComponent("lstPhrases"))->Items()->Count(), 1);
+    f.SetModalResult(mrCancel);
+  });
+  text = "";
+  EXPECT_EQ(f2.Invoke("GetPhrase2", {"admin", "01", 0, VarRef(text)}).AsInteger(), -1);
+
+  driver.Answer([](TCustomForm& f) {
+    static_cast<TListBox*>(f.FindComponent("lstChars"))->SetItemIndex(4);
+    f.SetModalResult(mrOk);
+  });
+  Variant user = "", company = "", mode = 2, handle = "0";
+  EXPECT_EQ(f2.Invoke("ShowCharaters", {VarRef(user), VarRef(company), VarRef(mode), false, VarRef(handle)})
+                .AsString(),
+            "℃");
+
+  driver.Answer([](TCustomForm& f) {
+    static_cast<TEdit*>(f.FindComponent("edtExpression"))->SetText("(1.5+2.5)*3/4");
+    f.SetModalResult(mrOk);
+  });
+  Variant calc = "";
+  EXPECT_EQ(f2.Invoke("GetCalcValue", {VarRef(calc), 0}).AsString(), "3");
+  EXPECT_EQ(VarToStr(calc), "3");
+}
+
+TEST_F(HostTest, PrintingRendersTheDocumentAsAPdfAndOpensIt) {
+  settings_.ClientFolder = (dir_ / "client").string() + "/";
+  ASSERT_TRUE(LogIn());
+  std::vector<TShellCall> opened;
+  TShellExecuteHook previous = SetShellExecuteHook([&](const TShellCall& c) {
+    opened.push_back(c);
+    return true;
+  });
+  Variant first = App().Server().Services().Invoke(
+      "GetCounter", {"SimpleSQL", VarArrayOf({"SELECT TA001,TA002 FROM BOMTA ORDER BY TA001,TA002"})});
+  ASSERT_TRUE(first.IsArray());
+  Variant key = first.GetElement({0});
+  Variant login = VarArrayOf({"admin", "01", "DIZO27R", 0}), cond, options, mode = 0, result;
+  options = VarArrayOf({6, 0, VarArrayOf({false, key})});
+  EXPECT_EQ(
+      App()
+          .Manager()
+          .Invoke("ExecWork", {VarRef(login), VarRef(cond), VarRef(options), VarRef(mode), VarRef(result)})
+          .AsInteger(),
+      0);
+  SetShellExecuteHook(previous);
+  const AnsiString pdf = VarToStr(result);
+  ASSERT_TRUE(FileExists(pdf)) << pdf;
+  EXPECT_EQ(ReadFileBytes(pdf).substr(0, 5), "%PDF-");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].File, pdf);
+  // Keys that are not a document, or a report that is not known, are errors.
+  options = VarArrayOf({6, 0, VarArrayOf({false, VarArrayOf({"EC01", "x' OR '1'='1"})})});
+  EXPECT_THROW(App().Manager().Invoke(
+                   "ExecWork", {VarRef(login), VarRef(cond), VarRef(options), VarRef(mode), VarRef(result)}),
+               Exception);
+  login = VarArrayOf({"admin", "01", "NOREPORT", 0});
+  options = VarArrayOf({6, 0, VarArrayOf({false, key})});
+  EXPECT_THROW(App().Manager().Invoke(
+                   "ExecWork", {VarRef(login), VarRef(cond), VarRef(options), VarRef(mode), VarRef(result)}),
+               Exception);
+}
+
+TEST(Calculator, ExpressionsAndTheirFaults) {
+  const struct {
+    const char* text;
+    double value;
+  } ok[] = {{"1+2*3", 7}, {"(1+2)*3", 9}, {"-4/2", -2}, {"1,000.5 + 1", 1001.5}, {" 2 * -(3) ", -6}};
+  for (const auto& c : ok) {
+    SCOPED_TRACE(c.text);
+    EXPECT_DOUBLE_EQ(EvaluateExpression(c.text), c.value);
+  }
+  for (const char* bad : {"", "1/0", "1+", "(1+2", "1..2", "abc", "2)", std::string(100, '(').c_str()}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(EvaluateExpression(bad), EConvertError);
+  }
+  EXPECT_EQ(FormatResult(0.1 + 0.2), "0.3");
+}
+
+TEST(Settings, CommandLineAndLibraryPaths) {
+  THostSettings s;
+  ApplyCommandLine({"--server", "[::1]:2211", "--user", "admin", "--program", "dizo27c", "--edition", "5.0",
+                    "--work-folder", "/opt/programs"},
+                   s);
+  EXPECT_EQ(s.ServerHost, "::1");
+  EXPECT_EQ(s.ServerPort, 2211);
+  EXPECT_EQ(s.Program, "DIZO27C");
+  EXPECT_EQ(s.LibraryPath("DIZO27C"), "/opt/programs/5.0/DIZO27C.so");
+  EXPECT_EQ(s.ProductID(), 5);
+  for (const char* bad : {"../x", "a/b", "", "DIZO 27C", "DIZO27C.so"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(s.LibraryPath(bad), EInOutError);
+  }
+  const std::vector<std::vector<std::string>> refused = {{"--server", "host:0"},
+                                                         {"--server", "host:70000"},
+                                                         {"--server", "host:x"},
+                                                         {"--edition", "7.0"},
+                                                         {"--user"},
+                                                         {"--user", "--company"},
+                                                         {"--nonsense"}};
+  for (const auto& args : refused) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    THostSettings t;
+    EXPECT_THROW(ApplyCommandLine(args, t), EConvertError);
+  }
+  s.WorkFolder = "relative/";
+  EXPECT_THROW(s.LibraryPath("DIZO27C"), EInOutError);
+}
+
+}  // namespace
+}  // namespace razorodesk
