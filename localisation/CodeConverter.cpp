@@ -356,6 +356,9 @@ void TCodeConverter::ConvertSelectPanel(TComponent* component, int mode) {
   }
   if (PPropInfo prop = TextProp(component, "HintWord"))
     vcl::SetStrProp(component, prop, TextByMode(mode, vcl::GetStrProp(component, prop)));
+  // The panel's own list view, among the components it owns.
+  for (int i = 0; i < component->ComponentCount(); ++i)
+    if (Is<vcl::TCustomListView>(component->Components(i))) ConvertListView(component->Components(i), mode);
 }
 
 void TCodeConverter::ConvertComboBoxStyle(TComponent* component) {
@@ -402,7 +405,8 @@ void TCodeConverter::ConvertAlignGrid(IStringAlignGridTexts& grid, int mode) {
 
 // The classes whose texts are not all in the properties above: the first
 // matching row of the first group, then, when none matched, of the second.
-// The select panel of the controls layer is reached by its published lists.
+// The select panel of the controls layer is reached by its published lists
+// and the list view it owns.
 bool TCodeConverter::ConvertClassFirst(TComponent* component, int mode, bool withGrids) {
   if (Is<vcl::TCustomListView>(component) && mode == 1) {
     ConvertListView(component, mode);

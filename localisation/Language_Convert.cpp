@@ -1,6 +1,7 @@
 #include "localisation/Language_Convert.h"
 
 #include <array>
+#include <filesystem>
 #include <memory>
 
 #include "kernel/ZaradaIniC.h"
@@ -16,6 +17,7 @@ namespace dizo {
 namespace {
 
 const char* const TableFileName = "Language";
+constexpr std::uintmax_t MaxTableFileSize = 16u << 20;
 
 struct TLanguageTables {
   std::vector<Word> Big5;  // entry k: the GB code of Big5 index k
@@ -177,6 +179,13 @@ void LoadLanguageTable() {
     }
   }
   const AnsiString fileName = folder + TableFileName;
+  // A complete file is about 550 KB; a file far larger is not a code table
+  // and is not read into memory.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(vcl::MapPath(fileName), ec);
+  if (!ec && size > MaxTableFileSize)
+    throw vcl::EInOutError("The code table " + fileName + " is too large (" +
+                           vcl::IntToStr(vcl::Int64(size)) + " bytes)");
   AnsiString text;
   try {
     text = vcl::ReadFileBytes(fileName);

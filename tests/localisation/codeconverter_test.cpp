@@ -9,6 +9,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/ListView.h"
@@ -54,6 +55,26 @@ class TFakeAlignGrid : public TComponent, public IStringAlignGridTexts {
   TFont cellFont, colFont, rowFont;
   TStringList items[3];
 };
+
+// The select panel of the controls layer as the converter sees it: its
+// published lists and hint word, and the list view it owns.
+class TSelectPanel : public TCustomPanel {
+  VCL_CLASS(TSelectPanel, TCustomPanel)
+  explicit TSelectPanel(TComponent* AOwner) : TCustomPanel(AOwner), View(new TListView(this)) {
+    View->Columns()->Add()->SetCaption(GB);
+    View->Items()->Add()->SetCaption(GB);
+  }
+  TStringList ChildHints, BeginWords, FinalWords;
+  AnsiString HintWord;
+  TListView* View;
+};
+VCL_IMPLEMENT_CLASS(TSelectPanel)
+VCL_PUBLISHED(TSelectPanel) {
+  Prop("ChildHints", [](TSelectPanel& p) { return static_cast<TStrings*>(&p.ChildHints); });
+  Prop("BeginWords", [](TSelectPanel& p) { return static_cast<TStrings*>(&p.BeginWords); });
+  Prop("FinalWords", [](TSelectPanel& p) { return static_cast<TStrings*>(&p.FinalWords); });
+  Prop("HintWord", &TSelectPanel::HintWord);
+}
 
 class CodeConverterTest : public test::ConfigFixture {
  protected:
@@ -260,7 +281,7 @@ TEST_F(CodeConverterTest, ABig5InterfaceConvertsTheWholeForm) {
   EXPECT_TRUE(Application->ShowHint);
 }
 
-TEST_F(CodeConverterTest, ListViewsTabSetsTreesAndNavigators) {
+TEST_F(CodeConverterTest, ListViewsTabSetsTreesNavigatorsAndSelectPanels) {
   Configure(936, "950", "936");
   // A list view of two columns: captions once, item captions, the sub-item
   // of the second column; a sub-item beyond the columns stays.
@@ -282,7 +303,18 @@ TEST_F(CodeConverterTest, ListViewsTabSetsTreesAndNavigators) {
   auto* nav = Add<TDBNavigator>("navMain");
   nav->Hints()->SetText(GB + "\r\n\r\n" + GB);
 
+  auto* sp = Add<TSelectPanel>("spWords");
+  for (TStringList* list : {&sp->ChildHints, &sp->BeginWords, &sp->FinalWords}) list->SetText(GB + "\r\nx");
+  sp->HintWord = GB;
+
   converter->ConvertForm(form, "", true);
+  for (TStringList* list : {&sp->ChildHints, &sp->BeginWords, &sp->FinalWords}) {
+    EXPECT_EQ(list->Strings(0), BIG5);
+    EXPECT_EQ(list->Strings(1), "x");
+  }
+  EXPECT_EQ(sp->HintWord, BIG5);
+  EXPECT_EQ(sp->View->Column(0)->Caption(), BIG5);
+  EXPECT_EQ(sp->View->Items()->Item(0)->Caption(), BIG5);
   EXPECT_EQ(lv->Column(0)->Caption(), BIG5);
   EXPECT_EQ(lv->Column(1)->Caption(), BIG5);
   for (int i = 0; i < 2; ++i) {

@@ -149,6 +149,17 @@ TEST_F(LanguageConvertTest, ABadEntryNamesTheFileAndLineAndKeepsWhatWasRead) {
   EXPECT_EQ(GBTableCount(), 3);
 }
 
+TEST_F(LanguageConvertTest, AFileFarLargerThanATableIsRefused) {
+  InstallTable(std::string(17u << 20, '\n'));
+  try {
+    LoadLanguageTable();
+    FAIL() << "no exception";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(e.Message.find("too large"), AnsiString::npos) << e.Message;
+  }
+  EXPECT_FALSE(LanguageTableLoaded());
+}
+
 TEST_F(LanguageConvertTest, MissingFileShowsTheMessageAtEveryConversion) {
   // The client folder has no file, nor has the test program's folder.
   ASSERT_FALSE(FileExists(IncludeTrailingBackslash(ProgramFolder()) + "Language"));
