@@ -13,7 +13,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/ListView.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/TreeView.h"
 
 namespace dizo {
 
@@ -315,6 +317,19 @@ void TComponentRead::ApplyNode(const IXMLDOMNodePtr& Attribute) {
       if (part.Number < collection->Count()) current = collection->Items(part.Number);
       continue;
     }
+    if (auto* listView = As<TCustomListView>(current)) {
+      if (SameText(part.Name, "Columns")) {
+        if (part.Number < listView->Columns()->Count()) current = listView->Columns()->Items(part.Number);
+      } else if (part.Number < listView->Items()->Count()) {
+        current = listView->Items()->Item(part.Number);
+      }
+      continue;
+    }
+    if (auto* treeView = As<TCustomTreeView>(current); treeView != nullptr && SameText(part.Name, "Items")) {
+      if (part.Number < treeView->Items()->Count()) current = treeView->Items()->Item(part.Number);
+      continue;
+    }
+    if (Is<TListItems>(current)) continue;
     current = GetObjectPropByName(current, part.Name);
     if (current == nullptr) return;
   }
@@ -331,6 +346,18 @@ void TComponentRead::ApplyNode(const IXMLDOMNodePtr& Attribute) {
   }
   if (Is<TStrings>(current)) {
     if (last.HasNumber) StoreLine(static_cast<TStrings*>(current), last.Number, value);
+    return;
+  }
+  if (auto* item = As<TListItem>(current); item != nullptr && SameText(last.Name, "Caption")) {
+    item->SetCaption(value);
+    return;
+  }
+  if (auto* column = As<TListColumn>(current); column != nullptr && SameText(last.Name, "Caption")) {
+    column->SetCaption(value);
+    return;
+  }
+  if (auto* node = As<TTreeNode>(current); node != nullptr && SameText(last.Name, "Text")) {
+    node->SetText(value);
     return;
   }
   if (IsTextProperty(current, last.Name)) TrySetPropPath(current, last.Name, value);

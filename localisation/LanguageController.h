@@ -18,7 +18,8 @@
 // Safety: a package is data beside the program, so it sets only texts: the
 // properties Caption, Hint, Text (not on a data-aware control), Title,
 // DisplayLabel and SimpleText, the lines of the lists Items, Lines and Tabs,
-// and a font's Name, Charset and Size. Every other attribute (names,
+// the captions of list-view columns and items and the texts of tree nodes
+// ("Columns_1.Caption", "Items_2.Text"), and a font's Name, Charset and Size. Every other attribute (names,
 // connections, datasets, SQL, events, geometry) is ignored, and a list grows
 // by at most kLangMaxListLines lines. The texts are handed to the form in the
 // code page of the interface, as the form shows them after its converter ran.

@@ -13,8 +13,10 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ListView.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/TreeView.h"
 #include "tests/kernel/ConfigFixture.h"
 
 namespace dizo {
@@ -281,6 +283,28 @@ TEST_F(LanguageControllerTest, PropertyPathsOnAForm) {
   // The grid package's combo box keeps its selection too.
   EXPECT_EQ(wwCombo->Items.Strings(1), "急");
   EXPECT_EQ(wwCombo->ItemIndex, 0);
+}
+
+TEST_F(LanguageControllerTest, ListViewColumnsAndItemsAndTreeNodesInOverallOrder) {
+  auto* list = Make<TListView>("lvValues");
+  for (const char* c : {"code", "name"}) list->Columns()->Add()->SetCaption(c);
+  for (const char* c : {"r0", "r1"}) list->Items()->Add()->SetCaption(c);
+  auto* tree = Make<TTreeView>("tvGroups");
+  TTreeNode* top = tree->Items()->Add(nullptr, "top");
+  tree->Items()->AddChild(top, "child");
+  tree->Items()->Add(nullptr, "second");
+  ReadForm(
+      "<TfrmLang><lvValues Columns_1.Caption=\"名称\" Items_1.Caption=\"第二\" Items_5.Caption=\"none\""
+      " Columns_9.Caption=\"none\"/>"
+      "<tvGroups Items_1.Text=\"子\" Items_2.Text=\"第二组\" Items_3.Text=\"none\" Columns_0.Text=\"none\"/>"
+      "</TfrmLang>");
+  EXPECT_EQ(list->Column(0)->Caption(), "code");
+  EXPECT_EQ(list->Column(1)->Caption(), "名称");
+  EXPECT_EQ(list->Items()->Item(0)->Caption(), "r0");
+  EXPECT_EQ(list->Items()->Item(1)->Caption(), "第二");
+  EXPECT_EQ(tree->Items()->Item(0)->Text(), "top");
+  EXPECT_EQ(tree->Items()->Item(1)->Text(), "子");
+  EXPECT_EQ(tree->Items()->Item(2)->Text(), "第二组");
 }
 
 TEST_F(LanguageControllerTest, AFormIsReadFromTheRootAndThenFromItsOwnElement) {
