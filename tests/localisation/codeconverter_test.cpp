@@ -407,6 +407,45 @@ TEST_F(CodeConverterTest, TheExceptionListKeepsComponentsOrProperties) {
   EXPECT_THROW(converter->LoadExceptList(Variant(5), false), EVariantError);
 }
 
+TEST_F(CodeConverterTest, PropertyConvertersByMode) {
+  Configure(936, "950", "936");
+  struct Case {
+    int mode;
+    AnsiString before, after;
+    TFontCharset charset;
+  };
+  const Case cases[] = {{0, GB, GB, GB2312_CHARSET},
+                        {1, BIG5, GB, GB2312_CHARSET},
+                        {2, GB, BIG5, CHINESEBIG5_CHARSET},
+                        {3, GB, GB, CHINESEBIG5_CHARSET},
+                        {4, GB, GB, GB2312_CHARSET}};
+  for (const auto& c : cases) {
+    auto* btn = new TButton(form);
+    btn->SetCaption(c.before);
+    btn->SetHint(c.before);
+    btn->Font()->SetCharset(ANSI_CHARSET);
+    auto* mem = new TMemo(form);
+    mem->Lines()->SetText(c.before);
+    auto* sb = new TStatusBar(form);
+    sb->AddPanel().Text = c.before;
+    converter->ConvertCaption(btn, c.mode);
+    converter->ConvertHints(btn, c.mode);
+    converter->ConvertFont(btn, c.mode);
+    converter->ConvertLines(mem, c.mode);
+    converter->ConvertPanels(sb, c.mode);
+    EXPECT_EQ(btn->Caption(), c.after) << c.mode;
+    EXPECT_EQ(btn->Hint(), c.after) << c.mode;
+    EXPECT_EQ(btn->Font()->Charset(), c.charset) << c.mode;
+    EXPECT_EQ(mem->Lines()->Strings(0), c.after) << c.mode;
+    EXPECT_EQ(sb->Panels(0).Text, c.after) << c.mode;
+  }
+  // A component without the property is skipped.
+  auto* timerLike = new TComponent(form);
+  EXPECT_NO_THROW(converter->ConvertCaption(timerLike, 2));
+  EXPECT_NO_THROW(converter->ConvertFont(timerLike, 2));
+  EXPECT_NO_THROW(converter->ConvertItems(timerLike, 2));
+}
+
 TEST_F(CodeConverterTest, StyleConversionKeepsTheSelectedItem) {
   Configure(936, "950", "936");
   struct Case {
