@@ -11,6 +11,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ShellAPI.h"
+#include "platform/vcl/qt/QtText.h"
 
 namespace razorodesk {
 
@@ -75,6 +76,7 @@ AnsiString PrintReport(TServerLink& server, const THostSettings& settings, const
   AnsiString folder = settings.ClientFolder.empty() ? GetTempPath() : settings.ClientFolder + "Report/";
   ForceDirectories(folder);
   const AnsiString file = IncludeTrailingPathDelimiter(folder) + report + "_" + type + "-" + number + ".pdf";
+  qt::EnsureApplication();  // fonts need the application, also before any window exists
   {
     QPdfWriter pdf(QString::fromUtf8(file.c_str()));
     pdf.setPageSize(QPageSize(QPageSize::A4));
