@@ -494,7 +494,10 @@ UINT TMemo::DlgCode() const {
 }
 
 void TMemo::DefaultKeyDown(Word key, TShiftState shift) {
-  if (key != VK_UP && key != VK_DOWN) return TCustomEdit::DefaultKeyDown(key, shift);
+  if (key != VK_UP && key != VK_DOWN) {
+    TCustomEdit::DefaultKeyDown(key, shift);
+    return ScrollCaret();
+  }
   // The caret keeps its column on the line above or below.
   AnsiString t = Text();
   int caret = selStart_;
@@ -518,12 +521,13 @@ void TMemo::DefaultKeyDown(Word key, TShiftState shift) {
   }
   selStart_ = anchor_ = target;
   selLength_ = 0;
-  Invalidate();
+  ScrollCaret();
 }
 
 void TMemo::DefaultChar(char ch) {
   if (ch == '\r') {
     if (WantReturns) ReplaceSelection("\r\n");
+    ScrollCaret();
     return;
   }
   if (ch == '\t') {
@@ -533,14 +537,190 @@ void TMemo::DefaultChar(char ch) {
   TCustomEdit::DefaultChar(ch);
 }
 
+int TMemo::LineHeight() const {
+  TCanvas measure;
+  measure.Font()->Assign(Font());
+  return std::max(1, measure.TextHeight("Wg"));
+}
+
+TRect TMemo::TextArea() const {
+  TRect r = ClientRect();
+  int b = BorderStyle == bsSingle ? 2 : 0;
+  InflateRect(r, -b, -b);
+  if (ScrollBars == ssVertical || ScrollBars == ssBoth) r.Right = std::max(r.Left, r.Right - ScrollBarSize);
+  if (ScrollBars == ssHorizontal || ScrollBars == ssBoth)
+    r.Bottom = std::max(r.Top, r.Bottom - ScrollBarSize);
+  InflateRect(r, -2, -2);
+  return r;
+}
+
+std::vector<int> TMemo::WrappedLines() const {
+  std::vector<int> lines;
+  TCanvas measure;
+  measure.Font()->Assign(Font());
+  int width = std::max(1, TextArea().Width()), lh = LineHeight();
+  int n = lines_->Count();
+  lines.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    if (!WordWrap) {
+      lines.push_back(1);
+      continue;
+    }
+    TRect r = Rect(0, 0, width, 0);
+    DrawText(&measure, lines_->Get(i), -1, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    lines.push_back(std::max(1, (r.Height() + lh / 2) / lh));
+  }
+  return lines;
+}
+
+int TMemo::VisibleLineCount() const { return std::max(1, TextArea().Height() / LineHeight()); }
+
+void TMemo::SyncScrollBars() const {
+  std::vector<int> wrapped = WrappedLines();
+  int total = 0;
+  for (int n : wrapped) total += n;
+  vbar_.Visible = ScrollBars == ssVertical || ScrollBars == ssBoth;
+  hbar_.Visible = ScrollBars == ssHorizontal || ScrollBars == ssBoth;
+  vbar_.SetRange(0, std::max(0, total - 1), VisibleLineCount());
+  vbar_.SetPosition(topLine_);
+  int widest = 0;
+  if (!WordWrap) {
+    TCanvas measure;
+    measure.Font()->Assign(Font());
+    for (int i = 0; i < lines_->Count(); ++i)
+      widest = std::max(widest, measure.TextWidth(lines_->Get(i)) + 4);
+  }
+  hbar_.SetRange(0, std::max(0, widest - 1), std::max(1, TextArea().Width()));
+  hbar_.SetPosition(hOffset_);
+}
+
+TStdScrollBar& TMemo::VertScrollBar() {
+  SyncScrollBars();
+  return vbar_;
+}
+
+TStdScrollBar& TMemo::HorzScrollBar() {
+  SyncScrollBars();
+  return hbar_;
+}
+
+TRect TMemo::VertScrollBarRect() const {
+  if (ScrollBars != ssVertical && ScrollBars != ssBoth) return {};
+  int b = BorderStyle == bsSingle ? 2 : 0;
+  bool h = ScrollBars == ssBoth;
+  return Rect(Width() - b - ScrollBarSize, b, Width() - b, Height() - b - (h ? ScrollBarSize : 0));
+}
+
+TRect TMemo::HorzScrollBarRect() const {
+  if (ScrollBars != ssHorizontal && ScrollBars != ssBoth) return {};
+  int b = BorderStyle == bsSingle ? 2 : 0;
+  bool v = ScrollBars == ssBoth;
+  return Rect(b, Height() - b - ScrollBarSize, Width() - b - (v ? ScrollBarSize : 0), Height() - b);
+}
+
+void TMemo::WMVScroll(TMessage& m) {
+  SyncScrollBars();
+  if (vbar_.Scroll(m.WParam, 1)) {
+    topLine_ = vbar_.Position();
+    Invalidate();
+  }
+}
+
+void TMemo::WMHScroll(TMessage& m) {
+  SyncScrollBars();
+  if (hbar_.Scroll(m.WParam, 8)) {
+    hOffset_ = hbar_.Position();
+    Invalidate();
+  }
+}
+
+void TMemo::ScrollCaret() {
+  // The caret's line, counted in shown lines up to the start of its line.
+  AnsiString t = Text();
+  int line = int(std::count(t.begin(), t.begin() + std::clamp(selStart_, 0, int(t.size())), '\n'));
+  std::vector<int> wrapped = WrappedLines();
+  int shown = 0;
+  for (int i = 0; i < line && i < int(wrapped.size()); ++i) shown += wrapped[size_t(i)];
+  int rows = VisibleLineCount();
+  if (shown < topLine_)
+    topLine_ = shown;
+  else if (shown >= topLine_ + rows)
+    topLine_ = shown - rows + 1;
+  SyncScrollBars();
+  topLine_ = vbar_.Position();
+  Invalidate();
+}
+
+void TMemo::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft) {
+    SyncScrollBars();
+    if (vbar_.Visible && vbar_.MouseDown(this, VertScrollBarRect(), {x, y})) {
+      tracking_ = vbar_.Dragging() ? &vbar_ : nullptr;
+    } else if (hbar_.Visible && hbar_.MouseDown(this, HorzScrollBarRect(), {x, y})) {
+      tracking_ = hbar_.Dragging() ? &hbar_ : nullptr;
+    }
+  }
+  TCustomEdit::MouseDown(button, shift, x, y);
+}
+
+void TMemo::MouseMove(TShiftState shift, int x, int y) {
+  if (tracking_ == &vbar_) vbar_.MouseMove(this, VertScrollBarRect(), {x, y});
+  if (tracking_ == &hbar_) hbar_.MouseMove(this, HorzScrollBarRect(), {x, y});
+  TCustomEdit::MouseMove(shift, x, y);
+}
+
+void TMemo::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (tracking_ == &vbar_) vbar_.MouseUp(this, VertScrollBarRect(), {x, y});
+  if (tracking_ == &hbar_) hbar_.MouseUp(this, HorzScrollBarRect(), {x, y});
+  tracking_ = nullptr;
+  TCustomEdit::MouseUp(button, shift, x, y);
+}
+
 void TMemo::Paint() {
   TCanvas& c = *Canvas();
   TRect r = ClientRect();
   FillBackground(c, r, Enabled() ? Color() : clBtnFace);
-  if (BorderStyle == bsSingle) DrawEdge(&c, r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-  InflateRect(r, -2, -2);
+  SyncScrollBars();
+  topLine_ = vbar_.Position();
+  hOffset_ = hbar_.Position();
+  TRect area = TextArea();
   c.Brush()->SetStyle(bsClear);
-  DrawText(&c, Text(), -1, r, DT_NOPREFIX | DT_EXPANDTABS | (WordWrap ? DT_WORDBREAK : 0));
+  // Line by line from the first shown one; a line that starts above the
+  // area is drawn from its start and the frame is drawn over it afterwards.
+  std::vector<int> wrapped = WrappedLines();
+  int lh = LineHeight(), y = area.Top, skip = topLine_;
+  UINT flags = DT_NOPREFIX | DT_EXPANDTABS | (WordWrap ? DT_WORDBREAK : DT_SINGLELINE);
+  for (int i = 0; i < lines_->Count() && y < area.Bottom; ++i) {
+    int n = wrapped[size_t(i)];
+    if (skip >= n) {
+      skip -= n;
+      continue;
+    }
+    int top = y - skip * lh;
+    skip = 0;
+    int right = WordWrap ? area.Right : std::max(area.Right, area.Left - hOffset_ + 100000);
+    TRect line = Rect(area.Left - hOffset_, top, right, std::min(top + n * lh, area.Bottom));
+    DrawText(&c, lines_->Get(i), -1, line, flags);
+    y = top + n * lh;
+  }
+  // The frame covers what was drawn beyond the text area.
+  TRect b = ClientRect();
+  int border = BorderStyle == bsSingle ? 2 : 0;
+  TRect inner = b;
+  InflateRect(inner, -border, -border);
+  TColor face = Enabled() ? Color() : clBtnFace;
+  FillBackground(c, Rect(inner.Left, inner.Top, inner.Right, area.Top), face);
+  FillBackground(c, Rect(inner.Left, inner.Top, area.Left, inner.Bottom), face);
+  FillBackground(c, Rect(area.Right, inner.Top, inner.Right, inner.Bottom), face);
+  FillBackground(c, Rect(inner.Left, area.Bottom, inner.Right, inner.Bottom), face);
+  bool enabled = Enabled();
+  if (vbar_.Visible) vbar_.Paint(c, VertScrollBarRect(), enabled);
+  if (hbar_.Visible) hbar_.Paint(c, HorzScrollBarRect(), enabled);
+  if (vbar_.Visible && hbar_.Visible) {
+    TRect v = VertScrollBarRect();
+    FillBackground(c, Rect(v.Left, v.Bottom, v.Right, v.Bottom + ScrollBarSize), clBtnFace);
+  }
+  if (BorderStyle == bsSingle) DrawEdge(&c, b, EDGE_SUNKEN, BF_RECT);
 }
 
 // ---------------------------------------------------------------------------
@@ -908,15 +1088,43 @@ int TCustomListBox::VisibleCount() const {
   return std::max(1, (Height() - 2 * Border()) / std::max(1, ItemHeight));
 }
 
+void TCustomListBox::SyncScrollBar() const {
+  int count = items_->Count(), page = VisibleCount();
+  vbar_.Visible = count > page;
+  vbar_.SetRange(0, std::max(0, count - 1), page);
+  vbar_.SetPosition(topIndex_);
+}
+
+TStdScrollBar& TCustomListBox::VertScrollBar() {
+  SyncScrollBar();
+  return vbar_;
+}
+
+TRect TCustomListBox::VertScrollBarRect() const {
+  SyncScrollBar();
+  if (!vbar_.Visible) return {};
+  return Rect(Width() - Border() - ScrollBarSize, Border(), Width() - Border(), Height() - Border());
+}
+
+void TCustomListBox::WMVScroll(TMessage& m) {
+  SyncScrollBar();
+  if (vbar_.Scroll(m.WParam, 1)) {
+    topIndex_ = vbar_.Position();
+    Invalidate();
+  }
+}
+
 TRect TCustomListBox::ItemRect(int index) const {
   if (index < topIndex_ || index > items_->Count()) return {};
   int y = Border() + (index - topIndex_) * ItemHeight;
   if (y >= Height()) return {};
-  return Rect(Border(), y, Width() - Border(), y + ItemHeight);
+  SyncScrollBar();
+  return Rect(Border(), y, Width() - Border() - (vbar_.Visible ? ScrollBarSize : 0), y + ItemHeight);
 }
 
 int TCustomListBox::ItemAtPos(TPoint p, bool existing) const {
   if (p.x < 0 || p.x >= Width() || p.y < Border()) return -1;
+  if (VertScrollBarRect().Contains(p)) return -1;
   int index = topIndex_ + (p.y - Border()) / std::max(1, ItemHeight);
   if (index < items_->Count()) return index;
   return existing ? -1 : items_->Count();
@@ -938,11 +1146,26 @@ void TCustomListBox::MoveTo(int index, TShiftState shift) {
 }
 
 void TCustomListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft && vbar_.MouseDown(this, VertScrollBarRect(), {x, y})) {
+    tracking_ = vbar_.Dragging();
+    return TCustomControl::MouseDown(button, shift, x, y);
+  }
   if (button == mbLeft) {
     int i = ItemAtPos({x, y}, true);
     if (i >= 0) MoveTo(i, shift);
   }
   TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomListBox::MouseMove(TShiftState shift, int x, int y) {
+  if (tracking_) vbar_.MouseMove(this, VertScrollBarRect(), {x, y});
+  TCustomControl::MouseMove(shift, x, y);
+}
+
+void TCustomListBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (tracking_) vbar_.MouseUp(this, VertScrollBarRect(), {x, y});
+  tracking_ = false;
+  TCustomControl::MouseUp(button, shift, x, y);
 }
 
 void TCustomListBox::DefaultKeyDown(Word key, TShiftState shift) {
@@ -997,6 +1220,7 @@ void TCustomListBox::Paint() {
     DrawItem(i, ir, st);
     if (st.Contains(odFocused)) c.DrawFocusRect(ir);
   }
+  if (VertScrollBarRect().Width() > 0) vbar_.Paint(c, VertScrollBarRect(), Enabled());
 }
 
 }  // namespace vcl

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Strings.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ScrollBars.h"
 
 namespace vcl {
 
@@ -109,13 +110,44 @@ class TMemo : public TCustomEdit {
   bool WantTabs = false;
   UINT DlgCode() const override;
 
+  // The scroll bars that ScrollBars asks for (shown, disabled while there is
+  // nothing to scroll); the memo scrolls by lines and, without WordWrap,
+  // sideways by pixels, with or without them.
+  TStdScrollBar& VertScrollBar();
+  TStdScrollBar& HorzScrollBar();
+  TRect VertScrollBarRect() const;
+  TRect HorzScrollBarRect() const;
+  // The first line shown (counting wrapped lines) and the sideways offset.
+  int TopLine() const { return topLine_; }
+  int HorzOffset() const { return hOffset_; }
+  int LineHeight() const;
+  // The lines shown at once.
+  int VisibleLineCount() const;
+  // Scrolls so that the caret's line is in view.
+  void ScrollCaret();
+
  protected:
   void Paint() override;
   void DefaultKeyDown(Word key, TShiftState shift) override;
   void DefaultChar(char ch) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  VCL_MESSAGE(TMemo, WM_VSCROLL, WMVScroll)
+  VCL_MESSAGE(TMemo, WM_HSCROLL, WMHScroll)
 
  private:
+  // The text area: inside the border and beside the bars.
+  TRect TextArea() const;
+  // The shown lines of each line of the text (more than one when wrapped).
+  std::vector<int> WrappedLines() const;
+  void SyncScrollBars() const;
   std::unique_ptr<TStrings> lines_;
+  mutable TStdScrollBar vbar_{sbVertical};
+  mutable TStdScrollBar hbar_{sbHorizontal};
+  TStdScrollBar* tracking_ = nullptr;
+  int topLine_ = 0;
+  int hOffset_ = 0;
 };
 
 class TButtonControl : public TWinControl {
@@ -282,11 +314,21 @@ class TCustomListBox : public TCustomControl {
   void Clear() { items_->Clear(); }
   TDrawItemEvent OnDrawItem;
   UINT DlgCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+  // The vertical bar, shown while the items do not all fit; its position
+  // is TopIndex.
+  TStdScrollBar& VertScrollBar();
+  TRect VertScrollBarRect() const;
 
  protected:
   void Paint() override;
   virtual void DrawItem(int index, TRect rect, TOwnerDrawState state);
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  VCL_MESSAGE(TCustomListBox, WM_VSCROLL, WMVScroll)
+  void SyncScrollBar() const;
+  mutable TStdScrollBar vbar_{sbVertical};
+  bool tracking_ = false;
   void DefaultKeyDown(Word key, TShiftState shift) override;
   void ItemsChanged(TObject*);
   void MoveTo(int index, TShiftState shift);
