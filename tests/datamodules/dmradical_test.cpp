@@ -473,6 +473,30 @@ TEST_F(DmRadicalTest, ServerDateFallsBackToTheLocalDateWithALogLine) {
   EXPECT_EQ(dm->Today, "19990101");
 }
 
+TEST_F(DmRadicalTest, AStampWithoutAServerDateUsesTheLocalDateAndLogsIt) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("CREATE_DATE", ftString, 8);
+  ds.FieldDefs().Add("FLAG", ftInteger, 0);
+  ds.CreateDataSet();
+  ds.Append();
+  dm->StampSystemFields(&ds);
+  const AnsiString today = FormatDateTime("yyyymmdd", vcl::Date());
+  EXPECT_EQ(ds.FieldByName("CREATE_DATE")->AsString(), today);
+  EXPECT_NE(Log(ServerDateLogName).find("local date " + today), std::string::npos);
+  ds.Cancel();
+}
+
+TEST_F(DmRadicalTest, ALookupServerThatCannotBeCreatedReachesTheCaller) {
+  WriteFileAtomic(
+      (root / "registry.reg").string(),
+      std::string("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n"
+                  "\"ClientPath\"=\"C:\\\\Erp\\\\\"\r\n\r\n[HKEY_CLASSES_ROOT\\RAVUN52T.Class1]\r\n"
+                  "\"InprocServer32\"=\"") +
+          DM_INPROCESS_LIBRARY + "\"\r\n");
+  EXPECT_THROW(dm->ConnectServer(), EOleError);
+  EXPECT_FALSE(dm->cdsMain->Active());
+}
+
 // Pieces that need no server.
 class DmRadicalUnitTest : public DataModuleFixture {};
 
