@@ -4,38 +4,22 @@
 // check-box columns named by the dataset's ControlType list, and the
 // package's colour and key options.
 //
-// While the grid paints a row (or a caller asks through WithRecordAt), the
-// dataset's fields read that row: the cursor is set aside without scroll
-// events and put back afterwards.
+// What it shares with TDBGrid (rows that follow the dataset, editing,
+// painting each row in its own record) is TCustomDBGrid's (DBGrids.h).
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "platform/db/DataSource.h"
-#include "platform/vcl/Grids.h"
+#include "platform/vcl/DBGrids.h"
 
 namespace vcl {
 
-enum TwwDBGridOption {
-  dgEditing,
-  dgAlwaysShowEditor,
-  dgTitles,
-  dgIndicator,
-  dgColumnResize,
-  dgColLines,
-  dgRowLines,
-  dgTabs,
-  dgRowSelect,
-  dgAlwaysShowSelection,
-  dgConfirmDelete,
-  dgCancelOnExit,
-  dgWordWrap,
-  dgMultiSelect
-};
-using TwwDBGridOptions = Set<TwwDBGridOption>;
+using TwwDBGridOption = TDBGridOption;
+using TwwDBGridOptions = TDBGridOptions;
 enum TwwDBGridKeyOption { dgEnterToTab, dgAllowDelete, dgAllowInsert };
+VCL_DECLARE_ENUM(TwwDBGridKeyOption)
 using TwwDBGridKeyOptions = Set<TwwDBGridKeyOption>;
 
 using TwwCalcCellColorsEvent = TEvent<void(TObject* Sender, TField* Field, TGridDrawState State,
@@ -43,118 +27,44 @@ using TwwCalcCellColorsEvent = TEvent<void(TObject* Sender, TField* Field, TGrid
 using TwwDrawDataCellEvent =
     TEvent<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
 
-class TwwDBGrid;
-
-// The grid's end of the data source.
-class TwwGridDataLink : public TDataLink {
- public:
-  explicit TwwGridDataLink(TwwDBGrid* grid) : grid_(grid) {}
-
- protected:
-  void ActiveChanged() override;
-  void DataSetChanged() override;
-  void DataSetScrolled(int distance) override;
-  void RecordChanged(TField* field) override;
-  void LayoutChanged() override;
-  void UpdateData() override;
-
- private:
-  TwwDBGrid* grid_;
-};
-
-class TwwDBGrid : public TCustomGrid {
-  VCL_CLASS(TwwDBGrid, TCustomGrid)
+class TwwDBGrid : public TCustomDBGrid {
+  VCL_CLASS(TwwDBGrid, TCustomDBGrid)
   explicit TwwDBGrid(TComponent* AOwner);
   ~TwwDBGrid() override;
 
-  TDataSource* DataSource() const { return link_->DataSource(); }
-  void SetDataSource(TDataSource* value);
-  TDataSet* DataSet() const { return link_->DataSet(); }
   // The columns: "FieldName<TAB>Width in characters<TAB>Title"; empty: every visible field.
   TStrings* Selected() { return selected_.get(); }
-  TwwDBGridOptions Options() const { return wwOptions_; }
-  void SetOptions(TwwDBGridOptions value);
+  // Keys that append (Insert, Down on the last record, Enter or Tab past
+  // the last column) and delete (Ctrl+Delete) records; Enter as Tab.
   TwwDBGridKeyOptions KeyOptions;
   // Data columns kept in view at the left (beside the indicator).
   int FixedCols() const { return userFixedCols_; }
   void SetFixedCols(int value);
-  TColor TitleColor = clBtnFace;
 
-  // Columns and fields: index 0 is the first data column.
-  int FieldCount() const { return int(columns_.size()); }
-  TField* Fields(int index) const;
-  AnsiString ColumnTitle(int index) const;
-  TField* SelectedField() const;
-  void SetSelectedField(TField* field);
-  int SelectedIndex() const;
-  void SetSelectedIndex(int index);
-  // The grid column of a data column, and back (-1 for the indicator).
-  int DataColumnToGrid(int index) const { return index + indicatorOffset(); }
-  int GridColumnToData(int col) const { return col - indicatorOffset(); }
-  // The grid row of the dataset's current record.
-  int TitleOffset() const { return wwOptions_.Contains(dgTitles) ? 1 : 0; }
-
-  // Bookmarks of the records selected with dgMultiSelect.
-  const std::vector<TBookmark>& SelectedList() const { return selectedList_; }
-  void SelectRecord();
-  void UnselectRecord();
-  bool IsSelectedRecord();
-  void UnselectAll();
-
-  // Runs action while the dataset's fields read the record shown in the
-  // grid row (without moving the cursor or firing scroll events).
-  void WithRecordAt(int gridRow, const std::function<void()>& action);
   // A check-box column: the checked and unchecked values; false for others.
   bool CheckBoxValues(TField* field, AnsiString& checkedValue, AnsiString& uncheckedValue) const;
 
   TwwCalcCellColorsEvent OnCalcCellColors;
   TwwDrawDataCellEvent OnDrawDataCell;
-  TNotifyEvent OnColEnter;
-  TNotifyEvent OnColExit;
 
-  void DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState) override;
-  bool SelectCell(int ACol, int ARow) override;
   bool CanEditShow() override;
-  bool CanEditModify() override;
-  AnsiString GetEditText(int ACol, int ARow) override;
-  void SetEditText(int ACol, int ARow, const AnsiString& Value) override;
-  AnsiString GetEditMask(int ACol, int ARow) override;
-  void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 
  protected:
-  friend class TwwGridDataLink;
-  void CurrentCellChanged() override;
-  void Notification(TComponent* component, TOperation operation) override;
-  // Rebuilds columns and rows from the dataset.
-  void LayoutChanged();
-  // Puts the grid's current row on the dataset's current record.
-  void SyncRow();
+  void BuildColumns(TDataSet* ds, std::vector<TColumnInfo>& columns) override;
+  bool CanInsertByKey() override { return KeyOptions.Contains(dgAllowInsert); }
+  bool CanDeleteByKey() override { return KeyOptions.Contains(dgAllowDelete); }
+  bool ConfirmDelete() override { return true; }
+  int FixedDataCols() const override { return userFixedCols_; }
+  void DrawDataCell(int dataCol, const TRect& rect, TGridDrawState state, bool dataRow,
+                    bool highlight) override;
   void ToggleCheckBox();
-  int indicatorOffset() const { return wwOptions_.Contains(dgIndicator) ? 1 : 0; }
-  int RecordIndex() const;  // the dataset's current view index, -1 when none
-  // Moves to the next (previous) column, wrapping to the next (previous) record.
-  void TabMove(bool forward);
 
  private:
-  struct Column {
-    AnsiString fieldName;
-    int width = 0;  // characters; 0: the field's display width
-    AnsiString title;
-    TField* field = nullptr;
-  };
   void SelectedChanged(TObject*);
-  void ApplyGridOptions();
-  std::unique_ptr<TwwGridDataLink> link_;
   std::unique_ptr<TStringList> selected_;
-  std::vector<Column> columns_;
-  TwwDBGridOptions wwOptions_{dgEditing,  dgTitles,   dgIndicator, dgColumnResize,
-                              dgColLines, dgRowLines, dgTabs};
   int userFixedCols_ = 0;
-  bool syncing_ = false;
-  int lastCol_ = -1;
-  std::vector<TBookmark> selectedList_;
 };
 
 }  // namespace vcl
