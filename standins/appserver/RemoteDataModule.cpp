@@ -269,8 +269,9 @@ Variant RemoteDataModule::GetFormat(const AnsiString& company, const AnsiString&
   Database& db = RequireSession("GetFormat");
   if (!vcl::SameText(company, Session().company))
     throw EOleError("GetFormat: company '" + company.substr(0, 10) + "' is not the session's");
-  auto rows = db.Query("SELECT NH003 FROM ADMNH WHERE NH001 = ? AND NH002 = 'FORMAT' AND COMPANY = ?",
-                       {program, Session().company});
+  // The user customisation document of the company and program.
+  auto rows =
+      db.Query("SELECT UF002 FROM ADMUF WHERE UF001 = ? AND COMPANY = ?", {program, Session().company});
   std::string text = rows.empty() ? std::string() : vcl::VarToStr(rows[0][0]);
   return Variant(vcl::AnsiToWide(text, 936));
 }

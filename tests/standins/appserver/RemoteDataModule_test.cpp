@@ -9,6 +9,7 @@
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SocketConnection.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Strings.h"
 #include "standins/appserver/SocketServer.h"
 #include "tests/standins/appserver/DemoDatabase.h"
@@ -228,6 +229,9 @@ TEST_F(RemoteDataModuleMethodsTest, QuestionsFormatAndTopRows) {
   EXPECT_EQ(m.Invoke("WhatIs", {"SEQNO"}).AsString(), "");
   Variant format = m.Invoke("GetFormat", {kDemoCompany, "DIZO27C"});
   EXPECT_EQ(format.Type(), varOleStr);
+  // The demo data holds the change order's customisation document.
+  EXPECT_NE(vcl::WideToAnsi(format.AsWideString(), 936).find("<MT_User"), std::string::npos);
+  EXPECT_EQ(m.Invoke("GetFormat", {kDemoCompany, "NOSUCH"}).AsWideString(), u"");
   EXPECT_THROW(m.Invoke("GetFormat", {"99", "DIZO27C"}), vcl::Exception);
   m.Invoke("SetTopRow", {3});
   TComponent owner(nullptr);
