@@ -10,6 +10,7 @@
 #include "platform/db/DataPacket.h"
 #include "platform/db/RemoteServer.h"
 #include "platform/db/provider/ProviderHost.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/HostServices.h"
@@ -240,14 +241,8 @@ std::string CheckOrder(std::string_view order) {
   return out;
 }
 
-std::string Today() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  return buf;
-}
+// The server's date as stored dates are written, YYYYMMDD.
+std::string Today() { return vcl::FormatDateTime("yyyymmdd", vcl::Date()); }
 
 // --- Resolving a delta -------------------------------------------------------
 

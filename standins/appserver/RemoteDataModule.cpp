@@ -5,6 +5,7 @@
 
 #include "platform/db/RemoteServer.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/HostServices.h"
@@ -28,14 +29,8 @@ std::string Element(const Variant& array, int index) {
   return v.IsArray() ? std::string() : vcl::VarToStr(v);
 }
 
-std::string Today() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  return buf;
-}
+// The server's date as stored dates are written, YYYYMMDD.
+std::string Today() { return vcl::FormatDateTime("yyyymmdd", vcl::Date()); }
 
 // The record levels that base-data limits apply to, by setting prefix.
 struct LimitedLevel {

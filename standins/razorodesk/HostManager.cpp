@@ -9,18 +9,13 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Messages.h"
+#include "standins/razorodesk/Arguments.h"
 
 namespace razorodesk {
 
 using namespace vcl;
 
 namespace {
-
-Variant Element(const Variant& args, int index) {
-  if (!args.IsArray() || args.DimCount() != 1) return Variant();
-  int i = args.LowBound(1) + index;
-  return i <= args.HighBound(1) ? args.GetElement({i}) : Variant();
-}
 
 // One transliterator per direction, made once (creating one is slow).
 WideString Transliterate(const WideString& text, bool toTraditional) {

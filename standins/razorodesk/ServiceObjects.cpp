@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/razorodesk/Arguments.h"
 #include "standins/razorodesk/LookupForms.h"
 
 namespace razorodesk {
@@ -9,12 +10,6 @@ namespace razorodesk {
 using namespace vcl;
 
 namespace {
-
-Variant Element(const Variant& args, int index) {
-  if (!args.IsArray() || args.DimCount() != 1) return Variant();
-  int i = args.LowBound(1) + index;
-  return i <= args.HighBound(1) ? args.GetElement({i}) : Variant();
-}
 
 bool AsFlag(const Variant& v) {
   try {
