@@ -1,6 +1,7 @@
 #include "platform/vcl/Menus.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/vcl/qt/MenuPopup.h"
 
@@ -59,11 +60,101 @@ char GetHotkey(const AnsiString& caption) {
   return 0;
 }
 
-TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+namespace {
+std::unordered_set<const TMenuItem*>& LiveItems() {
+  static std::unordered_set<const TMenuItem*> items;
+  return items;
+}
+}  // namespace
+
+bool MenuItemExists(const TMenuItem* item) { return LiveItems().count(item) > 0; }
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) { LiveItems().insert(this); }
 
 TMenuItem::~TMenuItem() {
+  LiveItems().erase(this);
   Clear();
   if (parent_ != nullptr) parent_->Remove(this);
+}
+
+bool TMenuItem::IsOwnerDrawn() const {
+  TMenu* menu = GetParentMenu();
+  return menu != nullptr && menu->OwnerDraw;
+}
+
+bool TMenuItem::IsTopLevelOfMainMenu() const {
+  TMenu* menu = GetParentMenu();
+  return menu != nullptr && Is<TMainMenu>(menu) && parent_ == menu->Items();
+}
+
+namespace {
+AnsiString ItemText(const TMenuItem* item) {
+  AnsiString text = StripHotkey(item->Caption());
+  return text;
+}
+}  // namespace
+
+void TMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
+  if (IsLine()) {
+    Width = 10;
+    Height = 8;
+  } else {
+    TFontStyles style = ACanvas->Font()->Style();
+    if (Default) ACanvas->Font()->SetStyle(style + TFontStyles{fsBold});
+    int textHeight = ACanvas->TextHeight("Wg");
+    if (IsTopLevelOfMainMenu()) {
+      Width = ACanvas->TextWidth(ItemText(this)) + 12;
+      Height = textHeight + 6;
+    } else {
+      // Room for the check mark on the left, the shortcut and the submenu arrow on the right.
+      Width = 20 + ACanvas->TextWidth(ItemText(this)) + 24;
+      if (shortCut_ != 0) Width += ACanvas->TextWidth(ShortCutToText(shortCut_)) + 16;
+      Height = std::max(textHeight + 6, 19);
+    }
+    ACanvas->Font()->SetStyle(style);
+  }
+  if (OnMeasureItem) OnMeasureItem(this, ACanvas, Width, Height);
+  Width = std::max(0, Width);
+  Height = std::max(1, Height);
+}
+
+void TMenuItem::DrawItem(TCanvas* ACanvas, TRect ARect, bool Selected) {
+  TCanvas& c = *ACanvas;
+  bool top = IsTopLevelOfMainMenu();
+  c.Brush()->SetStyle(bsSolid);
+  c.Brush()->SetColor(Selected ? clHighlight : top ? clBtnFace : clMenu);
+  c.Font()->SetColor(Selected ? clHighlightText : clMenuText);
+  if (!enabled_) c.Font()->SetColor(clGrayText);
+  if (Default) c.Font()->SetStyle(c.Font()->Style() + TFontStyles{fsBold});
+  if (OnDrawItem) {
+    OnDrawItem(this, ACanvas, ARect, Selected);
+    return;
+  }
+  c.FillRect(ARect);
+  if (IsLine()) {
+    int y = (ARect.Top + ARect.Bottom) / 2 - 1;
+    c.Pen()->SetColor(clBtnShadow);
+    c.MoveTo(ARect.Left + 1, y);
+    c.LineTo(ARect.Right - 1, y);
+    c.Pen()->SetColor(clBtnHighlight);
+    c.MoveTo(ARect.Left + 1, y + 1);
+    c.LineTo(ARect.Right - 1, y + 1);
+    return;
+  }
+  if (checked_) {
+    int cx = ARect.Left + 10, cy = (ARect.Top + ARect.Bottom) / 2;
+    c.Pen()->SetColor(c.Font()->Color());
+    c.Pen()->SetWidth(2);
+    c.Polyline({{cx - 4, cy}, {cx - 1, cy + 3}, {cx + 4, cy - 3}});
+    c.Pen()->SetWidth(1);
+  }
+  c.Brush()->SetStyle(bsClear);
+  TRect text = Rect(ARect.Left + (top ? 6 : 20), ARect.Top, ARect.Right - 4, ARect.Bottom);
+  DrawText(&c, caption_, -1, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  if (shortCut_ != 0 && !top) {
+    TRect keys = Rect(ARect.Left, ARect.Top, ARect.Right - 20, ARect.Bottom);
+    DrawText(&c, ShortCutToText(shortCut_), -1, keys, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
 }
 
 TMenu* TMenuItem::GetParentMenu() const {

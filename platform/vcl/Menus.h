@@ -58,6 +58,19 @@ class TMenuItem : public TComponent {
   TMenuDrawItemEvent OnDrawItem;
   TMenuMeasureItemEvent OnMeasureItem;
 
+  // Owner drawing, for an item of a menu with OwnerDraw; the window layer
+  // calls these when it lays out and paints the menu. MeasureItem starts
+  // from the size of the item's text (a line is thin), then OnMeasureItem
+  // may change it. DrawItem readies the canvas (the menu font, the
+  // highlight colours when selected, grey text when disabled), then
+  // OnDrawItem draws, or the item's text and check mark are drawn.
+  virtual void MeasureItem(TCanvas* ACanvas, int& Width, int& Height);
+  virtual void DrawItem(TCanvas* ACanvas, TRect ARect, bool Selected);
+  // Whether its menu draws it through DrawItem.
+  bool IsOwnerDrawn() const;
+  // An item in the menu bar of a form.
+  bool IsTopLevelOfMainMenu() const;
+
  private:
   void MenuChanged();
   AnsiString caption_;
@@ -70,6 +83,9 @@ class TMenuItem : public TComponent {
   std::vector<TMenuItem*> items_;
   friend class TMenu;
 };
+
+// True while the item exists (it was not freed).
+bool MenuItemExists(const TMenuItem* item);
 
 // The caption without "&" accelerator marks ("&&" stays one "&").
 AnsiString StripHotkey(const AnsiString& caption);

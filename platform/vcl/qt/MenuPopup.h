@@ -1,6 +1,8 @@
 // Popup menus shown by Qt.
 #pragma once
 
+#include <memory>
+
 #include "platform/vcl/Menus.h"
 
 namespace vcl::qt {
@@ -10,5 +12,9 @@ namespace vcl::qt {
 void ShowPopupMenu(TPopupMenu* menu, int x, int y);
 // The menu changed: the menu bars that show it are rebuilt soon.
 void MenuChanged(TMenu* menu);
+// The popup menu shown last, as it is drawn now (empty when none is open),
+// and closing it: for tests and screenshots.
+std::unique_ptr<TBitmap> GrabPopupMenu();
+void ClosePopupMenu();
 
 }  // namespace vcl::qt

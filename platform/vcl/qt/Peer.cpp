@@ -10,7 +10,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QRegion>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 
 #include "platform/vcl/Forms.h"
@@ -423,6 +425,93 @@ QString MenuText(const TMenuItem* item) {
   return text;
 }
 
+// An owner-drawn item's action text carries the item after a private-use
+// mark, so that the style can find the item from what it is asked to
+// measure and draw; the text before it keeps the "&" for the keyboard.
+const QChar ItemMark(0xE000);
+
+QString Marked(const QString& text, const TMenu* menu, const TMenuItem* item) {
+  if (menu == nullptr || !menu->OwnerDraw) return text;
+  return text + ItemMark + QString::number(quintptr(item), 16);
+}
+
+TMenuItem* MarkedItem(const QString& text) {
+  qsizetype at = text.lastIndexOf(ItemMark);
+  if (at < 0) return nullptr;
+  bool ok = false;
+  quintptr value = text.mid(at + 1).toULongLong(&ok, 16);
+  auto* item = reinterpret_cast<TMenuItem*>(value);
+  return ok && MenuItemExists(item) ? item : nullptr;
+}
+
+// Measures and paints the items of owner-drawn menus through the items'
+// MeasureItem and DrawItem; everything else is the application's style.
+class TOwnerDrawStyle : public QProxyStyle {
+ public:
+  QSize sizeFromContents(ContentsType type, const QStyleOption* opt, const QSize& size,
+                         const QWidget* widget) const override {
+    if (type == CT_MenuItem || type == CT_MenuBarItem) {
+      if (auto* mi = qstyleoption_cast<const QStyleOptionMenuItem*>(opt)) {
+        if (TMenuItem* item = MarkedItem(mi->text)) {
+          int width = 0, height = 0;
+          TCanvas canvas;
+          canvas.Font()->Assign(Screen->MenuFont());
+          Guarded(item, [&] { item->MeasureItem(&canvas, width, height); });
+          return QSize(width, height);
+        }
+      }
+    }
+    return QProxyStyle::sizeFromContents(type, opt, size, widget);
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* opt, QPainter* p,
+                   const QWidget* widget) const override {
+    if (element == CE_MenuItem || element == CE_MenuBarItem) {
+      if (auto* mi = qstyleoption_cast<const QStyleOptionMenuItem*>(opt)) {
+        if (TMenuItem* item = MarkedItem(mi->text)) {
+          bool enabled = (opt->state & State_Enabled) && item->Enabled() && !item->IsLine();
+          bool selected = enabled && ((opt->state & State_Selected) || (opt->state & State_Sunken));
+          QRect r = opt->rect;
+          p->save();
+          {
+            TCanvas canvas;
+            auto dev = std::make_unique<TCanvasDevice>();
+            dev->external = p;
+            canvas.SetDevice(std::move(dev));
+            canvas.Font()->Assign(Screen->MenuFont());
+            Guarded(item, [&] {
+              item->DrawItem(&canvas, Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1), selected);
+            });
+          }
+          p->restore();
+          // The submenu arrow stays the menu's own, as on the platform.
+          if (element == CE_MenuItem && mi->menuItemType == QStyleOptionMenuItem::SubMenu) {
+            int cx = r.right() - 8, cy = r.center().y();
+            p->save();
+            p->setPen(Qt::NoPen);
+            p->setBrush(ToQColor(selected ? clHighlightText : clMenuText));
+            p->drawPolygon(QPolygon({QPoint(cx - 2, cy - 4), QPoint(cx - 2, cy + 4), QPoint(cx + 2, cy)}));
+            p->restore();
+          }
+          return;
+        }
+      }
+    }
+    QProxyStyle::drawControl(element, opt, p, widget);
+  }
+};
+
+QStyle* OwnerDrawStyle() {
+  static QPointer<TOwnerDrawStyle> style;
+  if (style.isNull()) {
+    style = new TOwnerDrawStyle();
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+
+QPointer<QMenu> lastPopup;
+
 // Runs the item's click from the loop, if the item still exists in the menu.
 void DeferClick(TMenu* menu, TMenuItem* item) {
   QPointer<QObject> guard(QCoreApplication::instance());
@@ -448,16 +537,21 @@ void DeferClick(TMenu* menu, TMenuItem* item) {
 
 void FillMenu(QMenu* qmenu, TMenu* menu, TMenuItem* parent) {
   qmenu->clear();
+  if (menu->OwnerDraw) qmenu->setStyle(OwnerDrawStyle());
   QActionGroup* group = nullptr;
   for (int i = 0; i < parent->Count(); ++i) {
     TMenuItem* item = parent->Items(i);
     if (!item->Visible()) continue;
     if (item->IsLine()) {
-      qmenu->addSeparator();
+      // An owner-drawn line is an item that cannot be chosen, drawn by its owner.
+      if (menu->OwnerDraw)
+        qmenu->addAction(Marked(QString(), menu, item))->setEnabled(false);
+      else
+        qmenu->addSeparator();
       continue;
     }
     if (item->Count() > 0) {
-      QMenu* sub = qmenu->addMenu(MenuText(item));
+      QMenu* sub = qmenu->addMenu(Marked(MenuText(item), menu, item));
       sub->setEnabled(item->Enabled());
       QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, menu, item] {
         Guarded(item, [&] {
@@ -467,7 +561,7 @@ void FillMenu(QMenu* qmenu, TMenu* menu, TMenuItem* parent) {
       });
       continue;
     }
-    QAction* a = qmenu->addAction(MenuText(item));
+    QAction* a = qmenu->addAction(Marked(MenuText(item), menu, item));
     a->setEnabled(item->Enabled());
     if (item->Checked() || item->RadioItem) {
       a->setCheckable(true);
@@ -507,16 +601,20 @@ void RebuildMenuBar(TPeer* peer) {
     QMenuBar* bar = w->menuBar;
     bar->clear();
     bar->setFont(ToQFont(*form->Font()));
+    if (menu->OwnerDraw)
+      bar->setStyle(OwnerDrawStyle());
+    else if (bar->style() == OwnerDrawStyle())
+      bar->setStyle(QApplication::style());
     for (int i = 0; i < menu->Items()->Count(); ++i) {
       TMenuItem* item = menu->Items()->Items(i);
       if (!item->Visible()) continue;
       if (item->Count() == 0) {
-        QAction* a = bar->addAction(ToQString(item->Caption(), 0));
+        QAction* a = bar->addAction(Marked(ToQString(item->Caption(), 0), menu, item));
         a->setEnabled(item->Enabled());
         QObject::connect(a, &QAction::triggered, a, [menu, item] { DeferClick(menu, item); });
         continue;
       }
-      QMenu* sub = bar->addMenu(ToQString(item->Caption(), 0));
+      QMenu* sub = bar->addMenu(Marked(ToQString(item->Caption(), 0), menu, item));
       sub->setEnabled(item->Enabled());
       FillMenu(sub, menu, item);
       QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, menu, item] {
@@ -553,7 +651,23 @@ void ShowPopupMenu(TPopupMenu* menu, int x, int y) {
   auto* q = new QMenu();
   q->setAttribute(Qt::WA_DeleteOnClose);
   FillMenu(q, menu, menu->Items());
+  lastPopup = q;
   q->popup(QPoint(x, y));
+}
+
+std::unique_ptr<TBitmap> GrabPopupMenu() {
+  auto bmp = std::make_unique<TBitmap>();
+  QCoreApplication::processEvents();
+  if (lastPopup.isNull() || !lastPopup->isVisible()) return bmp;
+  QImage img = lastPopup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  bmp->SetSize(img.width(), img.height());
+  bmp->Image().image = img;
+  return bmp;
+}
+
+void ClosePopupMenu() {
+  if (!lastPopup.isNull()) lastPopup->close();
+  QCoreApplication::processEvents();
 }
 
 // ---------------------------------------------------------------------------

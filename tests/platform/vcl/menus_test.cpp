@@ -1,0 +1,201 @@
+// Owner-drawn menu items: the sizes they ask for, the canvas they draw on,
+// and the window layer calling them when a main menu or a popup menu is
+// drawn.
+#include "platform/vcl/Menus.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/qt/MenuPopup.h"
+
+namespace vcl {
+namespace {
+
+struct Drawn {
+  std::string caption;
+  TRect rect;
+  bool selected;
+  TColor brush;
+};
+
+struct OwnerDrawForm {
+  TForm* form = CreateForm<TForm>(nullptr);
+  TMainMenu* menu = new TMainMenu(form);
+  TPopupMenu* popup = new TPopupMenu(form);
+  std::vector<Drawn> drawn;
+  std::vector<std::string> measured;
+
+  TMenuItem* Item(const char* caption) {
+    auto* item = new TMenuItem(form);
+    item->SetCaption(caption);
+    item->OnMeasureItem = TMenuMeasureItemEvent::Function([this, item](TObject*, TCanvas*, int& w, int& h) {
+      measured.push_back(item->Caption());
+      if (!item->IsLine()) {
+        w = 90;
+        h = 30;
+      }
+    });
+    item->OnDrawItem =
+        TMenuDrawItemEvent::Function([this, item](TObject*, TCanvas* c, TRect r, bool selected) {
+          drawn.push_back({item->Caption(), r, selected, c->Brush()->Color()});
+          c->Brush()->SetColor(item->IsLine() ? clBlue : clRed);
+          c->FillRect(r);
+        });
+    return item;
+  }
+
+  OwnerDrawForm() {
+    form->SetBounds(0, 0, 400, 300);
+    TMenuItem* file = Item("&File");
+    file->Add(Item("&Open"));
+    menu->Items()->Add(file);
+    menu->Items()->Add(Item("&Help"));
+    menu->OwnerDraw = true;
+    form->SetMenu(menu);
+    popup->Items()->Add(Item("Cut"));
+    popup->Items()->Add(Item("-"));
+    popup->Items()->Add(Item("Paste"));
+    popup->OwnerDraw = true;
+  }
+  ~OwnerDrawForm() {
+    qt::ClosePopupMenu();
+    form->Free();
+  }
+};
+
+TEST(OwnerDrawMenu, DefaultSizesThenTheMeasureEvent) {
+  TForm* form = CreateForm<TForm>(nullptr);
+  auto* menu = new TPopupMenu(form);
+  auto* item = new TMenuItem(form);
+  item->SetCaption("&Save");
+  auto* longer = new TMenuItem(form);
+  longer->SetCaption("Save &all documents");
+  longer->SetShortCut(ShortCut('S', {ssCtrl, ssShift}));
+  auto* line = new TMenuItem(form);
+  line->SetCaption("-");
+  for (TMenuItem* i : {item, longer, line}) menu->Items()->Add(i);
+  TCanvas canvas;
+  canvas.Font()->Assign(Screen->MenuFont());
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0, w3 = 0, h3 = 0;
+  item->MeasureItem(&canvas, w1, h1);
+  longer->MeasureItem(&canvas, w2, h2);
+  line->MeasureItem(&canvas, w3, h3);
+  EXPECT_GT(w1, canvas.TextWidth("Save"));
+  EXPECT_GT(w2, w1 + canvas.TextWidth("Ctrl+Shift+S"));  // the shortcut takes room too
+  EXPECT_EQ(h1, h2);
+  EXPECT_GE(h1, canvas.TextHeight("W"));
+  EXPECT_LT(h3, h1);  // a line is thin
+  item->OnMeasureItem = TMenuMeasureItemEvent::Function([&](TObject* sender, TCanvas* c, int& w, int& h) {
+    EXPECT_EQ(sender, item);
+    EXPECT_EQ(c, &canvas);
+    EXPECT_EQ(w, w1);  // starts from the default
+    w += 100;
+    h = -5;  // a nonsense height still leaves a row
+  });
+  int w = 0, h = 0;
+  item->MeasureItem(&canvas, w, h);
+  EXPECT_EQ(w, w1 + 100);
+  EXPECT_EQ(h, 1);
+  form->Free();
+}
+
+TEST(OwnerDrawMenu, DrawItemReadiesTheCanvasAndDrawsByDefault) {
+  TForm* form = CreateForm<TForm>(nullptr);
+  auto* menu = new TPopupMenu(form);
+  auto* item = new TMenuItem(form);
+  item->SetCaption("&Print");
+  item->SetChecked(true);
+  menu->Items()->Add(item);
+  TBitmap bmp;
+  bmp.SetSize(120, 20);
+  TRect r = Rect(0, 0, 120, 20);
+  struct Case {
+    bool selected, enabled;
+    TColor brush, font;
+  };
+  for (const Case& c : {Case{false, true, clMenu, clMenuText}, Case{true, true, clHighlight, clHighlightText},
+                        Case{false, false, clMenu, clGrayText}}) {
+    item->SetEnabled(c.enabled);
+    item->DrawItem(bmp.Canvas(), r, c.selected);
+    EXPECT_EQ(ColorToRGB(bmp.Canvas()->Pixels(118, 1)), ColorToRGB(c.brush)) << c.selected;
+    int ink = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 120; ++x) ink += ColorToRGB(bmp.Canvas()->Pixels(x, y)) == ColorToRGB(c.font);
+    EXPECT_GT(ink, 20) << "caption and check mark";
+  }
+  // With OnDrawItem the handler draws alone, on the readied canvas.
+  item->SetEnabled(true);
+  TColor seen = clNone;
+  item->OnDrawItem =
+      TMenuDrawItemEvent::Function([&](TObject*, TCanvas* c, TRect, bool) { seen = c->Brush()->Color(); });
+  bmp.Canvas()->Brush()->SetColor(clLime);
+  bmp.Canvas()->FillRect(r);
+  item->DrawItem(bmp.Canvas(), r, true);
+  EXPECT_EQ(seen, clHighlight);
+  EXPECT_EQ(ColorToRGB(bmp.Canvas()->Pixels(60, 10)), ColorToRGB(clLime));
+  form->Free();
+}
+
+TEST(OwnerDrawMenu, TheMenuBarIsMeasuredAndDrawnByItsItems) {
+  OwnerDrawForm f;
+  f.form->Show();
+  Application->ProcessMessages();
+  auto shot = f.form->GetFormImage();
+  int menuHeight = shot->Height() - f.form->ClientHeight();
+  EXPECT_GE(menuHeight, 30);  // the measured height
+  ASSERT_GE(f.drawn.size(), 2u);
+  std::vector<std::string> captions;
+  for (const Drawn& d : f.drawn) captions.push_back(d.caption);
+  EXPECT_NE(std::find(captions.begin(), captions.end(), "&File"), captions.end());
+  EXPECT_NE(std::find(captions.begin(), captions.end(), "&Help"), captions.end());
+  const Drawn& help =
+      *std::find_if(f.drawn.begin(), f.drawn.end(), [](auto& d) { return d.caption == "&Help"; });
+  EXPECT_EQ(help.rect.Width(), 90);
+  EXPECT_EQ(help.rect.Height(), 30);
+  EXPECT_FALSE(help.selected);
+  EXPECT_EQ(help.brush, clBtnFace);
+  EXPECT_EQ(ColorToRGB(shot->Canvas()->Pixels(help.rect.Left + 45, help.rect.Top + 15)), ColorToRGB(clRed));
+  EXPECT_NE(std::find(f.measured.begin(), f.measured.end(), "&File"), f.measured.end());
+  // Without OwnerDraw the items are Qt's again.
+  f.menu->OwnerDraw = false;
+  f.drawn.clear();
+  f.menu->Changed();
+  Application->ProcessMessages();
+  f.form->GetFormImage();
+  EXPECT_TRUE(f.drawn.empty());
+}
+
+TEST(OwnerDrawMenu, APopupMenuDrawsEachItemAndLine) {
+  OwnerDrawForm f;
+  f.form->Show();
+  f.popup->Popup(50, 50);
+  auto shot = qt::GrabPopupMenu();
+  ASSERT_GT(shot->Width(), 0);
+  // The popup's own items, in the order of their first drawing (the menu bar may repaint meanwhile).
+  std::vector<Drawn> items;
+  for (const Drawn& d : f.drawn)
+    if (d.caption != "&File" && d.caption != "&Help") items.push_back(d);
+  ASSERT_GE(items.size(), 3u);
+  std::vector<std::string> captions;
+  for (size_t i = 0; i < 3; ++i) captions.push_back(items[i].caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Cut", "-", "Paste"}));
+  const Drawn& cut = items[0];
+  const Drawn& line = items[1];
+  const Drawn& paste = items[2];
+  EXPECT_EQ(cut.rect.Height(), 30);
+  EXPECT_EQ(paste.rect.Top, line.rect.Bottom);
+  EXPECT_LT(line.rect.Height(), 30);
+  EXPECT_EQ(ColorToRGB(shot->Canvas()->Pixels(cut.rect.Left + 20, cut.rect.Top + 15)), ColorToRGB(clRed));
+  EXPECT_EQ(ColorToRGB(shot->Canvas()->Pixels(line.rect.Left + 20, (line.rect.Top + line.rect.Bottom) / 2)),
+            ColorToRGB(clBlue));
+  // Items freed while their menu is open are no longer asked to draw.
+  f.popup->Items()->Clear();
+  f.drawn.clear();
+  EXPECT_GT(qt::GrabPopupMenu()->Width(), 0);
+  EXPECT_TRUE(f.drawn.empty());
+  qt::ClosePopupMenu();
+  EXPECT_EQ(qt::GrabPopupMenu()->Width(), 0);
+}
+
+}  // namespace
+}  // namespace vcl
