@@ -845,6 +845,10 @@ void TWinControl::WMKillFocus(TMessage&) {}
 void TWinControl::WMPaint(TMessage&) { Update(); }
 void TWinControl::WMSize(TMessage&) {}
 void TWinControl::WMMove(TMessage&) {}
+void TWinControl::WMMouseWheel(TMessage& m) {
+  if (parent_ != nullptr) m.Result = parent_->Perform(WM_MOUSEWHEEL, m.WParam, m.LParam);
+}
+
 void TWinControl::WMSetText(TMessage& m) {
   const char* s = reinterpret_cast<const char*>(m.LParam);
   SetText(s != nullptr ? AnsiString(s) : AnsiString());

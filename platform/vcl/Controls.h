@@ -386,6 +386,8 @@ class TWinControl : public TControl {
   VCL_MESSAGE(TWinControl, WM_MOVE, WMMove)
   VCL_MESSAGE(TWinControl, WM_SETTEXT, WMSetText)
   VCL_MESSAGE(TWinControl, WM_GETTEXTLENGTH, WMGetTextLength)
+  // A window that does not scroll hands the wheel to its parent.
+  VCL_MESSAGE(TWinControl, WM_MOUSEWHEEL, WMMouseWheel)
 
   std::vector<TControl*> controls_;  // z-order, bottom first
   std::vector<TWinControl*> tabList_;

@@ -524,6 +524,11 @@ void TCustomListView::Scroll(int dx, int dy) {
   if (changed) Invalidate();
 }
 
+void TCustomListView::WMMouseWheel(TMessage& m) {
+  ScrollByWheel(this, m.WParam);
+  m.Result = 1;
+}
+
 void TCustomListView::WMVScroll(TMessage& m) {
   if (vbar_.Scroll(m.WParam, 1)) Invalidate();
 }

@@ -211,6 +211,7 @@ class TCustomListView : public TCustomControl {
   void DefaultKeyDown(Word key, TShiftState shift) override;
   VCL_MESSAGE(TCustomListView, WM_VSCROLL, WMVScroll)
   VCL_MESSAGE(TCustomListView, WM_HSCROLL, WMHScroll)
+  VCL_MESSAGE(TCustomListView, WM_MOUSEWHEEL, WMMouseWheel)
 
  private:
   friend class TListItem;

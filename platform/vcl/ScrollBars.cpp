@@ -1,6 +1,7 @@
 #include "platform/vcl/ScrollBars.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/vcl/Controls.h"
 
@@ -123,6 +124,16 @@ void TStdScrollBar::Paint(TCanvas& c, const TRect& bar, bool enabled) const {
 
 void TStdScrollBar::Send(TControl* control, Word code, int position) const {
   control->Perform(Message(), WPARAM(DWORD(code) | (DWORD(Word(std::clamp(position, 0, 0xFFFF))) << 16)), 0);
+}
+
+void ScrollByWheel(TControl* control, WPARAM wParam) {
+  int delta = SmallInt(HiWord(wParam));
+  int notches = delta / 120;
+  if (notches == 0 && delta != 0) notches = delta > 0 ? 1 : -1;
+  Word code = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
+  for (int i = 0; i < std::abs(notches) * WheelScrollLines && ControlExists(control); ++i)
+    control->Perform(WM_VSCROLL, code, 0);
+  if (ControlExists(control)) control->Perform(WM_VSCROLL, SB_ENDSCROLL, 0);
 }
 
 bool TStdScrollBar::MouseDown(TControl* control, const TRect& bar, TPoint p) {

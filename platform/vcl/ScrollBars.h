@@ -12,6 +12,12 @@ namespace vcl {
 
 class TControl;
 
+// The lines one notch of the mouse wheel scrolls.
+constexpr int WheelScrollLines = 3;
+// Turns a WM_MOUSEWHEEL into the control's WM_VSCROLL line scrolls (up for
+// a turn away from the person).
+void ScrollByWheel(TControl* control, WPARAM wParam);
+
 enum TScrollBarKind { sbHorizontal, sbVertical };
 
 // The width of a vertical bar and the height of a horizontal one.

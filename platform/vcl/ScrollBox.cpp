@@ -172,6 +172,11 @@ void TScrollingWinControl::WMHScroll(TMessage& m) {
   ScrollTo(hbar_, hbar_.bar_.PositionFor(m.WParam, hbar_.Increment));
 }
 
+void TScrollingWinControl::WMMouseWheel(TMessage& m) {
+  ScrollByWheel(this, m.WParam);
+  m.Result = 1;
+}
+
 void TScrollingWinControl::WMVScroll(TMessage& m) {
   UpdateScrollBars();
   ScrollTo(vbar_, vbar_.bar_.PositionFor(m.WParam, vbar_.Increment));

@@ -71,6 +71,7 @@ class TScrollingWinControl : public TWinControl {
   VCL_MESSAGE(TScrollingWinControl, WM_HSCROLL, WMHScroll)
   VCL_MESSAGE(TScrollingWinControl, WM_VSCROLL, WMVScroll)
   VCL_MESSAGE(TScrollingWinControl, CM_FOCUSCHANGED, CMFocusChanged)
+  VCL_MESSAGE(TScrollingWinControl, WM_MOUSEWHEEL, WMMouseWheel)
 
  private:
   friend class TControlScrollBar;

@@ -618,6 +618,11 @@ TRect TMemo::HorzScrollBarRect() const {
   return Rect(b, Height() - b - ScrollBarSize, Width() - b - (v ? ScrollBarSize : 0), Height() - b);
 }
 
+void TMemo::WMMouseWheel(TMessage& m) {
+  ScrollByWheel(this, m.WParam);
+  m.Result = 1;
+}
+
 void TMemo::WMVScroll(TMessage& m) {
   SyncScrollBars();
   if (vbar_.Scroll(m.WParam, 1)) {
@@ -1104,6 +1109,11 @@ TRect TCustomListBox::VertScrollBarRect() const {
   SyncScrollBar();
   if (!vbar_.Visible) return {};
   return Rect(Width() - Border() - ScrollBarSize, Border(), Width() - Border(), Height() - Border());
+}
+
+void TCustomListBox::WMMouseWheel(TMessage& m) {
+  ScrollByWheel(this, m.WParam);
+  m.Result = 1;
 }
 
 void TCustomListBox::WMVScroll(TMessage& m) {

@@ -135,6 +135,7 @@ class TMemo : public TCustomEdit {
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   VCL_MESSAGE(TMemo, WM_VSCROLL, WMVScroll)
   VCL_MESSAGE(TMemo, WM_HSCROLL, WMHScroll)
+  VCL_MESSAGE(TMemo, WM_MOUSEWHEEL, WMMouseWheel)
 
  private:
   // The text area: inside the border and beside the bars.
@@ -326,6 +327,7 @@ class TCustomListBox : public TCustomControl {
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   VCL_MESSAGE(TCustomListBox, WM_VSCROLL, WMVScroll)
+  VCL_MESSAGE(TCustomListBox, WM_MOUSEWHEEL, WMMouseWheel)
   void SyncScrollBar() const;
   mutable TStdScrollBar vbar_{sbVertical};
   bool tracking_ = false;

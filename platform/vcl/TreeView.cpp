@@ -407,6 +407,11 @@ TTreeNode* TCustomTreeView::GetNodeAt(int x, int y) const {
   return row < int(shown.size()) ? shown[size_t(row)] : nullptr;
 }
 
+void TCustomTreeView::WMMouseWheel(TMessage& m) {
+  ScrollByWheel(this, m.WParam);
+  m.Result = 1;
+}
+
 void TCustomTreeView::WMVScroll(TMessage& m) {
   if (vbar_.Scroll(m.WParam, 1)) Invalidate();
 }

@@ -159,6 +159,7 @@ class TCustomTreeView : public TCustomControl {
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void DefaultKeyDown(Word key, TShiftState shift) override;
   VCL_MESSAGE(TCustomTreeView, WM_VSCROLL, WMVScroll)
+  VCL_MESSAGE(TCustomTreeView, WM_MOUSEWHEEL, WMMouseWheel)
 
  private:
   friend class TTreeNode;

@@ -14,6 +14,7 @@
 #include <QRegion>
 #include <QStyleOptionMenuItem>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -206,6 +207,19 @@ class TControlWidget : public QWidget {
     if (e->button() == Qt::LeftButton) SendMouse(peer_->Control(), WM_LBUTTONDBLCLK, e, captured_);
   }
   void mouseMoveEvent(QMouseEvent* e) override { SendMouse(peer_->Control(), WM_MOUSEMOVE, e, captured_); }
+  void wheelEvent(QWheelEvent* e) override {
+    // Notches of 120, as the platform counts them; the control (or its
+    // parents) scrolls.
+    int delta = e->angleDelta().y();
+    if (delta == 0) return e->ignore();
+    TWinControl* c = peer_->Control();
+    QPoint global = e->globalPosition().toPoint();
+    Guarded(c, [&] {
+      c->Perform(WM_MOUSEWHEEL, WPARAM(DWORD(Word(SmallInt(std::clamp(delta, -32768, 32767)))) << 16),
+                 MakeLParam(Word(SmallInt(global.x())), Word(SmallInt(global.y()))));
+      DeliverPostedMessages();
+    });
+  }
   void focusInEvent(QFocusEvent*) override {
     TWinControl* c = peer_->Control();
     if (peer_->Syncing()) return;
@@ -496,6 +510,11 @@ class TOwnerDrawStyle : public QProxyStyle {
           return;
         }
       }
+    }
+    // Around owner-drawn items the bar has the colour of a plain item.
+    if (element == CE_MenuBarEmptyArea) {
+      p->fillRect(opt->rect, ToQColor(clBtnFace));
+      return;
     }
     QProxyStyle::drawControl(element, opt, p, widget);
   }

@@ -156,6 +156,8 @@ TEST(OwnerDrawMenu, TheMenuBarIsMeasuredAndDrawnByItsItems) {
   EXPECT_EQ(help.brush, clBtnFace);
   EXPECT_EQ(ColorToRGB(shot->Canvas()->Pixels(help.rect.Left + 45, help.rect.Top + 15)), ColorToRGB(clRed));
   EXPECT_NE(std::find(f.measured.begin(), f.measured.end(), "&File"), f.measured.end());
+  // Beside the items the bar has the colour of a plain item.
+  EXPECT_EQ(ColorToRGB(shot->Canvas()->Pixels(shot->Width() - 5, menuHeight / 2)), ColorToRGB(clBtnFace));
   // Without OwnerDraw the items are Qt's again.
   f.menu->OwnerDraw = false;
   f.drawn.clear();

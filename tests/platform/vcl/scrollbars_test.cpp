@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ListView.h"
+#include "platform/vcl/ScrollBox.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/TreeView.h"
 
 namespace vcl {
 namespace {
@@ -200,6 +205,49 @@ TEST(MemoScroll, ScrolledTextIsDrawnFromTheTopLine) {
   EXPECT_NE(first, scrolled);
   f.memo->Perform(WM_VSCROLL, SB_TOP, 0);
   EXPECT_EQ(rowImage(), first);
+}
+
+WPARAM Wheel(int delta) { return WPARAM(DWORD(Word(SmallInt(delta))) << 16); }
+
+TEST(MouseWheel, ScrollsThreeLinesANotchAndPassesUpFromControlsThatDoNotScroll) {
+  ScrollForm f;
+  auto* view = new TListView(f.form);
+  view->SetParent(f.form);
+  view->SetBounds(10, 120, 150, 100);
+  view->Columns()->Add()->SetWidth(100);
+  for (int i = 0; i < 40; ++i) view->Items()->Add()->SetCaption(std::to_string(i));
+  auto* tree = new TTreeView(f.form);
+  tree->SetParent(f.form);
+  tree->SetBounds(170, 120, 100, 100);
+  for (int i = 0; i < 40; ++i) tree->Items()->Add(nullptr, std::to_string(i));
+  struct Case {
+    TWinControl* control;
+    std::function<int()> top;
+  };
+  const Case cases[] = {
+      {f.list, [&] { return f.list->TopIndex(); }},
+      {f.memo, [&] { return f.memo->TopLine(); }},
+      {view, [&] { return view->TopItem()->Index(); }},
+      {tree, [&] { return tree->TopItem()->AbsoluteIndex(); }},
+  };
+  for (const Case& c : cases) {
+    c.control->Perform(WM_MOUSEWHEEL, Wheel(-240), 0);  // two notches towards the person
+    EXPECT_EQ(c.top(), 6) << c.control->ClassName();
+    c.control->Perform(WM_MOUSEWHEEL, Wheel(120), 0);
+    EXPECT_EQ(c.top(), 3) << c.control->ClassName();
+    c.control->Perform(WM_MOUSEWHEEL, Wheel(30), 0);  // a fine wheel's part of a notch counts as one
+    EXPECT_EQ(c.top(), 0) << c.control->ClassName();
+  }
+  // An edit does not scroll: the scroll box around it does.
+  auto* box = new TScrollBox(f.form);
+  box->SetParent(f.form);
+  box->SetBounds(280, 120, 100, 100);
+  auto* edit = new TEdit(f.form);
+  edit->SetParent(box);
+  edit->SetBounds(0, 300, 80, 21);
+  edit->Perform(WM_MOUSEWHEEL, Wheel(-120), 0);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 3 * box->VertScrollBar()->Increment);
+  EXPECT_EQ(edit->Top(), 300 - 3 * box->VertScrollBar()->Increment);
 }
 
 }  // namespace
