@@ -9,6 +9,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/ShellAPI.h"
 
 namespace dizo {
 
@@ -195,6 +197,11 @@ Variant ReopenRequest(const AnsiString& Condition, const Variant& Second) {
 void ReopenWithParams(TCustomClientDataSet* DataSet, const AnsiString& Condition, const Variant& Second) {
   if (DataSet == nullptr) return;
   DataSet->Close();
+  struct CursorKept {
+    TCursor saved = Screen->Cursor();
+    ~CursorKept() { Screen->SetCursor(saved); }
+  } cursor;
+  Screen->SetCursor(crHourGlass);
   try {
     DataSet->DataRequest(ReopenRequest(Condition, Second));
     DataSet->Open();
@@ -328,6 +335,11 @@ void RegisterFieldClasses() {
 
 void UnregisterFieldClasses() {
   for (const TClass* c = FieldClasses(); *c != nullptr; ++c) UnRegisterClass(*c);
+}
+
+void ShowFileProperties(const AnsiString& FileName) {
+  if (ShellExecute(0, "properties", FileName, "", "", SW_SHOW) <= 32)
+    throw EFOpenError("Cannot show the properties of file \"" + FileName + "\"");
 }
 
 }  // namespace dizo

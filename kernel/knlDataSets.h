@@ -43,8 +43,10 @@ void FetchNextPacketQuiet(vcl::TDataSet* DataSet, vcl::TDataSource* DataSource);
 // case, stands for none) as a wide string read in code page 936, and Second.
 vcl::Variant ReopenRequest(const AnsiString& Condition, const vcl::Variant& Second);
 // Closes the dataset, sends ReopenRequest to its provider through
-// DataRequest and opens it. A failure is written to the daily log
-// "knlBase-103" and raised again with the dataset left closed.
+// DataRequest and opens it, with the hourglass cursor meanwhile (the
+// screen's cursor before is back afterwards, on every path). A failure is
+// written to the daily log "knlBase-103" and raised again with the dataset
+// left closed.
 void ReopenWithParams(vcl::TCustomClientDataSet* DataSet, const AnsiString& Condition,
                       const vcl::Variant& Second);
 
@@ -81,5 +83,10 @@ bool CloneCursorSafe(vcl::TCustomClientDataSet* Source, vcl::TCustomClientDataSe
 // library) and unregisters them (on unloading).
 void RegisterFieldClasses();
 void UnregisterFieldClasses();
+
+// The shell's properties window of the file (the document form shows the
+// plug-in's own file with it). A file the shell cannot show raises
+// EFOpenError naming it.
+void ShowFileProperties(const AnsiString& FileName);
 
 }  // namespace dizo

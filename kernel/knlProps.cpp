@@ -8,6 +8,11 @@
 #include "platform/rtl/Colors.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/CheckLst.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/DBGrids.h"
+#include "platform/vcl/ScrollBars.h"
 
 namespace dizo {
 
@@ -274,6 +279,16 @@ bool InheritsFromName(const TObject* obj, std::initializer_list<const char*> cla
   return false;
 }
 
+// The controls that keep their own colour unless it is the read-only one.
+// The platform's data-aware radio group is known by its class; the grid
+// package's combo boxes and the glyph check boxes (which live in the
+// controls layer above the kernel) by their class names, descendants
+// included.
+bool TakesOnlyReadOnlyColor(const TComponent* c) {
+  if (Is<TDBRadioGroup>(c)) return true;
+  return InheritsFromName(c, {"TwwDBComboBox", "TwwDBLookupCombo", "TBitCheckBox"});
+}
+
 // The components of owner bound to the field name through a published DataField.
 template <class F>
 void ForEachBoundComponent(TComponent* owner, const AnsiString& fieldName, F&& action) {
@@ -291,9 +306,7 @@ void SetColorByFields(TComponent* Form, const AnsiString& FieldList, const AnsiS
   for (const AnsiString& name : FieldNames(FieldList, Separator)) {
     if (name.empty()) break;
     ForEachBoundComponent(Form, name, [Color](TComponent* c) {
-      if (Color != ReadOnlyFieldColor &&
-          InheritsFromName(c, {"TwwDBComboBox", "TwwDBLookupCombo", "TDBRadioGroup", "TBitCheckBox"}))
-        return;
+      if (Color != ReadOnlyFieldColor && TakesOnlyReadOnlyColor(c)) return;
       if (HasProperty(c, "Color")) SetOrdPropByName(c, "Color", Color);
     });
   }
@@ -309,6 +322,75 @@ void SetEnabledByFields(TComponent* Form, const AnsiString& FieldList, const Ans
     ForEachBoundComponent(Form, name, [Enabled](TComponent* c) {
       if (HasProperty(c, "Enabled")) SetOrdPropByName(c, "Enabled", Enabled ? 1 : 0);
     });
+  }
+}
+
+void FitGridColumns(TCustomDBGrid* Grid) {
+  if (Grid == nullptr) return;
+  TDataSource* source = Grid->DataSource();
+  TDataSet* dataSet = source != nullptr ? source->DataSet() : nullptr;
+  const int fields = Grid->FieldCount();
+  if (dataSet == nullptr || !dataSet->Active() || fields <= 0) return;
+  struct EnabledKept {
+    TCustomDBGrid* grid;
+    bool saved;
+    ~EnabledKept() { grid->SetEnabled(saved); }
+  } kept{Grid, Grid->Enabled()};
+  Grid->SetEnabled(false);
+
+  int needed = 0;
+  if (Grid->IndicatorOffset() > 0) needed += Grid->ColWidths(0) + 1;
+  for (int i = 0; i < fields; ++i) needed += Grid->ColWidths(Grid->DataColumnToGrid(i)) + 1;
+  needed += ScrollBarSize + 2;
+  const int client = Grid->ClientWidth();
+  if (needed < client) {
+    const int extra = (client - needed) / fields;
+    for (int i = 0; i < fields; ++i) {
+      int col = Grid->DataColumnToGrid(i);
+      Grid->SetColWidths(col, Grid->ColWidths(col) + extra);
+    }
+  } else if (TWinControl* parent = Grid->Parent()) {
+    parent->SetClientWidth(needed);
+  }
+}
+
+void AddSelectedItems(TCheckListBox* Source, TCheckListBox* Target) {
+  if (Source == nullptr || Target == nullptr || Source == Target) return;
+  TStrings* from = Source->Items();
+  TStrings* to = Target->Items();
+  for (int i = 0; i < from->Count(); ++i) {
+    if (!Source->Selected(i)) continue;
+    const AnsiString item = (*from)[i];
+    bool held = false;
+    for (int j = 0; j < to->Count() && !held; ++j) held = SameText((*to)[j], item);
+    if (!held) to->Add(item);
+  }
+}
+
+void CollectPageFocusControls(TPageControl* PageControl, TStrings& Names, TWinControl*& LastControl) {
+  LastControl = nullptr;
+  if (PageControl == nullptr) return;
+  const int pages = PageControl->PageCount();
+  std::vector<TWinControl*> entry(size_t(pages), nullptr);
+  if (TComponent* owner = PageControl->Owner()) {
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+      auto* control = As<TWinControl>(owner->Components(i));
+      if (control == nullptr || !control->Visible() || !control->Enabled()) continue;
+      auto* sheet = As<TTabSheet>(control->Parent());
+      if (sheet == nullptr || sheet->PageControl() != PageControl) continue;
+      int index = sheet->PageIndex();
+      if (index < 0 || index >= pages) continue;
+      TWinControl*& kept = entry[size_t(index)];
+      if (kept == nullptr || control->TabOrder() > kept->TabOrder()) kept = control;
+    }
+  }
+  int counted = pages;
+  if (counted > 0 && SameText(PageControl->Pages(counted - 1)->Name(), "TbsBrowse")) --counted;
+  if (counted > 0 && SameText(PageControl->Pages(counted - 1)->Name(), "TbsUDF")) --counted;
+  for (int i = 0; i < counted; ++i) {
+    if (entry[size_t(i)] == nullptr) continue;
+    Names.Add(entry[size_t(i)]->Name());
+    LastControl = entry[size_t(i)];
   }
 }
 

@@ -20,7 +20,11 @@
 
 namespace vcl {
 class IXMLDOMNode;
-}
+class TCheckListBox;
+class TCustomDBGrid;
+class TPageControl;
+class TWinControl;
+}  // namespace vcl
 
 namespace dizo {
 
@@ -123,5 +127,30 @@ void SetColorByFields(vcl::TComponent* Form, const AnsiString& FieldList, const 
 // the name is dropped) gets Enabled. An empty name matches nothing.
 void SetEnabledByFields(vcl::TComponent* Form, const AnsiString& FieldList, const AnsiString& Separator,
                         bool Enabled);
+
+// Widens the field columns of a data grid over an open dataset so that
+// they fill its client width: the indicator and every field column count
+// their width plus 1, the horizontal scroll bar and 2 pixels more. Spare
+// width is shared out evenly among the field columns; when the columns do
+// not fit, the grid's parent is widened (its client width set to what the
+// columns need) instead. The grid is disabled for the work and gets its
+// enabled state back afterwards, also on failure. Nothing for a grid
+// without an open dataset or without field columns.
+void FitGridColumns(vcl::TCustomDBGrid* Grid);
+
+// Adds to Target every selected item of Source that Target does not hold
+// yet (compared without regard to case).
+void AddSelectedItems(vcl::TCheckListBox* Source, vcl::TCheckListBox* Target);
+
+// Names of the controls where the focus enters each page of a document
+// window: among the windowed controls that the page control's owner owns,
+// that are visible and enabled and lie directly on a page, the one with
+// the highest tab order (the first of equal ones) per page. The last page
+// is left out when it is "TbsBrowse", and the page before it (or the last
+// one when there is no browse page) when it is "TbsUDF" (without regard
+// to case). The names are appended to Names in page order; LastControl is
+// the control of the last page that has one (nullptr when none has).
+void CollectPageFocusControls(vcl::TPageControl* PageControl, vcl::TStrings& Names,
+                              vcl::TWinControl*& LastControl);
 
 }  // namespace dizo

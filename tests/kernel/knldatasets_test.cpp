@@ -15,6 +15,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/ShellAPI.h"
 
 namespace dizo::test {
 namespace {
@@ -359,6 +361,7 @@ class ProviderTest : public ::testing::Test {
     def.Root.KeyFields = {"DOCNO"};
     def.OnDataRequest = [this](const Variant& data) {
       requests_.push_back(data);
+      cursors_.push_back(Screen->Cursor());
       if (failNext_) throw EDatabaseError("near \"WHERE\": syntax error");
       return Variant(true);
     };
@@ -409,6 +412,7 @@ class ProviderTest : public ::testing::Test {
   TLocalConnection* conn_ = nullptr;
   TClientDataSet* cds_ = nullptr;
   std::vector<Variant> requests_;
+  std::vector<TCursor> cursors_;  // the screen's cursor at each request
   bool failNext_ = false;
   std::filesystem::path root_;
 };
@@ -478,6 +482,61 @@ TEST_F(ProviderTest, ReopenFailureIsLoggedRaisedAndLeavesTheDatasetClosed) {
   std::string log = LogText();
   EXPECT_NE(log.find("cdsMain"), std::string::npos) << log;
   EXPECT_NE(log.find("syntax error"), std::string::npos) << log;
+}
+
+TEST_F(ProviderTest, ReopenShowsTheHourglassAndPutsTheCursorBack) {
+  struct Case {
+    TCursor before;
+    bool fails;
+  } cases[] = {{crDefault, false}, {crDefault, true}, {crHandPoint, false}, {crHandPoint, true}};
+  for (const Case& c : cases) {
+    cds_->Open();
+    Screen->SetCursor(c.before);
+    cursors_.clear();
+    failNext_ = c.fails;
+    if (c.fails)
+      EXPECT_THROW(ReopenWithParams(cds_, "DOCNO='D1'", Variant(0)), Exception);
+    else
+      EXPECT_NO_THROW(ReopenWithParams(cds_, "DOCNO='D1'", Variant(0)));
+    ASSERT_EQ(cursors_.size(), 1u);
+    EXPECT_EQ(cursors_[0], crHourGlass) << c.before << " " << c.fails;
+    EXPECT_EQ(Screen->Cursor(), c.before) << c.before << " " << c.fails;
+    EXPECT_EQ(cds_->Active(), !c.fails);
+  }
+  Screen->SetCursor(crDefault);
+}
+
+// Records the shell calls instead of carrying them out.
+struct ShellRecorder {
+  std::vector<TShellCall> calls;
+  TShellExecuteHook previous;
+  ShellRecorder() {
+    previous = SetShellExecuteHook([this](const TShellCall& call) {
+      calls.push_back(call);
+      return true;
+    });
+  }
+  ~ShellRecorder() { SetShellExecuteHook(previous); }
+};
+
+TEST(KnlDataSets, ShowFilePropertiesThroughTheShell) {
+  {
+    ShellRecorder shell;
+    ShowFileProperties("C:\\Erp\\Plugins\\DIZO27C.so");
+    ASSERT_EQ(shell.calls.size(), 1u);
+    EXPECT_EQ(shell.calls[0].Verb, "properties");
+    EXPECT_EQ(shell.calls[0].File, "C:\\Erp\\Plugins\\DIZO27C.so");
+    EXPECT_TRUE(shell.calls[0].Argv.empty());  // nothing is started for this verb
+  }
+  // A file the shell cannot show is reported with its name (no window opens).
+  std::string missing = GetTempPath() + "dizo-no-such-plugin-file.so";
+  try {
+    ShowFileProperties(missing);
+    ADD_FAILURE() << "no exception";
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(e.Message.find(missing), std::string::npos) << e.Message;
+  }
+  EXPECT_EQ(Screen->FormCount(), 0);
 }
 
 }  // namespace

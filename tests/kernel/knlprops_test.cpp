@@ -3,11 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "platform/automation/XMLDOM.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/DataSource.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Colors.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/CheckLst.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/DBGrids.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/ScrollBars.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/wwDBGrid.h"
 
 namespace dizo::test {
 
@@ -71,11 +81,18 @@ class TwwDBComboBox : public TTestEdit {
   using TTestEdit::TTestEdit;
 };
 VCL_IMPLEMENT_CLASS(TwwDBComboBox)
-class TDBRadioGroup : public TTestEdit {
-  VCL_CLASS(TDBRadioGroup, TTestEdit)
-  using TTestEdit::TTestEdit;
+// The platform's data-aware radio group, with its DataField published as
+// the forms' definitions publish it.
+class TTestDBRadioGroup : public vcl::TDBRadioGroup {
+  VCL_CLASS(TTestDBRadioGroup, vcl::TDBRadioGroup)
+  using vcl::TDBRadioGroup::TDBRadioGroup;
 };
-VCL_IMPLEMENT_CLASS(TDBRadioGroup)
+VCL_IMPLEMENT_CLASS(TTestDBRadioGroup)
+VCL_PUBLISHED(TTestDBRadioGroup) {
+  Prop(
+      "DataField", [](TTestDBRadioGroup& c) { return c.DataField(); },
+      [](TTestDBRadioGroup& c, const AnsiString& v) { c.SetDataField(v); });
+}
 class TBitCheckBox : public TTestEdit {
   VCL_CLASS(TBitCheckBox, TTestEdit)
   using TTestEdit::TTestEdit;
@@ -217,7 +234,10 @@ TEST(KnlProps, ColorAndEnabledByFields) {
   TTestEdit* edA = make(new TTestEdit(&form), "edA", "TA001");
   TTestEdit* edB = make(new TTestEdit(&form), "edB", "ta002");
   TTestEdit* combo = make(new TwwDBComboBox(&form), "cbA", "TA001");
-  TTestEdit* radio = make(new TDBRadioGroup(&form), "rgB", "TA002");
+  auto* radio = new TTestDBRadioGroup(&form);
+  radio->SetName("rgB");
+  radio->SetDataField("TA002");
+  radio->SetColor(0);
   TTestEdit* check = make(new TFDbCheckBox(&form), "chkC", "TA003");
   TTestEdit* other = make(new TTestEdit(&form), "edD", "TA004");
   TComponent* plain = new TComponent(&form);  // no DataField: left alone
@@ -227,13 +247,14 @@ TEST(KnlProps, ColorAndEnabledByFields) {
   EXPECT_EQ(edA->Color, clYellow);
   EXPECT_EQ(edB->Color, clYellow);
   EXPECT_EQ(combo->Color, 0);
-  EXPECT_EQ(radio->Color, 0);
+  EXPECT_EQ(radio->Color(), 0);
   EXPECT_EQ(check->Color, 0);
   EXPECT_EQ(other->Color, 0);
 
   SetColorByFields(&form, "TA001,TA002,TA003", ",", ReadOnlyFieldColor);
   EXPECT_EQ(ReadOnlyFieldColor, RGB(0, 200, 200));
-  for (TTestEdit* e : {edA, edB, combo, radio, check}) EXPECT_EQ(e->Color, ReadOnlyFieldColor) << e->Name();
+  for (TTestEdit* e : {edA, edB, combo, check}) EXPECT_EQ(e->Color, ReadOnlyFieldColor) << e->Name();
+  EXPECT_EQ(radio->Color(), ReadOnlyFieldColor);
 
   // The first empty name ends the list.
   SetColorByFields(&form, "TA001;;TA004", ";", clRed);
@@ -286,6 +307,268 @@ TEST(KnlProps, CutToFieldSizeKeepsCharactersWhole) {
   };
   for (const Case& c : cases) EXPECT_EQ(CutToFieldSize(c.text, c.size), c.cut) << c.text << " " << c.size;
   SetACP(saved);
+}
+
+// A data grid on a panel over an open dataset of three fields.
+struct GridOnPanel {
+  TComponent owner{nullptr};
+  TPanel* panel = new TPanel(&owner);
+  TClientDataSet* cds = new TClientDataSet(&owner);
+  TDataSource* source = new TDataSource(&owner);
+  TCustomDBGrid* grid;
+
+  explicit GridOnPanel(bool ww) {
+    grid = ww ? static_cast<TCustomDBGrid*>(new TwwDBGrid(&owner)) : new TDBGrid(&owner);
+    cds->FieldDefs().Add("TA001", ftString, 10);
+    cds->FieldDefs().Add("TA002", ftInteger);
+    cds->FieldDefs().Add("TA003", ftFloat);
+    cds->CreateDataSet();
+    source->SetDataSet(cds);
+    panel->SetBounds(0, 0, 600, 300);
+    grid->SetParent(panel);
+    grid->SetBounds(0, 0, 400, 200);
+    grid->SetDataSource(source);
+  }
+  // Indicator 11 wide (when shown), the field columns as given.
+  void Widths(std::initializer_list<int> widths) {
+    if (grid->IndicatorOffset() > 0) grid->SetColWidths(0, 11);
+    int i = 0;
+    for (int w : widths) grid->SetColWidths(grid->DataColumnToGrid(i++), w);
+  }
+  std::vector<int> FieldWidths() const {
+    std::vector<int> w;
+    for (int i = 0; i < grid->FieldCount(); ++i) w.push_back(grid->ColWidths(grid->DataColumnToGrid(i)));
+    return w;
+  }
+};
+
+TEST(KnlProps, FitGridColumnsSharesSpareWidthOrWidensTheParent) {
+  struct Case {
+    const char* what;
+    bool indicator;
+    int gridWidth;
+    std::vector<int> widths;  // after fitting
+    int panelWidth;           // the panel's client width after fitting (0: as it was)
+  } cases[] = {
+      // needed = 12 + 51 + 61 + 71 + scroll bar 16 + 2 = 213; (400 - 213) / 3 = 62
+      {"wider grid", true, 400, {112, 122, 132}, 0},
+      // no indicator: needed 201; (400 - 201) / 3 = 66
+      {"no indicator", false, 400, {116, 126, 136}, 0},
+      // one spare pixel per column short of an even share is dropped: (215 - 213) / 3 = 0
+      {"spare less than one per column", true, 215, {50, 60, 70}, 0},
+      {"narrower grid widens the parent", true, 150, {50, 60, 70}, 213},
+      {"exact fit widens (here: narrows) the parent to the need", true, 213, {50, 60, 70}, 213},
+  };
+  ASSERT_EQ(ScrollBarSize, 16);
+  for (bool ww : {false, true}) {
+    for (const Case& c : cases) {
+      GridOnPanel g(ww);
+      TDBGridOptions options = g.grid->Options();
+      if (c.indicator)
+        options.Include(dgIndicator);
+      else
+        options.Exclude(dgIndicator);
+      g.grid->SetOptions(options);
+      g.grid->SetWidth(c.gridWidth);
+      ASSERT_EQ(g.grid->FieldCount(), 3) << c.what;
+      g.Widths({50, 60, 70});
+      ASSERT_EQ(g.grid->ClientWidth(), c.gridWidth);
+      const int panelBefore = g.panel->ClientWidth();
+      ASSERT_NE(panelBefore, 213);
+      FitGridColumns(g.grid);
+      EXPECT_EQ(g.FieldWidths(), c.widths) << c.what << (ww ? " (TwwDBGrid)" : " (TDBGrid)");
+      EXPECT_EQ(g.panel->ClientWidth(), c.panelWidth != 0 ? c.panelWidth : panelBefore) << c.what;
+      EXPECT_TRUE(g.grid->Enabled()) << c.what;
+      if (c.indicator) {
+        EXPECT_EQ(g.grid->ColWidths(0), 11) << c.what;
+      }
+    }
+  }
+}
+
+TEST(KnlProps, FitGridColumnsLeavesGridsWithoutOpenFieldsAlone) {
+  // A disabled grid stays disabled after the work.
+  {
+    GridOnPanel g(false);
+    g.Widths({50, 60, 70});
+    g.grid->SetEnabled(false);
+    FitGridColumns(g.grid);
+    EXPECT_EQ(g.FieldWidths(), (std::vector<int>{112, 122, 132}));
+    EXPECT_FALSE(g.grid->Enabled());
+  }
+  // A closed dataset, no data source, no field columns: nothing changes.
+  {
+    GridOnPanel g(false);
+    g.cds->Close();
+    g.grid->SetWidth(100);
+    const int before = g.panel->ClientWidth();
+    FitGridColumns(g.grid);
+    EXPECT_EQ(g.panel->ClientWidth(), before);
+  }
+  {
+    GridOnPanel g(false);
+    g.grid->SetDataSource(nullptr);
+    g.grid->SetWidth(100);
+    const int before = g.panel->ClientWidth();
+    FitGridColumns(g.grid);
+    EXPECT_EQ(g.panel->ClientWidth(), before);
+  }
+  {
+    GridOnPanel g(false);
+    for (TField* f : g.cds->Fields()) f->Visible = false;
+    g.grid->LayoutChanged();
+    ASSERT_EQ(g.grid->FieldCount(), 0);
+    g.grid->SetWidth(10);
+    const int before = g.panel->ClientWidth();
+    FitGridColumns(g.grid);  // no division by zero columns
+    EXPECT_EQ(g.panel->ClientWidth(), before);
+    EXPECT_TRUE(g.grid->Enabled());
+  }
+  FitGridColumns(nullptr);
+}
+
+std::vector<AnsiString> ItemsOf(TCustomListBox& list) {
+  std::vector<AnsiString> items;
+  for (int i = 0; i < list.Items()->Count(); ++i) items.push_back((*list.Items())[i]);
+  return items;
+}
+
+TEST(KnlProps, AddSelectedItemsWithoutCaseDuplicates) {
+  TComponent owner(nullptr);
+  auto* source = new TCheckListBox(&owner);
+  auto* target = new TCheckListBox(&owner);
+  source->MultiSelect = true;
+  for (const char* item : {"Apple", "banana", "Cherry", "Kiwi", "KIWI", "Plum"}) source->Items()->Add(item);
+  target->Items()->Add("BANANA");
+  target->SetChecked(0, true);
+  for (int i : {0, 1, 2, 3, 4}) source->SetSelected(i, true);
+  source->SetChecked(5, true);  // checked, not selected: not taken
+
+  AddSelectedItems(source, target);
+  EXPECT_EQ(ItemsOf(*target), (std::vector<AnsiString>{"BANANA", "Apple", "Cherry", "Kiwi"}));
+  EXPECT_TRUE(target->Checked(0));  // what Target held keeps its state
+  EXPECT_FALSE(target->Checked(1));
+  AddSelectedItems(source, target);  // nothing new the second time
+  EXPECT_EQ(target->Items()->Count(), 4);
+
+  // Without multiple selection the selected item is the current one.
+  auto* single = new TCheckListBox(&owner);
+  for (const char* item : {"One", "Two"}) single->Items()->Add(item);
+  single->SetItemIndex(1);
+  AddSelectedItems(single, target);
+  EXPECT_EQ(ItemsOf(*target).back(), "Two");
+  EXPECT_EQ(target->Items()->Count(), 5);
+
+  AddSelectedItems(source, source);  // its own items are all held already
+  EXPECT_EQ(source->Items()->Count(), 6);
+  AddSelectedItems(nullptr, target);
+  AddSelectedItems(source, nullptr);
+}
+
+// A document window's page control: the pages by name, edits on them.
+struct PagedForm {
+  TComponent form{nullptr};
+  TPageControl* pages = new TPageControl(&form);
+
+  explicit PagedForm(std::initializer_list<const char*> names) {
+    pages->SetName("pgMain");
+    for (const char* name : names) {
+      auto* sheet = new TTabSheet(&form);
+      sheet->SetName(name);
+      sheet->SetPageControl(pages);
+    }
+  }
+  TEdit* Edit(const char* name, int page, TComponent* owner = nullptr) {
+    auto* edit = new TEdit(owner != nullptr ? owner : &form);
+    edit->SetName(name);
+    edit->SetParent(pages->Pages(page));
+    return edit;
+  }
+};
+
+TEST(KnlProps, CollectPageFocusControlsPerPage) {
+  PagedForm f({"TbsHead", "TbsOther", "TbsUDF", "TbsBrowse"});
+  TEdit* a1 = f.Edit("edA1", 0);
+  f.Edit("edA2", 0);
+  f.Edit("edA3", 0);
+  TEdit* hidden = f.Edit("edHidden", 0);
+  TEdit* disabled = f.Edit("edDisabled", 0);
+  a1->SetTabOrder(2);  // after edA2 and edA3: the highest of the shown ones
+  hidden->SetTabOrder(10);
+  hidden->SetVisible(false);
+  disabled->SetTabOrder(10);
+  disabled->SetEnabled(false);
+
+  // Page B: a panel, edits on the panel (not directly on the page, and with
+  // tab orders up to 2 there), then edB1 (1) and an edit of another owner (2).
+  auto* panel = new TPanel(&f.form);
+  panel->SetName("pnlB");
+  panel->SetParent(f.pages->Pages(1));
+  for (const char* name : {"edDeep1", "edDeep2", "edDeep3"}) {
+    auto* deep = new TEdit(&f.form);
+    deep->SetName(name);
+    deep->SetParent(panel);
+  }
+  TEdit* b1 = f.Edit("edB1", 1);
+  TComponent stranger(nullptr);
+  TEdit* foreign = f.Edit("edForeign", 1, &stranger);
+  // A graphic control is not windowed.
+  auto* label = new TLabel(&f.form);
+  label->SetName("lblB");
+  label->SetParent(f.pages->Pages(1));
+  ASSERT_EQ(b1->TabOrder(), 1);
+  ASSERT_EQ(foreign->TabOrder(), 2);
+  f.Edit("edUDF", 2);
+  f.Edit("edBrowse", 3);
+
+  TStringList names;
+  names.Add("kept");
+  TWinControl* last = nullptr;
+  CollectPageFocusControls(f.pages, names, last);
+  EXPECT_EQ(names.Text(), "kept\r\nedA1\r\nedB1\r\n");
+  EXPECT_EQ(last, b1);
+}
+
+TEST(KnlProps, CollectPageFocusControlsLeavesOutBrowseAndUDFPages) {
+  struct Case {
+    std::vector<const char*> pages;
+    const char* names;  // the names listed
+    const char* last;
+  } cases[] = {
+      {{"A", "B", "TbsUDF", "TbsBrowse"}, "edA\r\nedB\r\n", "edB"},
+      {{"A", "B", "tbsudf", "TBSBROWSE"}, "edA\r\nedB\r\n", "edB"},
+      {{"A", "B", "TbsBrowse"}, "edA\r\nedB\r\n", "edB"},
+      {{"A", "B", "TbsUDF"}, "edA\r\nedB\r\n", "edB"},
+      {{"A", "TbsUDF", "B"}, "edA\r\nedTbsUDF\r\nedB\r\n", "edB"},
+      {{"A", "TbsBrowse", "TbsUDF"}, "edA\r\nedTbsBrowse\r\n", "edTbsBrowse"},
+      {{"TbsBrowse"}, "", ""},
+      {{"TbsUDF", "TbsBrowse"}, "", ""},
+      {{"A"}, "edA\r\n", "edA"},
+  };
+  for (const Case& c : cases) {
+    PagedForm f({});
+    for (const char* name : c.pages) {
+      auto* sheet = new TTabSheet(&f.form);
+      sheet->SetName(name);
+      sheet->SetPageControl(f.pages);
+      f.Edit((AnsiString("ed") + name).c_str(), f.pages->PageCount() - 1);
+    }
+    TStringList names;
+    TWinControl* last = f.pages;  // replaced, also by none
+    CollectPageFocusControls(f.pages, names, last);
+    EXPECT_EQ(names.Text(), c.names) << c.pages.size() << " " << c.pages.back();
+    EXPECT_EQ(last != nullptr ? last->Name() : AnsiString(), c.last);
+  }
+  // The last counted page without a control: the one before it is the last.
+  PagedForm f({"A", "B", "TbsBrowse"});
+  TEdit* a = f.Edit("edA", 0);
+  TStringList names;
+  TWinControl* last = nullptr;
+  CollectPageFocusControls(f.pages, names, last);
+  EXPECT_EQ(last, a);
+  EXPECT_EQ(names.Count(), 1);
+  CollectPageFocusControls(nullptr, names, last);
+  EXPECT_EQ(last, nullptr);
 }
 
 }  // namespace
