@@ -28,6 +28,7 @@ VCL_PUBLISHED(TCustomListView) {
   Prop("OnColumnClick", &TCustomListView::OnColumnClick);
   Prop("OnSelectItem", &TCustomListView::OnSelectItem);
   Prop("OnCompare", &TCustomListView::OnCompare);
+  Prop("OnChanging", &TCustomListView::OnChanging);
   Prop("OnChange", &TCustomListView::OnChange);
 }
 
@@ -100,6 +101,7 @@ int TListItem::Index() const { return owner_ != nullptr ? owner_->IndexOf(this) 
 
 void TListItem::SetCaption(const AnsiString& caption) {
   if (caption == caption_) return;
+  if (TCustomListView* lv = ListView(); lv != nullptr && !lv->CanChange(this, ctText)) return;
   caption_ = caption;
   if (TCustomListView* lv = ListView()) lv->ItemChanged(this, true);
 }
@@ -353,8 +355,15 @@ TListItem* TCustomListView::GetNextSelected(TListItem* start) const {
   return nullptr;
 }
 
+bool TCustomListView::CanChange(TListItem* item, TItemChange change) {
+  bool allow = true;
+  if (OnChanging) OnChanging(this, item, change, allow);
+  return allow;
+}
+
 void TCustomListView::ItemSelected(TListItem* item, bool selected) {
   if (item->selected_ == selected) return;
+  if (!CanChange(item, ctState)) return;
   item->selected_ = selected;
   Invalidate();
   if (OnChange) OnChange(this, item, ctState);

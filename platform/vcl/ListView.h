@@ -134,6 +134,8 @@ using TLVSelectItemEvent = TEvent<void(TObject* Sender, TListItem* Item, bool Se
 using TLVCompareEvent =
     TEvent<void(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare)>;
 using TLVChangeEvent = TEvent<void(TObject* Sender, TListItem* Item, TItemChange Change)>;
+using TLVChangingEvent =
+    TEvent<void(TObject* Sender, TListItem* Item, TItemChange Change, bool& AllowChange)>;
 // The platform's sort callback: the two items (as TListItem*) and the value
 // given to CustomSort.
 using TLVCompare = int (*)(LPARAM Item1, LPARAM Item2, LPARAM Data);
@@ -199,6 +201,9 @@ class TCustomListView : public TCustomControl {
   TLVColumnClickEvent OnColumnClick;
   TLVSelectItemEvent OnSelectItem;
   TLVCompareEvent OnCompare;
+  // Asked before an item's caption (ctText) or selection (ctState) changes;
+  // OnChange tells after it changed.
+  TLVChangingEvent OnChanging;
   TLVChangeEvent OnChange;
   UINT DlgCode() const override { return DLGC_WANTARROWS; }
 
@@ -222,6 +227,7 @@ class TCustomListView : public TCustomControl {
   void UpdateScrollBars();
   void ItemsChanged();
   void ItemSelected(TListItem* item, bool selected);
+  bool CanChange(TListItem* item, TItemChange change);
   void ItemRemoved(TListItem* item);
   void ItemChanged(TListItem* item, bool caption);
   void MoveFocus(int index, TShiftState shift);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 
 namespace vcl {
@@ -100,6 +101,41 @@ TEST(ListView, SelectionFiresSelectItemForEachChange) {
   f.list->SetItemIndex(-1);
   EXPECT_EQ(f.list->SelCount(), 0);
   EXPECT_THROW(f.list->SetItemIndex(3), EListError);
+}
+
+TEST(ListView, OnChangingMayRefuseCaptionAndSelectionChanges) {
+  ListForm f(3);
+  std::vector<std::string> events;
+  bool allow = false;
+  f.list->OnChanging =
+      TLVChangingEvent::Function([&](TObject*, TListItem* item, TItemChange change, bool& ok) {
+        events.push_back("changing " + item->Caption() + (change == ctText ? " text" : " state"));
+        ok = allow;
+      });
+  f.list->OnChange = TLVChangeEvent::Function([&](TObject*, TListItem* item, TItemChange change) {
+    events.push_back("change " + item->Caption() + (change == ctText ? " text" : " state"));
+  });
+  TListItem* item = f.list->Items()->Item(1);
+  item->SetCaption("renamed");
+  item->SetSelected(true);
+  EXPECT_EQ(item->Caption(), "item1");
+  EXPECT_FALSE(item->Selected());
+  EXPECT_TRUE(f.log.empty());
+  allow = true;
+  item->SetSelected(true);
+  item->SetCaption("renamed");
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"changing item1 text", "changing item1 state", "changing item1 state",
+                                      "change item1 state", "changing item1 text", "change renamed text"}));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"+item1"}));
+  // The published properties reach the same state by name.
+  SetEnumProp(f.list, "SortType", "stText");
+  EXPECT_EQ(f.list->SortType(), stText);
+  EXPECT_EQ(f.list->Items()->Item(2)->Caption(), "renamed");
+  SetOrdProp(f.list, "MultiSelect", 1);
+  EXPECT_TRUE(f.list->MultiSelect());
+  EXPECT_TRUE(IsPublishedProp(f.list, "OnColumnClick"));
+  EXPECT_TRUE(IsPublishedProp(f.list, "ShowColumnHeaders"));
 }
 
 TEST(ListView, SortsByTextDataCallbackAndCompareEvent) {
