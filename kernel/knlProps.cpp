@@ -289,12 +289,29 @@ bool TakesOnlyReadOnlyColor(const TComponent* c) {
   return InheritsFromName(c, {"TwwDBComboBox", "TwwDBLookupCombo", "TBitCheckBox"});
 }
 
-// The components of owner bound to the field name through a published DataField.
+// The field name a component is bound to: its published DataField, else
+// the DataField of the platform's data-aware controls, which keep it in
+// their data link instead of publishing it. False for other components.
+template <class... Controls>
+bool DataFieldOfControls(TComponent* c, AnsiString& field) {
+  return ((Is<Controls>(c) ? (field = static_cast<Controls*>(c)->DataField(), true) : false) || ...);
+}
+
+bool BoundFieldName(TComponent* c, AnsiString& field) {
+  if (HasProperty(c, "DataField")) {
+    field = GetStrPropByName(c, "DataField");
+    return true;
+  }
+  return DataFieldOfControls<TDBEdit, TDBText, TDBCheckBox, TDBMemo, TDBComboBox, TDBRadioGroup>(c, field);
+}
+
+// The components of owner bound to the field name.
 template <class F>
 void ForEachBoundComponent(TComponent* owner, const AnsiString& fieldName, F&& action) {
   for (int i = 0; i < owner->ComponentCount(); ++i) {
     TComponent* c = owner->Components(i);
-    if (HasProperty(c, "DataField") && SameText(GetStrPropByName(c, "DataField"), fieldName)) action(c);
+    AnsiString field;
+    if (BoundFieldName(c, field) && SameText(field, fieldName)) action(c);
   }
 }
 

@@ -117,9 +117,10 @@ bool DataSetHasRows(vcl::TDataSet* DataSet);
 // and glyph check boxes take from SetColorByFields; they keep their colour
 // for any other.
 inline constexpr vcl::Integer ReadOnlyFieldColor = 0x00C8C800;  // RGB(0, 200, 200)
-// Every component owned by Form whose published DataField is one of the
-// names of FieldList (cut at Separator and trimmed; the first empty name
-// ends the list) gets Color.
+// Every component owned by Form whose DataField is one of the names of
+// FieldList (cut at Separator and trimmed; the first empty name ends the
+// list) gets Color. A component's DataField is its published property, or
+// for the platform's data-aware controls the field of their data link.
 void SetColorByFields(vcl::TComponent* Form, const AnsiString& FieldList, const AnsiString& Separator,
                       vcl::Integer Color);
 // Every component owned by Form whose DataField is one of the names (cut at

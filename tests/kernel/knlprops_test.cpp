@@ -81,18 +81,6 @@ class TwwDBComboBox : public TTestEdit {
   using TTestEdit::TTestEdit;
 };
 VCL_IMPLEMENT_CLASS(TwwDBComboBox)
-// The platform's data-aware radio group, with its DataField published as
-// the forms' definitions publish it.
-class TTestDBRadioGroup : public vcl::TDBRadioGroup {
-  VCL_CLASS(TTestDBRadioGroup, vcl::TDBRadioGroup)
-  using vcl::TDBRadioGroup::TDBRadioGroup;
-};
-VCL_IMPLEMENT_CLASS(TTestDBRadioGroup)
-VCL_PUBLISHED(TTestDBRadioGroup) {
-  Prop(
-      "DataField", [](TTestDBRadioGroup& c) { return c.DataField(); },
-      [](TTestDBRadioGroup& c, const AnsiString& v) { c.SetDataField(v); });
-}
 class TBitCheckBox : public TTestEdit {
   VCL_CLASS(TBitCheckBox, TTestEdit)
   using TTestEdit::TTestEdit;
@@ -234,10 +222,19 @@ TEST(KnlProps, ColorAndEnabledByFields) {
   TTestEdit* edA = make(new TTestEdit(&form), "edA", "TA001");
   TTestEdit* edB = make(new TTestEdit(&form), "edB", "ta002");
   TTestEdit* combo = make(new TwwDBComboBox(&form), "cbA", "TA001");
-  auto* radio = new TTestDBRadioGroup(&form);
+  // The platform's data-aware controls, bound through their data links.
+  auto* radio = new TDBRadioGroup(&form);
   radio->SetName("rgB");
   radio->SetDataField("TA002");
   radio->SetColor(0);
+  auto* dbEdit = new TDBEdit(&form);
+  dbEdit->SetName("edDB");
+  dbEdit->SetDataField("ta003");
+  dbEdit->SetColor(0);
+  auto* dbCheck = new TDBCheckBox(&form);  // not a glyph check box: any colour
+  dbCheck->SetName("chkDB");
+  dbCheck->SetDataField("TA001");
+  dbCheck->SetColor(0);
   TTestEdit* check = make(new TFDbCheckBox(&form), "chkC", "TA003");
   TTestEdit* other = make(new TTestEdit(&form), "edD", "TA004");
   TComponent* plain = new TComponent(&form);  // no DataField: left alone
@@ -246,6 +243,8 @@ TEST(KnlProps, ColorAndEnabledByFields) {
   SetColorByFields(&form, "TA001; TA002 ;TA003", ";", clYellow);
   EXPECT_EQ(edA->Color, clYellow);
   EXPECT_EQ(edB->Color, clYellow);
+  EXPECT_EQ(dbEdit->Color(), clYellow);
+  EXPECT_EQ(dbCheck->Color(), clYellow);
   EXPECT_EQ(combo->Color, 0);
   EXPECT_EQ(radio->Color(), 0);
   EXPECT_EQ(check->Color, 0);
@@ -263,6 +262,8 @@ TEST(KnlProps, ColorAndEnabledByFields) {
 
   // Enabled: a sort word after the name is dropped; empty names match nothing.
   SetEnabledByFields(&form, "TA001 DESC;;TA004 ASC", ";", false);
+  EXPECT_FALSE(dbCheck->Enabled());
+  EXPECT_TRUE(dbEdit->Enabled());
   EXPECT_FALSE(edA->Enabled);
   EXPECT_FALSE(combo->Enabled);
   EXPECT_FALSE(other->Enabled);
