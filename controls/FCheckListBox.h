@@ -39,7 +39,7 @@ class TFCheckListBox : public vcl::TCustomListBox {
   void SetCheckStyle(int value);
 
   // The item's flag (its TCheck is made, unchecked, when first asked for);
-  // an index outside the items raises EListError.
+  // an index outside the items raises EStringListError.
   bool GetChecked(int index);
   // Stores the flag, redraws the item and fires OnCheck, also when the flag
   // did not change.
