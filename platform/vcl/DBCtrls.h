@@ -134,12 +134,14 @@ class TDBComboBox : public TCustomComboBox {
   void Change() override;
   void DoExit() override;
   void Notification(TComponent* component, TOperation operation) override;
+  // Shows the field's text; writes the control's text into the field.
+  virtual void DataChange(TObject*);
+  virtual void UpdateData(TObject*);
+  TFieldDataLink* DataLink() const { return link_.get(); }
+  bool showing_ = false;  // the control shows the field itself
 
  private:
-  void DataChange(TObject*);
-  void UpdateData(TObject*);
   std::unique_ptr<TFieldDataLink> link_;
-  bool showing_ = false;
 };
 
 // A radio group bound to a field: button i stands for Values[i] (Items[i]

@@ -6,6 +6,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/wwDBComboBox.h"
 
 namespace vcl {
 
@@ -32,7 +35,25 @@ TwwDBGrid::TwwDBGrid(TComponent* AOwner) : TCustomDBGrid(AOwner), selected_(std:
   SetOptions({dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs});
 }
 
-TwwDBGrid::~TwwDBGrid() = default;
+TwwDBGrid::~TwwDBGrid() { RemoveCustomEdit(); }
+
+void TwwDBGrid::Notification(TComponent* component, TOperation operation) {
+  TCustomDBGrid::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == titleImages_) titleImages_ = nullptr;
+  if (component == placed_) {
+    // The control goes with its events: nothing to hand back.
+    placed_ = nullptr;
+    placedParent_ = nullptr;
+  }
+  if (component == placedParent_) placedParent_ = nullptr;
+}
+
+void TwwDBGrid::SetTitleImageList(TImageList* value) {
+  titleImages_ = value;
+  if (value != nullptr) value->FreeNotification(this);
+  Invalidate();
+}
 
 void TwwDBGrid::SetFixedCols(int value) {
   if (value < 0) throw EInvalidGridOperation(Format("Invalid fixed column count %d", {value}));
@@ -75,8 +96,155 @@ bool TwwDBGrid::CheckBoxValues(TField* field, AnsiString& checkedValue, AnsiStri
 
 bool TwwDBGrid::CanEditShow() {
   AnsiString on, off;
-  if (CheckBoxValues(SelectedField(), on, off)) return false;
+  if (CheckBoxValues(SelectedField(), on, off) || CustomEditControl(SelectedField()) != nullptr) return false;
   return TCustomDBGrid::CanEditShow();
+}
+
+// --- Custom controls in cells
+
+TWinControl* TwwDBGrid::CustomEditControl(TField* field) const {
+  if (field == nullptr || Owner() == nullptr) return nullptr;
+  auto* ds = As<TwwClientDataSet>(field->DataSet());
+  AnsiString kind, name;
+  if (ds == nullptr || !ds->FindControlType(field->FieldName, kind, name) || !SameText(kind, "CustomEdit"))
+    return nullptr;
+  auto* control = As<TWinControl>(Owner()->FindComponent(Trim(name)));
+  return control != this ? control : nullptr;
+}
+
+void TwwDBGrid::UpdateCustomEdit() {
+  TWinControl* target = nullptr;
+  TDataSet* ds = DataSet();
+  bool active = Focused() || (placed_ != nullptr && placed_->Focused()) || GetParentForm(this) == nullptr;
+  if (active && ds != nullptr && ds->Active() && !ReadOnly() && Options().Contains(dgEditing))
+    target = CustomEditControl(SelectedField());
+  TRect cell = target != nullptr ? CellRect(Col(), Row()) : TRect{};
+  if (target != nullptr && cell.Right <= cell.Left) target = nullptr;  // not in view
+  if (target != placed_) RemoveCustomEdit();
+  if (target == nullptr) return;
+  if (placed_ == nullptr) {
+    placed_ = target;
+    placedParent_ = target->Parent();
+    placedVisible_ = target->Visible();
+    placedBounds_ = target->BoundsRect();
+    target->FreeNotification(this);
+    if (placedParent_ != nullptr) placedParent_->FreeNotification(this);
+    savedKeyDown_ = target->OnKeyDown;
+    savedExit_ = target->OnExit;
+    target->OnKeyDown = TKeyEvent(this, &TwwDBGrid::CustomEditKeyDown);
+    target->OnExit = TNotifyEvent(this, &TwwDBGrid::CustomEditExit);
+    target->SetParent(this);
+  }
+  target->SetBounds(cell.Left, cell.Top, cell.Right - cell.Left, cell.Bottom - cell.Top);
+  target->SetVisible(true);
+}
+
+void TwwDBGrid::RemoveCustomEdit() {
+  TWinControl* c = placed_;
+  if (c == nullptr) return;
+  placed_ = nullptr;
+  // Hands back the control's own handlers, unless the program replaced ours.
+  if (c->OnKeyDown == TKeyEvent(this, &TwwDBGrid::CustomEditKeyDown)) c->OnKeyDown = savedKeyDown_;
+  if (c->OnExit == TNotifyEvent(this, &TwwDBGrid::CustomEditExit)) c->OnExit = savedExit_;
+  savedKeyDown_ = nullptr;
+  savedExit_ = nullptr;
+  c->SetVisible(placedVisible_);
+  c->SetParent(placedParent_);
+  c->SetBounds(placedBounds_.Left, placedBounds_.Top, placedBounds_.Right - placedBounds_.Left,
+               placedBounds_.Bottom - placedBounds_.Top);
+  placedParent_ = nullptr;
+}
+
+void TwwDBGrid::CustomEditKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
+  if (savedKeyDown_) savedKeyDown_(Sender, Key, Shift);
+  if (Key == 0 || placed_ == nullptr) return;
+  auto* combo = As<TCustomComboBox>(placed_);
+  bool dropped = combo != nullptr && combo->DroppedDown();
+  bool enterAsTab = Key == VK_RETURN && KeyOptions.Contains(dgEnterToTab);
+  if (((Key == VK_UP || Key == VK_DOWN) && !dropped && !Shift.Contains(ssAlt)) || enterAsTab ||
+      (Key == VK_ESCAPE && !dropped)) {
+    // Back to the grid: the control writes its text into the field as it
+    // loses the focus, then the grid moves on.
+    Word key = Key;
+    Key = 0;
+    FocusMove(this);
+    if (!ControlExists(this)) return;
+    if (enterAsTab)
+      TabMove(true);
+    else if (key != VK_ESCAPE)
+      KeyDown(key, Shift);
+  }
+}
+
+void TwwDBGrid::CMDialogKey(TMessage& m) {
+  Word key = Word(m.WParam);
+  if (placed_ != nullptr && placed_->Focused() &&
+      ((key == VK_RETURN && KeyOptions.Contains(dgEnterToTab)) || key == VK_ESCAPE)) {
+    m.Result = 1;
+    FocusMove(this);
+    if (ControlExists(this) && key == VK_RETURN) TabMove(true);
+    return;
+  }
+  InheritedMessage(TwwDBGrid::StaticClass(), m);
+}
+
+void TwwDBGrid::CustomEditExit(TObject* Sender) {
+  if (savedExit_) savedExit_(Sender);
+  // The focus going anywhere but back to the grid takes the control away,
+  // once the move is done.
+  if (!focusMove_ && ControlExists(this) && HandleAllocated())
+    PostMessage(Handle(), CM_CHECKCUSTOMEDIT, 0, 0);
+}
+
+void TwwDBGrid::CMCheckCustomEdit(TMessage&) {
+  if (placed_ != nullptr && !Focused() && !placed_->Focused()) RemoveCustomEdit();
+}
+
+void TwwDBGrid::FocusMove(TWinControl* to) {
+  bool was = focusMove_;
+  focusMove_ = true;
+  try {
+    to->SetFocus();
+  } catch (...) {
+    focusMove_ = was;
+    throw;
+  }
+  focusMove_ = was;
+}
+
+void TwwDBGrid::CurrentCellChanged() {
+  TCustomDBGrid::CurrentCellChanged();
+  UpdateCustomEdit();
+}
+
+void TwwDBGrid::TopLeftChanged() {
+  TCustomDBGrid::TopLeftChanged();
+  UpdateCustomEdit();
+}
+
+void TwwDBGrid::DoEnter() {
+  TCustomDBGrid::DoEnter();
+  UpdateCustomEdit();
+}
+
+void TwwDBGrid::DoExit() {
+  TCustomDBGrid::DoExit();
+  // The focus going into the placed control keeps it; anywhere else takes it away.
+  if (!focusMove_ && placed_ != nullptr && HandleAllocated()) PostMessage(Handle(), CM_CHECKCUSTOMEDIT, 0, 0);
+}
+
+void TwwDBGrid::KeyDown(Word& key, TShiftState shift) {
+  if (placed_ != nullptr && (key == VK_F2 || (key == VK_DOWN && shift.Contains(ssAlt)))) {
+    // The key opens the cell's control (its editing, its drop-down).
+    TCustomControl::KeyDown(key, shift);
+    if (key == 0) return;
+    TWinControl* c = placed_;
+    FocusMove(c);
+    if (ControlExists(c) && key != VK_F2) c->Perform(WM_KEYDOWN, key);
+    key = 0;
+    return;
+  }
+  TCustomDBGrid::KeyDown(key, shift);
 }
 
 void TwwDBGrid::ToggleCheckBox() {
@@ -88,6 +256,16 @@ void TwwDBGrid::ToggleCheckBox() {
 }
 
 void TwwDBGrid::KeyPress(char& key) {
+  if (placed_ != nullptr && (Byte(key) >= 0x20 || key == 8)) {
+    // Typing goes into the cell's control, which takes the focus.
+    TCustomControl::KeyPress(key);
+    if (key == 0) return;
+    TWinControl* c = placed_;
+    FocusMove(c);
+    if (ControlExists(c) && c->Focused()) c->Perform(WM_CHAR, Byte(key));
+    key = 0;
+    return;
+  }
   if (key == 13 && KeyOptions.Contains(dgEnterToTab)) {
     TCustomControl::KeyPress(key);
     if (key == 0) return;
@@ -131,10 +309,60 @@ void TwwDBGrid::DrawDataCell(int dataCol, const TRect& rect, TGridDrawState stat
     TRect box = Bounds((rect.Left + rect.Right) / 2 - 6, (rect.Top + rect.Bottom) / 2 - 6, 13, 13);
     DrawFrameControl(&c, box, DFC_BUTTON,
                      DFCS_BUTTONCHECK | (DBValueMatches(on, f->AsString()) ? DFCS_CHECKED : 0));
+  } else if (auto* combo = As<TwwDBCustomComboBox>(CustomEditControl(f))) {
+    // A combo's cell shows the display text of the stored value.
+    TRect text = Rect(rect.Left + 2, rect.Top, rect.Right - 2, rect.Bottom);
+    c.Brush()->SetStyle(bsClear);
+    DrawText(&c, combo->DisplayTextOf(f->Text()), -1, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    c.Brush()->SetStyle(bsSolid);
   } else {
     DefaultDrawDataCell(dataCol, rect);
   }
   if (OnDrawDataCell) OnDrawDataCell(this, rect, f, state);
+}
+
+// --- Titles
+
+void TwwDBGrid::DrawTitleCell(int dataCol, const TRect& rect, TGridDrawState state) {
+  TCanvas& c = *Canvas();
+  TField* f = Fields(dataCol);
+  c.Font()->Assign(TitleFont());
+  c.Brush()->SetStyle(bsSolid);
+  c.Brush()->SetColor(TitleColor);
+  TAlignment align = taCenter;
+  AnsiString name = f != nullptr ? f->FieldName : AnsiString();
+  if (OnCalcTitleAttributes) OnCalcTitleAttributes(this, name, c.Font(), c.Brush(), align);
+  c.FillRect(rect);
+  TRect inner = rect;
+  if (TitleButtons) DrawEdge(&c, inner, EDGE_RAISED, BF_RECT | BF_ADJUST);
+  TRect text = Rect(inner.Left + 2, inner.Top, inner.Right - 2, inner.Bottom);
+  TwwTitleImageAttributes image;
+  if (OnCalcTitleImage && f != nullptr) OnCalcTitleImage(this, f, image);
+  if (titleImages_ != nullptr && image.ImageIndex >= 0 && image.ImageIndex < titleImages_->Count()) {
+    int w = titleImages_->Width, y = (inner.Top + inner.Bottom - titleImages_->Height) / 2;
+    int x = image.Alignment == taLeftJustify ? inner.Left + image.Margin
+            : image.Alignment == taCenter    ? (inner.Left + inner.Right - w) / 2
+                                             : inner.Right - image.Margin - w;
+    titleImages_->Draw(&c, x, y, image.ImageIndex);
+    // The text keeps clear of an image at a side.
+    if (image.Alignment == taLeftJustify) text.Left = x + w + 2;
+    if (image.Alignment == taRightJustify) text.Right = x - 2;
+  }
+  c.Brush()->SetStyle(bsClear);
+  UINT flag = align == taRightJustify ? DT_RIGHT : align == taCenter ? DT_CENTER : DT_LEFT;
+  DrawText(&c, ColumnTitle(dataCol), -1, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | flag);
+  c.Brush()->SetStyle(bsSolid);
+  (void)state;
+}
+
+void TwwDBGrid::TitleClick(int dataCol) {
+  if (!TitleButtons || !OnTitleButtonClick) return;
+  TField* f = Fields(dataCol);
+  const std::vector<TColumnInfo>& cols = ColumnInfos();
+  AnsiString name = f != nullptr                                 ? f->FieldName
+                    : dataCol >= 0 && dataCol < int(cols.size()) ? cols[size_t(dataCol)].fieldName
+                                                                 : AnsiString();
+  OnTitleButtonClick(this, name);
 }
 
 }  // namespace vcl

@@ -27,6 +27,21 @@ using TwwCalcCellColorsEvent = TEvent<void(TObject* Sender, TField* Field, TGrid
 using TwwDrawDataCellEvent =
     TEvent<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
 
+// How a title shows its image: the index in TitleImageList (-1: none), its
+// place in the title and the distance from the title's edge.
+struct TwwTitleImageAttributes {
+  int ImageIndex = -1;
+  TAlignment Alignment = taRightJustify;
+  int Margin = 3;
+};
+using TwwCalcTitleAttributesEvent = TEvent<void(TObject* Sender, const AnsiString& AFieldName, TFont* AFont,
+                                                TBrush* ABrush, TAlignment& ATitleAlignment)>;
+using TwwCalcTitleImageEvent =
+    TEvent<void(TObject* Sender, TField* Field, TwwTitleImageAttributes& TitleImageAttributes)>;
+using TwwTitleButtonClickEvent = TEvent<void(TObject* Sender, const AnsiString& AFieldName)>;
+
+class TImageList;
+
 class TwwDBGrid : public TCustomDBGrid {
   VCL_CLASS(TwwDBGrid, TCustomDBGrid)
   explicit TwwDBGrid(TComponent* AOwner);
@@ -44,10 +59,25 @@ class TwwDBGrid : public TCustomDBGrid {
   // A check-box column: the checked and unchecked values; false for others.
   bool CheckBoxValues(TField* field, AnsiString& checkedValue, AnsiString& uncheckedValue) const;
 
+  // The control that a "CustomEdit" entry of the dataset's ControlType
+  // names for the field (a component of the grid's owner); nullptr for none.
+  TWinControl* CustomEditControl(TField* field) const;
+  // The custom control placed over the current cell (nullptr while none is).
+  TWinControl* ActiveCustomEdit() const { return placed_; }
+
+  // Titles drawn as buttons; a click on one fires OnTitleButtonClick.
+  bool TitleButtons = false;
+  TImageList* TitleImageList() const { return titleImages_; }
+  void SetTitleImageList(TImageList* value);
+
   TwwCalcCellColorsEvent OnCalcCellColors;
   TwwDrawDataCellEvent OnDrawDataCell;
+  TwwCalcTitleAttributesEvent OnCalcTitleAttributes;
+  TwwCalcTitleImageEvent OnCalcTitleImage;
+  TwwTitleButtonClickEvent OnTitleButtonClick;
 
   bool CanEditShow() override;
+  void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
 
@@ -59,10 +89,39 @@ class TwwDBGrid : public TCustomDBGrid {
   int FixedDataCols() const override { return userFixedCols_; }
   void DrawDataCell(int dataCol, const TRect& rect, TGridDrawState state, bool dataRow,
                     bool highlight) override;
+  void DrawTitleCell(int dataCol, const TRect& rect, TGridDrawState state) override;
+  void TitleClick(int dataCol) override;
+  void CurrentCellChanged() override;
+  void DoEnter() override;
+  void DoExit() override;
+  void TopLeftChanged() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  // Enter and Esc in the placed control, which the form offers its children
+  // as dialog keys, bring the focus back to the grid.
+  VCL_MESSAGE(TwwDBGrid, CM_DIALOGKEY, CMDialogKey)
+  // Posted when the focus left the grid or its placed control.
+  static constexpr UINT CM_CHECKCUSTOMEDIT = WM_USER + 0x120;
+  VCL_MESSAGE(TwwDBGrid, CM_CHECKCUSTOMEDIT, CMCheckCustomEdit)
   void ToggleCheckBox();
+  // Places the current cell's custom control over it (or takes it away).
+  void UpdateCustomEdit();
+  void RemoveCustomEdit();
 
  private:
   void SelectedChanged(TObject*);
+  // The placed control's keys and exit, chained before its own handlers.
+  void CustomEditKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+  void CustomEditExit(TObject* Sender);
+  // Moves the focus between the grid and its placed control.
+  void FocusMove(TWinControl* to);
+  bool focusMove_ = false;
+  TImageList* titleImages_ = nullptr;
+  TWinControl* placed_ = nullptr;
+  TWinControl* placedParent_ = nullptr;
+  bool placedVisible_ = false;
+  TRect placedBounds_{};
+  TKeyEvent savedKeyDown_;
+  TNotifyEvent savedExit_;
   std::unique_ptr<TStringList> selected_;
   int userFixedCols_ = 0;
 };

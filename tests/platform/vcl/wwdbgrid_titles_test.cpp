@@ -1,0 +1,115 @@
+// The package grid's titles: attributes and images asked per field, title
+// buttons that report their field, drawn into the grid's picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/db/wwClientDataSet.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/wwDBGrid.h"
+
+namespace vcl {
+namespace {
+
+struct Lines {
+  TForm* form = CreateForm<TForm>(nullptr);
+  TwwClientDataSet* cds = new TwwClientDataSet(form);
+  TDataSource* src = new TDataSource(form);
+  TwwDBGrid* grid = new TwwDBGrid(form);
+  TImageList* images = new TImageList(form);
+
+  Lines() {
+    cds->FieldDefs().Add("LineNo", ftString, 4);
+    cds->FieldDefs().Add("Qty", ftInteger);
+    cds->CreateDataSet();
+    cds->Append();
+    cds->FieldByName("LineNo")->SetAsString("01");
+    cds->FieldByName("Qty")->SetAsInteger(3);
+    cds->Post();
+    src->SetDataSet(cds);
+    form->SetBounds(0, 0, 400, 200);
+    grid->SetParent(form);
+    grid->SetBounds(0, 0, 380, 160);
+    grid->Selected()->Add("LineNo\t10\tLine");
+    grid->Selected()->Add("Qty\t12\tQuantity");
+    grid->SetDataSource(src);
+    images->Width = images->Height = 8;
+    TBitmap red;
+    red.SetSize(8, 8);
+    red.Canvas()->Brush()->SetColor(TColor(0x0000FF));
+    red.Canvas()->FillRect(Rect(0, 0, 8, 8));
+    images->Add(&red, nullptr);
+    form->Show();
+  }
+  ~Lines() { form->Free(); }
+
+  // The colour at a point of the grid's client area in the form's picture.
+  TColor PixelAt(int x, int y) {
+    auto shot = form->GetFormImage();
+    TPoint origin = grid->ClientOrigin(), formOrigin = form->ClientOrigin();
+    int dy = shot->Height() - form->ClientHeight() + origin.y - formOrigin.y;
+    return ColorToRGB(shot->Canvas()->Pixels(x + origin.x - formOrigin.x, y + dy));
+  }
+};
+
+TEST(wwDBGridTitles, AttributesAndImagesArePaintedPerField) {
+  Lines l;
+  TwwDBGrid* g = l.grid;
+  std::vector<AnsiString> asked;
+  const TColor teal = TColor(0x00C8C800);  // RGB(0, 200, 200)
+  g->OnCalcTitleAttributes = TwwCalcTitleAttributesEvent::Function(
+      [&](TObject*, const AnsiString& name, TFont*, TBrush* brush, TAlignment& align) {
+        asked.push_back(name);
+        if (name == "LineNo") brush->SetColor(teal);
+        align = taLeftJustify;
+      });
+  g->OnCalcTitleImage =
+      TwwCalcTitleImageEvent::Function([&](TObject*, TField* f, TwwTitleImageAttributes& a) {
+        if (f->FieldName == "Qty") a.ImageIndex = 0;
+      });
+  g->SetTitleImageList(l.images);
+  TRect line = g->CellRect(g->DataColumnToGrid(0), 0);
+  TRect qty = g->CellRect(g->DataColumnToGrid(1), 0);
+  EXPECT_EQ(l.PixelAt(line.Right - 3, line.Top + 3), teal);
+  EXPECT_NE(l.PixelAt(qty.Right - 3, qty.Top + 3), teal);
+  // The image sits at the title's right edge, centred in height.
+  int cy = (qty.Top + qty.Bottom) / 2;
+  EXPECT_EQ(l.PixelAt(qty.Right - 3 - 4, cy), TColor(0x0000FF));
+  EXPECT_NE(l.PixelAt(line.Right - 3 - 4, cy), TColor(0x0000FF));
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "Qty"), asked.end());
+  // An index outside the list draws nothing (and does not fail).
+  g->OnCalcTitleImage = TwwCalcTitleImageEvent::Function(
+      [&](TObject*, TField*, TwwTitleImageAttributes& a) { a.ImageIndex = 5; });
+  EXPECT_NE(l.PixelAt(qty.Right - 3 - 4, cy), TColor(0x0000FF));
+  // The image list's going is noticed.
+  auto own = std::make_unique<TImageList>(nullptr);
+  g->SetTitleImageList(own.get());
+  own.reset();
+  EXPECT_EQ(g->TitleImageList(), nullptr);
+  l.form->GetFormImage();
+}
+
+TEST(wwDBGridTitles, TitleButtonsReportTheirField) {
+  Lines l;
+  TwwDBGrid* g = l.grid;
+  std::vector<AnsiString> clicked;
+  g->OnTitleButtonClick =
+      TwwTitleButtonClickEvent::Function([&](TObject*, const AnsiString& name) { clicked.push_back(name); });
+  TRect qty = g->CellRect(g->DataColumnToGrid(1), 0);
+  g->ClickAt(qty.Left + 5, qty.Top + 5);
+  EXPECT_TRUE(clicked.empty()) << "plain titles are no buttons";
+  g->TitleButtons = true;
+  g->ClickAt(qty.Left + 5, qty.Top + 5);
+  // A press on the indicator's title or on a data cell is no title click.
+  TRect corner = g->CellRect(0, 0);
+  g->ClickAt(corner.Left + 2, corner.Top + 2);
+  TRect cell = g->CellRect(g->DataColumnToGrid(0), 1);
+  g->ClickAt(cell.Left + 5, cell.Top + 5);
+  EXPECT_EQ(clicked, std::vector<AnsiString>{"Qty"});
+  EXPECT_EQ(l.cds->RecNo(), 1);
+}
+
+}  // namespace
+}  // namespace vcl
