@@ -1,6 +1,7 @@
 #include "platform/vcl/ListView.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -45,6 +46,14 @@ TRect Intersect(const TRect& a, const TRect& b) {
 [[noreturn]] void IndexError(int index) {
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
+
+// The items that exist: an event handler may delete items (or clear the
+// list) while the view is working through them.
+std::unordered_set<const TListItem*>& LiveItems() {
+  static std::unordered_set<const TListItem*> items;
+  return items;
+}
+bool Alive(const TListItem* item) { return item != nullptr && LiveItems().count(item) > 0; }
 
 }  // namespace
 
@@ -91,9 +100,13 @@ void TListColumns::Update(TCollectionItem*) {
 
 TListItem::TListItem(TListItems* owner) : owner_(owner), subItems_(std::make_unique<TStringList>()) {
   subItems_->OnChange = TNotifyEvent(this, &TListItem::SubItemsChanged);
+  LiveItems().insert(this);
 }
 
-TListItem::~TListItem() { subItems_->OnChange = nullptr; }
+TListItem::~TListItem() {
+  LiveItems().erase(this);
+  subItems_->OnChange = nullptr;
+}
 
 TCustomListView* TListItem::ListView() const { return owner_ != nullptr ? owner_->Owner() : nullptr; }
 
@@ -123,11 +136,8 @@ void TListItem::SetSelected(bool selected) {
     selected_ = selected;
     return;
   }
-  if (selected && !lv->MultiSelect()) {
-    for (auto& other : owner_->items_)
-      if (other.get() != this && other->selected_) lv->ItemSelected(other.get(), false);
-  }
-  lv->ItemSelected(this, selected);
+  if (selected && !lv->MultiSelect()) lv->DeselectAllBut(this);
+  if (Alive(this)) lv->ItemSelected(this, selected);
 }
 
 bool TListItem::Focused() const {
@@ -281,8 +291,15 @@ void TCustomListView::SetMultiSelect(bool v) {
   multiSelect_ = v;
   if (v) return;
   TListItem* keep = focused_ != nullptr && focused_->selected_ ? focused_ : Selected();
-  for (auto& item : items_->items_)
-    if (item.get() != keep && item->selected_) ItemSelected(item.get(), false);
+  DeselectAllBut(keep);
+}
+
+void TCustomListView::DeselectAllBut(TListItem* keep) {
+  // By index, so that a handler that deletes items cannot pull the list away.
+  for (size_t i = 0; i < items_->items_.size(); ++i) {
+    TListItem* other = items_->items_[i].get();
+    if (other != keep && other->selected_) ItemSelected(other, false);
+  }
 }
 
 void TCustomListView::SetShowColumnHeaders(bool v) {
@@ -309,12 +326,10 @@ void TCustomListView::SetSortType(TSortType v) {
 TListItem* TCustomListView::Selected() const { return GetNextSelected(nullptr); }
 
 void TCustomListView::SetSelected(TListItem* item) {
-  for (auto& other : items_->items_)
-    if (other.get() != item && other->selected_) ItemSelected(other.get(), false);
-  if (item != nullptr && item->owner_ == items_.get()) {
+  DeselectAllBut(item);
+  if (Alive(item) && item->owner_ == items_.get()) {
     if (!item->selected_) ItemSelected(item, true);
-    focused_ = item;
-    anchor_ = item;
+    if (Alive(item)) focused_ = anchor_ = item;
   }
   Invalidate();
 }
@@ -344,8 +359,8 @@ void TCustomListView::ClearSelection() { SetSelected(nullptr); }
 
 void TCustomListView::SelectAll() {
   if (!multiSelect_) return;
-  for (auto& item : items_->items_)
-    if (!item->selected_) ItemSelected(item.get(), true);
+  for (size_t i = 0; i < items_->items_.size(); ++i)
+    if (!items_->items_[i]->selected_) ItemSelected(items_->items_[i].get(), true);
 }
 
 TListItem* TCustomListView::GetNextSelected(TListItem* start) const {
@@ -363,11 +378,11 @@ bool TCustomListView::CanChange(TListItem* item, TItemChange change) {
 
 void TCustomListView::ItemSelected(TListItem* item, bool selected) {
   if (item->selected_ == selected) return;
-  if (!CanChange(item, ctState)) return;
+  if (!CanChange(item, ctState) || !Alive(item)) return;
   item->selected_ = selected;
   Invalidate();
   if (OnChange) OnChange(this, item, ctState);
-  if (OnSelectItem) OnSelectItem(this, item, selected);
+  if (OnSelectItem && Alive(item)) OnSelectItem(this, item, selected);
 }
 
 void TCustomListView::ItemRemoved(TListItem* item) {
@@ -553,7 +568,7 @@ void TCustomListView::SelectRange(int from, int to) {
   if (from > to) std::swap(from, to);
   for (int i = 0; i < items_->Count(); ++i) {
     TListItem* item = items_->items_[size_t(i)].get();
-    bool in = i >= from && i <= to;
+    bool in = i >= from && i <= to;  // by index: handlers may delete items
     if (item->selected_ != in) ItemSelected(item, in);
   }
 }
@@ -570,7 +585,7 @@ void TCustomListView::MoveFocus(int index, TShiftState shift) {
   } else {
     SetSelected(item);
   }
-  item->MakeVisible(false);
+  if (Alive(item)) item->MakeVisible(false);
   Invalidate();
 }
 
@@ -591,15 +606,14 @@ void TCustomListView::MouseDown(TMouseButton button, TShiftState shift, int x, i
       int index = item->Index();
       if (multiSelect_ && shift.Contains(ssCtrl)) {
         ItemSelected(item, !item->selected_);
-        focused_ = anchor_ = item;
+        if (Alive(item)) focused_ = anchor_ = item;
         Invalidate();
       } else {
         MoveFocus(index, multiSelect_ ? shift : TShiftState{});
       }
     } else if (RowsRect().Contains({x, y})) {
       // A press on the empty part of the list clears the selection.
-      for (auto& other : items_->items_)
-        if (other->selected_) ItemSelected(other.get(), false);
+      DeselectAllBut(nullptr);
     }
   }
   TCustomControl::MouseDown(button, shift, x, y);

@@ -228,6 +228,7 @@ class TCustomListView : public TCustomControl {
   void ItemsChanged();
   void ItemSelected(TListItem* item, bool selected);
   bool CanChange(TListItem* item, TItemChange change);
+  void DeselectAllBut(TListItem* keep);
   void ItemRemoved(TListItem* item);
   void ItemChanged(TListItem* item, bool caption);
   void MoveFocus(int index, TShiftState shift);

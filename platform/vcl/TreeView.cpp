@@ -1,6 +1,7 @@
 #include "platform/vcl/TreeView.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vcl {
 
@@ -27,6 +28,13 @@ namespace {
 [[noreturn]] void IndexError(int index) {
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
+// The nodes that exist: an event handler may delete nodes while the view
+// is working with them.
+std::unordered_set<const TTreeNode*>& LiveNodes() {
+  static std::unordered_set<const TTreeNode*> nodes;
+  return nodes;
+}
+bool Alive(const TTreeNode* node) { return node != nullptr && LiveNodes().count(node) > 0; }
 int SubtreeSize(const TTreeNode* node) {
   int n = 1;
   for (int i = 0; i < node->Count(); ++i) n += SubtreeSize(node->Item(i));
@@ -37,8 +45,8 @@ int SubtreeSize(const TTreeNode* node) {
 // ---------------------------------------------------------------------------
 // Nodes
 
-TTreeNode::TTreeNode(TTreeNodes* owner) : owner_(owner) {}
-TTreeNode::~TTreeNode() = default;
+TTreeNode::TTreeNode(TTreeNodes* owner) : owner_(owner) { LiveNodes().insert(this); }
+TTreeNode::~TTreeNode() { LiveNodes().erase(this); }
 
 TCustomTreeView* TTreeNode::TreeView() const { return owner_ != nullptr ? owner_->Owner() : nullptr; }
 
@@ -106,7 +114,10 @@ bool TTreeNode::HasAsParent(const TTreeNode* node) const {
 void TTreeNode::SetExpanded(bool v) {
   if (v == expanded_) return;
   TCustomTreeView* tv = TreeView();
-  if (!v && tv != nullptr) tv->NodeCollapsed(this);
+  if (!v && tv != nullptr) {
+    tv->NodeCollapsed(this);
+    if (!Alive(this)) return;  // the change of selection deleted it
+  }
   expanded_ = v;
   if (tv == nullptr) return;
   tv->NodesChanged();
@@ -116,14 +127,15 @@ void TTreeNode::SetExpanded(bool v) {
 
 void TTreeNode::Expand(bool recurse) {
   if (HasChildren()) SetExpanded(true);
-  if (recurse)
-    for (auto& c : children_) c->Expand(true);
+  // By index: an OnExpanded handler may delete nodes.
+  if (recurse && Alive(this))
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->Expand(true);
 }
 
 void TTreeNode::Collapse(bool recurse) {
   if (recurse)
-    for (auto& c : children_) c->Collapse(true);
-  SetExpanded(false);
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->Collapse(true);
+  if (Alive(this)) SetExpanded(false);
 }
 
 bool TTreeNode::IsVisible() const {
@@ -288,10 +300,11 @@ void TCustomTreeView::Select(TTreeNode* node) {
   if (OnChanging) {
     bool allow = true;
     OnChanging(this, node, allow);
-    if (!allow) return;
+    if (!allow || (node != nullptr && !Alive(node))) return;
   }
   selected_ = node;
   if (node != nullptr) node->MakeVisible();
+  if (node != nullptr && !Alive(node)) return;
   Invalidate();
   if (OnChange) OnChange(this, node);
 }
@@ -321,11 +334,13 @@ void TCustomTreeView::NodeCollapsed(TTreeNode* node) {
 }
 
 void TCustomTreeView::FullExpand() {
-  for (TTreeNode* n = items_->GetFirstNode(); n != nullptr; n = n->GetNextSibling()) n->Expand(true);
+  auto& top = items_->root_->children_;
+  for (size_t i = 0; i < top.size(); ++i) top[i]->Expand(true);
 }
 
 void TCustomTreeView::FullCollapse() {
-  for (TTreeNode* n = items_->GetFirstNode(); n != nullptr; n = n->GetNextSibling()) n->Collapse(true);
+  auto& top = items_->root_->children_;
+  for (size_t i = 0; i < top.size(); ++i) top[i]->Collapse(true);
 }
 
 std::vector<TTreeNode*> TCustomTreeView::ShownNodes() const {

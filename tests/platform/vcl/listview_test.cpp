@@ -138,6 +138,31 @@ TEST(ListView, OnChangingMayRefuseCaptionAndSelectionChanges) {
   EXPECT_TRUE(IsPublishedProp(f.list, "ShowColumnHeaders"));
 }
 
+TEST(ListView, HandlersThatDeleteItemsLeaveTheListSound) {
+  ListForm f(6);
+  f.list->SetMultiSelect(true);
+  f.list->SelectAll();
+  // Each deselection deletes the next item; clearing the selection walks a shrinking list.
+  f.list->OnSelectItem = TLVSelectItemEvent::Function([&](TObject*, TListItem* item, bool selected) {
+    int i = item->Index();
+    if (!selected && i + 1 < f.list->Items()->Count()) f.list->Items()->Delete(i + 1);
+  });
+  f.list->ClearSelection();
+  EXPECT_EQ(f.list->SelCount(), 0);
+  EXPECT_EQ(f.list->Items()->Count(), 3);
+  // A change handler that deletes the item being selected: no select event for it.
+  int selects = 0;
+  f.list->OnChange =
+      TLVChangeEvent::Function([&](TObject*, TListItem* item, TItemChange) { item->Delete(); });
+  f.list->OnSelectItem = TLVSelectItemEvent::Function([&](TObject*, TListItem*, bool) { ++selects; });
+  f.list->SetSelected(f.list->Items()->Item(1));
+  EXPECT_EQ(selects, 0);
+  EXPECT_EQ(f.list->Items()->Count(), 2);
+  EXPECT_EQ(f.list->ItemFocused(), nullptr);
+  SendKey(f.form, VK_DOWN);  // still usable
+  EXPECT_EQ(f.list->Items()->Count(), 1);
+}
+
 TEST(ListView, SortsByTextDataCallbackAndCompareEvent) {
   ListForm f(0);
   TListItems* items = f.list->Items();

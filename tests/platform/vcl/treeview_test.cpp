@@ -98,6 +98,32 @@ TEST(TreeView, SelectionFiresChangeAndFollowsCollapseAndDelete) {
   EXPECT_EQ(f.tree->Selected(), f.a);
 }
 
+TEST(TreeView, HandlersThatDeleteNodesLeaveTheTreeSound) {
+  TreeForm f;
+  // Refusing by deleting the node asked for.
+  f.tree->OnChanging = TTVChangingEvent::Function([&](TObject*, TTreeNode* node, bool&) {
+    if (node == f.a2) node->Delete();
+  });
+  f.tree->SetSelected(f.a2);
+  EXPECT_EQ(f.tree->Items()->Count(), 4);
+  EXPECT_EQ(f.tree->Selected(), nullptr);
+  // Expanding everything while a handler deletes what it expands.
+  f.tree->OnChanging = nullptr;
+  f.tree->OnExpanded = TTVExpandedEvent::Function([](TObject*, TTreeNode* node) { node->DeleteChildren(); });
+  f.tree->FullExpand();
+  EXPECT_EQ(f.Order(), "A B ");
+  // Collapsing the parent of the selection while the change deletes the parent.
+  TTreeNode* c = f.tree->Items()->AddChild(f.b, "C");
+  f.tree->OnExpanded = nullptr;
+  f.tree->SetSelected(c);
+  f.tree->OnChange = TTVChangedEvent::Function([&](TObject*, TTreeNode* node) {
+    if (node == f.b) node->Delete();
+  });
+  f.b->Collapse(false);
+  EXPECT_EQ(f.Order(), "A ");
+  EXPECT_EQ(f.tree->Selected(), f.a);
+}
+
 TEST(TreeView, KeysWalkTheShownNodesAndOpenAndClose) {
   TreeForm f;
   struct Step {
