@@ -1,0 +1,102 @@
+// TdmSingle: the data module of a single-table document window, and the
+// base of the master-detail one. Beyond the head dataset it keeps values
+// from one new document to the next, numbers the last head key
+// automatically, fills the presets the host hands in, holds the key values
+// and the key condition of the current document, fills a new head record
+// (kept values, presets, customisation, user-defined fields), follows a
+// save with the kept values and the row colours, reports the head's
+// reconcile errors, offers the multi-select column of the head grid,
+// sorts the head by a clicked column and checks the base-data permissions
+// of the head's loss lines.
+#pragma once
+
+#include "datamodules/dmBase.h"
+#include "kernel/UDFFields.h"
+
+namespace dizo {
+
+// The placeholder of a kept field with no value.
+inline constexpr const char* KeptEmptyValue = " ";
+inline constexpr const char* MultiSelectFieldName = "MultiSelected";
+inline constexpr const char* SingleSortLogPrefix = "Single-763:";
+
+// The number of comma-separated entries of a key list (0 for an empty list).
+int KeyCount(const AnsiString& List);
+// The code of a combo box item "shown<TAB>code" whose code is Value
+// exactly; found is false (and Shown untouched) when no item has it.
+bool FindComboItem(const vcl::TStrings& Items, const AnsiString& Value, AnsiString& Shown);
+
+class TdmSingle : public TdmBase {
+  VCL_CLASS(TdmSingle, TdmBase)
+  explicit TdmSingle(vcl::TComponent* AOwner);
+  ~TdmSingle() override;
+
+  // --- State.
+  bool AutoKeyFlag = false;
+  TStringList KeptValues;  // name=value
+  TField* HeadSortField = nullptr;
+  TField* MultiSelectField = nullptr;
+  int KeyFieldCount = 0;
+  Variant PresetValues;  // [0][i] field names, [1][i] values
+  AnsiString HeadOrder;
+  bool MultiSelectVisible = false;
+
+  // --- Virtual operations, in their order.
+  virtual void SetAutoKey(bool On);
+  virtual void ApplyPresetValues();
+  virtual void GetAutoKeyField(AnsiString& Name);
+  virtual void SyncBodyKeys() {}
+  virtual void FetchAllRecords(vcl::TCustomClientDataSet* DataSet);
+  using TdmBase::GetFieldDecimals;
+  // The decimals of the first decimal group 0 to 10 that names FieldName
+  // (as a whole name); Default when none does.
+  virtual int GetFieldDecimals(const AnsiString& FieldName, int Default);
+  // Text := DisplayText, or the shown text of the item of the field's combo
+  // box whose code is DisplayText.
+  virtual void GetComboDisplayText(TDataSet* DataSet, vcl::TComponent* Grid, AnsiString& Text,
+                                   const AnsiString& DisplayText, const AnsiString& FieldName);
+  virtual void ApplyHomeCurrencyFormats();
+
+  void SetDefaultValues() override;
+  void SetMainKeyFields(const AnsiString& List) override;
+  bool CheckAllBaseLimited() override;
+  bool SaveChanges(TDataSet* DataSet) override;
+
+  // --- Kept values.
+  void SetKeptFields(const AnsiString& List);
+  void SaveKeptValues();
+  void RestoreKeptValues();
+  void ClearKeptValues();
+
+  // --- Keys.
+  void SaveKeyValues();
+  bool BuildKeyWhere(AnsiString& Where);
+
+  void SetMultiSelectVisible(bool Visible);
+  void LoadUDFValues(TDataSet* DataSet, TUDFFields* Definitions);
+  void RefreshRowColor();
+  void SortMainByField(const AnsiString& FieldName);
+
+  // --- Events.
+  void cdsMainBeforeOpen(TDataSet* DataSet) override;
+  void cdsMainAfterScroll(TDataSet* DataSet) override;
+  void cdsMainReconcileError(vcl::TCustomClientDataSet* DataSet, vcl::EReconcileError* E,
+                             vcl::TUpdateKind UpdateKind, vcl::TReconcileAction& Action);
+  void MultiSelectedGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+
+  void Define();
+
+ protected:
+  // The language text of Key in Section, Default without an owner.
+  AnsiString LangText(const AnsiString& Section, const AnsiString& Key, const AnsiString& Default) const;
+  // Shows E Code for a failed permission check: List "ALL" with an empty
+  // argument, else the refused keys one per line.
+  void ShowLimitedMessage(const AnsiString& AllCode, const AnsiString& ListCode, const AnsiString& List);
+
+ private:
+  bool autoKeyRequired_ = false;  // Required of the auto-key field before numbering took it
+  void TakeAutoKeyField(const AnsiString& Name);
+  void ReleaseAutoKeyField();
+};
+
+}  // namespace dizo
