@@ -13,6 +13,7 @@
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/ScrollBars.h"
+#include "platform/vcl/wwDBComboBox.h"
 
 namespace dizo {
 
@@ -280,13 +281,13 @@ bool InheritsFromName(const TObject* obj, std::initializer_list<const char*> cla
 }
 
 // The controls that keep their own colour unless it is the read-only one.
-// The platform's data-aware radio group is known by its class; the grid
-// package's combo boxes and the glyph check boxes (which live in the
-// controls layer above the kernel) by their class names, descendants
-// included.
+// The grid package's combo boxes and the data-aware radio group are known
+// by their classes; the package's lookup combo (which the platform does not
+// have) and the glyph check boxes (which live in the controls layer above
+// the kernel) by their class names, descendants included.
 bool TakesOnlyReadOnlyColor(const TComponent* c) {
-  if (Is<TDBRadioGroup>(c)) return true;
-  return InheritsFromName(c, {"TwwDBComboBox", "TwwDBLookupCombo", "TBitCheckBox"});
+  if (Is<TwwDBCustomComboBox>(c) || Is<TDBRadioGroup>(c)) return true;
+  return InheritsFromName(c, {"TwwDBLookupCombo", "TBitCheckBox"});
 }
 
 // The field name a component is bound to: its published DataField, else

@@ -17,6 +17,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/wwDBComboBox.h"
 #include "platform/vcl/wwDBGrid.h"
 
 namespace dizo::test {
@@ -75,12 +76,8 @@ VCL_PUBLISHED(TTestEdit) {
   Prop("Buddy", &TTestEdit::Buddy);
 }
 
-// Stand-ins named as the controls that take only the read-only colour.
-class TwwDBComboBox : public TTestEdit {
-  VCL_CLASS(TwwDBComboBox, TTestEdit)
-  using TTestEdit::TTestEdit;
-};
-VCL_IMPLEMENT_CLASS(TwwDBComboBox)
+// Stand-ins named as the glyph check boxes of the controls layer, which
+// take only the read-only colour.
 class TBitCheckBox : public TTestEdit {
   VCL_CLASS(TBitCheckBox, TTestEdit)
   using TTestEdit::TTestEdit;
@@ -221,8 +218,12 @@ TEST(KnlProps, ColorAndEnabledByFields) {
   };
   TTestEdit* edA = make(new TTestEdit(&form), "edA", "TA001");
   TTestEdit* edB = make(new TTestEdit(&form), "edB", "ta002");
-  TTestEdit* combo = make(new TwwDBComboBox(&form), "cbA", "TA001");
-  // The platform's data-aware controls, bound through their data links.
+  // The grid package's combo box and the platform's data-aware controls,
+  // bound through their data links.
+  auto* combo = new TwwDBComboBox(&form);
+  combo->SetName("cbA");
+  combo->SetDataField("TA001");
+  combo->SetColor(0);
   auto* radio = new TDBRadioGroup(&form);
   radio->SetName("rgB");
   radio->SetDataField("TA002");
@@ -245,15 +246,16 @@ TEST(KnlProps, ColorAndEnabledByFields) {
   EXPECT_EQ(edB->Color, clYellow);
   EXPECT_EQ(dbEdit->Color(), clYellow);
   EXPECT_EQ(dbCheck->Color(), clYellow);
-  EXPECT_EQ(combo->Color, 0);
+  EXPECT_EQ(combo->Color(), 0);
   EXPECT_EQ(radio->Color(), 0);
   EXPECT_EQ(check->Color, 0);
   EXPECT_EQ(other->Color, 0);
 
   SetColorByFields(&form, "TA001,TA002,TA003", ",", ReadOnlyFieldColor);
   EXPECT_EQ(ReadOnlyFieldColor, RGB(0, 200, 200));
-  for (TTestEdit* e : {edA, edB, combo, check}) EXPECT_EQ(e->Color, ReadOnlyFieldColor) << e->Name();
-  EXPECT_EQ(radio->Color(), ReadOnlyFieldColor);
+  for (TTestEdit* e : {edA, edB, check}) EXPECT_EQ(e->Color, ReadOnlyFieldColor) << e->Name();
+  for (TControl* c : {static_cast<TControl*>(combo), static_cast<TControl*>(radio)})
+    EXPECT_EQ(c->Color(), ReadOnlyFieldColor) << c->Name();
 
   // The first empty name ends the list.
   SetColorByFields(&form, "TA001;;TA004", ";", clRed);
@@ -265,7 +267,7 @@ TEST(KnlProps, ColorAndEnabledByFields) {
   EXPECT_FALSE(dbCheck->Enabled());
   EXPECT_TRUE(dbEdit->Enabled());
   EXPECT_FALSE(edA->Enabled);
-  EXPECT_FALSE(combo->Enabled);
+  EXPECT_FALSE(combo->Enabled());
   EXPECT_FALSE(other->Enabled);
   EXPECT_TRUE(edB->Enabled);
   SetEnabledByFields(&form, "", ";", false);
