@@ -4,11 +4,15 @@
 
 #include "platform/db/Mask.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 
 namespace vcl {
 
 VCL_IMPLEMENT_CLASS(TInplaceEdit)
+VCL_IMPLEMENT_CLASS(TGridPopupList)
+VCL_IMPLEMENT_CLASS(TInplaceEditList)
+VCL_IMPLEMENT_ENUM(TEditStyle, "esSimple", "esEllipsis", "esPickList")
 VCL_IMPLEMENT_CLASS(TCustomGrid)
 VCL_IMPLEMENT_CLASS(TDrawGrid)
 VCL_IMPLEMENT_CLASS(TStringGridStrings)
@@ -17,21 +21,10 @@ VCL_IMPLEMENT_CLASS(TStringGrid)
 // ---------------------------------------------------------------------------
 // TInplaceEdit
 
-TInplaceEdit::TInplaceEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
+TInplaceEdit::TInplaceEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner) {
   BorderStyle = bsNone;
   SetTabStop(false);
   SetVisibleFlag(false);
-}
-
-void TInplaceEdit::ValidateEdit() {
-  if (editMask_.empty()) return;
-  int offset = 0;
-  AnsiString value = MaskTextOf(editMask_, Text());
-  if (!MaskValidateText(editMask_, value, &offset)) {
-    SetSelStart(offset);
-    SetSelLength(1);
-    throw EDBEditError(SMaskEditErr);
-  }
 }
 
 void TInplaceEdit::Move(const TRect& loc) {
@@ -42,11 +35,9 @@ void TInplaceEdit::Move(const TRect& loc) {
 
 void TInplaceEdit::UpdateContents() {
   if (grid_ == nullptr) return;
-  editMask_ = grid_->GetEditMask(grid_->Col(), grid_->Row());
-  AnsiString text = grid_->GetEditText(grid_->Col(), grid_->Row());
-  if (!editMask_.empty()) text = MaskEditTextOf(editMask_, text);
-  SetText(text);
-  original_ = text;
+  SetEditMask(grid_->GetEditMask(grid_->Col(), grid_->Row()));
+  SetText(grid_->GetEditText(grid_->Col(), grid_->Row()));
+  original_ = Text();
   Modified = false;
 }
 
@@ -57,9 +48,9 @@ UINT TInplaceEdit::DlgCode() const {
 }
 
 void TInplaceEdit::KeyDown(Word& key, TShiftState shift) {
-  TCustomEdit::KeyDown(key, shift);
+  TCustomMaskEdit::KeyDown(key, shift);
   if (key == 0 || grid_ == nullptr) return;
-  int len = int(Text().size());
+  int len = int(EditText().size());
   bool toGrid = false;
   switch (key) {
     case VK_UP:
@@ -110,7 +101,7 @@ void TInplaceEdit::KeyDown(Word& key, TShiftState shift) {
 }
 
 void TInplaceEdit::KeyPress(char& key) {
-  if (grid_ == nullptr) return TCustomEdit::KeyPress(key);
+  if (grid_ == nullptr) return TCustomMaskEdit::KeyPress(key);
   grid_->KeyPress(key);
   if (key == 0) return;
   if (Byte(key) >= 0x20 || key == 8 || key == 22 || key == 24) {
@@ -129,10 +120,11 @@ void TInplaceEdit::KeyPress(char& key) {
     default:
       break;
   }
-  if (key != 0) TCustomEdit::KeyPress(key);
+  if (key != 0) TCustomMaskEdit::KeyPress(key);
 }
 
 void TInplaceEdit::DoExit() {
+  // The grid validates as it takes the text (below), not the masked edit.
   TCustomEdit::DoExit();
   if (grid_ == nullptr || grid_->movingFocus_ || !Visible()) return;
   // The focus leaves the grid: the text goes into its cell (an invalid text
@@ -143,6 +135,296 @@ void TInplaceEdit::DoExit() {
     grid_->editCell_ = {-1, -1};
     Hide();
   }
+}
+
+// ---------------------------------------------------------------------------
+// TGridPopupList
+
+TGridPopupList::TGridPopupList(TComponent* AOwner) : TCustomListBox(AOwner) {
+  SetTabStop(false);
+  SetVisibleFlag(false);
+  ItemHeight = 16;
+}
+
+void TGridPopupList::MouseDown(TMouseButton button, TShiftState, int x, int y) {
+  // No focus for the list: the item under the pointer is chosen.
+  if (button != mbLeft) return;
+  int index = ItemAtPos(Point(x, y), true);
+  if (index >= 0) SetItemIndex(index);
+}
+
+void TGridPopupList::MouseMove(TShiftState shift, int x, int y) {
+  if (!shift.Contains(ssLeft)) return;
+  int index = ItemAtPos(Point(x, y), true);
+  if (index >= 0) SetItemIndex(index);
+}
+
+void TGridPopupList::MouseUp(TMouseButton button, TShiftState, int x, int y) {
+  if (button != mbLeft || editor_ == nullptr) return;
+  // Released inside the list: its item is taken.
+  editor_->CloseUp(x >= 0 && y >= 0 && x < Width() && y < Height() && ItemAtPos(Point(x, y), true) >= 0);
+}
+
+// ---------------------------------------------------------------------------
+// TInplaceEditList
+
+TInplaceEditList::TInplaceEditList(TComponent* AOwner) : TInplaceEdit(AOwner) {}
+
+TInplaceEditList::~TInplaceEditList() {
+  if (pickList_ != nullptr) pickList_->editor_ = nullptr;
+}
+
+void TInplaceEditList::Notification(TComponent* component, TOperation operation) {
+  TInplaceEdit::Notification(component, operation);
+  if (operation == opRemove && component == pickList_) {
+    pickList_ = nullptr;
+    listVisible_ = false;
+  }
+}
+
+void TInplaceEditList::SetEditStyle(TEditStyle value) {
+  if (value == style_) return;
+  CloseUp(false);
+  style_ = value;
+  Invalidate();
+}
+
+void TInplaceEditList::SetButtonWidth(int value) {
+  if (value < 0) throw EInvalidOperation(Format("Invalid button width %d", {value}));
+  buttonWidth_ = value;
+  Invalidate();
+}
+
+TCustomListBox* TInplaceEditList::PickList() {
+  if (pickList_ == nullptr) {
+    pickList_ = new TGridPopupList(this);
+    pickList_->editor_ = this;
+    pickList_->FreeNotification(this);
+  }
+  return pickList_;
+}
+
+TCustomListBox* TInplaceEditList::ActiveList() { return style_ == esPickList ? PickList() : nullptr; }
+
+TRect TInplaceEditList::ButtonRect() const {
+  if (style_ == esSimple) return {};
+  TRect r = ClientRect();
+  return Rect(std::max(r.Left, r.Right - buttonWidth_), r.Top, r.Right, r.Bottom);
+}
+
+UINT TInplaceEditList::DlgCode() const {
+  UINT code = TInplaceEdit::DlgCode();
+  // Enter and Esc belong to a shown list.
+  if (listVisible_) code |= DLGC_WANTALLKEYS;
+  return code;
+}
+
+void TInplaceEditList::DoEditButtonClick() {
+  if (OnEditButtonClick) OnEditButtonClick(this);
+}
+
+void TInplaceEditList::DoGetPickListItems() {
+  if (OnGetPickListItems && grid_ != nullptr)
+    OnGetPickListItems(grid_->Col(), grid_->Row(), PickList()->Items());
+}
+
+void TInplaceEditList::DropDown() {
+  if (listVisible_ || ActiveList() == nullptr) return;
+  DoGetPickListItems();
+  TGridPopupList* list = pickList_;
+  if (list == nullptr || !ControlExists(this)) return;
+  TCustomForm* form = GetParentForm(this);
+  list->SetParent(form);
+  list->SetFont(Font());
+  list->SetColor(Color());
+  int count = list->Items()->Count();
+  int rows = std::max(1, std::min(count, std::max(1, DropDownRows)));
+  int width = Width();
+  for (int i = 0; i < count; ++i) width = std::max(width, Canvas()->TextWidth(list->Items()->Get(i)) + 8);
+  int height = rows * list->ItemHeight + 4;
+  // Below the editor, or above it when the form has no room below.
+  TPoint at = ClientOrigin();
+  int x = at.x, y = at.y + Height();
+  if (form != nullptr) {
+    TPoint origin = form->ClientOrigin();
+    x -= origin.x;
+    y -= origin.y;
+    if (y + height > form->ClientHeight() && y - Height() - height >= 0) y = y - Height() - height;
+  }
+  list->SetBounds(x, y, width, height);
+  int index = -1;
+  for (int i = 0; i < count && index < 0; ++i)
+    if (SameText(list->Items()->Get(i), Text())) index = i;
+  list->SetItemIndex(count > 0 ? std::max(0, index) : -1);
+  list->SetVisible(true);
+  list->BringToFront();
+  listVisible_ = true;
+  Invalidate();
+}
+
+void TInplaceEditList::CloseUp(bool Accept) {
+  if (!listVisible_) return;
+  listVisible_ = false;
+  pressed_ = false;
+  AnsiString value;
+  int index = -1;
+  if (pickList_ != nullptr) {
+    index = pickList_->ItemIndex();
+    if (index >= 0) value = pickList_->Items()->Get(index);
+    pickList_->SetVisible(false);
+  }
+  Invalidate();
+  if (!Accept || index < 0) return;
+  if (grid_ != nullptr && !grid_->CanEditModify()) return;
+  SetText(value);
+  Modified = true;
+  SelectAll();
+}
+
+bool TInplaceEditList::DoDropDownKeys(Word& key, TShiftState shift) {
+  if (style_ != esPickList) return false;
+  if ((key == VK_DOWN || key == VK_UP) && shift.Contains(ssAlt)) {
+    if (listVisible_)
+      CloseUp(true);
+    else
+      DropDown();
+    key = 0;
+    return true;
+  }
+  if (!listVisible_ || pickList_ == nullptr) return false;
+  if ((key == VK_RETURN || key == VK_ESCAPE) && !shift.Contains(ssAlt)) {
+    // The key's character must not reach the grid as well.
+    eatChar_ = key == VK_RETURN ? '\r' : '\x1b';
+    CloseUp(key == VK_RETURN);
+    key = 0;
+    return true;
+  }
+  int count = pickList_->Items()->Count(), index = pickList_->ItemIndex();
+  int page = std::max(1, std::min(count, DropDownRows) - 1);
+  switch (key) {
+    case VK_UP:
+      index = std::max(0, index - 1);
+      break;
+    case VK_DOWN:
+      index = std::min(count - 1, index + 1);
+      break;
+    case VK_PRIOR:
+      index = std::max(0, index - page);
+      break;
+    case VK_NEXT:
+      index = std::min(count - 1, index + page);
+      break;
+    case VK_HOME:
+      index = 0;
+      break;
+    case VK_END:
+      index = count - 1;
+      break;
+    default:
+      return false;
+  }
+  if (count > 0) pickList_->SetItemIndex(index);
+  key = 0;
+  return true;
+}
+
+void TInplaceEditList::UpdateContents() {
+  CloseUp(false);
+  TInplaceEdit::UpdateContents();
+}
+
+void TInplaceEditList::KeyDown(Word& key, TShiftState shift) {
+  eatChar_ = 0;
+  if (DoDropDownKeys(key, shift)) return;
+  if (style_ == esEllipsis && key == VK_RETURN && shift == TShiftState{ssCtrl}) {
+    key = 0;
+    DoEditButtonClick();
+    return;
+  }
+  TInplaceEdit::KeyDown(key, shift);
+}
+
+void TInplaceEditList::KeyPress(char& key) {
+  char eat = eatChar_;
+  eatChar_ = 0;
+  if (eat != 0 && key == eat) {
+    key = 0;
+    return;
+  }
+  TInplaceEdit::KeyPress(key);
+}
+
+void TInplaceEditList::DoExit() {
+  CloseUp(false);
+  TInplaceEdit::DoExit();
+}
+
+void TInplaceEditList::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TRect b = ButtonRect();
+  if (button == mbLeft && style_ != esSimple && x >= b.Left && x < b.Right && y >= b.Top && y < b.Bottom) {
+    if (style_ == esPickList) {
+      if (listVisible_) {
+        CloseUp(false);
+      } else {
+        pressed_ = true;
+        DropDown();
+      }
+    } else {
+      tracking_ = true;
+      pressed_ = true;
+    }
+    Invalidate();
+    return;
+  }
+  TInplaceEdit::MouseDown(button, shift, x, y);
+}
+
+void TInplaceEditList::MouseMove(TShiftState shift, int x, int y) {
+  if (tracking_) {
+    TRect b = ButtonRect();
+    bool inside = x >= b.Left && x < b.Right && y >= b.Top && y < b.Bottom;
+    if (inside != pressed_) {
+      pressed_ = inside;
+      Invalidate();
+    }
+    return;
+  }
+  TInplaceEdit::MouseMove(shift, x, y);
+}
+
+void TInplaceEditList::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (tracking_ && button == mbLeft) {
+    bool click = pressed_;
+    tracking_ = false;
+    pressed_ = false;
+    Invalidate();
+    if (click) DoEditButtonClick();
+    return;
+  }
+  if (style_ == esPickList && !listVisible_) pressed_ = false;
+  TInplaceEdit::MouseUp(button, shift, x, y);
+}
+
+void TInplaceEditList::Paint() {
+  TInplaceEdit::Paint();
+  if (style_ == esSimple || buttonWidth_ == 0) return;
+  TCanvas& c = *Canvas();
+  TRect b = ButtonRect();
+  if (style_ == esPickList) {
+    UINT state = DFCS_SCROLLCOMBOBOX;
+    if (pressed_ || listVisible_) state |= DFCS_FLAT | DFCS_PUSHED;
+    DrawFrameControl(&c, b, DFC_SCROLL, state);
+    return;
+  }
+  DrawFrameControl(&c, b, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed_ ? DFCS_FLAT : 0));
+  // Three dots, each an eighth of the button's smaller side.
+  int side = std::max(2, std::min(b.Width(), b.Height()) / 8);
+  int total = 3 * side + 4;
+  int x = b.Left + (b.Width() - total) / 2 + (pressed_ ? 1 : 0);
+  int y = b.Top + (b.Height() - side) / 2;
+  c.Brush()->SetStyle(bsSolid);
+  c.Brush()->SetColor(clBlack);
+  for (int i = 0; i < 3; ++i) c.FillRect(Rect(x + i * (side + 2), y, x + i * (side + 2) + side, y + side));
 }
 
 // ---------------------------------------------------------------------------
@@ -629,8 +911,8 @@ void TCustomGrid::UpdateEditorPosition() {
 void TCustomGrid::UpdateText() {
   if (editor_ == nullptr || editCell_.X < 0) return;
   editor_->ValidateEdit();
+  // The masked editor's Text is already the stored form.
   AnsiString text = editor_->Text();
-  if (!editor_->EditMask().empty()) text = MaskTextOf(editor_->EditMask(), text);
   if (editor_->Modified) {
     SetEditText(editCell_.X, editCell_.Y, text);
     if (editor_ != nullptr) editor_->Modified = false;

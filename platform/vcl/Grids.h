@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/Strings.h"
+#include "platform/vcl/MaskEdit.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace vcl {
@@ -60,20 +61,17 @@ using TGetEditEvent = TEvent<void(TObject* Sender, int ACol, int ARow, AnsiStrin
 using TSetEditEvent = TEvent<void(TObject* Sender, int ACol, int ARow, const AnsiString& Value)>;
 using TMovedEvent = TEvent<void(TObject* Sender, int FromIndex, int ToIndex)>;
 
-// The editor over the grid's current cell. Its text is the grid's edit text
-// of the cell (GetEditText); each change goes back through SetEditText.
-// Navigation keys (Up, Down, Page keys, Tab with goTabs, Ctrl+Home/End) go
-// to the grid; Left and Right at the ends of the text too.
-class TInplaceEdit : public TCustomEdit {
-  VCL_CLASS(TInplaceEdit, TCustomEdit)
+// The editor over the grid's current cell: a masked edit, so that a cell
+// with an edit mask (GetEditMask) is typed into position by position as in
+// TMaskEdit. Its Text is the cell's edit text in stored form (GetEditText);
+// it goes back through SetEditText; a changed text is validated against the
+// mask first (ValidateEdit). Navigation keys (Up, Down, Page keys,
+// Tab with goTabs, Ctrl+Home/End) go to the grid; Left and Right at the
+// ends of the text too.
+class TInplaceEdit : public TCustomMaskEdit {
+  VCL_CLASS(TInplaceEdit, TCustomMaskEdit)
   explicit TInplaceEdit(TComponent* AOwner);
   TCustomGrid* Grid() const { return grid_; }
-
-  // The platform's edit mask of the cell; empty for free text.
-  const AnsiString& EditMask() const { return editMask_; }
-  void SetEditMask(const AnsiString& mask) { editMask_ = mask; }
-  // Raises EDBEditError when the text does not fit the mask.
-  virtual void ValidateEdit();
 
   // Places the editor over the rectangle (grid client coordinates) and shows it.
   void Move(const TRect& loc);
@@ -91,8 +89,90 @@ class TInplaceEdit : public TCustomEdit {
   void DoExit() override;
 
   TCustomGrid* grid_ = nullptr;
-  AnsiString editMask_;
   AnsiString original_;  // the text when the editor came to the cell (Esc restores it)
+};
+
+enum TEditStyle { esSimple, esEllipsis, esPickList };
+VCL_DECLARE_ENUM(TEditStyle)
+
+class TInplaceEditList;
+
+// The drop-down list of a pick-list editor. It floats over the editor's
+// form (a child of the form, above the other controls) and never takes the
+// focus: the editor keeps it, and a click in the list picks an item.
+class TGridPopupList : public TCustomListBox {
+  VCL_CLASS(TGridPopupList, TCustomListBox)
+  explicit TGridPopupList(TComponent* AOwner);
+  TInplaceEditList* Editor() const { return editor_; }
+
+ protected:
+  friend class TInplaceEditList;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  TInplaceEditList* editor_ = nullptr;
+};
+
+using TOnGetPickListItems = TEvent<void(int ACol, int ARow, TStrings* Items)>;
+
+// An in-place editor with a button at its right edge: an ellipsis button
+// (esEllipsis, fires OnEditButtonClick; so does Ctrl+Enter) or a drop-down
+// pick list (esPickList: the button, Alt+Down or Alt+Up drop the list
+// down; Enter takes the chosen item, Esc closes it; while it shows, the
+// arrow and page keys move in it). Descendants choose the style per cell
+// in UpdateContents and fill the list in DoGetPickListItems (by default
+// OnGetPickListItems).
+class TInplaceEditList : public TInplaceEdit {
+  VCL_CLASS(TInplaceEditList, TInplaceEdit)
+  explicit TInplaceEditList(TComponent* AOwner);
+  ~TInplaceEditList() override;
+
+  TEditStyle EditStyle() const { return style_; }
+  void SetEditStyle(TEditStyle value);
+  int ButtonWidth() const { return buttonWidth_; }
+  void SetButtonWidth(int value);
+  // Items the list shows at most before it scrolls.
+  int DropDownRows = 7;
+  // The pick list (created hidden at its first use).
+  TCustomListBox* PickList();
+  // The list that drops down: the pick list in esPickList, else nullptr.
+  TCustomListBox* ActiveList();
+  bool ListVisible() const { return listVisible_; }
+  // The button's rectangle in client coordinates (empty in esSimple).
+  TRect ButtonRect() const;
+  bool Pressed() const { return pressed_; }
+  virtual void DropDown();
+  // Hides the list; with Accept its chosen item becomes the text (when the
+  // grid lets the cell be modified).
+  virtual void CloseUp(bool Accept);
+  UINT DlgCode() const override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+  TNotifyEvent OnEditButtonClick;
+  TOnGetPickListItems OnGetPickListItems;
+
+ protected:
+  virtual void DoEditButtonClick();
+  virtual void DoGetPickListItems();
+  // The drop-down keys; true when the key was consumed.
+  virtual bool DoDropDownKeys(Word& key, TShiftState shift);
+  void UpdateContents() override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void DoExit() override;
+  void Paint() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TEditStyle style_ = esSimple;
+  char eatChar_ = 0;  // the character of a drop-down key that was consumed
+  int buttonWidth_ = 16;
+  TGridPopupList* pickList_ = nullptr;
+  bool listVisible_ = false;
+  bool pressed_ = false;   // the button looks pressed
+  bool tracking_ = false;  // the left button went down on the ellipsis button
 };
 
 class TCustomGrid : public TCustomControl {

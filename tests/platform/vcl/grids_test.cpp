@@ -183,7 +183,7 @@ TEST(Grids, TheDescendantsEditorEditsValidatesItsMaskAndMovesBetweenCells) {
   // Esc restores the cell's text and closes the editor; nothing is written.
   g->SetCells(2, 2, "456");
   SendText(f.form, "9");
-  EXPECT_EQ(g->Editor()->Text(), "9");
+  EXPECT_EQ(g->Editor()->EditText(), "9__") << "typed into the mask's first position";
   SendKey(f.form, VK_ESCAPE);
   EXPECT_FALSE(g->EditorMode());
   EXPECT_EQ(g->Cells(2, 2), "456");
