@@ -119,7 +119,9 @@ void DetailSelectParts(const AnsiString& Text, AnsiString& Columns, AnsiString& 
 }
 
 bool IsSortableField(const TField* Field) {
-  if (Field == nullptr || Field->Calculated() || Field->FieldKind == fkAggregate) return false;
+  if (Field == nullptr || Field->Calculated() || Field->FieldKind == fkInternalCalc ||
+      Field->FieldKind == fkAggregate)
+    return false;
   switch (Field->DataType()) {
     case ftDataSet:
     case ftADT:
