@@ -107,7 +107,7 @@ void DetailSelectParts(const AnsiString& Text, AnsiString& Columns, AnsiString& 
   const AnsiString upper = UpperCase(Text);
   const std::size_t from = FindFromOutsideParentheses(upper);
   const AnsiString head = from == AnsiString::npos ? upper : upper.substr(0, from);
-  Columns = DropToFirstComma(ReplaceAllText(Trim(head), " AS ", " "));
+  Columns = Trim(DropToFirstComma(ReplaceAllText(Trim(head), " AS ", " ")));
   Join.clear();
   if (from == AnsiString::npos) return;
   std::size_t first = AnsiString::npos;

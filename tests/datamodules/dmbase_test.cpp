@@ -183,5 +183,133 @@ TEST_F(DmBaseTest, WithoutALimitEveryRecordIsPermitted) {
   EXPECT_EQ(env.proxy.Count("GetBaseLimitedRecs"), 6);
 }
 
+TEST_F(DmBaseTest, ALimitThatRefusesEveryLineAnswersAll) {
+  LimitItems("1 = 0");
+  env.host->Messages["E200572"] = "no line permitted%s";
+  Connect();
+  GoToHead("EC01", "20240105001");
+  AnsiString list;
+  EXPECT_FALSE(dm->CheckBaseLimited(dm->cdsBody1, "D11_", list));
+  EXPECT_EQ(list, "ALL");
+  // The head's loss lines are asked first.
+  env.host->Messages["E200570"] = "no loss line permitted%s";
+  EXPECT_FALSE(dm->CheckAllBaseLimited());
+  EXPECT_NE(LastMessage().find("no loss line permitted"), std::string::npos) << LastMessage();
+  broker->SetServerValue("H11_KEY", "");
+  EXPECT_FALSE(dm->CheckAllBaseLimited());
+  EXPECT_NE(LastMessage().find("no line permitted"), std::string::npos) << LastMessage();
+}
+
+TEST_F(DmBaseTest, RefusedLinesAreListedUpToFourAndTheBodyStopsOnTheFirst) {
+  LimitItems("INVMB.MB001 <> 'FG-1005'");
+  env.host->Messages["E200573"] = "refused:%s";
+  Connect();
+  GoToHead("EC01", "20240107001");
+  auto* body = dm->cdsBody1;
+  body->Last();
+  AnsiString list;
+  EXPECT_FALSE(dm->CheckBaseLimited(body, "D11", list));
+  EXPECT_EQ(list, "EC01-20240107001-0002");
+  EXPECT_EQ(body->RecNo(), 2);
+  EXPECT_FALSE(dm->CheckAllBaseLimited());
+  EXPECT_NE(LastMessage().find("refused:\r\n\r\nEC01-20240107001-0002"), std::string::npos) << LastMessage();
+
+  // Five more lines of items the user may not see: four are named, then "...".
+  for (int line = 4; line <= 8; ++line)
+    env.db->Exec(
+        "INSERT INTO BOMTB (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, FLAG, TB001, TB002, TB003, TB004) "
+        "VALUES ('01', 'admin', 'G01', '20240301', 1, 'EC01', '20240107001', ?, 'ZZ-9')",
+        {Variant(AnsiString(ZeroPad(4, line)))});
+  ReopenWithParams(dm->cdsMain, "TA001 = 'EC01' AND TA002 = '20240107001'", Variant());
+  ASSERT_EQ(body->RecordCount(), 8);
+  EXPECT_FALSE(dm->CheckBaseLimited(body, "D11", list));
+  EXPECT_EQ(list,
+            "EC01-20240107001-0002;EC01-20240107001-0004;EC01-20240107001-0005;EC01-20240107001-0006;...");
+  // Every line permitted: the record count matches.
+  body->First();
+  EXPECT_EQ(body->RecNo(), 1);
+}
+
+TEST_F(DmBaseTest, APermissionCheckThatCannotAskTheServerRefusesAndIsLogged) {
+  Connect();
+  GoToHead("EC01", "20240107001");
+  env.proxy.Failing.insert("GetBaseLimitedRecs");
+  AnsiString list;
+  EXPECT_FALSE(dm->CheckBaseLimited(dm->cdsBody1, "D11", list));
+  EXPECT_EQ(list, "ALL");
+  const std::string log = env.Log("DIZO27C");
+  EXPECT_NE(log.find(BaseLimitedAskPrefix), std::string::npos) << log;
+  EXPECT_NE(log.find("staged failure"), std::string::npos) << log;
+  EXPECT_FALSE(dm->CheckAllBaseLimited());
+  // An empty dataset is not asked about.
+  ReopenWithParams(dm->cdsMain, "TA001 = 'NONE'", Variant());
+  const int asked = env.proxy.Count("GetBaseLimitedRecs");
+  EXPECT_TRUE(dm->CheckBaseLimited(dm->cdsBody1, "D11", list));
+  EXPECT_EQ(env.proxy.Count("GetBaseLimitedRecs"), asked);
+}
+
+TEST_F(DmBaseTest, SortingByAColumnTurnsAscendingDescendingAscending) {
+  Connect();
+  auto* head = dm->cdsMain;
+  dm->SortByField(head, "TA002", nullptr);
+  EXPECT_EQ(head->IndexFieldNames(), "TA002");
+  EXPECT_TRUE(dm->IsIndexAscending(head));
+  EXPECT_EQ(dm->GetIndexField(head), head->FieldByName("TA002"));
+  head->First();
+  EXPECT_EQ(F(head, "TA002"), "20240100005");
+  dm->SortByField(head, "TA002", nullptr);
+  EXPECT_EQ(head->IndexName(), "IndexTA002");
+  EXPECT_EQ(head->IndexFieldNames(), "");
+  EXPECT_FALSE(dm->IsIndexAscending(head));
+  EXPECT_EQ(dm->GetIndexField(head), head->FieldByName("TA002"));
+  head->First();
+  EXPECT_EQ(F(head, "TA002"), "M0019");
+  dm->SortByField(head, "TA002", nullptr);
+  EXPECT_EQ(head->IndexFieldNames(), "TA002");
+  EXPECT_EQ(head->IndexName(), "");
+  // Columns that cannot order a dataset change nothing.
+  for (const char* name : {"qryBody", MultiSelectFieldName, "NOSUCH"}) {
+    dm->SortByField(head, name, nullptr);
+    EXPECT_EQ(head->IndexFieldNames(), "TA002") << name;
+  }
+  head->SetIndexFieldNames("TA001;TA002");
+  EXPECT_EQ(dm->GetIndexField(head), nullptr);
+  head->SetIndexFieldNames("");
+  EXPECT_FALSE(dm->IsIndexAscending(head));
+}
+
+TEST(DmBaseTexts, SelectTextsForTheQueryDialog) {
+  EXPECT_EQ(
+      MainSelectColumns("select BOMTA.TA001, BOMTA.TA002 as No, CMSMQ.MQ002 AS TA001C from BOMTA where 1=1"),
+      "BOMTA.TA002 NO, CMSMQ.MQ002 TA001C");
+  AnsiString columns, join;
+  DetailSelectParts(
+      "select B.TB001, (select max(X) from T) as M, B.TB004 from BOMTB B left join INVMB I on I.MB001 = "
+      "B.TB004 "
+      "where B.TB001 = 'A'",
+      columns, join);
+  EXPECT_EQ(columns, "(SELECT MAX(X) FROM T) M, B.TB004");
+  EXPECT_EQ(join, " left join INVMB I on I.MB001 = B.TB004 ");
+  DetailSelectParts("SELECT A, B FROM T INNER JOIN U ON U.X = T.X", columns, join);
+  EXPECT_EQ(columns, "B");
+  EXPECT_EQ(join, " INNER JOIN U ON U.X = T.X");
+  DetailSelectParts("SELECT A, B FROM T WHERE A = 1", columns, join);
+  EXPECT_EQ(join, "");
+}
+
+TEST(DmBaseTexts, WholeWordsOfFieldLists) {
+  struct Case {
+    const char *word, *text;
+    int position;
+  };
+  const Case cases[] = {{"TB008", "cdsBody1:TB008,TB009", 10},
+                        {"TB00", "cdsBody1:TB008,TB009", 0},
+                        {"TB009", "cdsBody1:TB0090;x:TB009", 19},
+                        {"TB009", "TB009", 1},
+                        {"A", "B\r\nA", 4},
+                        {"", "A", 0}};
+  for (const Case& c : cases) EXPECT_EQ(FindWord(c.word, c.text), c.position) << c.word << " in " << c.text;
+}
+
 }  // namespace
 }  // namespace dizo::test
