@@ -2,6 +2,7 @@
 
 #include "platform/db/Mask.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
@@ -583,5 +584,63 @@ void TDBNavigator::BtnClick(TNavigateBtn button) {
   UpdateButtons();
   if (OnClick) OnClick(this, button);
 }
+
+// ---------------------------------------------------------------------------
+// Published properties
+
+VCL_IMPLEMENT_ENUM(TNavigateBtn, "nbFirst", "nbPrior", "nbNext", "nbLast", "nbInsert", "nbDelete", "nbEdit",
+                   "nbPost", "nbCancel", "nbRefresh")
+
+// DataSource and DataField of a data-aware control.
+#define VCL_PUBLISH_DATA_BINDING(Cls)                      \
+  Prop(                                                    \
+      "DataSource", [](Cls& c) { return c.DataSource(); }, \
+      [](Cls& c, TDataSource* s) { c.SetDataSource(s); }); \
+  Prop(                                                    \
+      "DataField", [](Cls& c) { return c.DataField(); },   \
+      [](Cls& c, const AnsiString& f) { c.SetDataField(f); }, "TDataField")
+
+VCL_PUBLISHED(TDBEdit) {
+  VCL_PUBLISH_DATA_BINDING(TDBEdit);
+}
+VCL_PUBLISHED(TDBText) { VCL_PUBLISH_DATA_BINDING(TDBText); }
+VCL_PUBLISHED(TDBCheckBox) {
+  VCL_PUBLISH_DATA_BINDING(TDBCheckBox);
+  Prop("ValueChecked", &TDBCheckBox::ValueChecked);
+  Prop("ValueUnchecked", &TDBCheckBox::ValueUnchecked);
+}
+VCL_PUBLISHED(TDBMemo) { VCL_PUBLISH_DATA_BINDING(TDBMemo); }
+VCL_PUBLISHED(TDBComboBox) { VCL_PUBLISH_DATA_BINDING(TDBComboBox); }
+VCL_PUBLISHED(TDBRadioGroup) {
+  VCL_PUBLISH_DATA_BINDING(TDBRadioGroup);
+  Prop(
+      "Values", [](TDBRadioGroup& g) { return g.Values(); },
+      [](TDBRadioGroup& g, TStrings* s) {
+        if (s == nullptr)
+          g.Values()->Clear();
+        else
+          g.Values()->Assign(s);
+      });
+  Prop("OnChange", &TDBRadioGroup::OnChange);
+}
+VCL_PUBLISHED(TDBNavigator) {
+  Prop(
+      "DataSource", [](TDBNavigator& n) { return n.DataSource(); },
+      [](TDBNavigator& n, TDataSource* s) { n.SetDataSource(s); });
+  Prop("VisibleButtons", &TDBNavigator::VisibleButtons, &TDBNavigator::SetVisibleButtons, "TButtonSet");
+  Prop(
+      "Hints", [](TDBNavigator& n) { return n.Hints(); },
+      [](TDBNavigator& n, TStrings* s) {
+        if (s == nullptr)
+          n.Hints()->Clear();
+        else
+          n.Hints()->Assign(s);
+      });
+  Prop("ConfirmDelete", &TDBNavigator::ConfirmDelete);
+  Prop("BeforeAction", &TDBNavigator::BeforeAction);
+  Prop("OnClick", &TDBNavigator::OnClick);
+}
+
+#undef VCL_PUBLISH_DATA_BINDING
 
 }  // namespace vcl

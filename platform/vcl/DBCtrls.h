@@ -187,6 +187,7 @@ enum TNavigateBtn {
   nbCancel,
   nbRefresh
 };
+VCL_DECLARE_ENUM(TNavigateBtn)
 using TButtonSet = Set<TNavigateBtn>;
 using TNavClickEvent = TEvent<void(TObject* Sender, TNavigateBtn Button)>;
 

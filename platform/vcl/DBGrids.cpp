@@ -19,6 +19,43 @@ VCL_IMPLEMENT_CLASS(TDBGridColumn)
 VCL_IMPLEMENT_CLASS(TDBGridColumns)
 VCL_IMPLEMENT_CLASS(TDBGrid)
 
+VCL_PUBLISHED(TCustomDBGrid) {
+  Prop(
+      "DataSource", [](TCustomDBGrid& g) { return g.DataSource(); },
+      [](TCustomDBGrid& g, TDataSource* s) { g.SetDataSource(s); });
+  Prop("Options", &TCustomDBGrid::Options, &TCustomDBGrid::SetOptions, "TDBGridOptions");
+  Prop("ReadOnly", &TCustomDBGrid::ReadOnly, &TCustomDBGrid::SetReadOnly);
+  Prop("TitleColor", &TCustomDBGrid::TitleColor, "TColor");
+  Prop(
+      "TitleFont", [](TCustomDBGrid& g) { return g.TitleFont(); },
+      [](TCustomDBGrid& g, TFont* f) { g.TitleFont()->Assign(f); });
+  Prop("OnColEnter", &TCustomDBGrid::OnColEnter);
+  Prop("OnColExit", &TCustomDBGrid::OnColExit);
+}
+
+VCL_PUBLISHED(TColumnTitle) {
+  Prop("Caption", &TColumnTitle::Caption);
+  Prop("Alignment", &TColumnTitle::Alignment);
+  Prop("Color", &TColumnTitle::Color, "TColor");
+}
+
+VCL_PUBLISHED(TDBGridColumn) {
+  Prop("FieldName", &TDBGridColumn::FieldName, &TDBGridColumn::SetFieldName);
+  Prop("Width", &TDBGridColumn::Width, &TDBGridColumn::SetWidth);
+  Prop("Title", &TDBGridColumn::Title);
+  Prop("Alignment", &TDBGridColumn::Alignment, &TDBGridColumn::SetAlignment);
+  Prop("Color", &TDBGridColumn::Color, &TDBGridColumn::SetColor, "TColor");
+  Prop("ReadOnly", &TDBGridColumn::ReadOnly, &TDBGridColumn::SetReadOnly);
+  Prop("Visible", &TDBGridColumn::Visible, &TDBGridColumn::SetVisible);
+}
+
+VCL_PUBLISHED(TDBGrid) {
+  Prop("Columns", &TDBGrid::Columns);
+  Prop("OnDrawColumnCell", &TDBGrid::OnDrawColumnCell);
+  Prop("OnCellClick", &TDBGrid::OnCellClick);
+  Prop("OnTitleClick", &TDBGrid::OnTitleClick);
+}
+
 namespace {
 
 // The dataset's raw cursor, which moves without events: the grid reads the

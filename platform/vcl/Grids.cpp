@@ -13,6 +13,35 @@ VCL_IMPLEMENT_CLASS(TInplaceEdit)
 VCL_IMPLEMENT_CLASS(TGridPopupList)
 VCL_IMPLEMENT_CLASS(TInplaceEditList)
 VCL_IMPLEMENT_ENUM(TEditStyle, "esSimple", "esEllipsis", "esPickList")
+VCL_IMPLEMENT_ENUM(TGridOption, "goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine",
+                   "goRangeSelect", "goDrawFocusSelected", "goRowSizing", "goColSizing", "goRowMoving",
+                   "goColMoving", "goEditing", "goTabs", "goRowSelect", "goAlwaysShowEditor",
+                   "goThumbTracking")
+
+VCL_PUBLISHED(TCustomGrid) {
+  Prop("ColCount", &TCustomGrid::ColCount, &TCustomGrid::SetColCount);
+  Prop("RowCount", &TCustomGrid::RowCount, &TCustomGrid::SetRowCount);
+  Prop("FixedCols", &TCustomGrid::FixedCols, &TCustomGrid::SetFixedCols);
+  Prop("FixedRows", &TCustomGrid::FixedRows, &TCustomGrid::SetFixedRows);
+  Prop("DefaultColWidth", &TCustomGrid::DefaultColWidth, &TCustomGrid::SetDefaultColWidth);
+  Prop("DefaultRowHeight", &TCustomGrid::DefaultRowHeight, &TCustomGrid::SetDefaultRowHeight);
+  Prop("GridLineWidth", &TCustomGrid::GridLineWidth, &TCustomGrid::SetGridLineWidth);
+  Prop("Options", &TCustomGrid::Options, &TCustomGrid::SetOptions, "TGridOptions");
+  Prop("FixedColor", &TCustomGrid::FixedColor, "TColor");
+  Prop("DefaultDrawing", &TCustomGrid::DefaultDrawing);
+  Prop("BorderStyle", &TCustomGrid::BorderStyle);
+}
+
+VCL_PUBLISHED(TDrawGrid) {
+  Prop("OnDrawCell", &TDrawGrid::OnDrawCell);
+  Prop("OnSelectCell", &TDrawGrid::OnSelectCell);
+  Prop("OnGetEditText", &TDrawGrid::OnGetEditText);
+  Prop("OnGetEditMask", &TDrawGrid::OnGetEditMask);
+  Prop("OnSetEditText", &TDrawGrid::OnSetEditText);
+  Prop("OnTopLeftChanged", &TDrawGrid::OnTopLeftChanged);
+  Prop("OnColumnMoved", &TDrawGrid::OnColumnMoved);
+  Prop("OnRowMoved", &TDrawGrid::OnRowMoved);
+}
 VCL_IMPLEMENT_CLASS(TCustomGrid)
 VCL_IMPLEMENT_CLASS(TDrawGrid)
 VCL_IMPLEMENT_CLASS(TStringGridStrings)

@@ -37,6 +37,7 @@ enum TGridOption {
   goAlwaysShowEditor,
   goThumbTracking
 };
+VCL_DECLARE_ENUM(TGridOption)
 using TGridOptions = Set<TGridOption>;
 
 enum TGridDrawStateItem { gdSelected, gdFocused, gdFixed };

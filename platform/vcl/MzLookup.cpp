@@ -2,6 +2,7 @@
 
 #include "platform/automation/Automation.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Glyphs.h"
 
 #include <algorithm>
@@ -11,6 +12,21 @@ namespace vcl {
 VCL_IMPLEMENT_CLASS(TMzLookupForm)
 VCL_IMPLEMENT_CLASS(TMzDBComboDlg)
 VCL_IMPLEMENT_CLASS(TMzBtnDBCombo)
+
+VCL_PUBLISHED(TMzDBComboDlg) {
+  Prop(
+      "RemoteServer", [](TMzDBComboDlg& c) { return c.RemoteServer(); },
+      [](TMzDBComboDlg& c, TCustomRemoteServer* s) { c.SetRemoteServer(s); });
+  Prop("LookupProvider", &TMzDBComboDlg::LookupProvider);
+  Prop("OverLimitText", &TMzDBComboDlg::OverLimitText);
+  Prop("MaxRows", &TMzDBComboDlg::MaxRows);
+  Prop("OnGetBaseClassParam", &TMzDBComboDlg::OnGetBaseClassParam);
+  Prop("OnSetReturn", &TMzDBComboDlg::OnSetReturn);
+}
+
+VCL_PUBLISHED(TMzBtnDBCombo) {
+  Prop("ButtonHint", &TMzBtnDBCombo::ButtonHint, &TMzBtnDBCombo::SetButtonHint);
+}
 
 namespace {
 constexpr int kOpenParamCount = 14;

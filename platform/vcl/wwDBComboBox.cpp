@@ -1,11 +1,24 @@
 #include "platform/vcl/wwDBComboBox.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 
 namespace vcl {
 
 VCL_IMPLEMENT_CLASS(TwwDBCustomComboBox)
 VCL_IMPLEMENT_CLASS(TwwDBComboBox)
+
+VCL_PUBLISHED(TwwDBCustomComboBox) {
+  Prop(
+      "Items", [](TwwDBCustomComboBox& c) { return c.Items(); },
+      [](TwwDBCustomComboBox& c, TStrings* s) {
+        if (s == nullptr)
+          c.Items()->Clear();
+        else
+          c.Items()->Assign(s);
+      });
+  Prop("MapList", &TwwDBCustomComboBox::MapList, &TwwDBCustomComboBox::SetMapList);
+}
 
 namespace {
 

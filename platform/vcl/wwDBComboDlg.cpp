@@ -1,8 +1,16 @@
 #include "platform/vcl/wwDBComboDlg.h"
 
+#include "platform/rtl/TypInfo.h"
+
 namespace vcl {
 
 VCL_IMPLEMENT_CLASS(TwwDBComboDlg)
+
+VCL_PUBLISHED(TwwDBComboDlg) {
+  Prop("ShowButton", &TwwDBComboDlg::ShowButton, &TwwDBComboDlg::SetShowButton);
+  Prop("ButtonWidth", &TwwDBComboDlg::ButtonWidth, &TwwDBComboDlg::SetButtonWidth);
+  Prop("OnCustomDlg", &TwwDBComboDlg::OnCustomDlg);
+}
 
 TwwDBComboDlg::TwwDBComboDlg(TComponent* AOwner) : TDBEdit(AOwner) {
   button_ = new TSpeedButton(this);

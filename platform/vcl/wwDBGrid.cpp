@@ -15,6 +15,28 @@ namespace vcl {
 VCL_IMPLEMENT_ENUM(TwwDBGridKeyOption, "dgEnterToTab", "dgAllowDelete", "dgAllowInsert")
 VCL_IMPLEMENT_CLASS(TwwDBGrid)
 
+VCL_PUBLISHED(TwwDBGrid) {
+  Prop(
+      "Selected", [](TwwDBGrid& g) { return g.Selected(); },
+      [](TwwDBGrid& g, TStrings* s) {
+        if (s == nullptr)
+          g.Selected()->Clear();
+        else
+          g.Selected()->Assign(s);
+      });
+  Prop("KeyOptions", &TwwDBGrid::KeyOptions, "TwwDBGridKeyOptions");
+  Prop("FixedCols", &TwwDBGrid::FixedCols, &TwwDBGrid::SetFixedCols);
+  Prop("TitleButtons", &TwwDBGrid::TitleButtons);
+  Prop(
+      "TitleImageList", [](TwwDBGrid& g) { return g.TitleImageList(); },
+      [](TwwDBGrid& g, TImageList* l) { g.SetTitleImageList(l); });
+  Prop("OnCalcCellColors", &TwwDBGrid::OnCalcCellColors);
+  Prop("OnDrawDataCell", &TwwDBGrid::OnDrawDataCell);
+  Prop("OnCalcTitleAttributes", &TwwDBGrid::OnCalcTitleAttributes);
+  Prop("OnCalcTitleImage", &TwwDBGrid::OnCalcTitleImage);
+  Prop("OnTitleButtonClick", &TwwDBGrid::OnTitleButtonClick);
+}
+
 namespace {
 
 std::vector<AnsiString> SplitTabs(const AnsiString& line) {
