@@ -33,7 +33,7 @@ Variant RowsOf(const Rows& rows) {
   return vcl::VarArrayOf(out);
 }
 
-// The items' answer of check "01": 56 values, 0 name, 1 specification,
+// The items' answer of check "01": 56 values, 0 name, 1 size and model (规格),
 // 2 unit, 6 small unit, 7 attribute, 53 option mode.
 std::string InvmbAnswer() {
   std::vector<std::string> cols = {"MB002", "MB003", "MB004", "MB005", "MB006", "MB007", "MB090", "MB025"};
