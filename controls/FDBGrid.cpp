@@ -1,0 +1,266 @@
+#include "controls/FDBGrid.h"
+
+#include <algorithm>
+
+#include "controls/ControlBitmaps.h"
+#include "platform/db/DataSet.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace dizo {
+
+using namespace vcl;
+
+VCL_IMPLEMENT_CLASS(TFDBGridColors)
+VCL_IMPLEMENT_CLASS(TFDBGrid)
+
+VCL_PUBLISHED(TFDBGridColors) {
+  Prop("OddRecColor", &TFDBGridColors::OddRecColor, &TFDBGridColors::SetOddRecColor, "TColor");
+  Prop("EvenRecColor", &TFDBGridColors::EvenRecColor, &TFDBGridColors::SetEvenRecColor, "TColor");
+  Prop("FocusRecColor", &TFDBGridColors::FocusRecColor, &TFDBGridColors::SetFocusRecColor, "TColor");
+}
+
+VCL_PUBLISHED(TFDBGrid) {
+  Prop(
+      "GridColors", [](TFDBGrid& g) { return g.GridColors(); },
+      [](TFDBGrid& g, TFDBGridColors* c) { g.SetGridColors(c); });
+  Prop(
+      "CHNCurrencyFields", [](TFDBGrid& g) { return g.CHNCurrencyFields(); },
+      [](TFDBGrid& g, TCurrencyStyle* s) { g.SetCHNCurrencyFields(s); });
+  Prop("GrawGridInBlank", &TFDBGrid::GrawGridInBlank, &TFDBGrid::SetGrawGridInBlank);
+}
+
+double LedgerAmount(TField* field) {
+  if (field == nullptr || field->IsNull()) return 0;
+  switch (field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+      return field->AsFloat();
+    default:
+      return StrToFloatDef(Trim(field->Text()), 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+void TFDBGridColors::Assign(const TPersistent* source) {
+  const auto* s = dynamic_cast<const TFDBGridColors*>(source);
+  if (s == nullptr) return TPersistent::Assign(source);
+  odd_ = s->odd_;
+  even_ = s->even_;
+  focus_ = s->focus_;
+  Changed();
+}
+
+void TFDBGridColors::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+void TFDBGridColors::SetOddRecColor(TColor value) {
+  odd_ = value;
+  Changed();
+}
+
+void TFDBGridColors::SetEvenRecColor(TColor value) {
+  even_ = value;
+  Changed();
+}
+
+void TFDBGridColors::SetFocusRecColor(TColor value) {
+  focus_ = value;
+  Changed();
+}
+
+// ---------------------------------------------------------------------------
+
+TFDBGrid::TFDBGrid(TComponent* AOwner)
+    : TwwDBGrid(AOwner),
+      colors_(std::make_unique<TFDBGridColors>()),
+      currency_(std::make_unique<TCurrencyStyle>()),
+      checked_(std::make_unique<TBitmap>()),
+      unchecked_(std::make_unique<TBitmap>()) {
+  LoadControlBitmap(checked_.get(), "CHECKED");
+  LoadControlBitmap(unchecked_.get(), "UNCHECKED");
+  colors_->OnChange = TNotifyEvent::Function([this](TObject*) { Invalidate(); });
+  currency_->OnChange = TNotifyEvent::Function([this](TObject*) { Invalidate(); });
+}
+
+TFDBGrid::~TFDBGrid() {
+  colors_->OnChange = nullptr;
+  currency_->OnChange = nullptr;
+}
+
+void TFDBGrid::SetGridColors(const TFDBGridColors* value) {
+  if (value != nullptr) colors_->Assign(value);
+}
+
+void TFDBGrid::SetCHNCurrencyFields(const TCurrencyStyle* value) {
+  if (value != nullptr) currency_->Assign(value);
+}
+
+void TFDBGrid::SetGrawGridInBlank(bool value) {
+  drawBlank_ = value;
+  Invalidate();
+}
+
+TColor TFDBGrid::RowColor(int recNo, bool active) const {
+  if (active) return colors_->FocusRecColor();
+  return recNo % 2 != 0 ? colors_->OddRecColor() : colors_->EvenRecColor();
+}
+
+void TFDBGrid::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState) {
+  paintRow_ = ARow;
+  try {
+    TwwDBGrid::DrawCell(ACol, ARow, ARect, AState);
+  } catch (...) {
+    paintRow_ = -1;
+    throw;
+  }
+  paintRow_ = -1;
+}
+
+void TFDBGrid::DrawDataCell(int dataCol, const TRect& rect, TGridDrawState state, bool dataRow,
+                            bool highlight) {
+  TCanvas& c = *Canvas();
+  if (DataSet() != nullptr && dataRow && paintRow_ >= 0 && !state.Contains(gdFixed)) {
+    bool active = paintRow_ == Row();
+    // A record picked out by multi-selection keeps the selection colour.
+    if (!highlight || active) {
+      TColor color = RowColor(paintRow_ - TitleOffset() + 1, active);
+      c.Brush()->SetColor(color);
+      c.Font()->SetColor(Font()->Color());
+      lastRowColor_ = color;
+    }
+  }
+  TField* f = Fields(dataCol);
+  if (dataRow && f != nullptr && f->DataType() == ftBoolean) {
+    if (OnCalcCellColors) OnCalcCellColors(this, f, state, highlight, c.Font(), c.Brush());
+    c.Brush()->SetStyle(bsSolid);
+    c.FillRect(rect);
+    TBitmap* picture = !f->IsNull() && f->AsBoolean() ? checked_.get() : unchecked_.get();
+    c.Draw(rect.Left + (rect.Width() - picture->Width()) / 2 + 2,
+           rect.Top + (rect.Height() - picture->Height()) / 2 + 1, picture);
+    if (OnDrawDataCell) OnDrawDataCell(this, rect, f, state);
+    return;
+  }
+  TwwDBGrid::DrawDataCell(dataCol, rect, state, dataRow, highlight);
+  if (dataRow && f != nullptr)
+    currency_->DrawCell(c, rect, f->FieldName, LedgerAmount(f), c.Brush()->Color(), GridLineWidth());
+}
+
+int TFDBGrid::LastDrawnRow() {
+  int col = TCustomGrid::FixedCols() > 0 ? 0 : LeftCol();
+  int last = -1;
+  for (int r = 0; r < RowCount(); ++r)
+    if (CellRect(col, r).Height() > 0) last = r;
+  return last;
+}
+
+TRect TFDBGrid::BlankArea() {
+  int last = LastDrawnRow();
+  if (last < 0 || last != RowCount() - 1) return {};  // the rows go on below the client area
+  TRect client = ClientRect();
+  if (BorderStyle == bsSingle) InflateRect(client, -1, -1);
+  int col = TCustomGrid::FixedCols() > 0 ? 0 : LeftCol();
+  int top = CellRect(col, last).Bottom + GridLineWidth();
+  int right = 0;
+  for (int k = 0; k < ColCount(); ++k) {
+    TRect r = CellRect(k, last);
+    if (r.Width() > 0) right = std::max(right, r.Right + GridLineWidth());
+  }
+  right = std::min(right, client.Right);
+  if (top >= client.Bottom || right <= client.Left) return {};
+  return Rect(client.Left, top, right, client.Bottom);
+}
+
+int TFDBGrid::BlankRowCount() {
+  TRect blank = BlankArea();
+  if (blank.Height() <= 0) return 0;
+  int step = RowHeights(RowCount() > 1 ? 1 : 0) + GridLineWidth();
+  return step > 0 ? blank.Height() / step + 1 : 0;
+}
+
+int TFDBGrid::DataColumnAtX(int x) {
+  int last = LastDrawnRow();
+  if (last < 0) return -1;
+  for (int i = 0; i < FieldCount(); ++i) {
+    TRect r = CellRect(DataColumnToGrid(i), last);
+    if (r.Width() > 0 && x >= r.Left && x < r.Right + GridLineWidth()) return i;
+  }
+  return -1;
+}
+
+void TFDBGrid::Paint() {
+  TwwDBGrid::Paint();
+  if (drawBlank_ && DataSet() != nullptr) DrawBlankRows();
+}
+
+void TFDBGrid::DrawBlankRows() {
+  int rows = BlankRowCount();
+  if (rows <= 0) return;
+  TRect blank = BlankArea();
+  TCanvas& c = *Canvas();
+  int last = LastDrawnRow();
+  int line = GridLineWidth();
+  int height = RowHeights(RowCount() > 1 ? 1 : 0);
+  int fixedCols = TCustomGrid::FixedCols();
+  int records = RecordCount();
+  bool colLines = Options().Contains(dgColLines), rowLines = Options().Contains(dgRowLines);
+  for (int i = 0; i < rows; ++i) {
+    int top = blank.Top + i * (height + line);
+    // The alternation goes on from the last record.
+    TColor rowColor = RowColor(records + 1 + i, false);
+    for (int k = 0; k < ColCount(); ++k) {
+      TRect span = CellRect(k, last);
+      if (span.Width() <= 0) continue;
+      bool fixed = k < fixedCols;
+      TRect r = Rect(span.Left, top, span.Right, top + height);
+      c.Brush()->SetStyle(bsSolid);
+      c.Brush()->SetColor(fixed ? TitleColor : rowColor);
+      c.FillRect(r);
+      if (fixed && Ctl3D) {
+        TRect e = r;
+        DrawEdge(&c, e, BDR_RAISEDINNER, BF_RECT);
+      }
+      if (line > 0) {
+        c.Brush()->SetColor(fixed ? clBlack : clSilver);
+        if (colLines || fixed) c.FillRect(Rect(r.Right, r.Top, r.Right + line, r.Bottom + line));
+        if (rowLines || fixed) c.FillRect(Rect(r.Left, r.Bottom, r.Right + line, r.Bottom + line));
+      }
+    }
+  }
+}
+
+void TFDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TwwDBGrid::MouseDown(button, shift, x, y);
+  if (button != mbLeft || !ControlExists(this)) return;
+  TDataSet* ds = DataSet();
+  if (ds == nullptr || !ds->Active()) return;
+  TRect blank = BlankArea();
+  int last = LastDrawnRow();
+  int fixedRight = 0;
+  if (TCustomGrid::FixedCols() > 0 && last >= 0)
+    fixedRight = CellRect(TCustomGrid::FixedCols() - 1, last).Right + GridLineWidth();
+  if (blank.Height() <= 0 || x < fixedRight || x >= blank.Right || y < blank.Top || y >= blank.Bottom) return;
+  int col = DataColumnAtX(x);
+  if (ds->State() == dsInsert && !ds->Modified() && !EditorMode()) {
+    // An untouched new record at the end stays; the click only picks the column.
+    if (RecordIndex() == RecordCount() - 1) {
+      if (col >= 0) SetSelectedIndex(col);
+      return;
+    }
+    ds->Cancel();
+  }
+  if (ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing) && KeyOptions.Contains(dgAllowInsert)) {
+    HideEditor();
+    ds->Append();
+    if (col >= 0) SetSelectedIndex(col);
+  }
+}
+
+}  // namespace dizo
