@@ -142,7 +142,7 @@ void TLabelBinding::DesignCaption(TDataSource* source, const AnsiString& fieldNa
   }
 
 DIZO_LABELLED_IMPLEMENTATION(TMzDBEdit, TDBEdit)
-DIZO_LABELLED_IMPLEMENTATION(TMzDBComboBox, TDBComboBox)
+DIZO_LABELLED_IMPLEMENTATION(TMzDBComboBox, TwwDBComboBox)
 DIZO_LABELLED_IMPLEMENTATION(TMzComboBox, TComboBox)
 
 TMzDBEdit::TMzDBEdit(TComponent* AOwner) : TDBEdit(AOwner) {}
@@ -152,10 +152,10 @@ void TMzDBEdit::SetDataField(const AnsiString& value) {
   binding_.DesignCaption(DataSource(), value);
 }
 
-TMzDBComboBox::TMzDBComboBox(TComponent* AOwner) : TDBComboBox(AOwner) {}
+TMzDBComboBox::TMzDBComboBox(TComponent* AOwner) : TwwDBComboBox(AOwner) {}
 
 void TMzDBComboBox::SetDataField(const AnsiString& value) {
-  TDBComboBox::SetDataField(value);
+  TwwDBComboBox::SetDataField(value);
   binding_.DesignCaption(DataSource(), value);
 }
 

@@ -6,6 +6,7 @@
 
 #include "controls/GSpeedButton.h"
 #include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/wwDBComboBox.h"
 
 namespace dizo {
 
@@ -112,8 +113,9 @@ class TMzBtnDBEdit : public TMzDBEdit {
   int buttonSpacing_ = 2;
 };
 
-class TMzDBComboBox : public vcl::TDBComboBox {
-  VCL_CLASS(TMzDBComboBox, vcl::TDBComboBox)
+// The grid package's data-aware combo box with a label.
+class TMzDBComboBox : public vcl::TwwDBComboBox {
+  VCL_CLASS(TMzDBComboBox, vcl::TwwDBComboBox)
   explicit TMzDBComboBox(vcl::TComponent* AOwner);
   DIZO_LABELLED_MEMBERS
   void SetDataField(const AnsiString& value);

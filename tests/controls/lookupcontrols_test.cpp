@@ -240,6 +240,30 @@ TEST(LabelledEdits, CombosCarryTheirLabelToo) {
   EXPECT_EQ(GetEnumProp(dbCombo, "LabelPosition"), "lpRight");
 }
 
+TEST(LabelledEdits, ChoosingAFieldInTheDesignerSetsTheCaption) {
+  Form f;
+  auto* ds = new TClientDataSet(f.form);
+  ds->FieldDefs().Add("TA003", ftString, 8);
+  ds->CreateDataSet();
+  ds->FieldByName("TA003")->SetDisplayLabel("变更日期");
+  auto* src = new TDataSource(f.form);
+  src->SetDataSet(ds);
+  auto* edit = new TMzDBEdit(f.form);
+  edit->SetParent(f.form);
+  edit->SetDataSource(src);
+  edit->SetDataField("TA003");
+  EXPECT_EQ(edit->Caption(), "") << "at run time the caption stays";
+  auto* combo = new TMzDBComboBox(f.form);
+  combo->SetParent(f.form);
+  combo->SetComponentState(csDesigning, true);
+  combo->SetDataSource(src);
+  SetStrProp(combo, "DataField", "TA003");
+  EXPECT_EQ(combo->Caption(), "变更日期");
+  EXPECT_EQ(GetStrProp(combo, "DataField"), "TA003");
+  EXPECT_EQ(GetObjectProp(combo, "DataSource"), src);
+  combo->SetComponentState(csDesigning, false);
+}
+
 TEST(LabelledEdits, ButtonEditSendsTheLookupMessageOrCallsOnDialog) {
   Form f;
   auto* other = f.Add<TEdit>(f.form, 20, 200, 100, 21);
