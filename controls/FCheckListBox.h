@@ -1,6 +1,7 @@
 // TFCheckListBox: an owner-drawn list with a check mark per item in one of
 // four styles (a ticked or empty box, an up or down arrow), the selected
-// item on a coloured bar. Each item's object is a TCheck holding its flag.
+// item on a coloured bar. Each item's object is a TCheck holding its flag;
+// the list owns its items' objects.
 #pragma once
 
 #include "platform/vcl/StdCtrls.h"
