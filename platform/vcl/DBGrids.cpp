@@ -212,6 +212,7 @@ void TCustomDBGrid::LayoutChanged() {
   SyncRow();
   lastCol_ = Col();
   Invalidate();
+  LayoutDone();
 }
 
 int TCustomDBGrid::RecordIndex() const {

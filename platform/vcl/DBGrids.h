@@ -155,6 +155,8 @@ class TCustomDBGrid : public TCustomGrid {
   bool CellHighlighted(int row, TGridDrawState state, bool dataRow);
   // The left button released over the title of a data column, or over a data cell.
   virtual void TitleClick(int dataCol) {}
+  // After LayoutChanged rebuilt columns and rows.
+  virtual void LayoutDone() {}
   virtual void CellClick(int dataCol) {}
   void CurrentCellChanged() override;
   void Notification(TComponent* component, TOperation operation) override;

@@ -125,12 +125,14 @@ bool TwwDBGrid::CanEditShow() {
 // --- Custom controls in cells
 
 TWinControl* TwwDBGrid::CustomEditControl(TField* field) const {
-  if (field == nullptr || Owner() == nullptr) return nullptr;
+  // The control is a component of the grid's owner (else of its form).
+  TComponent* root = Owner() != nullptr ? Owner() : GetParentForm(this);
+  if (field == nullptr || root == nullptr) return nullptr;
   auto* ds = As<TwwClientDataSet>(field->DataSet());
   AnsiString kind, name;
   if (ds == nullptr || !ds->FindControlType(field->FieldName, kind, name) || !SameText(kind, "CustomEdit"))
     return nullptr;
-  auto* control = As<TWinControl>(Owner()->FindComponent(Trim(name)));
+  auto* control = As<TWinControl>(root->FindComponent(Trim(name)));
   return control != this ? control : nullptr;
 }
 
@@ -170,11 +172,17 @@ void TwwDBGrid::RemoveCustomEdit() {
   if (c->OnExit == TNotifyEvent(this, &TwwDBGrid::CustomEditExit)) c->OnExit = savedExit_;
   savedKeyDown_ = nullptr;
   savedExit_ = nullptr;
+  TWinControl* parent = placedParent_;
+  placedParent_ = nullptr;
+  c->RemoveFreeNotification(this);
+  if (c->ComponentState().Contains(csDestroying)) return;
   c->SetVisible(placedVisible_);
-  c->SetParent(placedParent_);
+  // A parent on its way out does not take the control back: it stays
+  // without one until its owner frees it.
+  bool parentGoing = parent == nullptr || parent->ComponentState().Contains(csDestroying);
+  c->SetParent(parentGoing ? nullptr : parent);
   c->SetBounds(placedBounds_.Left, placedBounds_.Top, placedBounds_.Right - placedBounds_.Left,
                placedBounds_.Bottom - placedBounds_.Top);
-  placedParent_ = nullptr;
 }
 
 void TwwDBGrid::CustomEditKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
@@ -237,6 +245,11 @@ void TwwDBGrid::FocusMove(TWinControl* to) {
 void TwwDBGrid::CurrentCellChanged() {
   TCustomDBGrid::CurrentCellChanged();
   UpdateCustomEdit();
+}
+
+void TwwDBGrid::LayoutDone() {
+  // Columns may have moved under the placed control.
+  if (placed_ != nullptr) UpdateCustomEdit();
 }
 
 void TwwDBGrid::TopLeftChanged() {

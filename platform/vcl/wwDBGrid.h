@@ -92,6 +92,7 @@ class TwwDBGrid : public TCustomDBGrid {
   void DrawTitleCell(int dataCol, const TRect& rect, TGridDrawState state) override;
   void TitleClick(int dataCol) override;
   void CurrentCellChanged() override;
+  void LayoutDone() override;
   void DoEnter() override;
   void DoExit() override;
   void TopLeftChanged() override;

@@ -3,6 +3,8 @@
 // a data grid's custom control in a cell.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/db/wwClientDataSet.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/wwDBComboBox.h"
@@ -155,6 +157,36 @@ TEST(wwDBComboBox, GridPlacesTheComboNamedByCustomEditInItsCell) {
   EXPECT_EQ(o.combo->Parent(), o.form);
   EXPECT_FALSE(o.combo->Visible());
   EXPECT_FALSE(o.combo->OnKeyDown) << "its handlers are its own again";
+
+  // A wider column before it moves the placed combo with its cell.
+  grid->SetSelectedIndex(1);
+  grid->Selected()->Put(0, "No\t12\tWide");
+  ASSERT_EQ(grid->ActiveCustomEdit(), o.combo);
+  EXPECT_EQ(o.combo->BoundsRect(), grid->CellRect(grid->Col(), grid->Row()));
+  EXPECT_EQ(grid->SelectedField()->FieldName, "Urgent");
+}
+
+TEST(wwDBComboBox, FreeingTheFormWithAPlacedComboIsSafe) {
+  for (bool gridFirst : {false, true}) {
+    Orders o;
+    std::unique_ptr<TwwDBGrid> own;
+    if (gridFirst) own = std::make_unique<TwwDBGrid>(nullptr);
+    TwwDBGrid* grid = gridFirst ? own.get() : new TwwDBGrid(o.form);
+    grid->SetParent(o.form);
+    grid->Selected()->Add("Urgent\t8\tUrgent");
+    grid->SetDataSource(o.src);
+    o.cds->ControlType()->Add("Urgent;CustomEdit;cboUrgent");
+    grid->SetFocus();
+    ASSERT_EQ(grid->ActiveCustomEdit(), o.combo);
+    if (gridFirst) {
+      // The grid going hands the combo back to the form (the grid is taken
+      // off the form first, as code that frees a control does).
+      grid->SetParent(nullptr);
+      own.reset();
+      EXPECT_EQ(o.combo->Parent(), o.form);
+      EXPECT_FALSE(o.combo->OnExit);
+    }
+  }
 }
 
 TEST(wwDBComboBox, PackageEditAndSourceAreThePlatformsControls) {
