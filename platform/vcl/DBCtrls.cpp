@@ -600,9 +600,7 @@ VCL_IMPLEMENT_ENUM(TNavigateBtn, "nbFirst", "nbPrior", "nbNext", "nbLast", "nbIn
       "DataField", [](Cls& c) { return c.DataField(); },   \
       [](Cls& c, const AnsiString& f) { c.SetDataField(f); }, "TDataField")
 
-VCL_PUBLISHED(TDBEdit) {
-  VCL_PUBLISH_DATA_BINDING(TDBEdit);
-}
+VCL_PUBLISHED(TDBEdit) { VCL_PUBLISH_DATA_BINDING(TDBEdit); }
 VCL_PUBLISHED(TDBText) { VCL_PUBLISH_DATA_BINDING(TDBText); }
 VCL_PUBLISHED(TDBCheckBox) {
   VCL_PUBLISH_DATA_BINDING(TDBCheckBox);
