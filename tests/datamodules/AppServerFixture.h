@@ -174,6 +174,15 @@ class AppServerEnvironment {
     auto rows = db->Query(sql);
     return rows.empty() || rows[0].empty() ? std::string() : vcl::VarToStr(rows[0][0]);
   }
+  // The rows the query gives: columns joined by ",", rows by "|".
+  std::string Query(const std::string& sql) {
+    std::string out;
+    for (const auto& row : db->Query(sql)) {
+      if (!out.empty()) out += "|";
+      for (size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + vcl::VarToStr(row[i]);
+    }
+    return out;
+  }
   // The login of the demo's administrator, for a broker.
   void Login(TBrokers* broker) {
     broker->WorkManager = vcl::OleObject(host);

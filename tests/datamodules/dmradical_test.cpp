@@ -1,104 +1,21 @@
-// The root data module against an application server in process (the
+// The root data module against the application server in process (the
 // address 127.0.0.1 loads the server library through the registry) and over
 // a loopback socket: connection, login, settings, opening, stamping, the
 // change-flag pass, saving in one update and reading back; the system
-// columns, the code-page text handlers and key conditions.
-#include <sqlite3.h>
-#include <stdlib.h>
-
-#include <atomic>
-#include <filesystem>
-#include <fstream>
-
-#include "kernel/knlStrings.h"
-#include "platform/db/provider/ProviderHost.h"
+// columns, the code-page text handlers and key conditions. The server is the
+// application server's own module over a copy of the demo database; only
+// the faults (a server date that cannot be read) are staged.
 #include "platform/rtl/DateUtils.h"
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/SysUtils.h"
 #include "standins/appserver/SocketServer.h"
+#include "tests/datamodules/AppServerFixture.h"
 #include "tests/datamodules/DataModuleFixture.h"
-
-namespace dizo::test {
-
-// What the test's servers do and saw.
-struct TServerState {
-  vcl::Integer ConnectAnswer = 0;
-  std::vector<AnsiString> Login;
-  std::atomic<int> Connects{0}, SvrDataCalls{0}, ApplyCalls{0}, TodayCalls{0}, LookupServers{0};
-  bool FailToday = false;
-  bool Accepted = false;
-  std::shared_ptr<vcl::TProviderHost> Host;
-};
-TServerState* gServer = nullptr;
-
-// The application server: Connect, SvrData, WhatIs and the provider calls,
-// which serve nothing before an accepted Connect.
-class TTestAppServer : public vcl::TAutoObject {
- public:
-  TTestAppServer() {
-    Publish({vcl::AutoMethod("Connect", &TTestAppServer::Connect),
-             vcl::AutoMethod("SvrData", &TTestAppServer::SvrData),
-             vcl::AutoMethod("WhatIs", &TTestAppServer::WhatIs)});
-    for (const char* name : {"AS_GetRecords", "AS_ApplyUpdates", "AS_DataRequest", "AS_GetParams"}) {
-      AnsiString method = name;
-      Publish({{{method, vcl::DISPATCH_METHOD, [method](vcl::TAutoObject&, std::vector<vcl::Variant>& args) {
-                   if (!gServer->Accepted) throw vcl::EOleError("No accepted session");
-                   if (method == "AS_ApplyUpdates") ++gServer->ApplyCalls;
-                   return std::static_pointer_cast<vcl::IAutoDispatch>(gServer->Host)
-                       ->Invoke(method, vcl::DISPATCH_METHOD, args);
-                 }}}});
-    }
-  }
-  vcl::Integer Connect(const vcl::Variant& login) {
-    ++gServer->Connects;
-    gServer->Login.clear();
-    for (int i = login.LowBound(1); i <= login.HighBound(1); ++i)
-      gServer->Login.push_back(vcl::VarToStr(login.GetElement({i})));
-    gServer->Accepted = gServer->ConnectAnswer == 0;
-    return gServer->ConnectAnswer;
-  }
-  AnsiString SvrData() {
-    if (!gServer->Accepted) throw vcl::EOleError("No accepted session");
-    ++gServer->SvrDataCalls;
-    return "M11_TABLE=ECOTA\r\nM11_KEY=TA001,TA002\r\nUSER_GROUP=G1\r\nMAX_RECORD=30\r\nBaseLimited=N";
-  }
-  vcl::Variant WhatIs(const AnsiString& what) {
-    ++gServer->TodayCalls;
-    if (gServer->FailToday) throw vcl::EOleError("clock unavailable");
-    return what == "TODAY" ? vcl::Variant("20240315") : vcl::Variant();
-  }
-};
-
-class TTestLookupServer : public vcl::TAutoObject {
- public:
-  TTestLookupServer() {
-    ++gServer->LookupServers;
-    Publish({vcl::AutoMethod("WhatIs", &TTestLookupServer::WhatIs)});
-  }
-  AnsiString WhatIs(const AnsiString&) { return "lookup"; }
-};
-
-vcl::IDispatchPtr MakeServer(const AnsiString& name) {
-  if (vcl::SameText(name, AppServerClassName)) return std::make_shared<TTestAppServer>();
-  if (vcl::SameText(name, LookupServerClassName)) return std::make_shared<TTestLookupServer>();
-  return nullptr;
-}
-
-}  // namespace dizo::test
-
-// Called by the in-process server library.
-extern "C" __attribute__((visibility("default"))) int DmTestMakeServer(const char* progId,
-                                                                       vcl::IDispatchPtr* result) {
-  *result = dizo::test::MakeServer(progId);
-  return *result ? 1 : 0;
-}
 
 namespace dizo::test {
 namespace {
 
 // A change order's head, body lines and loss lines (nested in the head).
-class TdmDoc : public TdmTest {
-  VCL_CLASS(TdmDoc, TdmTest)
+class TdmRootDoc : public TdmTest {
+  VCL_CLASS(TdmRootDoc, TdmTest)
   using TdmTest::TdmTest;
   TwwClientDataSet *cdsMain = nullptr, *cdsBody1 = nullptr, *cdsHand = nullptr;
   bool RequireTB004 = false;
@@ -112,9 +29,9 @@ class TdmDoc : public TdmTest {
     cdsBody1->SetName("cdsBody1");
     cdsHand = new TwwClientDataSet(this);
     cdsHand->SetName("cdsHand");
-    cdsMain->BeforePost = Bind(this, &TdmDoc::RecordBeforePost);
-    cdsBody1->BeforePost = Bind(this, &TdmDoc::RecordBeforePost);
-    cdsHand->BeforePost = Bind(this, &TdmDoc::RecordBeforePost);
+    cdsMain->BeforePost = Bind(this, &TdmRootDoc::RecordBeforePost);
+    cdsBody1->BeforePost = Bind(this, &TdmRootDoc::RecordBeforePost);
+    cdsHand->BeforePost = Bind(this, &TdmRootDoc::RecordBeforePost);
   }
   void RecordBeforePost(TDataSet* DataSet) {
     if (RequireTB004 && DataSet == cdsBody1 && cdsBody1->FieldByName("TB004")->AsString().empty())
@@ -133,126 +50,26 @@ class TdmDoc : public TdmTest {
     TdmTest::OpenOtherDataSets();
   }
 };
-VCL_IMPLEMENT_CLASS(TdmDoc)
-VCL_DEFINITION(TdmDoc, Define)
-
-namespace fs = std::filesystem;
+VCL_IMPLEMENT_CLASS(TdmRootDoc)
+VCL_DEFINITION(TdmRootDoc, Define)
 
 class DmRadicalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gServer = &state;
-    std::string pattern = GetTempPath() + "dizo-dm-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    setenv("DRIVES_ROOT", (root / "drives").c_str(), 1);
-    setenv("REGISTRY_FILE", (root / "registry.reg").c_str(), 1);
-    WriteFileAtomic(
-        (root / "registry.reg").string(),
-        std::string("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n"
-                    "\"ClientPath\"=\"C:\\\\Erp\\\\\"\r\n\r\n[HKEY_CLASSES_ROOT\\RAVUN52T.Class1]\r\n"
-                    "\"InprocServer32\"=\"") +
-            DM_INPROCESS_LIBRARY + "\"\r\n\r\n[HKEY_CLASSES_ROOT\\Helvorab.Class1]\r\n\"InprocServer32\"=\"" +
-            DM_INPROCESS_LIBRARY + "\"\r\n");
-    WriteClientIni("127.0.0.1", 211);
-
-    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-    const char* system =
-        "COMPANY TEXT, CREATOR TEXT, USR_GROUP TEXT, CREATE_DATE TEXT, MODIFIER TEXT, "
-        "MODI_DATE TEXT, FLAG INTEGER";
-    Exec(std::string("CREATE TABLE ECOTA (TA001 TEXT, TA002 TEXT, TA003 TEXT, ") + system +
-         ", PRIMARY KEY (TA001, TA002))");
-    Exec(std::string("CREATE TABLE ECOTB (TB001 TEXT, TB002 TEXT, TB003 TEXT, TB004 TEXT, ") + system +
-         ", PRIMARY KEY (TB001, TB002, TB003))");
-    Exec(
-        "CREATE TABLE ECOTL (TL001 TEXT, TL002 TEXT, TL003 TEXT, TL004 TEXT, TL005 TEXT, FLAG INTEGER, "
-        "PRIMARY KEY (TL001, TL002, TL003, TL004))");
-    Exec("INSERT INTO ECOTA VALUES ('A01', '0001', 'first', 'C01', 'DS', 'G1', '20240101', '', '', 1)");
-    Exec("INSERT INTO ECOTB VALUES ('A01', '0001', '0001', 'P1', 'C01', 'DS', 'G1', '20240101', '', '', 3)");
-    Exec("INSERT INTO ECOTB VALUES ('A01', '0001', '0002', 'P2', 'C01', 'DS', 'G1', '20240101', '', '', 7)");
-    Exec("INSERT INTO ECOTL VALUES ('A01', '0001', '0001', '1', 'x', 0)");
-    Exec("INSERT INTO ECOTL VALUES ('A01', '0001', '0002', '1', 'y', 998)");
-    state.Host = std::make_shared<TProviderHost>(db);
-    TProviderDef def;
-    def.Name = "pvdMain";
-    def.Root.SelectSQL = "SELECT * FROM ECOTA ORDER BY TA001, TA002";
-    def.Root.TableName = "ECOTA";
-    def.Root.KeyFields = {"TA001", "TA002"};
-    def.Root.Details.push_back({"SELECT * FROM ECOTB WHERE TB001 = ? AND TB002 = ? ORDER BY TB003",
-                                "ECOTB",
-                                {"TB001", "TB002", "TB003"},
-                                "qryBody",
-                                {"TA001", "TA002"},
-                                {}});
-    def.Root.Details.push_back({"SELECT * FROM ECOTL WHERE TL001 = ? AND TL002 = ? ORDER BY TL003, TL004",
-                                "ECOTL",
-                                {"TL001", "TL002", "TL003", "TL004"},
-                                "qryHand",
-                                {"TA001", "TA002"},
-                                {}});
-    state.Host->AddProvider(std::move(def));
-
     owner = std::make_unique<TDmOwner>();
     owner->Mark = false;
-    dm = CreateDataModule<TdmDoc>(owner.get());
+    dm = CreateDataModule<TdmRootDoc>(owner.get());
     broker = new TBrokers(owner.get());
-    broker->WorkManager = OleObject(host);
-    broker->ProgramID = "DIZO27";
-    broker->UserID = "DS";
-    broker->CompanyID = "C01";
-    broker->UserGroup = "G1";
-    broker->DataBase = "DEMO";
+    env.Login(broker);
     dm->Broker = broker;
   }
-  void TearDown() override {
-    owner.reset();
-    state.Host.reset();
-    sqlite3_close(db);
-    gServer = nullptr;
-    unsetenv("REGISTRY_FILE");
-    unsetenv("DRIVES_ROOT");
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  void WriteClientIni(const std::string& host, int port) {
-    ForceDirectories("C:\\Erp");
-    WriteFileAtomic("C:\\Erp\\ZaradaC.ini", "[Server Information]\r\nComputerName=" + host +
-                                                "\r\nServerPort=" + std::to_string(port) + "\r\n");
-  }
-  void Exec(const std::string& sql) {
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  }
-  std::string Query(const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    std::string out;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return "error";
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      if (!out.empty()) out += "|";
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* t = sqlite3_column_text(st, i);
-        out += (i ? "," : "") + std::string(t ? reinterpret_cast<const char*>(t) : "");
-      }
-    }
-    sqlite3_finalize(st);
-    return out;
-  }
-  std::string Log(const char* name) {
-    std::string all;
-    std::error_code ec;
-    for (auto& entry : fs::recursive_directory_iterator(root / "drives", ec))
-      if (entry.is_regular_file() && entry.path().filename().string().find(name) != std::string::npos)
-        all += ReadFileBytes(entry.path().string());
-    return all;
-  }
+  void TearDown() override { owner.reset(); }
   AnsiString F(TDataSet* ds, const char* name) { return ds->FieldByName(name)->AsString(); }
+  static AnsiString LocalToday() { return FormatDateTime("yyyymmdd", vcl::Date()); }
 
-  TServerState state;
-  fs::path root;
-  sqlite3* db = nullptr;
-  TScriptedModalDriver driver;
-  std::shared_ptr<TFakeHostManager> host = std::make_shared<TFakeHostManager>();
+  AppServerEnvironment env;
   std::unique_ptr<TDmOwner> owner;
-  TdmDoc* dm = nullptr;
+  TdmRootDoc* dm = nullptr;
   TBrokers* broker = nullptr;
 };
 
@@ -261,60 +78,63 @@ TEST_F(DmRadicalTest, InProcessConnectHandsOverTheLoginStoresSettingsAndOpensEve
   ASSERT_TRUE(dm->ConnectServer());
   EXPECT_TRUE(dm->IsLocalServer());
   EXPECT_EQ(dm->ConnectResult, 0);
-  ASSERT_EQ(state.Login.size(), 6u);
-  EXPECT_EQ(state.Login[0], "DIZO27");
-  EXPECT_EQ(state.Login[1], "DS");
-  EXPECT_EQ(state.Login[2], "C01");
-  EXPECT_EQ(state.Login[3], "DEMO");
-  EXPECT_TRUE(StrToBool(state.Login[4]));  // the connect flag, set on creation
-  EXPECT_TRUE(StrToBool(state.Login[5]));  // the confirmation flag
-  EXPECT_EQ(broker->GetServerValue("M11_TABLE"), "ECOTA");
-  EXPECT_EQ(broker->MaxRecord(), 30);
-  EXPECT_EQ(state.LookupServers.load(), 1);
+  const auto& login = env.proxy.Login;
+  ASSERT_EQ(login.size(), 6u);
+  EXPECT_EQ(login[0], "DIZO27C");
+  EXPECT_EQ(login[1], "admin");
+  EXPECT_EQ(login[2], "01");
+  EXPECT_EQ(login[3], "DEMO");
+  EXPECT_TRUE(StrToBool(login[4]));  // the connect flag, set on creation
+  EXPECT_TRUE(StrToBool(login[5]));  // the confirmation flag
+  EXPECT_EQ(broker->GetServerValue("M11_TABLE"), "BOMTA");
+  EXPECT_EQ(broker->GetServerValue("USER_GROUP"), "G01");
+  EXPECT_EQ(broker->MaxRecord(), 40);
+  EXPECT_EQ(env.proxy.LookupServers, 1);
   EXPECT_TRUE(dm->scLookUpData->Connected());
   EXPECT_EQ(dm->scLookUpData->Address(), "127.0.0.1");
   EXPECT_TRUE(dm->cdsMain->Active());
-  EXPECT_EQ(dm->cdsBody1->RecordCount(), 2);
+  EXPECT_EQ(dm->cdsMain->RecordCount(), 20);
+  EXPECT_EQ(dm->cdsBody1->RecordCount(), 1);
   EXPECT_TRUE(dm->cdsHand->Active());
   EXPECT_EQ(dm->cdsHand->RecordCount(), 2);
   EXPECT_EQ(dm->MIDAS->ObjectBroker(), nullptr);
 }
 
 TEST_F(DmRadicalTest, ARefusedLoginOpensNothingAndIsLogged) {
-  state.ConnectAnswer = 3;
+  broker->UserID = "nobody";
   EXPECT_FALSE(dm->ConnectServer());
-  EXPECT_EQ(dm->ConnectResult, 3);
-  EXPECT_EQ(state.SvrDataCalls.load(), 0);
-  EXPECT_EQ(state.LookupServers.load(), 0);
+  EXPECT_EQ(dm->ConnectResult, 1);
+  EXPECT_EQ(env.proxy.Count("SvrData"), 0);
+  EXPECT_EQ(env.proxy.LookupServers, 0);
   EXPECT_FALSE(dm->cdsMain->Active());
   EXPECT_FALSE(dm->cdsHand->Active());
   EXPECT_EQ(broker->GetServerValue("M11_TABLE"), "");
-  std::string log = Log(ConnectLogName);
-  EXPECT_NE(log.find("user DS"), std::string::npos) << log;
-  EXPECT_NE(log.find("result 3"), std::string::npos) << log;
+  std::string log = env.Log(ConnectLogName);
+  EXPECT_NE(log.find("user nobody"), std::string::npos) << log;
+  EXPECT_NE(log.find("result 1"), std::string::npos) << log;
 }
 
 TEST_F(DmRadicalTest, OverTheSocketAtTheConfiguredPort) {
   appserver::ServerOptions options;
   options.port = 0;
-  appserver::SocketServer server([](const AnsiString& name) { return MakeServer(name); }, options,
+  appserver::SocketServer server([](const AnsiString& name) { return MakeProxiedServer(name); }, options,
                                  [](const std::string&) {});
   server.Start();
-  WriteClientIni("localhost", server.Port());
+  env.WriteClientIni("localhost", server.Port());
   ASSERT_TRUE(dm->ConnectServer());
   EXPECT_FALSE(dm->IsLocalServer());
   EXPECT_EQ(dm->MIDAS->Port(), server.Port());
   EXPECT_EQ(dm->scLookUpData->Address(), "localhost");
   EXPECT_EQ(dm->scLookUpData->Port(), server.Port());
-  EXPECT_EQ(state.LookupServers.load(), 1);
-  EXPECT_EQ(dm->cdsBody1->RecordCount(), 2);
+  EXPECT_EQ(env.proxy.LookupServers, 1);
+  EXPECT_EQ(dm->cdsBody1->RecordCount(), 1);
   dm->MIDAS->Close();
   dm->scLookUpData->Close();
   server.Stop();
 }
 
 TEST_F(DmRadicalTest, NoServerConfiguredFailsWithThePlatformsError) {
-  WriteFileAtomic((root / "registry.reg").string(),
+  WriteFileAtomic((env.root / "registry.reg").string(),
                   "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n");
   EXPECT_THROW(dm->ConnectServer(), Exception);
   EXPECT_EQ(dm->MIDAS->Port(), 211);
@@ -329,50 +149,54 @@ TEST_F(DmRadicalTest, InsertEditStampSaveInOneUpdateAndReadBack) {
 
   // A new document: the first stamp fetches the server date.
   head->Append();
-  head->FieldByName("TA001")->SetAsString("A01");
-  head->FieldByName("TA002")->SetAsString("0002");
+  head->FieldByName("TA001")->SetAsString("EC01");
+  head->FieldByName("TA002")->SetAsString("20240301001");
+  head->FieldByName("TA003")->SetAsString("20240301");
   head->Post();
-  EXPECT_EQ(dm->Today, "20240315");
+  EXPECT_EQ(env.proxy.Count("WhatIs"), 1);
+  const AnsiString today = dm->Today;
+  EXPECT_EQ(today.size(), 8u);
   EXPECT_EQ(F(head, "FLAG"), "-1");
-  EXPECT_EQ(F(head, "COMPANY"), "C01");
-  EXPECT_EQ(F(head, "CREATOR"), "DS");
-  EXPECT_EQ(F(head, "USR_GROUP"), "G1");
-  EXPECT_EQ(F(head, "CREATE_DATE"), "20240315");
+  EXPECT_EQ(F(head, "COMPANY"), "01");
+  EXPECT_EQ(F(head, "CREATOR"), "admin");
+  EXPECT_EQ(F(head, "USR_GROUP"), "G01");
+  EXPECT_EQ(F(head, "CREATE_DATE"), today);
   body->Append();
-  body->FieldByName("TB001")->SetAsString("A01");
-  body->FieldByName("TB002")->SetAsString("0002");
+  body->FieldByName("TB001")->SetAsString("EC01");
+  body->FieldByName("TB002")->SetAsString("20240301001");
   body->FieldByName("TB003")->SetAsString("0001");
-  body->FieldByName("TB004")->SetAsString("P9");
+  body->FieldByName("TB004")->SetAsString("FG-1001");
   body->Post();
   EXPECT_EQ(F(body, "FLAG"), "-1");
 
   ASSERT_TRUE(dm->SaveChanges(head));
-  EXPECT_EQ(state.ApplyCalls.load(), 1);
+  EXPECT_EQ(env.proxy.Count("AS_ApplyUpdates"), 1);
   EXPECT_EQ(head->ChangeCount(), 0);
   EXPECT_EQ(F(head, "FLAG"), "1");
-  EXPECT_EQ(Query("SELECT FLAG, CREATOR, CREATE_DATE FROM ECOTA WHERE TA002 = '0002'"), "1,DS,20240315");
-  EXPECT_EQ(Query("SELECT FLAG FROM ECOTB WHERE TB002 = '0002'"), "1");
+  EXPECT_EQ(env.Query("SELECT FLAG, CREATOR, CREATE_DATE FROM BOMTA WHERE TA002 = '20240301001'"),
+            "1,admin," + today);
+  EXPECT_EQ(env.Query("SELECT FLAG FROM BOMTB WHERE TB002 = '20240301001'"), "1");
 
   // Two edits before one save count once.
   head->Edit();
-  head->FieldByName("TA003")->SetAsString("second");
+  head->FieldByName("TA005")->SetAsString("second");
   head->Post();
   EXPECT_EQ(F(head, "FLAG"), "-2");
-  EXPECT_EQ(F(head, "MODIFIER"), "DS");
-  EXPECT_EQ(F(head, "MODI_DATE"), "20240315");
+  EXPECT_EQ(F(head, "MODIFIER"), "admin");
+  EXPECT_EQ(F(head, "MODI_DATE"), today);
   head->Edit();
-  head->FieldByName("TA003")->SetAsString("third");
+  head->FieldByName("TA005")->SetAsString("third");
   head->Post();
   EXPECT_EQ(F(head, "FLAG"), "-2");
   ASSERT_TRUE(dm->SaveChanges(head));
-  EXPECT_EQ(state.ApplyCalls.load(), 2);
+  EXPECT_EQ(env.proxy.Count("AS_ApplyUpdates"), 2);
 
   head->Close();
   head->Open();
-  ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"A01", "0002"}), {}));
-  EXPECT_EQ(F(head, "TA003"), "third");
+  ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"EC01", "20240301001"}), {}));
+  EXPECT_EQ(F(head, "TA005"), "third");
   EXPECT_EQ(F(head, "FLAG"), "2");
-  EXPECT_EQ(Query("SELECT FLAG, MODIFIER FROM ECOTA WHERE TA002 = '0002'"), "2,DS");
+  EXPECT_EQ(env.Query("SELECT FLAG, MODIFIER FROM BOMTA WHERE TA002 = '20240301001'"), "2,admin");
 }
 
 TEST_F(DmRadicalTest, TheFlagCountsModuloAThousand) {
@@ -405,39 +229,44 @@ TEST_F(DmRadicalTest, TheFlagCountsModuloAThousand) {
 }
 
 TEST_F(DmRadicalTest, TheSettlePassWalksEveryPendingRowAlsoFilteredOnesAndEndsOnTheFirst) {
+  env.db->Exec("UPDATE BOMTL SET FLAG = 998 WHERE TL002 = '20240107001' AND TL003 = '0003' AND TL005 = 0");
   ASSERT_TRUE(dm->ConnectServer());
+  ASSERT_TRUE(dm->cdsMain->Locate("TA001;TA002", VarArrayOf({"EC01", "20240107001"}), {}));
   auto* body = dm->cdsBody1;
   auto* hand = dm->cdsHand;
   dm->Today = "20240315";
   body->Last();
   body->Edit();
-  body->FieldByName("TB004")->SetAsString("P2b");
+  body->FieldByName("TB010")->SetAsString("changed");
   body->Post();
-  EXPECT_EQ(F(body, "FLAG"), "-8");
-  // The loss line of the second body line is edited, then the filter shows the first one only.
-  ASSERT_TRUE(hand->Locate("TL003", "0002", {}));
+  EXPECT_EQ(F(body, "FLAG"), "-2");
+  // A loss line of the third body line is edited, then the filter shows the first line's only.
+  ASSERT_TRUE(hand->Locate("TL003;TL005", VarArrayOf({"0003", 0}), {}));
   hand->Edit();
-  hand->FieldByName("TL005")->SetAsString("z");
+  hand->FieldByName("TL010")->SetAsString("z");
   hand->Post();
   EXPECT_EQ(F(hand, "FLAG"), "-999");
   hand->SetFilter("TL003 = '0001'");
   hand->SetFiltered(true);
-  EXPECT_EQ(hand->RecordCount(), 1);
+  EXPECT_EQ(hand->RecordCount(), 2);
 
   int afterScrolls = 0;
   body->AfterScroll = TDataSetNotifyEvent::Function([&](TDataSet*) { ++afterScrolls; });
   SettleChangeFlags(dm->cdsMain, true);
   EXPECT_EQ(afterScrolls, 0);  // suspended during the pass
   EXPECT_EQ(body->RecNo(), 1);
-  EXPECT_EQ(F(body, "FLAG"), "3");
-  body->Next();
-  EXPECT_EQ(F(body, "FLAG"), "8");
+  EXPECT_EQ(F(body, "FLAG"), "1");
+  body->Last();
+  EXPECT_EQ(F(body, "FLAG"), "2");
   ASSERT_TRUE(dm->SaveChanges(dm->cdsMain));
-  EXPECT_EQ(Query("SELECT TB003, FLAG FROM ECOTB ORDER BY TB003"), "0001,3|0002,8");
-  EXPECT_EQ(Query("SELECT TL003, FLAG, TL005 FROM ECOTL ORDER BY TL003"), "0001,0,x|0002,999,z");
+  EXPECT_EQ(env.Query("SELECT TB003, FLAG FROM BOMTB WHERE TB002 = '20240107001' ORDER BY TB003"),
+            "0001,1|0002,1|0003,2");
+  EXPECT_EQ(env.Query("SELECT TL003, FLAG, TL010 FROM BOMTL WHERE TL002 = '20240107001' AND TL003 = '0003' "
+                      "ORDER BY TL005"),
+            "0003,999,z|0003,1,");
   EXPECT_TRUE(hand->Filtered());
-  EXPECT_EQ(hand->RecordCount(), 1);
-  EXPECT_EQ(state.ApplyCalls.load(), 1);
+  EXPECT_EQ(hand->RecordCount(), 2);
+  EXPECT_EQ(env.proxy.Count("AS_ApplyUpdates"), 1);
 }
 
 TEST_F(DmRadicalTest, RequiredChecksRunBeforeThePassAndASaveFailureIsLogged) {
@@ -446,26 +275,28 @@ TEST_F(DmRadicalTest, RequiredChecksRunBeforeThePassAndASaveFailureIsLogged) {
   dm->Today = "20240315";
   auto* body = dm->cdsBody1;
   body->Append();
-  body->FieldByName("TB001")->SetAsString("A01");
-  body->FieldByName("TB002")->SetAsString("0001");
+  body->FieldByName("TB001")->SetAsString("EC01");
+  body->FieldByName("TB002")->SetAsString("20240105001");
   body->FieldByName("TB003")->SetAsString("0003");
   EXPECT_THROW(dm->SaveChanges(dm->cdsMain), EDatabaseError);
-  EXPECT_EQ(state.ApplyCalls.load(), 0);
+  EXPECT_EQ(env.proxy.Count("AS_ApplyUpdates"), 0);
   EXPECT_EQ(body->State(), dsInsert);
-  EXPECT_NE(Log(SaveLogName).find("TB004 is required"), std::string::npos);
-  body->FieldByName("TB004")->SetAsString("P3");
+  EXPECT_NE(env.Log(SaveLogName).find("TB004 is required"), std::string::npos);
+  body->FieldByName("TB004")->SetAsString("FG-1003");
   ASSERT_TRUE(dm->SaveChanges(dm->cdsMain));
-  EXPECT_EQ(Query("SELECT FLAG FROM ECOTB WHERE TB003 = '0003'"), "1");
+  EXPECT_EQ(env.Query("SELECT FLAG, TB004 FROM BOMTB WHERE TB002 = '20240105001' AND TB003 = '0003'"),
+            "1,FG-1003");
 }
 
 TEST_F(DmRadicalTest, ServerDateFallsBackToTheLocalDateWithALogLine) {
   ASSERT_TRUE(dm->ConnectServer());
   dm->FetchServerDate();
-  EXPECT_EQ(dm->Today, "20240315");
-  state.FailToday = true;
+  EXPECT_EQ(dm->Today.size(), 8u);
+  env.proxy.Failing.insert("WhatIs");
+  dm->Today = "19990101";
   dm->FetchServerDate();
-  EXPECT_EQ(dm->Today, AnsiString(FormatDateTime("yyyymmdd", vcl::Date())));
-  EXPECT_NE(Log(ServerDateLogName).find("clock unavailable"), std::string::npos);
+  EXPECT_EQ(dm->Today, LocalToday());
+  EXPECT_NE(env.Log(ServerDateLogName).find("staged failure"), std::string::npos);
   // Without a server the date stays.
   dm->AppServer = Variant();
   dm->Today = "19990101";
@@ -480,19 +311,14 @@ TEST_F(DmRadicalTest, AStampWithoutAServerDateUsesTheLocalDateAndLogsIt) {
   ds.CreateDataSet();
   ds.Append();
   dm->StampSystemFields(&ds);
-  const AnsiString today = FormatDateTime("yyyymmdd", vcl::Date());
+  const AnsiString today = LocalToday();
   EXPECT_EQ(ds.FieldByName("CREATE_DATE")->AsString(), today);
-  EXPECT_NE(Log(ServerDateLogName).find("local date " + today), std::string::npos);
+  EXPECT_NE(env.Log(ServerDateLogName).find("local date " + today), std::string::npos);
   ds.Cancel();
 }
 
 TEST_F(DmRadicalTest, ALookupServerThatCannotBeCreatedReachesTheCaller) {
-  WriteFileAtomic(
-      (root / "registry.reg").string(),
-      std::string("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n"
-                  "\"ClientPath\"=\"C:\\\\Erp\\\\\"\r\n\r\n[HKEY_CLASSES_ROOT\\RAVUN52T.Class1]\r\n"
-                  "\"InprocServer32\"=\"") +
-          DM_INPROCESS_LIBRARY + "\"\r\n");
+  env.WriteRegistry(false);
   EXPECT_THROW(dm->ConnectServer(), EOleError);
   EXPECT_FALSE(dm->cdsMain->Active());
 }
