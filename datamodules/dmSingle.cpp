@@ -254,7 +254,9 @@ void TdmSingle::cdsMainAfterScroll(TDataSet* DataSet) {
 
 void TdmSingle::cdsMainBeforeOpen(TDataSet* DataSet) {
   TdmBase::cdsMainBeforeOpen(DataSet);
-  if (cdsMain->FindField(MultiSelectFieldName) == nullptr) {
+  // Only beside declared fields: a head whose fields come from the server
+  // would open with this one column alone.
+  if (cdsMain->FieldCount() > 0 && cdsMain->FindField(MultiSelectFieldName) == nullptr) {
     auto* field = new TStringField(this);
     field->FieldName = MultiSelectFieldName;
     field->SetSize(1);

@@ -78,6 +78,8 @@ class TdmSingle : public TdmBase {
   void SortMainByField(const AnsiString& FieldName);
 
   // --- Events.
+  // Adds the multi-select column to the head's declared fields; a head
+  // without declared fields gets none.
   void cdsMainBeforeOpen(TDataSet* DataSet) override;
   void cdsMainAfterScroll(TDataSet* DataSet) override;
   void cdsMainReconcileError(vcl::TCustomClientDataSet* DataSet, vcl::EReconcileError* E,

@@ -303,10 +303,11 @@ class TdmDoc : public TdmDouble {
     ++RejectCalls;
     return Reject;
   }
+  bool DeclareHeadFields = true;  // as the module's form definition does
   bool OpenData() override {
-    if (cdsMain->FieldCount() == 0) DeclareFields(cdsMain, MIDAS, "pvdMain");
+    if (DeclareHeadFields && cdsMain->FieldCount() == 0) DeclareFields(cdsMain, MIDAS, "pvdMain");
     BodyDataSetFieldName = "qryBody";
-    if (cdsHand->DataSetField() == nullptr)
+    if (DeclareHeadFields && cdsHand->DataSetField() == nullptr)
       cdsHand->SetDataSetField(static_cast<vcl::TDataSetField*>(cdsMain->FieldByName("qryHand")));
     if (!TdmDouble::OpenData()) return false;
     cdsFoot->SetDataSetField(static_cast<vcl::TDataSetField*>(cdsBody1->FieldByName("qryFoot")));

@@ -232,6 +232,17 @@ TEST_F(DmSingleTest, TheMultiSelectColumnComesFirstWithItsLabel) {
   EXPECT_GE(owner->Layouts, 3);
 }
 
+TEST_F(DmSingleTest, AHeadWithoutDeclaredFieldsKeepsEveryColumnAndGetsNoSelectColumn) {
+  dm->DeclareHeadFields = false;
+  Connect();
+  EXPECT_EQ(dm->cdsMain->FindField(MultiSelectFieldName), nullptr);
+  EXPECT_EQ(dm->MultiSelectField, nullptr);
+  EXPECT_EQ(F(dm->cdsMain, "TA002"), "20240105001");
+  EXPECT_EQ(dm->cdsBody1->RecordCount(), 1);  // nested in the head's first dataset field
+  dm->SetMultiSelectVisible(true);
+  EXPECT_TRUE(dm->MultiSelectVisible);
+}
+
 TEST_F(DmSingleTest, ThreeClicksOnAHeadColumnSortUpDownUp) {
   Connect();
   auto* head = dm->cdsMain;
