@@ -532,8 +532,13 @@ void TdmBase::SortByField(TCustomClientDataSet* DataSet, const AnsiString& Field
   TField* field = DataSet->FindField(FieldName);
   if (!IsSortableField(field)) return;
   const int before = DataSet->RecordCount();
-  TField* current = GetIndexField(DataSet);
-  if (current == field && IsIndexAscending(DataSet)) {
+  // The first field of the current order.
+  AnsiString order = DataSet->IndexFieldNames();
+  if (order.empty() && !DataSet->IndexName().empty() &&
+      DataSet->IndexDefs().IndexOf(DataSet->IndexName()) >= 0)
+    order = DataSet->IndexDefs().Find(DataSet->IndexName())->Fields;
+  const AnsiString first = Trim(GetToken(order, ";", 1));
+  if (SameText(first, field->FieldName) && IsIndexAscending(DataSet)) {
     const AnsiString name = "Index" + field->FieldName;
     TIndexDef* def = DataSet->IndexDefs().IndexOf(name) >= 0
                          ? DataSet->IndexDefs().Find(name)

@@ -274,6 +274,10 @@ TEST_F(DmBaseTest, SortingByAColumnTurnsAscendingDescendingAscending) {
   }
   head->SetIndexFieldNames("TA001;TA002");
   EXPECT_EQ(dm->GetIndexField(head), nullptr);
+  // The first field of a longer order turns it descending.
+  dm->SortByField(head, "TA001", nullptr);
+  EXPECT_EQ(head->IndexName(), "IndexTA001");
+  EXPECT_FALSE(dm->IsIndexAscending(head));
   head->SetIndexFieldNames("");
   EXPECT_FALSE(dm->IsIndexAscending(head));
 }
