@@ -13,6 +13,7 @@
 namespace vcl {
 
 VCL_IMPLEMENT_ENUM(TwwDBGridKeyOption, "dgEnterToTab", "dgAllowDelete", "dgAllowInsert")
+VCL_IMPLEMENT_ENUM(TwwDBGridMultiSelectOption, "msoAutoUnselect", "msoShiftSelect")
 VCL_IMPLEMENT_CLASS(TwwDBGrid)
 
 VCL_PUBLISHED(TwwDBGrid) {
@@ -25,6 +26,7 @@ VCL_PUBLISHED(TwwDBGrid) {
           g.Selected()->Assign(s);
       });
   Prop("KeyOptions", &TwwDBGrid::KeyOptions, "TwwDBGridKeyOptions");
+  Prop("MultiSelectOptions", &TwwDBGrid::MultiSelectOptions, "TwwDBGridMultiSelectOptions");
   Prop("FixedCols", &TwwDBGrid::FixedCols, &TwwDBGrid::SetFixedCols);
   Prop("TitleButtons", &TwwDBGrid::TitleButtons);
   Prop(
@@ -328,6 +330,25 @@ void TwwDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
   TGridCoord cell = MouseCoord(x, y);
   TCustomDBGrid::MouseDown(button, shift, x, y);
   if (!ControlExists(this) || button != mbLeft) return;
+  TDataSet* ds = DataSet();
+  int record = cell.Y - TitleOffset();
+  if (Options().Contains(dgMultiSelect) && ds != nullptr && ds->Active() && cell.X >= 0 && record >= 0 &&
+      record == RecordIndex()) {
+    if (shift.Contains(ssCtrl)) {
+      if (IsSelectedRecord())
+        UnselectRecord();
+      else
+        SelectRecord();
+      multiAnchor_ = record;
+    } else if (shift.Contains(ssShift) && MultiSelectOptions.Contains(msoShiftSelect) && multiAnchor_ >= 0) {
+      // Every record from the anchor to this one, read in place.
+      for (int r = std::min(multiAnchor_, record); r <= std::max(multiAnchor_, record); ++r)
+        WithRecordAt(r + TitleOffset(), [&] { SelectRecord(); });
+    } else {
+      if (MultiSelectOptions.Contains(msoAutoUnselect)) UnselectAll();
+      multiAnchor_ = record;
+    }
+  }
   AnsiString on, off;
   if (cell.X == Col() && cell.Y == Row() && CheckBoxValues(SelectedField(), on, off)) ToggleCheckBox();
 }

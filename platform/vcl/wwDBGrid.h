@@ -21,6 +21,11 @@ using TwwDBGridOptions = TDBGridOptions;
 enum TwwDBGridKeyOption { dgEnterToTab, dgAllowDelete, dgAllowInsert };
 VCL_DECLARE_ENUM(TwwDBGridKeyOption)
 using TwwDBGridKeyOptions = Set<TwwDBGridKeyOption>;
+// With dgMultiSelect: a plain click unselects the others (msoAutoUnselect);
+// Shift+click selects the records from the last clicked one (msoShiftSelect).
+enum TwwDBGridMultiSelectOption { msoAutoUnselect, msoShiftSelect };
+VCL_DECLARE_ENUM(TwwDBGridMultiSelectOption)
+using TwwDBGridMultiSelectOptions = Set<TwwDBGridMultiSelectOption>;
 
 using TwwCalcCellColorsEvent = TEvent<void(TObject* Sender, TField* Field, TGridDrawState State,
                                            bool Highlight, TFont* AFont, TBrush* ABrush)>;
@@ -52,6 +57,8 @@ class TwwDBGrid : public TCustomDBGrid {
   // Keys that append (Insert, Down on the last record, Enter or Tab past
   // the last column) and delete (Ctrl+Delete) records; Enter as Tab.
   TwwDBGridKeyOptions KeyOptions;
+  // How clicks select records with dgMultiSelect (Ctrl+click toggles one).
+  TwwDBGridMultiSelectOptions MultiSelectOptions{msoAutoUnselect};
   // Data columns kept in view at the left (beside the indicator).
   int FixedCols() const { return userFixedCols_; }
   void SetFixedCols(int value);
@@ -116,6 +123,7 @@ class TwwDBGrid : public TCustomDBGrid {
   // Moves the focus between the grid and its placed control.
   void FocusMove(TWinControl* to);
   bool focusMove_ = false;
+  int multiAnchor_ = -1;  // the record (view index) of the last plain or Ctrl click
   TImageList* titleImages_ = nullptr;
   TWinControl* placed_ = nullptr;
   TWinControl* placedParent_ = nullptr;
