@@ -15,7 +15,9 @@
 #include <memory>
 
 #include "datamodules/DocumentOwner.h"
+#include "kernel/knlProps.h"
 #include "module/dmDizo27.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -87,6 +89,13 @@ class TRuleDriver : public TScriptedModalDriver {
   TFakeHostManager& host_;
   TLog& log_;
 };
+
+// The server library keeps the data folder it was loaded with, so the tests
+// of one program share one copy of the demo database; none of them saves.
+inline appserver::testing::DemoDatabase& SharedDemo() {
+  static appserver::testing::DemoDatabase demo;
+  return demo;
+}
 
 class Dizo27Fixture : public ::testing::Test {
  protected:
@@ -235,7 +244,7 @@ class Dizo27Fixture : public ::testing::Test {
     return n;
   }
 
-  appserver::testing::DemoDatabase demo;
+  appserver::testing::DemoDatabase& demo = SharedDemo();
   std::unique_ptr<appserver::Database> db;
   std::unique_ptr<appserver::HostServices> services;
   fs::path root;

@@ -1,16 +1,286 @@
 // The change-order data module: its four record levels from the server,
-// the defaults of new records and the cascade deletions.
+// the defaults of new records, the cascade deletions and the loss-line
+// book-keeping, and its display helpers.
 #include "tests/module/Dizo27Fixture.h"
 
 namespace dizo::test {
 namespace {
 
-TEST_F(Dizo27Fixture, FourLevelsOpenWithEveryField) {
+// --- Display and comparison helpers ----------------------------------------
+
+TEST(Dizo27Helpers, QuantityPatternsByDecimalsAndSettings) {
+  struct Case {
+    int decimals;
+    bool thousands, zeros;
+    const char* pattern;
+  };
+  for (const Case& c :
+       {Case{3, true, true, "#,##0.000"}, Case{3, false, false, "###0.###"}, Case{2, true, false, "#,##0.##"},
+        Case{0, true, true, "#,##0"}, Case{0, false, false, "###0"}})
+    EXPECT_EQ(QuantityPattern(c.decimals, c.thousands, c.zeros), c.pattern) << c.decimals;
+  EXPECT_EQ(FormatFloat(QuantityPattern(3, true, true), 1234.5), "1,234.500");
+  EXPECT_EQ(FormatFloat(QuantityPattern(3, false, false), 1234.5), "1234.5");
+}
+
+TEST(Dizo27Helpers, PercentTextShowsFractionsAndLeavesOtherTextAlone) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0.05", "5.00%"}, {"0", "0.00%"}, {"1", "100.00%"}, {"-0.125", "-12.50%"}, {"", ""}, {"n/a", "n/a"}};
+  for (auto [stored, shown] : cases) EXPECT_EQ(PercentText(stored), shown) << stored;
+}
+
+TEST(Dizo27Helpers, NegativeTestsPlainAndWithinTolerance) {
+  EXPECT_TRUE(BelowZero(-1e-12, false));
+  EXPECT_FALSE(BelowZero(-1e-12, true));
+  EXPECT_TRUE(BelowZero(-0.001, true));
+  EXPECT_FALSE(BelowZero(0, true));
+  EXPECT_FALSE(BelowZero(5, false));
+}
+
+TEST(Dizo27Helpers, VersionsAreWholeNumbersUpTo9999) {
+  int v = -1;
+  const std::pair<const char*, int> good[] = {{"0001", 1}, {"9999", 9999}, {" 12 ", 12}, {"0", 0}};
+  for (auto [text, value] : good) {
+    ASSERT_TRUE(ReadVersion(text, v)) << text;
+    EXPECT_EQ(v, value);
+  }
+  for (const char* bad : {"", "abc", "1.5", "-3", "10000", "12345678901", "1e3"})
+    EXPECT_FALSE(ReadVersion(bad, v)) << bad;
+}
+
+TEST(Dizo27Helpers, LossLineFilterQuotesBothKeys) {
+  EXPECT_EQ(LossLineFilter("0001", "0010"), "TL003='0001' AND TL004='0010'");
+  EXPECT_EQ(LossLineFilter("0'1", ""), "TL003='0''1' AND TL004=''");
+}
+
+// --- Record levels ----------------------------------------------------------
+
+TEST_F(Dizo27Fixture, FourLevelsOpenWithEveryFieldAndTheServersWorkColumns) {
   ASSERT_TRUE(dm->cdsMain->Active());
-  EXPECT_TRUE(dm->cdsBody1->Active());
-  EXPECT_TRUE(dm->cdsFoot->Active());
-  EXPECT_TRUE(dm->cdsHand->Active());
-  EXPECT_GT(dm->cdsMain->RecordCount(), 0);
+  ASSERT_TRUE(dm->cdsBody1->Active() && dm->cdsFoot->Active() && dm->cdsHand->Active());
+  EXPECT_EQ(dm->cdsBody1->DataSetField(), H("qryBody"));
+  EXPECT_EQ(dm->cdsFoot->DataSetField(), B("qryFoot"));
+  EXPECT_EQ(dm->cdsHand->DataSetField(), H("qryHand"));
+  // Sizes, labels, widths and flags of a field of each kind.
+  struct Expect {
+    TDataSet* ds;
+    const char* name;
+    TFieldType type;
+    int size;
+    const char* label;
+    int width;
+    bool visible, readOnly;
+  };
+  for (const Expect& e :
+       {Expect{dm->cdsMain, "TA002", ftString, 11, "变更单号", 11, true, false},
+        Expect{dm->cdsMain, "TA012", ftFloat, 0, "传送次数", 0, true, true},
+        Expect{dm->cdsMain, "TA001C1", ftString, 1, "编码方式", 0, false, false},
+        Expect{dm->cdsBody1, "TB004C3", ftString, 1, "属性", 12, true, true},
+        Expect{dm->cdsBody1, "OLDTB104", ftString, 20, "上一次输入的品号", 0, false, false},
+        Expect{dm->cdsFoot, "TCC02", ftMemo, 0, "插件位置", 10, true, false},
+        Expect{dm->cdsFoot, "TC132", ftFloat, 0, "原固定损耗", 10, false, true},
+        Expect{dm->cdsFoot, "LASTTC004", ftString, 4, "上一次输入的BOM序号", 0, false, false},
+        Expect{dm->cdsHand, "TL106C", ftString, 10, "原损耗率", 10, true, true}}) {
+    TField* f = e.ds->FindField(e.name);
+    ASSERT_NE(f, nullptr) << e.name;
+    EXPECT_EQ(f->DataType(), e.type) << e.name;
+    if (e.size > 0) {
+      EXPECT_EQ(f->Size(), e.size) << e.name;
+    }
+    EXPECT_EQ(f->DisplayLabel(), e.label) << e.name;
+    if (e.width > 0) {
+      EXPECT_EQ(f->DisplayWidth(), e.width) << e.name;
+    }
+    EXPECT_EQ(f->Visible, e.visible) << e.name;
+    EXPECT_EQ(f->ReadOnly, e.readOnly) << e.name;
+  }
+  EXPECT_EQ(L("TL105C")->Alignment, taRightJustify);
+  for (TDataSet* ds : {static_cast<TDataSet*>(dm->cdsMain), static_cast<TDataSet*>(dm->cdsBody1),
+                       static_cast<TDataSet*>(dm->cdsFoot), static_cast<TDataSet*>(dm->cdsHand)})
+    for (const char* name : {"COMPANY", "CREATE_DATE", "FLAG", "UDF01", "UDF12", "UDF51", "UDF62"}) {
+      ASSERT_NE(ds->FindField(name), nullptr) << ds->Name() << "." << name;
+      EXPECT_FALSE(ds->FindField(name)->Visible) << ds->Name() << "." << name;
+    }
+  AnsiString kind, params;
+  ASSERT_TRUE(dm->cdsFoot->FindControlType("TC015", kind, params));
+  EXPECT_EQ(kind, "CheckBox");
+  EXPECT_EQ(params, "Y;N");
+  ASSERT_TRUE(dm->cdsBody1->FindControlType("TB104", kind, params));
+  EXPECT_EQ(params, "cboTB104G");
+
+  // The looked-up texts and the work columns come filled from the server.
+  EditDocument("EC01", "20240116001");
+  dm->cdsMain->Cancel();
+  EXPECT_EQ(H("TA001C")->AsString(), Scalar("SELECT MQ002 FROM CMSMQ WHERE MQ001='EC01'"));
+  EXPECT_EQ(dm->cdsBody1->RecordCount(), 3);
+  EXPECT_EQ(B("OLDTB104")->AsString(), B("TB104")->AsString());
+  EXPECT_EQ(B("TB004C1")->AsString(),
+            Scalar("SELECT MB002 FROM INVMB WHERE MB001=?", {B("TB004")->AsString()}));
+  ASSERT_FALSE(dm->cdsFoot->IsEmpty());
+  EXPECT_EQ(F("LASTTC004")->AsString(), F("TC004")->AsString());
+  EXPECT_EQ(F("LASTTC005")->AsString(), F("TC005")->AsString());
+  EXPECT_EQ(F("TC011C")->AsString(),
+            Scalar("SELECT MW002 FROM CMSMW WHERE MW001=?", {F("TC011")->AsString()}));
+  EXPECT_EQ(F("TC010")->DisplayText(), "2.00%");
+}
+
+TEST_F(Dizo27Fixture, NewHeadGetsTodayFromTheCurrentPeriodOn) {
+  NewDocument();
+  const AnsiString today = dm->Today.size() == 8 ? dm->Today : FormatDateTime("yyyymmdd", Date());
+  EXPECT_EQ(H("TA009")->AsString(), today);
+  EXPECT_EQ(H("TA003")->AsString(), today);  // the document date's rule copies it
+  for (auto [name, value] :
+       {std::pair{"TA004", "0"}, {"TA007", "N"}, {"TA008", "0"}, {"TA011", "N"}, {"TA012", "0"}})
+    EXPECT_EQ(H(name)->AsString(), value) << name;
+  dm->cdsMain->Cancel();
+
+  // A period that has not begun yet: no document date.
+  broker->SetSysValue("sys011", "209912");
+  NewDocument();
+  EXPECT_TRUE(H("TA009")->AsString().empty());
+  EXPECT_EQ(H("TA007")->AsString(), "N");
+  dm->cdsMain->Cancel();
+}
+
+TEST_F(Dizo27Fixture, NewBodyLineDefaultsTakeTheHeadsConfirmCodeOfThatMoment) {
+  EditDocument("EC01", "20240116001");
+  SetFieldText(H("TA007"), "U", false);
+  NewBodyLine();
+  EXPECT_EQ(B("TB007")->AsString(), "0001");
+  EXPECT_EQ(B("TB008")->AsFloat(), 1.0);
+  EXPECT_EQ(B("TB019")->AsString(), "4");
+  EXPECT_EQ(B("TB012")->AsString(), "U");
+  EXPECT_EQ(B("TB003")->AsString(), "0004");
+  EXPECT_EQ(B("TB001")->AsString(), "EC01");
+}
+
+// --- Cascades ---------------------------------------------------------------
+
+TEST_F(Dizo27Fixture, DeletingABodyLineRemovesTheLossLinesOfAllItsComponentLines) {
+  EditDocument("EC01", "20240116001");
+  ASSERT_EQ(LossCount("0001"), 2);
+  ASSERT_EQ(LossCount("0002"), 2);
+  // Another line's view in force: the deletion sets its own.
+  dm->FilterLossLines("0003", "0010");
+  ASSERT_TRUE(dm->cdsBody1->Locate("TB003", "0001", {}));
+  dm->cdsBody1->Delete();
+  EXPECT_EQ(LossCount("0001"), 0);
+  EXPECT_EQ(LossCount("0002"), 2);
+  EXPECT_EQ(LossCount("0003"), 2);
+  EXPECT_EQ(dm->cdsBody1->RecordCount(), 2);
+}
+
+TEST_F(Dizo27Fixture, DeletingAComponentLineRemovesOnlyItsOwnLossLines) {
+  EditDocument("EC01", "20240116001");
+  ASSERT_TRUE(dm->cdsBody1->Locate("TB003", "0002", {}));
+  ASSERT_TRUE(dm->cdsFoot->Locate("TC004", "0020", {}));
+  dm->cdsFoot->Delete();  // a line without loss lines
+  EXPECT_EQ(LossCount("0002"), 2);
+  ASSERT_TRUE(dm->cdsFoot->Locate("TC004", "0010", {}));
+  dm->cdsFoot->Delete();
+  EXPECT_EQ(LossCount("0002"), 0);
+  EXPECT_EQ(LossCount("0001"), 2);
+  EXPECT_EQ(LossCount("0003"), 2);
+  EXPECT_EQ(dm->cdsFoot->RecordCount(), 1);
+}
+
+TEST_F(Dizo27Fixture, PostingAComponentLineCarriesItsComponentIntoItsLossLines) {
+  EditDocument("EC01", "20240116001");
+  ASSERT_TRUE(dm->cdsBody1->Locate("TB003", "0001", {}));
+  ASSERT_TRUE(dm->cdsFoot->Locate("TC004", "0010", {}));
+  // One of the two loss lines existed before the change.
+  dm->FilterLossLines("0001", "0010");
+  dm->cdsHand->Edit();
+  SetFieldText(L("TL104"), "0010", false);
+  dm->cdsHand->Post();
+
+  const AnsiString other =
+      Scalar("SELECT MB001 FROM INVMB WHERE MB001 LIKE 'PU-%' AND MB001<>? ORDER BY MB001 LIMIT 1",
+             {F("TC005")->AsString()});
+  driver.AnswerWith(mrOk);  // C 200048: the line has loss lines
+  dm->cdsFoot->Edit();
+  F("TC005")->SetText(other);
+  dm->cdsFoot->Post();
+  dm->FilterLossLines("0001", "0010");
+  for (dm->cdsHand->First(); !dm->cdsHand->Eof(); dm->cdsHand->Next()) {
+    EXPECT_EQ(L("TL009")->AsString(), other);
+    EXPECT_EQ(L("TL024")->AsString(), "N");
+  }
+
+  // Cleared: the loss line from the bill is marked deleted, the new one not.
+  driver.AnswerWith(mrOk);
+  dm->cdsFoot->Edit();
+  F("TC005")->SetText("");
+  dm->cdsFoot->Post();
+  dm->FilterLossLines("0001", "0010");
+  ASSERT_EQ(dm->cdsHand->RecordCount(), 2);
+  for (dm->cdsHand->First(); !dm->cdsHand->Eof(); dm->cdsHand->Next()) {
+    EXPECT_EQ(L("TL009")->AsString(), "");
+    EXPECT_EQ(L("TL024")->AsString(), L("TL104")->AsString().empty() ? "N" : "Y") << L("TL005")->AsString();
+  }
+  EXPECT_EQ(Messages(), (TLog{"C200048", "C200048"}));
+}
+
+TEST_F(Dizo27Fixture, LossButtonFollowsQuantityBasedLoss) {
+  EditDocument("EC01", "20240116001");
+  ASSERT_TRUE(dm->cdsBody1->Locate("TB003", "0001", {}));
+  for (dm->cdsFoot->First(); !dm->cdsFoot->Eof(); dm->cdsFoot->Next()) {
+    const bool byQuantity = F("TC033")->AsString() == "Y";
+    EXPECT_EQ(dm->LossButtonEnabled, byQuantity) << F("TC004")->AsString();
+    ASSERT_FALSE(window->LossButton.empty());
+    EXPECT_EQ(window->LossButton.back(), byQuantity);
+  }
+  ASSERT_TRUE(dm->cdsFoot->Locate("TC004", "0020", {}));
+  dm->cdsFoot->Edit();
+  F("TC033")->SetText("Y");
+  EXPECT_TRUE(dm->LossButtonEnabled);
+  F("TC033")->SetText("N");
+  EXPECT_FALSE(dm->LossButtonEnabled);
+}
+
+TEST_F(Dizo27Fixture, ReKeyingWritesTheHeadKeysIntoComponentAndLossLines) {
+  NewDocument();
+  H("TA001")->SetText("EC02");
+  H("TA002")->SetText("T0001");
+  NewBodyLine();
+  EXPECT_EQ(B("TB001")->AsString(), AnsiString(BodyKeyPlaceholder).substr(0, 4));
+  dm->cdsBody1->Post();
+  dm->cdsFoot->Append();
+  SetFieldText(F("TC001"), B("TB001")->AsString(), false);
+  SetFieldText(F("TC002"), B("TB002")->AsString(), false);
+  SetFieldText(F("TC003"), B("TB003")->AsString(), false);
+  dm->cdsFoot->Post();
+  dm->cdsHand->Append();
+  for (auto [loss, foot] : {std::pair{"TL001", "TC001"}, {"TL002", "TC002"}, {"TL003", "TC003"}})
+    SetFieldText(L(loss), F(foot)->AsString(), false);
+  dm->cdsHand->Post();
+  dm->SyncBodyKeys();
+  EXPECT_EQ(window->DetailSyncs, 1);
+  EXPECT_EQ(B("TB001")->AsString(), "EC02");
+  EXPECT_EQ(F("TC001")->AsString(), "EC02");
+  EXPECT_EQ(F("TC002")->AsString(), "T0001");
+  dm->cdsHand->SetFiltered(false);
+  dm->cdsHand->First();
+  EXPECT_EQ(L("TL001")->AsString(), "EC02");
+  EXPECT_EQ(L("TL002")->AsString(), "T0001");
+}
+
+TEST_F(Dizo27Fixture, QuantityAndPercentCopiesOfTheBeforeValuesDisplay) {
+  EditDocument("EC01", "20240116001");
+  dm->cdsHand->SetFiltered(false);
+  dm->cdsHand->Edit();
+  SetFieldText(L("TL105C"), "1234.5", false);
+  SetFieldText(L("TL106C"), "0.05", false);
+  dm->QuantityThousands = dm->QuantityZeroPadding = true;
+  EXPECT_EQ(L("TL105C")->DisplayText(), "1,234.500");
+  dm->QuantityThousands = dm->QuantityZeroPadding = false;
+  EXPECT_EQ(L("TL105C")->DisplayText(), "1234.5");
+  EXPECT_EQ(L("TL106C")->DisplayText(), "5.00%");
+  SetFieldText(L("TL105C"), "abc", false);
+  SetFieldText(L("TL106C"), "x", false);
+  EXPECT_EQ(L("TL105C")->DisplayText(), "abc");
+  EXPECT_EQ(L("TL106C")->DisplayText(), "x");
+  SetFieldText(L("TL107C"), "", false);
+  EXPECT_EQ(L("TL107C")->DisplayText(), "");
 }
 
 }  // namespace
