@@ -2,7 +2,10 @@
 // drawn with real glyphs, and the row that OnCalcCellColors colours.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 
 #include "platform/db/wwClientDataSet.h"
 #include "platform/vcl/Forms.h"
@@ -71,9 +74,14 @@ TEST(GridScreenshot, ChineseTextsAndAColouredRow) {
   form->Show();
   Application->ProcessMessages();
   auto shot = form->GetFormImage();
+  // Written under a name of this process, then put in place whole, so that
+  // runs side by side never read each other's half-written picture.
   std::filesystem::path file = std::filesystem::path(TEST_BINARY_DIR) / "grid_chinese.png";
-  shot->SaveToFile(file.string());
-  EXPECT_GT(std::filesystem::file_size(file), 1000u);
+  std::filesystem::path own = file;
+  own.replace_extension(std::to_string(getpid()) + ".png");
+  shot->SaveToFile(own.string());
+  EXPECT_GT(std::filesystem::file_size(own), 1000u);
+  std::filesystem::rename(own, file);
 
   TPoint origin = grid->ClientOrigin(), formOrigin = form->ClientOrigin();
   int dx = origin.x - formOrigin.x, dy = shot->Height() - form->ClientHeight() + origin.y - formOrigin.y;
