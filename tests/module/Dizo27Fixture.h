@@ -225,6 +225,11 @@ class Dizo27Fixture : public ::testing::Test {
     window->State = 2;
     dm->cdsMain->Append();
   }
+  // A body line of the document being edited, in edit state.
+  void EditLine(const AnsiString& Line) {
+    ASSERT_TRUE(dm->cdsBody1->Locate("TB003", Line, {})) << Line;
+    dm->cdsBody1->Edit();
+  }
   // A new body line of the document being edited.
   void NewBodyLine() { dm->cdsBody1->Append(); }
 
