@@ -478,6 +478,9 @@ void TControl::ClickAt(int x, int y, TMouseButton button, TShiftState shift) {
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+  // Leave the parent while this is still a windowed control, so that the
+  // parent's tab order forgets it too (TControl's destructor cannot).
+  if (Parent() != nullptr) Parent()->RemoveControl(this);
   LiveControls().erase(this);
   if (TCustomForm* form = GetParentForm(this); form != nullptr && form != static_cast<TControl*>(this))
     form->ControlDestroyed(this);
