@@ -137,6 +137,24 @@ TEST_F(Dizo27Foot, ChangingTheSequenceDeletesTheLossLinesOfThePreviousOne) {
   EXPECT_EQ(F("LASTTC004")->AsString(), "0040");
 }
 
+TEST_F(Dizo27Foot, ARefusalInsideTheSequenceRuleLeavesTheLineAsItWas) {
+  EditComponent("0010");
+  std::map<AnsiString, AnsiString> before;
+  for (TField* f : dm->cdsFoot->Fields())
+    if (!Is<TDataSetField>(f)) before[f->FieldName] = f->AsString();
+  // The bill's component at 0040 replaces one that has loss lines: the
+  // question is refused inside the component's rule.
+  EXPECT_THROW(F("TC004")->SetText("0040"), EAbort);
+  EXPECT_EQ(Messages(), (TLog{"C200048"}));
+  for (TField* f : dm->cdsFoot->Fields()) {
+    if (!Is<TDataSetField>(f)) {
+      EXPECT_EQ(f->AsString(), before[f->FieldName]) << f->FieldName;
+    }
+  }
+  EXPECT_EQ(LossCount("0001", "0010"), 2);
+  EXPECT_TRUE(window->Loaded.empty());
+}
+
 // --- Component ----------------------------------------------------------------
 
 TEST_F(Dizo27Foot, RefusedComponentsKeepNameUnitAndAttribute) {
