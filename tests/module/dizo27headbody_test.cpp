@@ -94,6 +94,19 @@ TEST_F(Dizo27Fixture, DocumentDateBeforeThePeriodIsRefusedAndNotCopied) {
   EXPECT_EQ(Messages(), (TLog{"E100013"}));
 }
 
+TEST_F(Dizo27Fixture, ImpossibleDocumentDatesAreRefusedByTheDateCheck) {
+  NewDocument();
+  H("TA001")->SetText("EC02");
+  H("TA009")->SetText("2024/02/29");
+  for (const char* bad : {"2024/02/30", "2023/13/01", "abc"}) {
+    log.clear();
+    EXPECT_THROW(H("TA009")->SetText(bad), EAbort) << bad;
+    EXPECT_EQ(Messages().size(), 1u) << bad;
+    EXPECT_EQ(H("TA009")->AsString(), "20240229");
+    EXPECT_EQ(H("TA003")->AsString(), "20240229");
+  }
+}
+
 TEST_F(Dizo27Fixture, DocumentDateRenumbersOnlyANewDocument) {
   NewDocument();
   H("TA001")->SetText("EC01");  // numbered by the full date
