@@ -173,12 +173,15 @@ class EndToEnd : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
+  // A host logged in as user, loading programs from folder under the test
+  // programs' folder (or from an absolute folder).
   std::unique_ptr<Child> Host(const std::string& user, const std::string& folder, int port = 0) {
+    const std::string work = folder.rfind('/', 0) == 0 ? folder : std::string(TEST_PLUGINS_DIR) + folder;
     return std::make_unique<Child>(
         std::vector<std::string>{RAZORODESK_EXE, "--server",
                                  "localhost:" + std::to_string(port ? port : port_), "--user", user,
-                                 "--company", "01", "--database", "DEMO", "--work-folder",
-                                 std::string(TEST_PLUGINS_DIR) + folder, "--password-stdin", "--control"},
+                                 "--company", "01", "--database", "DEMO", "--work-folder", work,
+                                 "--password-stdin", "--control"},
         (dir_ / ("razorodesk-" + user + ".log")).string());
   }
   std::string HostLog(const std::string& user) {
@@ -255,6 +258,24 @@ TEST_F(EndToEnd, MissingOrBrokenProgramLibrariesAreReportedAndTheHostGoesOn) {
     host->Send("quit");
     EXPECT_EQ(host->Wait(), 0);
   }
+}
+
+// The real plug-in without its change-order window: the controller's Open
+// fails with the library's internal error, which the host shows and survives.
+TEST_F(EndToEnd, TheRealPluginReportsItsMissingWindowClass) {
+  auto host = Host("admin", PLUGINS_DIR);
+  host->Send("admin");
+  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog("admin");
+  host->Send("open DIZO27C");
+  ASSERT_TRUE(host->WaitFor("event start DIZO27C")) << HostLog("admin");
+  bool shown = false;
+  for (const auto& l : host->Lines)
+    if (l.rfind("dialog ", 0) == 0 && l.find("Vad DLL Internal Error :") != std::string::npos &&
+        l.find("Not Assign \"frmRadicalClass\" varible") != std::string::npos)
+      shown = true;
+  EXPECT_TRUE(shown) << HostLog("admin");
+  host->Send("quit");
+  EXPECT_EQ(host->Wait(), 0) << HostLog("admin");
 }
 
 }  // namespace
