@@ -39,8 +39,7 @@ TFDbCheckBox::TFDbCheckBox(TComponent* AOwner)
 TFDbCheckBox::~TFDbCheckBox() { link_->SetDataSource(nullptr); }
 
 void TFDbCheckBox::SetDataSource(TDataSource* value) {
-  if (value != nullptr) value->FreeNotification(this);
-  link_->SetDataSource(value);
+  SetControlDataSource(this, *link_, value);
   ApplyAutoCaption();
 }
 
@@ -72,7 +71,7 @@ void TFDbCheckBox::ActiveChange(TObject*) { ApplyAutoCaption(); }
 
 void TFDbCheckBox::Notification(TComponent* component, TOperation operation) {
   TBitCheckBox::Notification(component, operation);
-  if (operation == opRemove && link_ && component == link_->DataSource()) link_->SetDataSource(nullptr);
+  ReleaseRemovedDataSource(link_.get(), component, operation);
 }
 
 void TFDbCheckBox::CMGetDataLink(TMessage& m) { m.Result = LRESULT(link_.get()); }

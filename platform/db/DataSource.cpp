@@ -84,6 +84,17 @@ void TDataLink::SetDataSource(TDataSource* value) {
   UpdateState();
 }
 
+void SetControlDataSource(TComponent* control, TDataLink& link, TDataSource* value) {
+  if (value != nullptr) value->FreeNotification(control);
+  link.SetDataSource(value);
+}
+
+bool ReleaseRemovedDataSource(TDataLink* link, TComponent* component, TOperation operation) {
+  if (operation != opRemove || link == nullptr || component != link->DataSource()) return false;
+  link->SetDataSource(nullptr);
+  return true;
+}
+
 TDataSet* TDataLink::DataSet() const { return source_ != nullptr ? source_->DataSet() : nullptr; }
 
 bool TDataLink::Active() const { return active_; }

@@ -86,6 +86,13 @@ class TDataLink {
   bool updating_ = false;
 };
 
+// A data-aware control's end of the link: the control is told when the
+// source it points at is freed, and lets go of it then.
+void SetControlDataSource(TComponent* control, TDataLink& link, TDataSource* value);
+// From a control's Notification: drops the link's source when that is the
+// component being removed; true when it did.
+bool ReleaseRemovedDataSource(TDataLink* link, TComponent* component, TOperation operation);
+
 // A data link bound to one field by name.
 class TFieldDataLink : public TDataLink {
  public:

@@ -40,16 +40,13 @@ TDBEdit::TDBEdit(TComponent* AOwner) : TCustomEdit(AOwner), link_(std::make_uniq
 
 TDBEdit::~TDBEdit() { link_->SetDataSource(nullptr); }
 
-void TDBEdit::SetDataSource(TDataSource* value) {
-  if (value != nullptr) value->FreeNotification(this);
-  link_->SetDataSource(value);
-}
+void TDBEdit::SetDataSource(TDataSource* value) { SetControlDataSource(this, *link_, value); }
 
 void TDBEdit::SetDataField(const AnsiString& value) { link_->SetFieldName(value); }
 
 void TDBEdit::Notification(TComponent* component, TOperation operation) {
   TCustomEdit::Notification(component, operation);
-  if (operation == opRemove && link_ && component == link_->DataSource()) link_->SetDataSource(nullptr);
+  ReleaseRemovedDataSource(link_.get(), component, operation);
 }
 
 void TDBEdit::DataChange(TObject*) {
@@ -162,14 +159,11 @@ TDBText::TDBText(TComponent* AOwner) : TCustomLabel(AOwner), link_(std::make_uni
   SetAutoSize(false);
 }
 TDBText::~TDBText() { link_->SetDataSource(nullptr); }
-void TDBText::SetDataSource(TDataSource* value) {
-  if (value != nullptr) value->FreeNotification(this);
-  link_->SetDataSource(value);
-}
+void TDBText::SetDataSource(TDataSource* value) { SetControlDataSource(this, *link_, value); }
 void TDBText::SetDataField(const AnsiString& value) { link_->SetFieldName(value); }
 void TDBText::Notification(TComponent* component, TOperation operation) {
   TCustomLabel::Notification(component, operation);
-  if (operation == opRemove && link_ && component == link_->DataSource()) link_->SetDataSource(nullptr);
+  ReleaseRemovedDataSource(link_.get(), component, operation);
 }
 void TDBText::DataChange(TObject*) {
   TField* f = link_->Field();
@@ -186,14 +180,11 @@ TDBCheckBox::TDBCheckBox(TComponent* AOwner)
   link_->OnUpdateData = TNotifyEvent::Function([this](TObject* s) { UpdateData(s); });
 }
 TDBCheckBox::~TDBCheckBox() { link_->SetDataSource(nullptr); }
-void TDBCheckBox::SetDataSource(TDataSource* value) {
-  if (value != nullptr) value->FreeNotification(this);
-  link_->SetDataSource(value);
-}
+void TDBCheckBox::SetDataSource(TDataSource* value) { SetControlDataSource(this, *link_, value); }
 void TDBCheckBox::SetDataField(const AnsiString& value) { link_->SetFieldName(value); }
 void TDBCheckBox::Notification(TComponent* component, TOperation operation) {
   TCustomCheckBox::Notification(component, operation);
-  if (operation == opRemove && link_ && component == link_->DataSource()) link_->SetDataSource(nullptr);
+  ReleaseRemovedDataSource(link_.get(), component, operation);
 }
 
 void TDBCheckBox::DataChange(TObject*) {
@@ -273,14 +264,11 @@ TDBMemo::TDBMemo(TComponent* AOwner) : TMemo(AOwner), link_(std::make_unique<TFi
       [this](TObject*) { ReadOnly = link_->Field() == nullptr || !link_->CanModify(); });
 }
 TDBMemo::~TDBMemo() { link_->SetDataSource(nullptr); }
-void TDBMemo::SetDataSource(TDataSource* value) {
-  if (value != nullptr) value->FreeNotification(this);
-  link_->SetDataSource(value);
-}
+void TDBMemo::SetDataSource(TDataSource* value) { SetControlDataSource(this, *link_, value); }
 void TDBMemo::SetDataField(const AnsiString& value) { link_->SetFieldName(value); }
 void TDBMemo::Notification(TComponent* component, TOperation operation) {
   TMemo::Notification(component, operation);
-  if (operation == opRemove && link_ && component == link_->DataSource()) link_->SetDataSource(nullptr);
+  ReleaseRemovedDataSource(link_.get(), component, operation);
 }
 void TDBMemo::DataChange(TObject*) {
   showing_ = true;
@@ -325,14 +313,11 @@ TDBComboBox::TDBComboBox(TComponent* AOwner)
   link_->OnUpdateData = TNotifyEvent::Function([this](TObject* s) { UpdateData(s); });
 }
 TDBComboBox::~TDBComboBox() { link_->SetDataSource(nullptr); }
-void TDBComboBox::SetDataSource(TDataSource* value) {
-  if (value != nullptr) value->FreeNotification(this);
-  link_->SetDataSource(value);
-}
+void TDBComboBox::SetDataSource(TDataSource* value) { SetControlDataSource(this, *link_, value); }
 void TDBComboBox::SetDataField(const AnsiString& value) { link_->SetFieldName(value); }
 void TDBComboBox::Notification(TComponent* component, TOperation operation) {
   TCustomComboBox::Notification(component, operation);
-  if (operation == opRemove && link_ && component == link_->DataSource()) link_->SetDataSource(nullptr);
+  ReleaseRemovedDataSource(link_.get(), component, operation);
 }
 void TDBComboBox::DataChange(TObject*) {
   TField* f = link_->Field();
@@ -399,14 +384,11 @@ TDBRadioGroup::~TDBRadioGroup() {
   values_->OnChange = nullptr;
   link_->SetDataSource(nullptr);
 }
-void TDBRadioGroup::SetDataSource(TDataSource* value) {
-  if (value != nullptr) value->FreeNotification(this);
-  link_->SetDataSource(value);
-}
+void TDBRadioGroup::SetDataSource(TDataSource* value) { SetControlDataSource(this, *link_, value); }
 void TDBRadioGroup::SetDataField(const AnsiString& value) { link_->SetFieldName(value); }
 void TDBRadioGroup::Notification(TComponent* component, TOperation operation) {
   TRadioGroup::Notification(component, operation);
-  if (operation == opRemove && link_ && component == link_->DataSource()) link_->SetDataSource(nullptr);
+  ReleaseRemovedDataSource(link_.get(), component, operation);
 }
 AnsiString TDBRadioGroup::ValueOf(int index) const {
   if (index < 0 || index >= const_cast<TDBRadioGroup*>(this)->Items()->Count()) return {};
@@ -480,14 +462,12 @@ TDBNavigator::~TDBNavigator() {
   link_->SetDataSource(nullptr);
 }
 void TDBNavigator::SetDataSource(TDataSource* value) {
-  if (value != nullptr) value->FreeNotification(this);
-  link_->SetDataSource(value);
+  SetControlDataSource(this, *link_, value);
   UpdateButtons();
 }
 void TDBNavigator::Notification(TComponent* component, TOperation operation) {
   TCustomPanel::Notification(component, operation);
-  if (operation == opRemove && link_ && component == link_->DataSource()) {
-    link_->SetDataSource(nullptr);
+  if (ReleaseRemovedDataSource(link_.get(), component, operation)) {
     UpdateButtons();
   }
 }

@@ -108,15 +108,13 @@ TCustomDBGrid::TCustomDBGrid(TComponent* AOwner)
 TCustomDBGrid::~TCustomDBGrid() { link_->SetDataSource(nullptr); }
 
 void TCustomDBGrid::SetDataSource(TDataSource* value) {
-  if (value != nullptr) value->FreeNotification(this);
-  link_->SetDataSource(value);
+  SetControlDataSource(this, *link_, value);
   LayoutChanged();
 }
 
 void TCustomDBGrid::Notification(TComponent* component, TOperation operation) {
   TCustomGrid::Notification(component, operation);
-  if (operation == opRemove && link_ && component == link_->DataSource()) {
-    link_->SetDataSource(nullptr);
+  if (ReleaseRemovedDataSource(link_.get(), component, operation)) {
     LayoutChanged();
   }
 }
