@@ -789,31 +789,22 @@ void TWinControl::KeyPress(char& key) {
   if (OnKeyPress) OnKeyPress(this, key);
 }
 
-bool TWinControl::DoKeyDown(TMessage& m) {
+bool TWinControl::DoKey(TMessage& m, void (TWinControl::*handler)(Word& key, TShiftState shift)) {
   Word key = Word(m.WParam);
   TShiftState shift = KeyboardShiftState();
   TCustomForm* form = GetParentForm(this);
   if (form != nullptr && form != static_cast<TControl*>(this) && form->KeyPreview) {
-    form->KeyDown(key, shift);
+    (form->*handler)(key, shift);
     if (key == 0 || !ControlExists(this)) return true;
   }
-  KeyDown(key, shift);
+  (this->*handler)(key, shift);
   m.WParam = key;
   return key == 0 || !ControlExists(this);
 }
 
-bool TWinControl::DoKeyUp(TMessage& m) {
-  Word key = Word(m.WParam);
-  TShiftState shift = KeyboardShiftState();
-  TCustomForm* form = GetParentForm(this);
-  if (form != nullptr && form != static_cast<TControl*>(this) && form->KeyPreview) {
-    form->KeyUp(key, shift);
-    if (key == 0 || !ControlExists(this)) return true;
-  }
-  KeyUp(key, shift);
-  m.WParam = key;
-  return key == 0 || !ControlExists(this);
-}
+bool TWinControl::DoKeyDown(TMessage& m) { return DoKey(m, &TWinControl::KeyDown); }
+
+bool TWinControl::DoKeyUp(TMessage& m) { return DoKey(m, &TWinControl::KeyUp); }
 
 bool TWinControl::DoKeyPress(TMessage& m) {
   char ch = char(m.WParam);

@@ -395,6 +395,8 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
+  // DoKeyDown and DoKeyUp: the form's preview, then handler on this control.
+  bool DoKey(TMessage& message, void (TWinControl::*handler)(Word& key, TShiftState shift));
   HWND handle_ = 0;
   bool tabStop_ = false;
   int alignDisabled_ = 0;
