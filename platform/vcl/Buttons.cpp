@@ -160,20 +160,10 @@ void TBitBtn::Click() {
 }
 
 void TBitBtn::PaintWindow(TCanvas& c) {
-  TRect r = ClientRect();
   bool focused = Focused();
-  if (Default || focused) {
-    c.Brush()->SetColor(clWindowFrame);
-    c.FrameRect(r);
-    InflateRect(r, -1, -1);
-  }
-  DrawFrameControl(&c, r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed_ ? DFCS_PUSHED : 0));
-  c.Font()->Assign(Font());
+  TRect r = PaintButtonFrame(c, focused);
   DrawButtonFace(c, r, glyph_, Enabled() ? (pressed_ ? 2 : 0) : 1, Caption(), Layout, Enabled());
-  if (focused) {
-    InflateRect(r, -4, -4);
-    c.DrawFocusRect(r);
-  }
+  if (focused) PaintButtonFocus(c, r);
 }
 
 // ---------------------------------------------------------------------------

@@ -767,8 +767,16 @@ void TButton::DefaultKeyDown(Word key, TShiftState) {
 }
 
 void TButton::PaintWindow(TCanvas& c) {
-  TRect r = ClientRect();
   bool focused = Focused();
+  TRect r = PaintButtonFrame(c, focused);
+  if (!Enabled()) c.Font()->SetColor(clGrayText);
+  c.Brush()->SetStyle(bsClear);
+  DrawText(&c, Caption(), -1, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  if (focused) PaintButtonFocus(c, r);
+}
+
+TRect TButton::PaintButtonFrame(TCanvas& c, bool focused) {
+  TRect r = ClientRect();
   if (Default || focused) {
     c.Brush()->SetColor(clWindowFrame);
     c.FrameRect(r);
@@ -776,13 +784,12 @@ void TButton::PaintWindow(TCanvas& c) {
   }
   DrawFrameControl(&c, r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed_ ? DFCS_PUSHED : 0));
   c.Font()->Assign(Font());
-  if (!Enabled()) c.Font()->SetColor(clGrayText);
-  c.Brush()->SetStyle(bsClear);
-  DrawText(&c, Caption(), -1, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  if (focused) {
-    InflateRect(r, -4, -4);
-    c.DrawFocusRect(r);
-  }
+  return r;
+}
+
+void TButton::PaintButtonFocus(TCanvas& c, TRect face) {
+  InflateRect(face, -4, -4);
+  c.DrawFocusRect(face);
 }
 
 TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 97, 17); }

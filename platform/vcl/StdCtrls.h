@@ -169,6 +169,11 @@ class TButton : public TButtonControl {
 
  protected:
   void DefaultKeyDown(Word key, TShiftState shift) override;
+  // The push button's frame (a dark edge when Default or focused) with the
+  // font set; returns the face inside it.
+  TRect PaintButtonFrame(TCanvas& canvas, bool focused);
+  // The focus rectangle inside the face.
+  static void PaintButtonFocus(TCanvas& canvas, TRect face);
   VCL_MESSAGE(TButton, CM_DIALOGKEY, CMDialogKey)
   VCL_MESSAGE(TButton, CM_DIALOGCHAR, CMDialogChar)
   bool pressed_ = false;
