@@ -31,19 +31,8 @@ VCL_PUBLISHED(TFDBGrid) {
 
 double LedgerAmount(TField* field) {
   if (field == nullptr || field->IsNull()) return 0;
-  switch (field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-      return field->AsFloat();
-    default:
-      return StrToFloatDef(Trim(field->Text()), 0);
-  }
+  if (IsNumericFieldType(field->DataType())) return field->AsFloat();
+  return StrToFloatDef(Trim(field->Text()), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -33,22 +33,6 @@ VCL_PUBLISHED(TdmBase) {
 
 namespace {
 
-bool IsNumericType(TFieldType type) {
-  switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsWordBoundary(char c) { return c == '\r' || c == '\n' || c == ' ' || c == ',' || c == ':' || c == ';'; }
 
 // The first " FROM " keyword of an upper-cased text outside parentheses
@@ -390,7 +374,7 @@ void TdmBase::ApplyNumberFormats(const AnsiString& List, int Decimals, bool Mone
     const AnsiString fields = entry.substr(colon + 1);
     for (int f = 1; f <= TokenCount(fields, ","); ++f) {
       auto* field = As<TNumericField>(ds->FindField(Trim(GetToken(fields, ",", f))));
-      if (field == nullptr || !IsNumericType(field->DataType())) continue;
+      if (field == nullptr || !IsNumericFieldType(field->DataType())) continue;
       if (!field->OnGetText)
         field->OnGetText =
             Money ? Bind(this, &TdmBase::MoneyFieldGetText) : Bind(this, &TdmBase::QuantityFieldGetText);
@@ -459,7 +443,7 @@ void TdmBase::MoneyFieldGetText(TField* Sender, AnsiString& Text, bool) {
 }
 
 void TdmBase::NumberFieldSetText(TField* Sender, const AnsiString& Text) {
-  if (!IsNumericType(Sender->DataType())) {
+  if (!IsNumericFieldType(Sender->DataType())) {
     Sender->SetAsString(Text);
     return;
   }

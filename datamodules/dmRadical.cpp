@@ -71,22 +71,6 @@ const TSystemLabel kSystemLabels[] = {{"COMPANY", "sCompany", "公司编号"},
 
 AnsiString LocalDate() { return FormatDateTime("yyyymmdd", Date()); }
 
-bool Numeric(TFieldType type) {
-  switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool Temporal(TFieldType type) { return type == ftDate || type == ftTime || type == ftDateTime; }
 
 // The keys of a lookup as an array: unassigned, null or blank keys become
@@ -438,7 +422,7 @@ void TdmRadical::BuildKeyCondition(TDataSet* DataSet, const AnsiString& KeyField
     AnsiString term;
     if (field->IsNull()) {
       term = name + " IS NULL";
-    } else if (Numeric(field->DataType())) {
+    } else if (IsNumericFieldType(field->DataType())) {
       term = name + "=" +
              (field->DataType() == ftFloat || field->DataType() == ftCurrency || field->DataType() == ftBCD
                   ? FloatToStr(field->AsFloat())

@@ -438,6 +438,22 @@ TDataSetField::~TDataSetField() {
   if (nested_ != nullptr) nested_->SetDataSetField(nullptr);
 }
 
+bool IsNumericFieldType(TFieldType type) {
+  switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+      return true;
+    default:
+      return false;
+  }
+}
+
 TClass DefaultFieldClass(TFieldType type) {
   switch (type) {
     case ftString:

@@ -306,6 +306,8 @@ class TDataSetField : public TField {
 
 // The field class of a data type (TStringField for ftString, ...).
 TClass DefaultFieldClass(TFieldType type);
+// True for the integer, float, currency and BCD types.
+bool IsNumericFieldType(TFieldType type);
 
 // The fields of a dataset, in their order; not an owner.
 class TFields {
