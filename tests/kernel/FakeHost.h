@@ -2,14 +2,16 @@
 // the host manager (messages by kind and number, product id, dependency
 // version, its three service objects) and the validator, lookup window and
 // counter, each recording the arguments it was called with. And a fake
-// owner window for the broker.
+// owner window for the broker, and a broker bound to both.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kernel/BrokerOwner.h"
+#include "kernel/Brokers.h"
 #include "platform/automation/Automation.h"
 #include "platform/vcl/Forms.h"
 
@@ -155,5 +157,17 @@ class TFakeOwner : public TComponent, public TFakeOwnerState {
  public:
   TFakeOwner() : TComponent(nullptr) {}
 };
+
+// A broker freed by owner that works through host, for user U01 of company
+// C01 on database DEMO in program DIZO27.
+inline TBrokers* NewFakeHostBroker(TComponent* owner, const std::shared_ptr<TFakeHostManager>& host) {
+  auto* broker = new TBrokers(owner);
+  broker->WorkManager = OleObject(host);
+  broker->ProgramID = "DIZO27";
+  broker->UserID = "U01";
+  broker->CompanyID = "C01";
+  broker->DataBase = "DEMO";
+  return broker;
+}
 
 }  // namespace dizo::test

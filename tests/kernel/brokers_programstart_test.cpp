@@ -46,12 +46,7 @@ class TStartHost : public TFakeHostManager {
 class BrokersProgramStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    broker = new TBrokers(&owner);
-    broker->WorkManager = OleObject(host);
-    broker->ProgramID = "DIZO27";
-    broker->UserID = "U01";
-    broker->CompanyID = "C01";
-    broker->DataBase = "DEMO";
+    broker = test::NewFakeHostBroker(&owner, host);
     broker->Counter = OleObject(host->Counter);
     host->Messages["E000032"] = "%s";
     host->Messages["I200007"] = "queued";

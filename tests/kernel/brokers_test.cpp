@@ -18,12 +18,7 @@ class BrokersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetBeepHook([this](UINT) { ++beeps; });
-    broker = new TBrokers(&owner);
-    broker->WorkManager = OleObject(host);
-    broker->ProgramID = "DIZO27";
-    broker->UserID = "U01";
-    broker->CompanyID = "C01";
-    broker->DataBase = "DEMO";
+    broker = test::NewFakeHostBroker(&owner, host);
   }
   void TearDown() override { SetBeepHook(nullptr); }
   // The program master record the validator answers for ADMMB 06.
