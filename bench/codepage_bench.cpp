@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/RatioReporter.h"
 #include "platform/rtl/CodePage.h"
 
 namespace {
@@ -134,19 +135,6 @@ void OursStrings(benchmark::State& state, UINT cp) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.bytes.size()));
 }
 
-// Keeps each run's speed so that main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) speed[run.benchmark_name()] = it->second;
-    }
-  }
-  std::map<std::string, double> speed;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,7 +152,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

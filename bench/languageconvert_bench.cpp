@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "bench/RatioReporter.h"
 #include "localisation/Language_Convert.h"
 #include "platform/rtl/FileUtils.h"
 
@@ -95,19 +96,6 @@ void IcuRoundTrip(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(gb.size()));
 }
 
-// Keeps each run's speed so that main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) speed[run.benchmark_name()] = it->second;
-    }
-  }
-  std::map<std::string, double> speed;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +118,7 @@ int main(int argc, char** argv) {
       {"ToGB/icu", IcuToGB},         {"RoundTrip/table", TableRoundTrip}, {"RoundTrip/icu", IcuRoundTrip}};
   for (const auto& [name, fn] : runs) benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
