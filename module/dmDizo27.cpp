@@ -1017,7 +1017,7 @@ void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
   if (configuredMain && attribute == "C") Refuse("E", "100116");
 
   TRecordGuard guard(cdsFoot, Sender);
-  // Name, specification, unit, small unit and attribute of the INVMB row.
+  // Name, size and model (规格), unit, small unit and attribute of the INVMB row.
   const std::pair<const char*, int> targets[] = {
       {"TC005C1", 0}, {"TC005C2", 1}, {"TC006", 2}, {"TC007", 6}, {"TC005C3", 7}};
   for (auto [name, k] : targets)
