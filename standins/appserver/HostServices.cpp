@@ -1,5 +1,13 @@
 #include "standins/appserver/HostServices.h"
 
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/automation/XMLDOM.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/PasswordHash.h"
@@ -153,6 +161,296 @@ const std::vector<Lookup>& Lookups() {
   return lookups;
 }
 
+// ---------------------------------------------------------------------------
+// The workflow's answers
+
+// Text for XML element content and HTML: the five special characters escaped.
+std::string Escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  return out;
+}
+
+std::string Element(const char* name, std::string_view text) {
+  return std::string("<") + name + ">" + Escaped(text) + "</" + name + ">";
+}
+
+// The head table of the program that a sign-off form belongs to; nullptr for
+// a form that no program of the company names.
+const TableDef* SignOffHeadTable(Database& db, const std::string& company, const std::string& form) {
+  static const std::pair<const char*, const char*> programs[] = {{"DIZO27C", "BOMTA"}};
+  auto rows = db.Query("SELECT DISTINCT MQ001 FROM ADMMQ WHERE MQ003=? AND COMPANY=?", {form, company});
+  for (const auto& r : rows)
+    for (const auto& [program, table] : programs)
+      if (vcl::SameText(vcl::VarToStr(r[0]), program)) return FindTable(table);
+  return nullptr;
+}
+
+// The key values of a key condition as the plug-in writes it:
+// [TABLE.]KEY1='v1' and [TABLE.]KEY2='v2' ..., each key column of the table
+// exactly once, values as SQL literals with embedded quotes doubled. Nothing
+// else is accepted; nullopt when the text is anything other than that.
+std::optional<std::vector<std::string>> ParseKeyCondition(std::string_view text, const TableDef& table) {
+  if (text.size() > 2000) return std::nullopt;
+  std::vector<std::optional<std::string>> values(table.key.size());
+  size_t pos = 0;
+  auto skipBlanks = [&] {
+    while (pos < text.size() &&
+           (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
+      ++pos;
+  };
+  auto identifier = [&]() -> std::string {
+    size_t start = pos;
+    while (pos < text.size() && (std::isalnum(static_cast<unsigned char>(text[pos])) || text[pos] == '_'))
+      ++pos;
+    return std::string(text.substr(start, pos - start));
+  };
+  for (bool first = true;; first = false) {
+    skipBlanks();
+    if (pos == text.size()) {
+      if (first) return std::nullopt;
+      break;
+    }
+    if (!first) {
+      if (!vcl::SameText(identifier(), "and")) return std::nullopt;
+      skipBlanks();
+    }
+    std::string name = identifier();
+    if (pos < text.size() && text[pos] == '.') {
+      if (!vcl::SameText(name, table.name)) return std::nullopt;
+      ++pos;
+      name = identifier();
+    }
+    size_t column = table.key.size();
+    for (size_t k = 0; k < table.key.size(); ++k)
+      if (vcl::SameText(name, table.key[k])) column = k;
+    if (column == table.key.size() || values[column]) return std::nullopt;
+    skipBlanks();
+    if (pos >= text.size() || text[pos] != '=') return std::nullopt;
+    ++pos;
+    skipBlanks();
+    if (pos >= text.size() || text[pos] != '\'') return std::nullopt;
+    std::string value;
+    for (++pos;; ++pos) {
+      if (pos >= text.size()) return std::nullopt;  // unterminated literal
+      if (text[pos] == '\'') {
+        if (pos + 1 < text.size() && text[pos + 1] == '\'') {
+          value += '\'';
+          ++pos;
+          continue;
+        }
+        ++pos;
+        break;
+      }
+      value += text[pos];
+    }
+    values[column] = value;
+  }
+  std::vector<std::string> out;
+  for (auto& v : values) {
+    if (!v) return std::nullopt;
+    out.push_back(*v);
+  }
+  return out;
+}
+
+std::string JoinKeys(const std::vector<std::string>& keys) {
+  std::string out;
+  for (size_t i = 0; i < keys.size(); ++i) out += (i ? "||" : "") + keys[i];
+  return out;
+}
+
+// The approval records of a document, by pass, branch and record.
+Rows ApprovalRecords(Database& db, const std::string& company, const std::string& form,
+                     const std::string& keys) {
+  return db.Query(
+      "SELECT XA003, XA004, XA006, XA007, XA008, XA009, XA010, XA011, XA012, XA013 FROM XQAPPROVE "
+      "WHERE XA001=? AND XA002=? AND COMPANY=? ORDER BY XA003, XA004, XA005",
+      {form, keys, company});
+}
+
+std::string RetVal(const std::string& errNum, std::string_view errDis, const std::string& approveInfo) {
+  return "<RetVal><RetInfo>" + Element("ErrNum", errNum) + Element("ErrDis", errDis) +
+         "</RetInfo><ApproveInfo>" + approveInfo + "</ApproveInfo></RetVal>";
+}
+
+// "GetXqApprove" [user id, sign-off form id, key condition, code page]: the
+// document's approval records as RetVal > RetInfo and ApproveInfo >
+// PassNoInfoList > PassNoInfo > BranchInfoList > BranchInfo, each branch's
+// records one after another in it.
+std::string XqApproveAnswer(Database& db, const std::string& company, const Variant& params) {
+  const std::string form = ParamText(params, 1);
+  const std::string codePage = ParamText(params, 3);
+  if (!codePage.empty() && codePage != "936")
+    return RetVal("1004", "不支持的代码页 " + codePage.substr(0, 10) + "，签核信息只以 936 提供", "");
+  const TableDef* table = SignOffHeadTable(db, company, form);
+  if (!table) return RetVal("1001", "签核表单 " + form.substr(0, 20) + " 不属于任何作业", "");
+  std::string keyNames;
+  for (const auto& k : table->key) keyNames += (keyNames.empty() ? "" : ", ") + k;
+  auto keys = ParseKeyCondition(ParamText(params, 2), *table);
+  if (!keys)
+    return RetVal("1002",
+                  "键值条件无法识别：需要 " + table->name + " 的键值 " + keyNames + " 各一次，以引号括住的值",
+                  "");
+  std::string sql = "SELECT 1 FROM " + table->name + " WHERE COMPANY=?";
+  std::vector<Variant> args = {company};
+  for (size_t k = 0; k < table->key.size(); ++k) {
+    sql += " AND " + table->key[k] + "=?";
+    args.emplace_back((*keys)[k]);
+  }
+  if (db.Query(sql, args).empty()) return RetVal("1003", "键值条件所指的单据不存在", "");
+
+  Rows rows = ApprovalRecords(db, company, form, JoinKeys(*keys));
+  static const char* const recordTags[] = {"RecTime",          "ApproveTime",   "ApproveRet",
+                                           "RecPersonId",      "RecPersonName", "ApprovePersonId",
+                                           "ApprovePersonName"};
+  std::string list;
+  for (size_t r = 0; r < rows.size();) {
+    const std::string pass = vcl::VarToStr(rows[r][0]);
+    list += "<PassNoInfo>" + Element("PassNo", pass) + "<BranchInfoList>";
+    while (r < rows.size() && vcl::VarToStr(rows[r][0]) == pass) {
+      const std::string branch = vcl::VarToStr(rows[r][1]);
+      list += "<BranchInfo>" + Element("BranchNo", branch) + Element("FlowRole", vcl::VarToStr(rows[r][2]));
+      for (; r < rows.size() && vcl::VarToStr(rows[r][0]) == pass && vcl::VarToStr(rows[r][1]) == branch; ++r)
+        for (int c = 0; c < 7; ++c) list += Element(recordTags[c], vcl::VarToStr(rows[r][3 + c]));
+      list += "</BranchInfo>";
+    }
+    list += "</BranchInfoList></PassNoInfo>";
+  }
+  return RetVal("0", "", "<PassNoInfoList>" + list + "</PassNoInfoList>");
+}
+
+std::string NodeText(const vcl::IXMLDOMNodePtr& root, const char* xpath) {
+  auto node = root->selectSingleNode(xpath);
+  return node ? vcl::Trim(node->text()) : std::string();
+}
+
+// A file name part of plain characters only, with a hash of the original so
+// that distinct sheets never share a page.
+std::string FileStem(const std::string& form, const std::string& sheet) {
+  std::string stem;
+  for (char c : (form + "-" + sheet).substr(0, 60))
+    stem += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
+  char hash[20];
+  std::snprintf(hash, sizeof hash, "-%016zx", std::hash<std::string>{}(form + '\x03' + sheet));
+  return stem + hash;
+}
+
+std::string FileUrl(const std::filesystem::path& file) {
+  std::string out = "file://";
+  for (unsigned char c : file.string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+// The opinion page: the sheet's approval records as an HTML table (UTF-8).
+std::filesystem::path WriteOpinionPage(Database& db, const std::string& company, const std::string& form,
+                                       const std::string& sheet, const std::string& documentKeys) {
+  Rows rows = ApprovalRecords(db, company, form, documentKeys);
+  auto utf8 = [](const std::string& ansi) { return Escaped(vcl::AnsiToUtf8(ansi)); };
+  std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + utf8("签核意见") + " " +
+                     utf8(sheet) + "</title></head>\n<body><h1>" + utf8("签核意见") + "</h1>\n<p>" +
+                     utf8("表单") + " " + utf8(form) + " " + utf8("单号") + " " + utf8(sheet) + "</p>\n";
+  static const char* const headers[] = {"关号",     "支号",       "流程角色", "要求时间",   "签核时间",
+                                        "签核状态", "收件者编号", "收件者",   "签核者编号", "签核者"};
+  if (rows.empty()) {
+    html += "<p>" + utf8("尚无签核记录") + "</p>\n";
+  } else {
+    html += "<table border=\"1\">\n<tr>";
+    for (const char* h : headers) html += "<th>" + utf8(h) + "</th>";
+    html += "</tr>\n";
+    for (const auto& row : rows) {
+      html += "<tr>";
+      for (const auto& v : row) html += "<td>" + utf8(vcl::VarToStr(v)) + "</td>";
+      html += "</tr>\n";
+    }
+    html += "</table>\n";
+  }
+  html += "</body></html>\n";
+
+  std::filesystem::path folder = db.File().parent_path() / "opinions";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::filesystem::path file = std::filesystem::absolute(folder / (FileStem(form, sheet) + ".html"), ec);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << html;
+  out.close();
+  if (!out) throw vcl::EInOutError("CallWebService: cannot write the opinion page " + file.string());
+  return file;
+}
+
+// "CallWebService" [address, second connection value, request, "N"]: the
+// company's own workflow service answers the request method
+// GetApproveOpinion with the address of the sheet's opinion page.
+std::string WebServiceAnswer(Database& db, const std::string& company, const Variant& params) {
+  auto settings = db.Query("SELECT MB008, MB009 FROM MZTMB WHERE MB001=?", {company});
+  if (settings.empty() || vcl::VarToStr(settings[0][0]).empty() ||
+      vcl::VarToStr(settings[0][0]) != ParamText(params, 0) ||
+      vcl::VarToStr(settings[0][1]) != ParamText(params, 1))
+    throw EDatabaseError("CallWebService: '" + ParamText(params, 0).substr(0, 80) +
+                         "' is not the company's workflow service");
+  auto doc = vcl::CoDOMDocument::Create();
+  if (!doc->loadXML(ParamText(params, 2)))
+    throw EDatabaseError("CallWebService: the request is not well-formed XML: " +
+                         doc->parseError()->reason());
+  auto root = doc->documentElement();
+  if (!root || root->nodeName() != "Request")
+    throw EDatabaseError("CallWebService: the request's root element is not Request");
+  const std::string method = NodeText(root, "RequestMethod");
+  if (method != "GetApproveOpinion")
+    throw EDatabaseError("CallWebService: request method '" + method.substr(0, 40) + "' is not served");
+  const std::string form = NodeText(root, "RequestContent/ContentText/Form/TargetFormID");
+  const std::string sheet = NodeText(root, "RequestContent/ContentText/Form/TargetSheetNo");
+  if (form.empty() || sheet.empty())
+    throw EDatabaseError("CallWebService: the request names no TargetFormID and TargetSheetNo");
+
+  // The sheet's document, from the sheets the workflow made for its documents.
+  auto sheets = db.Query("SELECT ME001, ME002, ME003, ME004, ME005, ME006, ME007 FROM XQSME WHERE COMPANY=?",
+                         {company});
+  for (const auto& row : sheets) {
+    auto sheetDoc = vcl::CoDOMDocument::Create();
+    if (!sheetDoc->loadXML(vcl::VarToStr(row[6])) || !sheetDoc->documentElement()) continue;
+    auto top = sheetDoc->documentElement();
+    if (NodeText(top, "ResponseContent/ContentText/Form/TargetFormID") != form ||
+        NodeText(top, "ResponseContent/ContentText/Form/TargetSheetNo") != sheet)
+      continue;
+    std::vector<std::string> keys;
+    for (int k = 1; k <= 5; ++k)
+      if (!vcl::VarToStr(row[k]).empty()) keys.push_back(vcl::VarToStr(row[k]));
+    auto page = WriteOpinionPage(db, company, form, sheet, JoinKeys(keys));
+    return "<Response><ResponseContent><ContentText>" + Element("URL", FileUrl(page)) +
+           "</ContentText></ResponseContent></Response>";
+  }
+  throw EDatabaseError("CallWebService: the workflow has no sheet '" + sheet.substr(0, 40) + "' of form '" +
+                       form.substr(0, 20) + "'");
+}
+
 }  // namespace
 
 HostServices::HostServices(Database& db, SessionIdentity identity)
@@ -265,9 +563,8 @@ Variant HostServices::GetCounter(std::string_view name, const Variant& params) {
     tx.Commit();
     return 0;
   }
-  if (fn == "GETXQAPPROVE" || fn == "CALLWEBSERVICE")
-    return Variant(
-        AnsiString("<Response><ResponseContent><ContentText></ContentText></ResponseContent></Response>"));
+  if (fn == "GETXQAPPROVE") return Variant(XqApproveAnswer(db_, id_.company, params));
+  if (fn == "CALLWEBSERVICE") return Variant(WebServiceAnswer(db_, id_.company, params));
   throw EDatabaseError("Unknown server function '" + std::string(name.substr(0, 40)) + "'");
 }
 

@@ -152,6 +152,14 @@ std::vector<TableDef> Build() {
                     {"XQ001", "XQ002", "XQ003"}));
   t.push_back(Table("XQSME", "ME001 T20, ME002 T20, ME003 T20, ME004 T20, ME005 T20, ME006 T20, ME007 M,",
                     {"ME001", "ME002", "ME003", "ME004", "ME005", "ME006"}));
+  // The workflow's approval records: XA001 sign-off form id, XA002 the
+  // document's key values joined with "||", XA003 pass, XA004 branch, XA005
+  // record of the branch, then flow role, request and sign-off times, result,
+  // recipient and signer.
+  t.push_back(Table("XQAPPROVE",
+                    "XA001 T20, XA002 T255, XA003 I, XA004 I, XA005 I, XA006 T60, XA007 T19, XA008 T19,"
+                    "XA009 T20, XA010 T10, XA011 T30, XA012 T10, XA013 T30,",
+                    {"XA001", "XA002", "XA003", "XA004", "XA005"}));
   t.push_back(Table("ATTACH", "Parent T20, CompanyID T10, KeyText T255, FileName T255,",
                     {"Parent", "CompanyID", "KeyText", "FileName"}));
   t.push_back(Table("WARRANT", "NT001 T60, NT002 T60,", {"NT001", "NT002"}));
