@@ -13,16 +13,29 @@
 
 namespace appserver::testing {
 
-inline std::filesystem::path TemplateDir() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("as1-template-" + std::to_string(getpid()));
-    std::filesystem::remove_all(d);
-    InitDemo(Storage(d), HashStrength::Minimal);
+// The demo data generated once per test binary, removed when it ends.
+class TemplateFolder {
+ public:
+  TemplateFolder()
+      : dir_(std::filesystem::temp_directory_path() / ("as1-template-" + std::to_string(getpid()))) {
+    std::filesystem::remove_all(dir_);
+    InitDemo(Storage(dir_), HashStrength::Minimal);
     // A checkpoint folds the write-ahead log into the file before it is copied.
-    Storage(d).Open(kDemoDatabase)->ExecScript("PRAGMA wal_checkpoint(TRUNCATE)");
-    return d;
-  }();
-  return dir;
+    Storage(dir_).Open(kDemoDatabase)->ExecScript("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  ~TemplateFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+inline const std::filesystem::path& TemplateDir() {
+  static const TemplateFolder folder;
+  return folder.dir();
 }
 
 class DemoDatabase {
