@@ -255,6 +255,8 @@ class TCustomGrid : public TCustomControl {
   // raises EDBEditError when it does not fit the mask, keeping the editor.
   void UpdateText();
   TInplaceEdit* InplaceEditor() const { return editor_; }
+  // The focus is moving between the grid and its editor (not leaving them).
+  bool MovingFocus() const { return movingFocus_; }
 
   void InvalidateCell(int ACol, int ARow);
   void InvalidateRow(int ARow);
