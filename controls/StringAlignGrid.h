@@ -359,6 +359,8 @@ class TStringAlignGrid : public vcl::TStringGrid, public TAlignGridTexts {
   bool openAtExit_ = false;
   int savedSelStart_ = 0, savedSelLength_ = -1;  // -1: all
   vcl::TGridCoord lastHintCell_{-1, -1};
+  bool focusLeaving_ = false;
+  bool startedBeforeEditor_ = false;          // an edit started before the editor existed
   std::optional<T_nextcell> enterDirection_;  // NextCellEdit as Enter takes it (Shift reverses)
 };
 

@@ -43,7 +43,16 @@ void TStringAlignGrid::HideEdit(bool Cancel) {
     return;
   }
   int col = Col(), row = Row();
-  HideEditor();
+  // While the focus leaves, the editor goes without handing it to the grid.
+  bool leaving = focusLeaving_ || !editor_->Focused();
+  if (leaving) {
+    UpdateText();
+    editorMode_ = false;
+    editCell_ = {-1, -1};
+    editor_->Hide();
+  } else {
+    HideEditor();
+  }
   if (TNewInplaceEdit* e = Editor()) e->ForgetCell();
   Perform(WM_CELLLEFT, vcl::WPARAM(col), vcl::LPARAM(row));
 }
@@ -59,8 +68,10 @@ bool TStringAlignGrid::CanEditShow() {
   }
   if (!ComponentState().Contains(vcl::csDesigning)) can = can && GetCellEditable(Col(), Row());
   if (can) {
-    if (e == nullptr || !e->EditStarted) {
+    if (e == nullptr ? !startedBeforeEditor_ : !e->EditStarted) {
+      // The editor is made after the first answer: it takes the start then.
       if (e != nullptr) e->EditStarted = true;
+      startedBeforeEditor_ = e == nullptr;
       Perform(WM_EDITSTARTS, vcl::WPARAM(Col()), vcl::LPARAM(Row()));
       if (e != nullptr) e->RevertText = GridCellText(this, Col(), Row());
     }
@@ -131,7 +142,9 @@ void TStringAlignGrid::WMCellLeft(TMessage& m) {
   if (OnAfterEdit) OnAfterEdit(this, col, row);
 }
 
-void TStringAlignGrid::WMEditReopen(TMessage&) {
+void TStringAlignGrid::WMEditReopen(TMessage& m) {
+  // WParam 1: the focus comes back after a refused value.
+  if (m.WParam == 1 && CanFocus() && !Focused()) SetFocus();
   ShowEditor();
   if (TNewInplaceEdit* e = Editor()) {
     if (savedSelLength_ < 0) {
@@ -148,6 +161,11 @@ void TStringAlignGrid::WMEditIdle(TMessage&) {}
 // --- Focus
 
 void TStringAlignGrid::FocusLeaves() {
+  focusLeaving_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{focusLeaving_};
   if (EditorMode()) {
     openAtExit_ = true;
     if (TNewInplaceEdit* e = Editor()) {
@@ -158,7 +176,7 @@ void TStringAlignGrid::FocusLeaves() {
   }
   if (keepFocus_) {
     // The cell's value was refused: the focus stays in the grid.
-    if (CanFocus()) vcl::PostMessage(Handle(), WM_EDITREOPEN, 0, 0);
+    vcl::PostMessage(Handle(), WM_EDITREOPEN, 1, 0);
     return;
   }
   editorMode_ = false;

@@ -1,5 +1,7 @@
 #include "controls/StringAlignGridEditor.h"
 
+#include <utility>
+
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 
@@ -77,6 +79,8 @@ void TNewInplaceEdit::UpdateContents() {
   vcl::TInplaceEditList::UpdateContents();
   EditCol = col;
   EditRow = row;
+  RevertText = GridCellText(g, col, row);
+  if (std::exchange(g->startedBeforeEditor_, false)) EditStarted = true;
   SetFont(g->GetFontForCell(col, row));
   SetColor(g->GetCellColor(col, row));
   Multiline = g->EditMultiline;
@@ -148,6 +152,7 @@ void TNewInplaceEdit::KeyDown(vcl::Word& key, vcl::TShiftState shift) {
   }
   if (key == vcl::VK_RETURN && !alt && !ctrl && !Multiline) {
     g->KeyDown(key, shift);
+    eatReturn_ = key == 0;
     key = 0;
     return;
   }
@@ -178,6 +183,10 @@ void TNewInplaceEdit::KeyDown(vcl::Word& key, vcl::TShiftState shift) {
 void TNewInplaceEdit::KeyPress(char& key) {
   TStringAlignGrid* g = AlignGrid();
   if (g == nullptr) return vcl::TInplaceEditList::KeyPress(key);
+  if (std::exchange(eatReturn_, false) && key == '\r') {
+    key = 0;
+    return;
+  }
   if (!HasRecordedCell()) {
     key = 0;
     return;

@@ -59,6 +59,7 @@ class TNewInplaceEdit : public vcl::TInplaceEditList {
   bool IsListOnly() const;
   // Enters the item: the editor text and the cell take it.
   void EnterItem(const AnsiString& item);
+  bool eatReturn_ = false;  // the grid took Enter: its character is dropped
 };
 
 }  // namespace dizo
