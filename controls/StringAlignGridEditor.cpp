@@ -9,6 +9,7 @@ namespace dizo {
 
 using vcl::TRect;
 
+VCL_IMPLEMENT_CLASS(TPopupListbox)
 VCL_IMPLEMENT_CLASS(TNewInplaceEdit)
 
 namespace {
@@ -41,6 +42,23 @@ int TIncrementalSearch::Find(const vcl::TStrings& items, char key) {
     if (BeginsWith(ShownPart(items.Get(i)), SearchText)) return i;
   return -1;
 }
+
+TPopupListbox::TPopupListbox(vcl::TComponent* AOwner) : vcl::TGridPopupList(AOwner) {
+  ItemHeight = 14;
+  SetFloating(true);
+}
+
+void TPopupListbox::KeyPress(char& key) {
+  if (key == '\b' || key == 27) {
+    Search.SearchText.clear();
+  } else if (vcl::Byte(key) >= 0x20) {
+    int index = Search.Find(*Items(), key);
+    if (index >= 0) SetItemIndex(index);
+  }
+  key = 0;
+}
+
+vcl::TGridPopupList* TNewInplaceEdit::CreatePickList() { return new TPopupListbox(this); }
 
 TNewInplaceEdit::TNewInplaceEdit(vcl::TComponent* AOwner) : vcl::TInplaceEditList(AOwner) {
   SetButtonWidth(16);
@@ -95,15 +113,21 @@ void TNewInplaceEdit::BoundsChanged() {
 void TNewInplaceEdit::DoGetPickListItems() {
   TStringAlignGrid* g = AlignGrid();
   vcl::TStrings* items = PickList()->Items();
+  TGridStrings& values = PopupList()->Values;
   items->Clear();
-  Values.Clear();
+  values.Clear();
   TGridStrings* list = g != nullptr ? g->GetCellPickList(g->Col(), g->Row()) : nullptr;
   if (list == nullptr) return;
   for (int i = 0; i < list->Count(); ++i) {
     items->Add(ShownPart(list->Get(i)));
-    Values.Add(SecondPart(list->Get(i)));
+    values.Add(SecondPart(list->Get(i)));
   }
   DropDownRows = std::max(1, list->DropDownCount);
+  // Items as high as the text of the cell's font; the list takes the cell's colours.
+  vcl::TBitmap measure;
+  measure.Canvas()->Font()->Assign(g->GetFontForCell(g->Col(), g->Row()));
+  PickList()->ItemHeight = std::max(14, measure.Canvas()->TextHeight("w"));
+  PickList()->SetColor(g->GetCellColor(g->Col(), g->Row()));
 }
 
 void TNewInplaceEdit::EnterItem(const AnsiString& item) {

@@ -20,6 +20,20 @@ struct TIncrementalSearch {
   int Find(const vcl::TStrings& items, char key);
 };
 
+// The drop-down list of a pick-list cell: a parentless tool window on top of
+// the forms, so that it can pass the form's edges; the editor keeps the
+// focus. It keeps the second parts of the pick-list lines beside the items.
+class TPopupListbox : public vcl::TGridPopupList {
+  VCL_CLASS(TPopupListbox, vcl::TGridPopupList)
+  explicit TPopupListbox(vcl::TComponent* AOwner);
+  AnsiString Delimiter = "\t";
+  TGridStrings Values;
+  TIncrementalSearch Search;
+
+ protected:
+  void KeyPress(char& key) override;
+};
+
 class TNewInplaceEdit : public vcl::TInplaceEditList {
   VCL_CLASS(TNewInplaceEdit, vcl::TInplaceEditList)
   explicit TNewInplaceEdit(vcl::TComponent* AOwner);
@@ -31,8 +45,8 @@ class TNewInplaceEdit : public vcl::TInplaceEditList {
   bool EditStarted = false;
   AnsiString RevertText;
   TIncrementalSearch Search;
-  // The second parts of the pick-list lines, beside the shown items.
-  vcl::TStringList Values;
+  // The drop-down list (made at the first pick-list cell).
+  TPopupListbox* PopupList() { return static_cast<TPopupListbox*>(PickList()); }
 
   bool HasRecordedCell() const { return EditCol >= 0 && EditRow >= 0; }
   void ForgetCell() { EditCol = EditRow = -1; }
@@ -53,6 +67,7 @@ class TNewInplaceEdit : public vcl::TInplaceEditList {
   void DoExit() override;
   void DoEditButtonClick() override;
   void Paint() override;
+  vcl::TGridPopupList* CreatePickList() override;
 
  private:
   bool IsCheckBox() const;

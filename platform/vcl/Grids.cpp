@@ -175,6 +175,22 @@ TGridPopupList::TGridPopupList(TComponent* AOwner) : TCustomListBox(AOwner) {
   ItemHeight = 16;
 }
 
+void TGridPopupList::SetFloating(bool value) {
+  if (value == floating_) return;
+  floating_ = value;
+  if (value) SetParent(nullptr);
+  // The window is made again with the styles of its new kind.
+  if (HandleAllocated()) DestroyHandle();
+}
+
+void TGridPopupList::CreateParams(TCreateParams& params) {
+  TCustomListBox::CreateParams(params);
+  if (!floating_) return;
+  params.Style |= WS_POPUP;
+  params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+  params.WndParent = 0;
+}
+
 void TGridPopupList::MouseDown(TMouseButton button, TShiftState, int x, int y) {
   // No focus for the list: the item under the pointer is chosen.
   if (button != mbLeft) return;
@@ -224,9 +240,11 @@ void TInplaceEditList::SetButtonWidth(int value) {
   Invalidate();
 }
 
+TGridPopupList* TInplaceEditList::CreatePickList() { return new TGridPopupList(this); }
+
 TCustomListBox* TInplaceEditList::PickList() {
   if (pickList_ == nullptr) {
-    pickList_ = new TGridPopupList(this);
+    pickList_ = CreatePickList();
     pickList_->editor_ = this;
     pickList_->FreeNotification(this);
   }
@@ -262,8 +280,8 @@ void TInplaceEditList::DropDown() {
   DoGetPickListItems();
   TGridPopupList* list = pickList_;
   if (list == nullptr || !ControlExists(this)) return;
-  TCustomForm* form = GetParentForm(this);
-  list->SetParent(form);
+  TCustomForm* form = list->Floating() ? nullptr : GetParentForm(this);
+  if (!list->Floating()) list->SetParent(form);
   list->SetFont(Font());
   list->SetColor(Color());
   int count = list->Items()->Count();
@@ -279,6 +297,9 @@ void TInplaceEditList::DropDown() {
     x -= origin.x;
     y -= origin.y;
     if (y + height > form->ClientHeight() && y - Height() - height >= 0) y = y - Height() - height;
+  } else if (list->Floating() && Screen != nullptr && y + height > Screen->Height()) {
+    // Screen coordinates: above the editor when it would pass the screen's bottom.
+    y = y - Height() - height;
   }
   list->SetBounds(x, y, width, height);
   int index = -1;

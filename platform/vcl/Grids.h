@@ -100,14 +100,21 @@ class TInplaceEditList;
 
 // The drop-down list of a pick-list editor. It floats over the editor's
 // form (a child of the form, above the other controls) and never takes the
-// focus: the editor keeps it, and a click in the list picks an item.
+// focus: the editor keeps it, and a click in the list picks an item. A
+// Floating list has no parent at all: a tool window on top of every form,
+// shown without taking the activation and placed in screen coordinates, so
+// it can pass the form's edges.
 class TGridPopupList : public TCustomListBox {
   VCL_CLASS(TGridPopupList, TCustomListBox)
   explicit TGridPopupList(TComponent* AOwner);
   TInplaceEditList* Editor() const { return editor_; }
+  bool Floating() const { return floating_; }
+  void SetFloating(bool value);
 
  protected:
   friend class TInplaceEditList;
+  void CreateParams(TCreateParams& params) override;
+  bool floating_ = false;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -157,6 +164,8 @@ class TInplaceEditList : public TInplaceEdit {
  protected:
   virtual void DoEditButtonClick();
   virtual void DoGetPickListItems();
+  // Makes the pick list at its first use (a TGridPopupList by default).
+  virtual TGridPopupList* CreatePickList();
   // The drop-down keys; true when the key was consumed.
   virtual bool DoDropDownKeys(Word& key, TShiftState shift);
   void UpdateContents() override;

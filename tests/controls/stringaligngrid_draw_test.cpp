@@ -3,6 +3,8 @@
 // only with goEditing, check boxes, selection colours and the colour event.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "controls/StringAlignGrid.h"
 #include "controls/StringAlignGridEditor.h"
 #include "platform/vcl/Forms.h"
@@ -195,13 +197,68 @@ TEST(StringAlignGridDraw, TheDroppedPickList) {
   vcl::TCustomListBox* list = e->PickList();
   EXPECT_EQ(list->Items()->Count(), 4);
   EXPECT_EQ(list->Items()->Get(0), "AND") << "the part before the tab";
-  EXPECT_EQ(e->Values.Get(1), "或者") << "the second parts beside";
-  EXPECT_EQ(e->Values.Get(2), "(");
+  EXPECT_EQ(e->PopupList()->Values.Get(1), "或者") << "the second parts beside";
+  EXPECT_EQ(e->PopupList()->Values.Get(2), "(");
   EXPECT_EQ(list->ItemIndex(), 1) << "the editor's text is selected";
-  ControlShot(g.form, g.form, "stringaligngrid_dropped_list");
+  EXPECT_EQ(list->Parent(), nullptr) << "a parentless window over the form";
+  EXPECT_TRUE(e->Focused()) << "the editor keeps the focus";
+  // The form's picture with the floating list painted where it shows.
+  auto form = ControlShot(g.form, g.form);
+  vcl::TPoint origin = g.form->ClientOrigin();
+  int lx = list->Left() - origin.x, ly = list->Top() - origin.y;
+  auto picture = std::make_unique<vcl::TBitmap>();
+  picture->SetSize(std::max(form->Width(), lx + list->Width()),
+                   std::max(form->Height(), ly + list->Height()));
+  picture->Canvas()->Brush()->SetColor(vcl::clGray);
+  picture->Canvas()->FillRect(vcl::Rect(0, 0, picture->Width(), picture->Height()));
+  picture->Canvas()->CopyRect(vcl::Rect(0, 0, form->Width(), form->Height()), *form->Canvas(),
+                              vcl::Rect(0, 0, form->Width(), form->Height()));
+  vcl::TBitmap listPicture;
+  listPicture.SetSize(list->Width(), list->Height());
+  listPicture.Canvas()->Brush()->SetColor(list->Color());
+  listPicture.Canvas()->FillRect(vcl::Rect(0, 0, list->Width(), list->Height()));
+  listPicture.Canvas()->Font()->Assign(list->Font());
+  list->PaintWindow(*listPicture.Canvas());
+  picture->Canvas()->Draw(lx, ly, &listPicture);
+  picture->SaveToFile((std::filesystem::path(TEST_BINARY_DIR) / "stringaligngrid_dropped_list.png").string());
   list->SetItemIndex(0);
   e->CloseUp(true);
   EXPECT_EQ(s->Cells(1, 1), "AND");
+}
+
+TEST(StringAlignGridDraw, TheListDropsBelowOrAboveByTheScreen) {
+  struct Case {
+    int formTop;
+    bool above;
+  };
+  const int screen = vcl::Screen->Height();
+  for (Case c : {Case{0, false}, Case{screen - 200, true}}) {
+    Grid g;
+    TStringAlignGrid* s = g.grid;
+    s->SetOptions(s->Options() + vcl::TGridOptions{vcl::goEditing});
+    SetGridCellControl(s, 1, -1, false, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10", 3);
+    s->GetColControlInfo(1)->PickList()->DropDownCount = 6;
+    g.form->SetBounds(40, c.formTop, 560, 180);
+    g.form->Show();
+    s->SetFocus();
+    s->FocusCell(1, 3);
+    s->ShowEditor();
+    TNewInplaceEdit* e = s->Editor();
+    e->DropDown();
+    vcl::TCustomListBox* list = e->PickList();
+    vcl::TPoint at = e->ClientOrigin();
+    EXPECT_EQ(list->Height(), 6 * list->ItemHeight + 4) << "at most DropDownCount rows";
+    EXPECT_EQ(list->Left(), at.x);
+    if (c.above) {
+      EXPECT_EQ(list->Top() + list->Height(), at.y) << "above the editor near the screen's bottom";
+    } else {
+      EXPECT_EQ(list->Top(), at.y + e->Height()) << "below the editor";
+      EXPECT_GT(list->Top() + list->Height(), g.form->ClientOrigin().y + g.form->ClientHeight())
+          << "beyond the form's edge";
+    }
+    e->CloseUp(false);
+    EXPECT_FALSE(list->Visible());
+  }
 }
 
 }  // namespace

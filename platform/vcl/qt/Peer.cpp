@@ -422,6 +422,17 @@ std::unique_ptr<TPeer> CreatePeer(TWinControl* control, const TCreateParams& par
                         : nullptr;
   auto peer = std::make_unique<TPeer>(control, nullptr, nullptr);
   auto* w = new TControlWidget(peer.get(), parent);
+  if (parent == nullptr && (params.Style & WS_POPUP) != 0) {
+    // A floating pop-up: placed in screen coordinates, over the forms.
+    Qt::WindowFlags flags = Qt::FramelessWindowHint;
+    flags |= (params.ExStyle & WS_EX_TOOLWINDOW) != 0 ? Qt::Tool : Qt::Popup;
+    if ((params.ExStyle & WS_EX_TOPMOST) != 0) flags |= Qt::WindowStaysOnTopHint;
+    w->setWindowFlags(flags);
+    if ((params.ExStyle & WS_EX_NOACTIVATE) != 0) {
+      w->setAttribute(Qt::WA_ShowWithoutActivating);
+      w->setFocusPolicy(Qt::NoFocus);
+    }
+  }
   peer->Bind(w, w);
   // The parent's frame stays above its new child.
   if (parent != nullptr) control->Parent()->Peer()->SyncFrame();
