@@ -4,6 +4,18 @@
 
 namespace razorodesk {
 
+namespace {
+
+// The platform's reason without the address it names itself.
+AnsiString Reason(AnsiString text, const AnsiString& where) {
+  for (const AnsiString& said : {"Cannot connect to the application server at " + where + ": ",
+                                 " (application server at " + where + ")", " at " + where})
+    for (size_t at; (at = text.find(said)) != std::string::npos;) text.erase(at, said.size());
+  return text;
+}
+
+}  // namespace
+
 TServerLink::TServerLink() = default;
 TServerLink::~TServerLink() { Disconnect(); }
 
@@ -16,13 +28,14 @@ void TServerLink::Connect(const AnsiString& host, int port, int timeoutMs) {
   conn_->SetHost(host);
   conn_->SetPort(port);
   conn_->SetConnectTimeout(timeoutMs);
-  conn_->SetCallTimeout(60 * 1000);
+  conn_->SetCallTimeout(timeoutMs);
   try {
     conn_->Open();
   } catch (const vcl::Exception& e) {
     conn_.reset();
-    throw vcl::ESocketConnectionError("The application server at " + host + ":" + std::to_string(port) +
-                                      " cannot be reached: " + e.Message);
+    const AnsiString where = host + ":" + std::to_string(port);
+    throw vcl::ESocketConnectionError("The application server at " + where +
+                                      " cannot be reached: " + Reason(e.Message, where));
   }
 }
 
@@ -44,6 +57,7 @@ bool TServerLink::Login(const AnsiString& user, const AnsiString& password, cons
                         const AnsiString& database) {
   loggedIn_ = Services().Invoke("Login", {user, password, company, database}).AsInteger() == 0;
   if (loggedIn_) {
+    conn_->SetCallTimeout(kCallTimeoutMs);
     user_ = user;
     company_ = company;
     database_ = database;

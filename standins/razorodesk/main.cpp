@@ -5,9 +5,12 @@
 // "screenshot FILE", "programs", "quit"; the end of input is "quit"),
 // writes what happens to standard output ("event ..." lines, UTF-8), and
 // answers every modal window itself ("dialog CAPTION: TEXT", then OK or the
-// window's cancel).
+// window's cancel). With --headless the host answers them the same way and
+// writes each to standard error ("razorodesk: CAPTION: TEXT"); see
+// HostSettings.h.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -35,15 +38,35 @@ void Out(const std::string& line) {
   (void)ignored;
 }
 
-// Answers every modal window when no person is there.
-class TControlDriver : public vcl::TModalDriver {
+void Err(const std::string& line) {
+  std::string text = "razorodesk: " + vcl::AnsiToUtf8(line, 936) + "\n";
+  ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
+  (void)ignored;
+}
+
+// Answers every modal window when no person is there: a message box with
+// its default button, any other window with its cancel.
+class TUnattendedDriver : public vcl::TModalDriver {
  public:
+  TUnattendedDriver(bool toOutput, bool toError) : toOutput_(toOutput), toError_(toError) {}
   void Run(vcl::TCustomForm& form) override {
     AnsiString text;
-    if (auto* m = vcl::As<vcl::TMessageForm>(&form)) text = m->Text;
-    Out("dialog " + form.Caption() + ": " + vcl::StringReplace(text, "\r\n", " ", {vcl::rfReplaceAll}));
-    form.SetModalResult(vcl::Is<vcl::TMessageForm>(&form) ? vcl::mrOk : vcl::mrCancel);
+    vcl::TModalResult answer = vcl::mrCancel;
+    if (auto* m = vcl::As<vcl::TMessageForm>(&form)) {
+      text = vcl::StringReplace(m->Text, "\r\n", " ", {vcl::rfReplaceAll});
+      answer = vcl::mrOk;
+      for (int i = 0; i < form.ComponentCount(); ++i)
+        if (auto* b = vcl::As<vcl::TButton>(form.Components(i)); b != nullptr && b->Default)
+          answer = b->ModalResult;
+    }
+    if (toOutput_) Out("dialog " + form.Caption() + ": " + text);
+    if (toError_)
+      Err(form.Caption() + ": " + (text.empty() ? AnsiString("(window closed unanswered)") : text));
+    form.SetModalResult(answer);
   }
+
+ private:
+  bool toOutput_, toError_;
 };
 
 // Lines from a file descriptor, read without blocking the loop.
@@ -90,6 +113,31 @@ void OnStopSignal(int) {
   (void)ignored;
 }
 
+// Qt wants a private runtime folder and warns on every start without one:
+// a folder of this user's own (0700) under the temporary folder.
+void EnsureRuntimeFolder() {
+  const char* given = std::getenv("XDG_RUNTIME_DIR");
+  if (given != nullptr && *given != 0) return;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/razorodesk-runtime-" +
+                    std::to_string(getuid());
+  mkdir(dir.c_str(), 0700);
+  struct stat st {};
+  // Only a real folder of ours is taken, never a link someone put there.
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return;
+  if ((st.st_mode & 0777) != 0700 && chmod(dir.c_str(), 0700) != 0) return;
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
+// The program's window when one is in front, else the main window.
+void SaveScreenshot(THostApplication& app, const std::string& file) {
+  vcl::Application->ProcessMessages();
+  vcl::TCustomForm* form = vcl::Screen->ActiveForm();
+  if (form == nullptr || !form->Visible()) form = app.MainForm();
+  if (form == nullptr) return;
+  form->GetFormImage()->SaveToFile(file);
+}
+
 std::string DefaultWorkFolder() {
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -134,12 +182,13 @@ int main(int argc, char** argv) {
     settings = LoadSettings(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "razorodesk: %s\n", e.what());
-    std::fprintf(
-        stderr,
-        "usage: razorodesk [--server ADDRESS:PORT] [--user U --company C --database D] "
-        "[--program DIZO27C] [--edition 9.0|5.0] [--work-folder DIR] [--password-stdin] [--control]\n");
+    std::fprintf(stderr,
+                 "usage: razorodesk [--server ADDRESS:PORT] [--user U --company C --database D] "
+                 "[--program DIZO27C] [--edition 9.0|5.0] [--work-folder DIR] [--password-stdin] [--control] "
+                 "[--headless] [--screenshot FILE]\n");
     return 2;
   }
+  for (const auto& note : settings.Notes) Err(note);
   if (settings.WorkFolder.empty()) settings.WorkFolder = DefaultWorkFolder();
   const char* qpa = std::getenv("QT_QPA_PLATFORM");
   const char* zqpa = std::getenv("ZARADA_QPA");
@@ -151,16 +200,19 @@ int main(int argc, char** argv) {
     return 3;
   }
   signal(SIGPIPE, SIG_IGN);
+  EnsureRuntimeFolder();
   new QApplication(argc, argv);  // lives for the process
 
   TLineReader input(STDIN_FILENO);
-  std::unique_ptr<TControlDriver> driver;
+  std::unique_ptr<TUnattendedDriver> driver;
   THostApplication app(settings);
-  if (settings.Control) {
-    driver = std::make_unique<TControlDriver>();
+  if (settings.Control || settings.Headless) {
+    driver = std::make_unique<TUnattendedDriver>(settings.Control, settings.Headless);
     vcl::SetModalDriver(driver.get());
+  }
+  if (settings.Control) {
     app.OnEvent = [](const AnsiString& line) { Out("event " + line); };
-  } else {
+  } else if (!settings.Headless) {
     app.OnEvent = [](const AnsiString& line) {
       if (line.rfind("error ", 0) == 0 || line.rfind("login failed", 0) == 0)
         std::fprintf(stderr, "razorodesk: %s\n", vcl::AnsiToUtf8(line, 936).c_str());
@@ -180,7 +232,7 @@ int main(int argc, char** argv) {
       loggedIn = app.LogIn(settings.User, password, settings.Company, settings.Database, message);
       if (!loggedIn) {
         vcl::MessageDlg(message, vcl::mtError, {vcl::mbOK}, 0);
-        std::fprintf(stderr, "razorodesk: %s\n", vcl::AnsiToUtf8(message, 936).c_str());
+        if (!settings.Headless) Err(message);  // headless, the box itself went there
       }
     } else {
       loggedIn = app.RunLoginWindow();
@@ -221,7 +273,19 @@ int main(int argc, char** argv) {
     if (!settings.Program.empty()) {
       TStartResult r = app.OpenProgram(settings.Program);
       if (settings.Control) Out("event start " + settings.Program + " " + std::to_string(r.Code));
+      // Nobody can look at a headless run that failed to start.
+      if (r.Code != 0 && settings.Headless) {
+        app.CloseAll();
+        return 1;
+      }
     }
+    if (!settings.Screenshot.empty()) {
+      SaveScreenshot(app, settings.Screenshot);
+      Err("screenshot written to " + settings.Screenshot);
+    }
+    if (settings.Headless)
+      Err("the host runs headless; stop it with Ctrl-C (or SIGTERM)" +
+          std::string(settings.Control ? ", or the command quit" : ""));
     // Commands that came with the password are already in the buffer.
     if (settings.Control) {
       std::string line;
