@@ -2,7 +2,10 @@
 // program as DIZO27C.so, every window answered by the modal driver.
 #include "standins/razorodesk/HostApplication.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -103,6 +106,90 @@ TEST_F(HostTest, ServerDownIsAClearMessage) {
   EXPECT_FALSE(App().LogIn("admin", "admin", "01", "DEMO", message));
   EXPECT_NE(message.find("cannot be reached"), std::string::npos) << message;
   EXPECT_NE(message.find("127.0.0.1:1"), std::string::npos) << message;
+}
+
+// A form that counts the turns of the loop: each tick posts the next.
+class TTickForm : public TForm {
+  VCL_CLASS(TTickForm, TForm)
+  explicit TTickForm(TComponent* AOwner) : TForm(AOwner) {}
+  int Ticks = 0;
+  bool Ticking = true;
+
+ protected:
+  VCL_MESSAGE(TTickForm, WM_USER + 7, WMTick)
+};
+VCL_IMPLEMENT_CLASS(TTickForm)
+void TTickForm::WMTick(TMessage&) {
+  ++Ticks;
+  if (Ticking) PostMessage(Handle(), WM_USER + 7, 0, 0);
+}
+
+// A port that takes connections and never answers.
+class SilentPort {
+ public:
+  SilentPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(fd_, 4), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentPort() { close(fd_); }
+  int Port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+TEST_F(HostTest, ASilentServerGivesUpWithinTheTimeOutWhileTheWindowsPaint) {
+  SilentPort silent;
+  settings_.ServerPort = silent.Port();
+  settings_.TimeoutSeconds = 1;
+  const std::string where = "127.0.0.1:" + std::to_string(silent.Port());
+  auto* ticker = CreateForm<TTickForm>(nullptr);
+  ticker->Show();
+  PostMessage(ticker->Handle(), WM_USER + 7, 0, 0);
+  AnsiString message;
+  EXPECT_FALSE(App().LogIn("admin", "admin", "01", "DEMO", message));
+  ticker->Ticking = false;
+  // The loop went on turning while the server was waited for.
+  EXPECT_GT(ticker->Ticks, 10);
+  EXPECT_EQ(Count(message, where), 1u) << message;
+  EXPECT_NE(message.find("cannot be reached"), std::string::npos) << message;
+  ticker->Free();
+
+  // In the login window: the failure in a box of a normal width, the
+  // window again for the next try.
+  TScriptedModalDriver driver;
+  int boxWidth = 0;
+  AnsiString boxText;
+  driver.Answer([](TCustomForm& f) {
+    auto& login = static_cast<TLoginForm&>(f);
+    login.edtPassword->SetText("admin");
+    login.btnOK->Click();
+  });
+  driver.Answer([&](TCustomForm& f) {
+    boxWidth = f.Width();
+    boxText = static_cast<TMessageForm&>(f).Text;
+    f.SetModalResult(mrOk);
+  });
+  driver.AnswerByClicking("btnCancel");
+  EXPECT_FALSE(App().RunLoginWindow());
+  ASSERT_EQ(driver.Records.size(), 3u);
+  EXPECT_EQ(driver.Records[2].Name, "LoginForm");
+  EXPECT_EQ(Count(boxText, where), 1u) << boxText;
+  EXPECT_GT(boxWidth, 200);
+  EXPECT_LT(boxWidth, 800) << boxText;
 }
 
 TEST_F(HostTest, OpensTheProgramInOrderAndSeesEveryNotification) {
