@@ -6,11 +6,15 @@ namespace razorodesk {
 
 namespace {
 
-// The platform's reason without the address it names itself.
-AnsiString Reason(AnsiString text, const AnsiString& where) {
+// The platform's reason without the address it names itself, and with the
+// time-out's length.
+AnsiString Reason(AnsiString text, const AnsiString& where, int timeoutMs) {
   for (const AnsiString& said : {"Cannot connect to the application server at " + where + ": ",
                                  " (application server at " + where + ")", " at " + where})
     for (size_t at; (at = text.find(said)) != std::string::npos;) text.erase(at, said.size());
+  const AnsiString vague = "No answer within the time-out";
+  if (size_t at = text.find(vague); at != std::string::npos)
+    text.replace(at, vague.size(), "no answer within " + std::to_string((timeoutMs + 999) / 1000) + " s");
   return text;
 }
 
@@ -35,7 +39,7 @@ void TServerLink::Connect(const AnsiString& host, int port, int timeoutMs) {
     conn_.reset();
     const AnsiString where = host + ":" + std::to_string(port);
     throw vcl::ESocketConnectionError("The application server at " + where +
-                                      " cannot be reached: " + Reason(e.Message, where));
+                                      " cannot be reached: " + Reason(e.Message, where, timeoutMs));
   }
 }
 

@@ -192,6 +192,45 @@ TEST_F(HostTest, ASilentServerGivesUpWithinTheTimeOutWhileTheWindowsPaint) {
   EXPECT_LT(boxWidth, 800) << boxText;
 }
 
+// The login window and its error box as pictures (razorodesk-login.png,
+// razorodesk-login-error.png), each text inside its window.
+TEST_F(HostTest, LoginWindowAndItsErrorBoxAsPictures) {
+  SilentPort silent;
+  settings_.ServerHost = "localhost";
+  settings_.ServerPort = silent.Port();
+  settings_.TimeoutSeconds = 1;
+  settings_.User = "admin";
+  settings_.Company = "01";
+  settings_.Database = "DEMO";
+  const std::string dir = std::string(TEST_BINARY_DIR) + "/";
+  // Every label of the form ends inside it.
+  auto fits = [](TCustomForm& f) {
+    for (int i = 0; i < f.ComponentCount(); ++i) {
+      auto* label = As<TLabel>(f.Components(i));
+      if (label == nullptr) continue;
+      EXPECT_LE(label->Left() + label->Width(), f.ClientWidth()) << label->Name() << ": " << label->Caption();
+    }
+  };
+  TScriptedModalDriver driver;
+  driver.Answer([&](TCustomForm& f) {
+    auto& login = static_cast<TLoginForm&>(f);
+    login.edtPassword->SetText("secret");
+    fits(f);
+    f.GetFormImage()->SaveToFile(dir + "razorodesk-login.png");
+    login.btnOK->Click();
+  });
+  driver.Answer([&](TCustomForm& f) {
+    fits(f);
+    EXPECT_LT(f.Width(), 800);
+    f.GetFormImage()->SaveToFile(dir + "razorodesk-login-error.png");
+    f.SetModalResult(mrOk);
+  });
+  driver.AnswerByClicking("btnCancel");
+  EXPECT_FALSE(App().RunLoginWindow());
+  for (const char* shot : {"razorodesk-login.png", "razorodesk-login-error.png"})
+    EXPECT_GT(std::filesystem::file_size(dir + shot), 1000u) << shot;
+}
+
 TEST_F(HostTest, OpensTheProgramInOrderAndSeesEveryNotification) {
   ASSERT_TRUE(LogIn());
   TMainForm* main = App().CreateMainWindow();
