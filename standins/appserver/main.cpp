@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
   appserver::ServerOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if ((arg == "--data" || arg == "--port" || arg == "--listen") && i + 1 >= argc) {
+    if ((arg == "--data" || arg == "--port" || arg == "--listen") &&
+        (i + 1 >= argc || *argv[i + 1] == 0 || std::strncmp(argv[i + 1], "--", 2) == 0)) {
       std::fprintf(stderr, "appserver: %s needs a value\n%s", arg.c_str(), kUsage);
       return 2;
     }

@@ -15,7 +15,8 @@
 //
 // --headless is for a run nobody watches: every message box is written to
 // standard error and answered with its default button, and a refused login
-// or a program that does not start ends the host with exit status 1.
+// or (without --control) a program that does not start ends the host with
+// exit status 1.
 // --screenshot FILE writes a picture of the program's window (or the main
 // window) once the program named by --program has opened.
 #pragma once

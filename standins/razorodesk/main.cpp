@@ -273,8 +273,9 @@ int main(int argc, char** argv) {
     if (!settings.Program.empty()) {
       TStartResult r = app.OpenProgram(settings.Program);
       if (settings.Control) Out("event start " + settings.Program + " " + std::to_string(r.Code));
-      // Nobody can look at a headless run that failed to start.
-      if (r.Code != 0 && settings.Headless) {
+      // Nobody can look at a headless run that failed to start (under
+      // --control its commands decide).
+      if (r.Code != 0 && settings.Headless && !settings.Control) {
         app.CloseAll();
         return 1;
       }

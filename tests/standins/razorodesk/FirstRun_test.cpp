@@ -61,11 +61,15 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-// With -- --control the host ends at the end of its input, right after the
-// start (the password is all it is given).
+// With -- --control the host takes its commands from the run's input and
+// ends at the end of it.
 TEST_F(FirstRun, TheUsersIniAndRegistryEditsSurviveTheNextRun) {
   auto first = Run({"--headless", "--", "--control"});
   ASSERT_TRUE(first->WaitFor("event login ok admin", 60000)) << RunLog();
+  first->Send("programs");
+  EXPECT_TRUE(first->WaitFor("event program DIZO27C")) << RunLog();
+  first->CloseInput();
+  EXPECT_TRUE(first->WaitFor("event bye")) << RunLog();
   first->Wait(20000);
   const std::string port1 = PortOf(*first);
   ASSERT_FALSE(port1.empty());
@@ -86,6 +90,8 @@ TEST_F(FirstRun, TheUsersIniAndRegistryEditsSurviveTheNextRun) {
 
   auto second = Run({"--headless", "--", "--control"});
   ASSERT_TRUE(second->WaitFor("event login ok admin", 60000)) << RunLog();
+  second->CloseInput();
+  EXPECT_TRUE(second->WaitFor("event bye")) << RunLog();
   second->Wait(20000);
   const std::string port2 = PortOf(*second);
   ASSERT_FALSE(port2.empty());
@@ -121,8 +127,8 @@ TEST_F(FirstRun, AUserWithoutPasswordGivesItOnStandardInput) {
     SCOPED_TRACE(c.user);
     auto run = Run({"--headless", "--user", c.user, "--", "--control"});
     run->Send(c.typed);
-    run->CloseInput();
     EXPECT_TRUE(run->WaitFor(c.event, 60000)) << RunLog();
+    run->CloseInput();
     run->Wait(20000);
   }
 }
