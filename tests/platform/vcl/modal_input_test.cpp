@@ -7,7 +7,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +18,14 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/platform/vcl/XClient.h"
 
 extern char** environ;
 
 namespace vcl {
 namespace {
+
+using xtest::XClient;
 
 // <chrono> does not compile with the program's execution character set.
 long long NowMs() {
@@ -31,61 +33,6 @@ long long NowMs() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
 }
-
-// The X side: finds a top-level window by its title and clicks in it.
-class XClient {
- public:
-  XClient() : conn_(xcb_connect(nullptr, nullptr)) {
-    if (xcb_connection_has_error(conn_) == 0)
-      root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
-  }
-  ~XClient() { xcb_disconnect(conn_); }
-  bool Connected() const { return root_ != 0; }
-
-  xcb_window_t FindWindow(const std::string& title) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr);
-    if (tree == nullptr) return 0;
-    xcb_window_t found = 0;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && found == 0; ++i) {
-      xcb_get_property_reply_t* name = xcb_get_property_reply(
-          conn_, xcb_get_property(conn_, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-          nullptr);
-      if (name == nullptr) continue;
-      std::string text(static_cast<const char*>(xcb_get_property_value(name)),
-                       size_t(xcb_get_property_value_length(name)));
-      if (text == title) found = children[i];
-      free(name);
-    }
-    free(tree);
-    return found;
-  }
-
-  // A left click at (x, y) of the window, as the server would report it.
-  void Click(xcb_window_t window, int x, int y) {
-    for (uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
-      xcb_button_press_event_t e{};
-      e.response_type = type;
-      e.detail = 1;
-      e.time = XCB_CURRENT_TIME;
-      e.root = root_;
-      e.event = window;
-      e.event_x = int16_t(x);
-      e.event_y = int16_t(y);
-      e.root_x = int16_t(x);
-      e.root_y = int16_t(y);
-      e.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
-      e.same_screen = 1;
-      // No event mask: the event goes to the client that made the window.
-      xcb_send_event(conn_, 0, window, 0, reinterpret_cast<const char*>(&e));
-    }
-    xcb_flush(conn_);
-  }
-
- private:
-  xcb_connection_t* conn_;
-  xcb_window_t root_ = 0;
-};
 
 // Runs the loop until done() or the time is up.
 bool LoopUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/vcl/XClient.h"
 #include "tests/standins/razorodesk/Processes.h"
 
 namespace {
@@ -258,6 +259,58 @@ TEST_F(EndToEnd, ASilentServerGivesUpAfterTheTimeOut) {
   EXPECT_EQ(Count(HeadlessLog(), where), 1u) << HeadlessLog();
   EXPECT_NE(HeadlessLog().find("cannot be reached"), std::string::npos) << HeadlessLog();
   close(silent);
+}
+
+// Under Xvfb without a window manager, with real windows and the host's
+// own modal loop: a person double-clicks the program in the list, closes
+// the error box with its OK button, and double-clicks the list again; the
+// second error box shows that the click reached the list.
+TEST_F(EndToEnd, ChildClicksTheProgramListAfterAnErrorBox) {
+  if (std::getenv("ZARADA_HOST_UNDER_XVFB") == nullptr)
+    GTEST_SKIP() << "run by TheProgramListTakesClicksAfterAnErrorBox";
+  xtest::XClient x;
+  ASSERT_TRUE(x.Connected());
+  std::vector<std::string> env = {"QT_QPA_PLATFORM=xcb", std::string("DISPLAY=") + std::getenv("DISPLAY"),
+                                  "TMPDIR=" + dir_.string()};
+  if (const char* auth = std::getenv("XAUTHORITY")) env.push_back(std::string("XAUTHORITY=") + auth);
+  Child host({RAZORODESK_EXE, "--server", Server(), "--user", "admin", "--company", "01", "--database",
+              "DEMO", "--work-folder", std::string(TEST_PLUGINS_DIR) + "missing/", "--password-stdin"},
+             (dir_ / "razorodesk-xvfb.log").string(), env);
+  host.Send("admin");
+  auto waitFor = [&](const std::string& title, bool shown) {
+    for (int i = 0; i < 500; ++i) {
+      if ((x.FindWindow(title) != 0) == shown) return true;
+      usleep(20 * 1000);
+    }
+    return false;
+  };
+  const std::string mainTitle = "RazoroDesk 9.0 - admin @ 01/DEMO";
+  ASSERT_TRUE(waitFor(mainTitle, true)) << ReadFile((dir_ / "razorodesk-xvfb.log").string());
+  usleep(300 * 1000);  // mapped and painted
+  const xcb_window_t main = x.FindWindow(mainTitle);
+  // The list's first row: below the menu bar and the group box caption.
+  const int rowX = 60, rowY = 48;
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    x.Click(main, rowX, rowY, 2);
+    ASSERT_TRUE(waitFor("Error", true)) << "no error box: the double click did not reach the list";
+    const xcb_window_t box = x.FindWindow("Error");
+    auto [w, h] = x.Size(box);
+    x.Click(box, w / 2, h - 8 - 12);  // the OK button, centred at the bottom
+    ASSERT_TRUE(waitFor("Error", false)) << "the OK button did not close the box";
+  }
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.Wait(10000), 0) << ReadFile((dir_ / "razorodesk-xvfb.log").string());
+}
+
+TEST(EndToEndUnderXvfb, TheProgramListTakesClicksAfterAnErrorBox) {
+  if (std::getenv("ZARADA_HOST_UNDER_XVFB") != nullptr) GTEST_SKIP() << "already the child";
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  Child child({"/usr/bin/timeout", "90", "xvfb-run", "-a", "env", "ZARADA_HOST_UNDER_XVFB=1", exe,
+               "--gtest_filter=EndToEnd.ChildClicksTheProgramListAfterAnErrorBox"},
+              std::filesystem::temp_directory_path() / ("xvfb-e2e-" + std::to_string(getpid()) + ".log"));
+  EXPECT_EQ(child.Wait(100000), 0);
 }
 
 // The real plug-in without its change-order window: the controller's Open
