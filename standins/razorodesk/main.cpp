@@ -248,11 +248,11 @@ int main(int argc, char** argv) {
       signal(SIGINT, OnStopSignal);
     }
     QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [] {
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&settings] {
       char c;
       while (read(stopPipe[0], &c, 1) > 0) {
       }
-      Out("event stopping");
+      if (settings.Control) Out("event stopping");
       vcl::Application->Terminate();
     });
     std::unique_ptr<QSocketNotifier> commands;

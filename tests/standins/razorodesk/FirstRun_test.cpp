@@ -118,6 +118,19 @@ TEST_F(FirstRun, AHeadlessRunWithAWrongPasswordEndsWithItsMessage) {
   EXPECT_NE(RunLog().find("(Login failed: wrong user or password)"), std::string::npos) << RunLog();
 }
 
+// A run that started well runs until Ctrl-C, which ends the host and the
+// server, and the run with status 0.
+TEST_F(FirstRun, AHeadlessRunStopsCleanlyOnCtrlC) {
+  auto run = Run({"--headless", "--", "--work-folder", std::string(TEST_PLUGINS_DIR) + "good/"});
+  for (int i = 0; i < 1500 && RunLog().find("the host runs headless") == std::string::npos; ++i)
+    usleep(20 * 1000);
+  ASSERT_NE(RunLog().find("stop it with Ctrl-C"), std::string::npos) << RunLog();
+  run->SignalGroup(SIGINT);
+  EXPECT_EQ(run->Wait(20000), 0) << RunLog();
+  EXPECT_NE(ReadFile((dir_ / "demo" / "appserver.log").string()).find("appserver: stopped"),
+            std::string::npos);
+}
+
 // A user named without a password: the password is read from standard input.
 TEST_F(FirstRun, AUserWithoutPasswordGivesItOnStandardInput) {
   struct Case {
