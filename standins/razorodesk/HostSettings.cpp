@@ -101,7 +101,7 @@ void ApplyCommandLine(const std::vector<std::string>& args, THostSettings& setti
     const std::string& a = args[i];
     auto value = [&]() -> AnsiString {
       if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0)
-        throw EConvertError(a + ": a value is missing");
+        throw EConvertError(a + " needs a value");
       return args[++i];
     };
     if (a == "--server")

@@ -181,11 +181,14 @@ int main(int argc, char** argv) {
   try {
     settings = LoadSettings(args);
   } catch (const std::exception& e) {
+    // One plain line; an option the host does not know gets the usage too.
     std::fprintf(stderr, "razorodesk: %s\n", e.what());
-    std::fprintf(stderr,
-                 "usage: razorodesk [--server ADDRESS:PORT] [--user U --company C --database D] "
-                 "[--program DIZO27C] [--edition 9.0|5.0] [--work-folder DIR] [--password-stdin] [--control] "
-                 "[--headless] [--screenshot FILE]\n");
+    if (std::string(e.what()).rfind("Unknown option", 0) == 0)
+      std::fprintf(
+          stderr,
+          "usage: razorodesk [--server ADDRESS:PORT] [--user U --company C --database D] "
+          "[--program DIZO27C] [--edition 9.0|5.0] [--work-folder DIR] [--password-stdin] [--control] "
+          "[--headless] [--screenshot FILE]\n");
     return 2;
   }
   for (const auto& note : settings.Notes) Err(note);

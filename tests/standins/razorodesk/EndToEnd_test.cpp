@@ -174,6 +174,23 @@ TEST_F(EndToEnd, HeadlessRunsEndWithTheirMessageAndStatusOne) {
   EXPECT_EQ(host->Wait(10000), 0) << HeadlessLog();
 }
 
+TEST_F(EndToEnd, AHostOptionWithoutItsValueSaysSoInOneLine) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string said;
+  } cases[] = {{{"--user"}, "razorodesk: --user needs a value\n"},
+               {{"--edition", "--user", "admin"}, "razorodesk: --edition needs a value\n"},
+               {{"--edition", "7.0"}, "razorodesk: --edition: '7.0' is neither 9.0 nor 5.0\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::vector<std::string> argv = {RAZORODESK_EXE};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    Child host(argv, (dir_ / "razorodesk-options.log").string());
+    EXPECT_EQ(host.Wait(10000), 2);
+    EXPECT_EQ(ReadFile((dir_ / "razorodesk-options.log").string()), c.said);
+  }
+}
+
 // Where the host looked for its registry and INI files when one is missing;
 // the defaults (or the command line) stand in. Without XDG_RUNTIME_DIR it
 // makes a private runtime folder, so Qt does not warn.
