@@ -14,9 +14,9 @@
 // edition ("9.0", "5.0") with the programs' libraries.
 //
 // --headless is for a run nobody watches: every message box is written to
-// standard error and answered with its default button, and a refused login
-// or (without --control) a program that does not start ends the host with
-// exit status 1.
+// standard error and answered as its cancel button would be (No or Cancel;
+// OK when it has only that), and a refused login or (without --control) a
+// program that does not start ends the host with exit status 1.
 // --screenshot FILE writes a picture of the program's window (or the main
 // window) once the program named by --program has opened.
 #pragma once

@@ -26,6 +26,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "standins/razorodesk/HostApplication.h"
+#include "standins/razorodesk/UnattendedDriver.h"
 
 namespace {
 
@@ -43,31 +44,6 @@ void Err(const std::string& line) {
   ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
   (void)ignored;
 }
-
-// Answers every modal window when no person is there: a message box with
-// its default button, any other window with its cancel.
-class TUnattendedDriver : public vcl::TModalDriver {
- public:
-  TUnattendedDriver(bool toOutput, bool toError) : toOutput_(toOutput), toError_(toError) {}
-  void Run(vcl::TCustomForm& form) override {
-    AnsiString text;
-    vcl::TModalResult answer = vcl::mrCancel;
-    if (auto* m = vcl::As<vcl::TMessageForm>(&form)) {
-      text = vcl::StringReplace(m->Text, "\r\n", " ", {vcl::rfReplaceAll});
-      answer = vcl::mrOk;
-      for (int i = 0; i < form.ComponentCount(); ++i)
-        if (auto* b = vcl::As<vcl::TButton>(form.Components(i)); b != nullptr && b->Default)
-          answer = b->ModalResult;
-    }
-    if (toOutput_) Out("dialog " + form.Caption() + ": " + text);
-    if (toError_)
-      Err(form.Caption() + ": " + (text.empty() ? AnsiString("(window closed unanswered)") : text));
-    form.SetModalResult(answer);
-  }
-
- private:
-  bool toOutput_, toError_;
-};
 
 // Lines from a file descriptor, read without blocking the loop.
 class TLineReader {
@@ -210,7 +186,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<TUnattendedDriver> driver;
   THostApplication app(settings);
   if (settings.Control || settings.Headless) {
-    driver = std::make_unique<TUnattendedDriver>(settings.Control, settings.Headless);
+    driver =
+        std::make_unique<TUnattendedDriver>([&settings](const AnsiString& caption, const AnsiString& text) {
+          if (settings.Control) Out("dialog " + caption + ": " + text);
+          if (settings.Headless)
+            Err(caption + ": " + (text.empty() ? AnsiString("(closed unanswered)") : text));
+        });
     vcl::SetModalDriver(driver.get());
   }
   if (settings.Control) {

@@ -16,6 +16,7 @@
 #include "standins/appserver/DemoData.h"
 #include "standins/appserver/ServerClasses.h"
 #include "standins/appserver/SocketServer.h"
+#include "standins/razorodesk/UnattendedDriver.h"
 
 namespace razorodesk {
 namespace {
@@ -509,6 +510,33 @@ TEST(Calculator, ExpressionsAndTheirFaults) {
     EXPECT_THROW(EvaluateExpression(bad), EConvertError);
   }
   EXPECT_EQ(FormatResult(0.1 + 0.2), "0.3");
+}
+
+// Nobody is there: a message box is answered as its cancel button would be.
+TEST(UnattendedDriver, AnswersNoToEveryQuestionAndTellsEachWindow) {
+  std::vector<AnsiString> told;
+  TUnattendedDriver driver(
+      [&](const AnsiString& caption, const AnsiString& text) { told.push_back(caption + ": " + text); });
+  TModalDriver* previous = SetModalDriver(&driver);
+  struct Case {
+    TMsgDlgButtons buttons;
+    int answer;
+  } cases[] = {{{mbOK}, mrOk},
+               {{mbYes, mbNo}, mrNo},
+               {{mbYes, mbNo, mbCancel}, mrCancel},
+               {{mbOK, mbCancel}, mrCancel},
+               {{mbAbort, mbRetry, mbIgnore}, mrAbort}};
+  for (const auto& c : cases)
+    EXPECT_EQ(MessageDlg("Delete the order?\r\nIt cannot be undone.", mtConfirmation, c.buttons, 0),
+              c.answer);
+  ASSERT_EQ(told.size(), 5u);
+  EXPECT_EQ(told[1], "Confirm: Delete the order? It cannot be undone.");
+  // Any other window is cancelled.
+  auto* login = CreateForm<TLoginForm>(nullptr);
+  EXPECT_EQ(login->ShowModal(), mrCancel);
+  EXPECT_EQ(told.back(), login->Caption() + ": ");
+  login->Free();
+  SetModalDriver(previous);
 }
 
 TEST(Settings, CommandLineAndLibraryPaths) {
