@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
@@ -537,6 +538,34 @@ TEST(UnattendedDriver, AnswersNoToEveryQuestionAndTellsEachWindow) {
   EXPECT_EQ(told.back(), login->Caption() + ": ");
   login->Free();
   SetModalDriver(previous);
+}
+
+TEST(Settings, TheIniFilesTimeOutInSeconds) {
+  const std::string ini =
+      (std::filesystem::temp_directory_path() / ("timeout-" + std::to_string(getpid()) + ".ini")).string();
+  for (const auto& [text, seconds] :
+       std::vector<std::pair<std::string, int>>{{"", 10},
+                                                {"[Host]\nTimeout=3\n", 3},
+                                                {"[Host]\nTimeout= 600 \n", 600},
+                                                {"[Host]\nTimeout=0\n", -1},
+                                                {"[Host]\nTimeout=601\n", -1},
+                                                {"[Host]\nTimeout=ten\n", -1}}) {
+    SCOPED_TRACE(text);
+    std::ofstream(ini) << text;
+    THostSettings s;
+    if (seconds < 0) {
+      EXPECT_THROW(ReadClientIni(ini, "/client/", s), EConvertError);
+    } else {
+      ReadClientIni(ini, "/client/", s);
+      EXPECT_EQ(s.TimeoutSeconds, seconds);
+      EXPECT_TRUE(s.Notes.empty());
+    }
+  }
+  std::filesystem::remove(ini);
+  THostSettings s;
+  ReadClientIni(ini, "/client/", s);
+  ASSERT_EQ(s.Notes.size(), 1u);
+  EXPECT_EQ(s.Notes[0], "The client INI file " + ini + " does not exist; the defaults are used");
 }
 
 TEST(Settings, CommandLineAndLibraryPaths) {
