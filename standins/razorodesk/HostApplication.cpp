@@ -64,6 +64,8 @@ bool THostApplication::LogIn(const AnsiString& user, const AnsiString& password,
     } catch (const std::exception& e) {
       attempt.Error = e.what();
       if (attempt.Error.empty()) attempt.Error = "unknown error";
+    } catch (...) {
+      attempt.Error = "unknown error";  // nothing may leave the thread
     }
     attempt.Done = true;
   });
