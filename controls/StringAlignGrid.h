@@ -218,9 +218,6 @@ class TStringAlignGrid : public vcl::TStringGrid, public TAlignGridTexts {
   // cell, the start cell, or (-1, -1).
   void NextEditableCell(int& ACol, int& ARow);
   static T_nextcell Reversed(T_nextcell Direction);
-  // Tab stops per column (on unless switched off).
-  bool TabStops(int Col) const;
-  void SetTabStops(int Col, bool Value);
   bool KeepFocus() const { return keepFocus_; }
   // The column widths adjusted so that the last column fills the width.
   void AdjustLastCol();
@@ -350,7 +347,6 @@ class TStringAlignGrid : public vcl::TStringGrid, public TAlignGridTexts {
   TSlotList<TPropList> cellProps_;  // by column, then row
   TPropList colProps_, rowProps_, fixedColProps_, fixedRowProps_;
   TSlotList<THintList> hints_;  // by column, then row
-  std::vector<bool> tabStops_;  // by column; missing means on
   // Cell texts read from the form, applied when loading ends.
   std::optional<std::map<std::pair<int, int>, AnsiString>> cellData_;
 

@@ -340,16 +340,6 @@ void TStringAlignGrid::NextEditableCell(int& ACol, int& ARow) {
   }
 }
 
-bool TStringAlignGrid::TabStops(int Col) const {
-  return Col < 0 || Col >= int(tabStops_.size()) || tabStops_[size_t(Col)];
-}
-
-void TStringAlignGrid::SetTabStops(int Col, bool Value) {
-  if (Col < 0) return;
-  if (Col >= int(tabStops_.size())) tabStops_.resize(size_t(Col) + 1, true);
-  tabStops_[size_t(Col)] = Value;
-}
-
 // --- Keys and mouse
 
 void TStringAlignGrid::KeyDown(vcl::Word& key, vcl::TShiftState shift) {

@@ -564,6 +564,7 @@ void TCustomGrid::SetOptions(TGridOptions value) {
 
 void TCustomGrid::Resized(int oldCols, int oldRows) {
   if (colWidths_.size() > size_t(colCount_)) colWidths_.resize(size_t(colCount_));
+  if (tabStops_.size() > size_t(colCount_)) tabStops_.resize(size_t(colCount_));
   if (rowHeights_.size() > size_t(rowCount_)) rowHeights_.resize(size_t(rowCount_));
   auto clampCoord = [&](TGridCoord& c, bool fixedToo) {
     int minX = fixedToo ? 0 : fixedCols_, minY = fixedToo ? 0 : fixedRows_;
@@ -828,6 +829,13 @@ void TCustomGrid::MoveColumn(int FromIndex, int ToIndex) {
   int w = colWidths_[size_t(FromIndex)];
   colWidths_.erase(colWidths_.begin() + FromIndex);
   colWidths_.insert(colWidths_.begin() + ToIndex, w);
+  if (!tabStops_.empty()) {
+    // A column's tab stop moves with it.
+    tabStops_.resize(size_t(colCount_), true);
+    bool stop = tabStops_[size_t(FromIndex)];
+    tabStops_.erase(tabStops_.begin() + FromIndex);
+    tabStops_.insert(tabStops_.begin() + ToIndex, stop);
+  }
   MoveCells(true, FromIndex, ToIndex);
   ColumnMoved(FromIndex, ToIndex);
   Invalidate();
@@ -885,6 +893,17 @@ bool TCustomGrid::IsActiveControl() const {
   TCustomForm* form = GetParentForm(this);
   if (form == nullptr) return true;
   return Focused() || (editor_ != nullptr && editor_->Focused());
+}
+
+bool TCustomGrid::TabStops(int ACol) const {
+  return ACol < 0 || ACol >= int(tabStops_.size()) || tabStops_[size_t(ACol)];
+}
+
+void TCustomGrid::SetTabStops(int ACol, bool value) {
+  if (ACol < 0 || ACol >= colCount_)
+    throw EInvalidGridOperation(Format("Grid column index %d out of range", {ACol}));
+  if (ACol >= int(tabStops_.size())) tabStops_.resize(size_t(ACol) + 1, true);
+  tabStops_[size_t(ACol)] = value;
 }
 
 bool TCustomGrid::EditorMode() const { return editorMode_ && editCell_.X >= 0; }
@@ -1067,14 +1086,18 @@ void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
     case VK_TAB:
       if (!options_.Contains(goTabs) || ctrl) return;
       extend = false;
-      if (shift.Contains(ssShift)) {
-        if (--col < fixedCols_) {
-          col = colCount_ - 1;
-          if (--row < fixedRows_) return;
+      // The next cell whose column has a tab stop (at most one round).
+      for (int steps = 0; steps < colCount_ * rowCount_; ++steps) {
+        if (shift.Contains(ssShift)) {
+          if (--col < fixedCols_) {
+            col = colCount_ - 1;
+            if (--row < fixedRows_) return;
+          }
+        } else if (++col >= colCount_) {
+          col = fixedCols_;
+          if (++row >= rowCount_) return;
         }
-      } else if (++col >= colCount_) {
-        col = fixedCols_;
-        if (++row >= rowCount_) return;
+        if (TabStops(col)) break;
       }
       break;
     case VK_F2:

@@ -254,6 +254,10 @@ class TCustomGrid : public TCustomControl {
   void InsertRow(int ARow);
   void InsertColumn(int ACol);
 
+  // Tab (with goTabs) stops only in columns whose tab stop is on (the default).
+  bool TabStops(int ACol) const;
+  void SetTabStops(int ACol, bool value);
+
   // --- Editor
   bool EditorMode() const;
   void SetEditorMode(bool value);
@@ -340,6 +344,7 @@ class TCustomGrid : public TCustomControl {
   int colCount_ = 5, rowCount_ = 5, fixedCols_ = 1, fixedRows_ = 1;
   int defaultColWidth_ = 64, defaultRowHeight_ = 24, gridLineWidth_ = 1;
   std::vector<int> colWidths_, rowHeights_;  // empty: all default
+  std::vector<bool> tabStops_;               // by column; missing: on
   TGridOptions options_{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
   bool inSelect_ = false;
   // Mouse moving and sizing.

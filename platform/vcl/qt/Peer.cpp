@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,9 +15,11 @@
 #include <QRegion>
 #include <QStyleOptionMenuItem>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/qt/CanvasDevice.h"
 #include "platform/vcl/qt/MenuPopup.h"
@@ -167,7 +170,26 @@ class TControlWidget : public QWidget {
       e->accept();
       return true;
     }
+    if (e->type() == QEvent::ToolTip) return ShowHint(static_cast<QHelpEvent*>(e));
     return QWidget::event(e);
+  }
+  // The control's hint as CM_HINTSHOW gives it (per cell in a grid); the
+  // pointer may move within its rectangle before it is asked again.
+  bool ShowHint(QHelpEvent* e) {
+    TWinControl* c = peer_->Control();
+    bool allowed = c->ShowHint() || (c->ParentShowHint() && Application->ShowHint);
+    THintInfo info;
+    bool show = false;
+    Guarded(c, [&] { show = allowed && GetControlHint(c, Point(e->pos().x(), e->pos().y()), info); });
+    if (!show || !ControlExists(c)) {
+      QToolTip::hideText();
+      return true;
+    }
+    TPoint origin = c->ClientOrigin();
+    QPoint at = mapToGlobal(QPoint(info.HintPos.x - origin.x, info.HintPos.y - origin.y));
+    QRect area(info.CursorRect.Left, info.CursorRect.Top, info.CursorRect.Width(), info.CursorRect.Height());
+    QToolTip::showText(at, ToQString(info.HintStr, c->Font()->CodePage()), this, area);
+    return true;
   }
   void paintEvent(QPaintEvent*) override {
     TWinControl* c = peer_->Control();
