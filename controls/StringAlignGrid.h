@@ -298,6 +298,7 @@ class TStringAlignGrid : public vcl::TStringGrid, public TAlignGridTexts {
   VCL_MESSAGE(TStringAlignGrid, vcl::WM_COPY, WMCopy)
   VCL_MESSAGE(TStringAlignGrid, vcl::WM_PASTE, WMPaste)
   VCL_MESSAGE(TStringAlignGrid, vcl::CM_HINTSHOW, CMHintShow)
+  VCL_MESSAGE(TStringAlignGrid, vcl::CM_FONTCHANGED, CMFontChanged)
 
  private:
   // The entry of a level, made when missing.

@@ -437,6 +437,12 @@ void TStringAlignGrid::CMHintShow(TMessage& m) {
   m.Result = canShow && !text.empty() ? 0 : 1;
 }
 
+void TStringAlignGrid::CMFontChanged(TMessage& m) {
+  InheritedMessage(StaticClass(), m);
+  // The editor shows the current cell's effective font.
+  if (editor_ != nullptr) editor_->SetFont(GetFontForCell(Col(), Row()));
+}
+
 // --- Sizes
 
 void TStringAlignGrid::AdjustLastCol() {

@@ -40,7 +40,6 @@ class TNewInplaceEdit : public vcl::TInplaceEditList {
 
   TStringAlignGrid* AlignGrid() const;
   TMyAlign Alignment = alLeft;
-  bool Multiline = false;
   int EditCol = -1, EditRow = -1;  // the recorded cell
   bool EditStarted = false;
   AnsiString RevertText;

@@ -86,7 +86,7 @@ void TInplaceEdit::KeyDown(Word& key, TShiftState shift) {
     case VK_DOWN:
     case VK_PRIOR:
     case VK_NEXT:
-      toGrid = true;
+      toGrid = !Multiline;
       break;
     case VK_TAB:
       toGrid = grid_->Options().Contains(goTabs);
@@ -143,6 +143,7 @@ void TInplaceEdit::KeyPress(char& key) {
       key = 0;
       break;
     case 13:
+      if (Multiline && !IsMasked()) break;
       SelectAll();
       key = 0;
       break;
@@ -150,6 +151,25 @@ void TInplaceEdit::KeyPress(char& key) {
       break;
   }
   if (key != 0) TCustomMaskEdit::KeyPress(key);
+}
+
+void TInplaceEdit::DefaultChar(char ch) {
+  if (ch == '\r' && Multiline && !IsMasked()) {
+    ReplaceSelection("\r\n");
+    return;
+  }
+  TCustomMaskEdit::DefaultChar(ch);
+}
+
+void TInplaceEdit::Paint() {
+  if (!Multiline || IsMasked()) return TCustomMaskEdit::Paint();
+  TCanvas& c = *Canvas();
+  TRect r = ClientRect();
+  FillBackground(c, r, Enabled() ? Color() : clBtnFace);
+  c.Brush()->SetStyle(bsClear);
+  c.Font()->SetColor(Enabled() ? Font()->Color() : clGrayText);
+  TRect text = Rect(r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2);
+  DrawText(&c, Text(), -1, text, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
 }
 
 void TInplaceEdit::DoExit() {

@@ -79,6 +79,9 @@ class TInplaceEdit : public TCustomMaskEdit {
   // Reads text and mask of the grid's current cell.
   virtual void UpdateContents();
   UINT DlgCode() const override;
+  // Enter breaks the line (an unmasked text) and the arrow and page keys
+  // stay in the editor; the text is drawn in lines from the top.
+  bool Multiline = false;
 
  protected:
   friend class TCustomGrid;
@@ -88,6 +91,8 @@ class TInplaceEdit : public TCustomMaskEdit {
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void DoExit() override;
+  void DefaultChar(char ch) override;
+  void Paint() override;
 
   TCustomGrid* grid_ = nullptr;
   AnsiString original_;  // the text when the editor came to the cell (Esc restores it)

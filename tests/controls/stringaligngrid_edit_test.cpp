@@ -169,6 +169,29 @@ TEST(StringAlignGridEdit, ARefusedValueKeepsTheCellAndTheFocus) {
   EXPECT_TRUE(g.other->Focused());
 }
 
+TEST(StringAlignGridEdit, MultilineEditorKeepsEnterAsALineBreak) {
+  Grid g;
+  g.grid->AutoEditNextCell = true;
+  g.grid->EditMultiline = true;
+  g.OpenAt(1, 1);
+  EXPECT_TRUE(g.Editor()->Multiline);
+  vcl::SendText(g.form, "a");
+  vcl::SendKey(g.form, vcl::VK_RETURN);
+  vcl::SendText(g.form, "b");
+  vcl::SendKey(g.form, vcl::VK_DOWN);
+  g.Process();
+  EXPECT_EQ(g.Editor()->Text(), "a\r\nb");
+  EXPECT_EQ(g.grid->Col(), 1) << "Enter and the arrows stay in the editor";
+  EXPECT_EQ(g.grid->Row(), 1);
+  g.grid->FocusCell(2, 1);
+  g.Process();
+  EXPECT_EQ(g.grid->Cells(1, 1), "a\r\nb");
+  // A font change of the grid reaches the editor as the cell's font.
+  g.grid->GetCellFont(2, 1)->SetColor(vcl::clRed);
+  g.grid->Font()->SetName("Arial");
+  EXPECT_EQ(g.Editor()->Font()->Color(), vcl::clRed);
+}
+
 TEST(StringAlignGridEdit, NextCellForEveryDirectionAndRule) {
   struct Case {
     T_nextcell dir;
