@@ -293,6 +293,42 @@ TEST(StringAlignGrid, ClearingKeepsTheEntryAndTheHint) {
   EXPECT_EQ(s->GetCellHint(3, 2), "new");
 }
 
+TEST(StringAlignGrid, TheConvertersViewOfTheGrid) {
+  Grid g;
+  TStringAlignGrid* s = g.grid;
+  IStringAlignGridTexts& t = *s;
+  EXPECT_EQ(t.GridColCount(), 4);
+  EXPECT_EQ(t.GridRowCount(), 4);
+  SetGridCellControl(s, 2, -1, false, "是;否", 2);
+  s->SetCells(2, 1, "x");
+  EXPECT_EQ(t.CellText(2, 1), "否") << "texts as every reader takes them";
+  t.SetCellText(1, 1, "国");
+  EXPECT_EQ(s->Cells(1, 1), "国");
+  s->SetHint("grid");
+  EXPECT_EQ(t.CellHint(1, 1), "") << "only the cell's own hint";
+  // Only fonts and lists that exist.
+  EXPECT_EQ(t.CellFont(1, 1), nullptr);
+  EXPECT_EQ(t.ColFont(1), nullptr);
+  EXPECT_EQ(t.CellFont(1, 1), nullptr);
+  s->GetCellFont(1, 1);
+  s->GetColFont(1);
+  s->GetFixedColFont(0);
+  s->GetRowFont(2);
+  s->GetFixedRowFont(0);
+  EXPECT_EQ(t.CellFont(1, 1), s->CellEntry(1, 1)->Font.get());
+  EXPECT_NE(t.ColFont(1), nullptr);
+  EXPECT_NE(t.FixedColFont(0), nullptr);
+  EXPECT_NE(t.RowFont(2), nullptr);
+  EXPECT_NE(t.FixedRowFont(0), nullptr);
+  EXPECT_EQ(t.ColItems(2), nullptr) << "a check box has no list";
+  SetGridCellControl(s, -1, 3, false, "甲\r\n乙", 3);
+  SetGridCellControl(s, 3, 1, false, "丙", 3);
+  ASSERT_NE(t.RowItems(3), nullptr);
+  EXPECT_EQ(t.RowItems(3)->Count(), 2);
+  ASSERT_NE(t.CellItems(3, 1), nullptr);
+  EXPECT_EQ(t.CellItems(3, 1)->Get(0), "丙");
+}
+
 // The settings of a column and a row, marked by their alignments and hints.
 void Mark(TStringAlignGrid* s) {
   for (int r = 1; r < 4; ++r) {
