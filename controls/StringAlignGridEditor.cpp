@@ -132,8 +132,9 @@ void TNewInplaceEdit::DoGetPickListItems() {
 
 void TNewInplaceEdit::EnterItem(const AnsiString& item) {
   TStringAlignGrid* g = AlignGrid();
-  SetText(item);
+  // The cell first: the editor's change then takes it as the text Esc restores.
   if (g != nullptr && HasRecordedCell()) g->SetEditText(EditCol, EditRow, item);
+  SetText(item);
   Modified = false;
   if (g != nullptr) g->DoComboBoxClick();
   SelectAll();
@@ -269,6 +270,12 @@ void TNewInplaceEdit::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift
     return;
   }
   vcl::TInplaceEditList::MouseDown(button, shift, x, y);
+}
+
+void TNewInplaceEdit::Change() {
+  vcl::TInplaceEditList::Change();
+  if (TStringAlignGrid* g = AlignGrid(); g != nullptr && HasRecordedCell())
+    RevertText = GridCellText(g, EditCol, EditRow);
 }
 
 void TNewInplaceEdit::DoEditButtonClick() {

@@ -67,6 +67,9 @@ class TNewInplaceEdit : public vcl::TInplaceEditList {
   void DoEditButtonClick() override;
   void Paint() override;
   vcl::TGridPopupList* CreatePickList() override;
+  // Each change takes the cell's stored text as the text Esc restores (a
+  // pick-list value has gone into the cell already).
+  void Change() override;
 
  private:
   bool IsCheckBox() const;

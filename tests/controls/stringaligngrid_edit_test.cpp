@@ -301,6 +301,8 @@ TEST(StringAlignGridEdit, PickListSearchesAsTyped) {
     EXPECT_EQ(clicks, s.clicks) << s.key;
   }
   EXPECT_FALSE(g.Editor()->EditCanModify()) << "a ListOnly list takes only its values";
+  vcl::SendKey(g.form, vcl::VK_ESCAPE);
+  EXPECT_EQ(g.Editor()->Text(), "AND") << "Esc keeps the value that went into the cell";
   vcl::SendKey(g.form, vcl::VK_DELETE);
   EXPECT_EQ(g.Editor()->Text(), "AND") << "Delete is dropped";
 
