@@ -411,7 +411,7 @@ void TStringAlignGrid::MouseMove(vcl::TShiftState shift, int x, int y) {
   if (cell.X != lastHintCell_.X || cell.Y != lastHintCell_.Y) {
     // Another cell: its own hint is asked for anew.
     lastHintCell_ = cell;
-    vcl::CancelHint();
+    vcl::Application->CancelHint();
   }
 }
 

@@ -1,8 +1,10 @@
 #include "platform/vcl/Hints.h"
 
+#include <QApplication>
 #include <QToolTip>
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
 
 namespace vcl {
 
@@ -16,6 +18,10 @@ bool GetControlHint(TControl* control, TPoint cursorPos, THintInfo& info) {
   return refused == 0 && !info.HintStr.empty();
 }
 
-void CancelHint() { QToolTip::hideText(); }
+void CancelHint() {
+  if (QApplication::instance() != nullptr) QToolTip::hideText();
+}
+
+void TApplication::CancelHint() { vcl::CancelHint(); }
 
 }  // namespace vcl

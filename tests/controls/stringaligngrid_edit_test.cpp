@@ -363,6 +363,9 @@ TEST(StringAlignGridEdit, CellHintsPerCell) {
   EXPECT_FALSE(hintAt(1, 1, info));
   EXPECT_TRUE(hintAt(2, 2, info));
   EXPECT_EQ(info.HintStr, "two-two!");
+  // Moving into another cell asks for its hint anew.
+  vcl::TRect other = g.grid->CellRect(1, 2);
+  g.grid->MouseMove({}, other.Left + 2, other.Top + 2);
   g.grid->ShowCellHints = false;
   EXPECT_TRUE(hintAt(2, 2, info));
   EXPECT_EQ(info.HintStr, "grid hint") << "without cell hints the control's own";
