@@ -350,6 +350,7 @@ class TStringAlignGrid : public vcl::TStringGrid, public TAlignGridTexts {
   TSlotList<THintList> hints_;  // by column, then row
   // Cell texts read from the form, applied when loading ends.
   std::optional<std::map<std::pair<int, int>, AnsiString>> cellData_;
+  bool cellDataPending_ = false;  // read, not applied yet
 
   // Edit state.
   bool keepFocus_ = false;

@@ -1,6 +1,8 @@
 // The grid's stored properties: hints, cell texts and the settings entries
 // of the five levels in the component-stream encoding, and the older binary
 // and list properties, read only and mapped onto the current settings.
+#include <utility>
+
 #include "controls/StringAlignGrid.h"
 #include "controls/StringAlignGridEditor.h"
 #include "platform/rtl/SysUtils.h"
@@ -86,7 +88,10 @@ void TStringAlignGrid::ReadCells(TReader* r) {
     read[{c, row}] = r->ReadString();
   }
   r->ReadListEnd();
-  r->Apply([this, read = std::move(read)] { cellData_ = read; });
+  r->Apply([this, read = std::move(read)] {
+    cellData_ = read;
+    cellDataPending_ = true;
+  });
 }
 
 void TStringAlignGrid::DefineLevelProperties(TFiler* Filer) {
@@ -317,7 +322,7 @@ void TStringAlignGrid::DefineProperties(TFiler* Filer) {
 
 void TStringAlignGrid::Loaded() {
   vcl::TStringGrid::Loaded();
-  if (cellData_) {
+  if (cellData_ && std::exchange(cellDataPending_, false)) {
     for (int c = 0; c < ColCount(); ++c)
       for (int r = 0; r < RowCount(); ++r) {
         auto it = cellData_->find({c, r});

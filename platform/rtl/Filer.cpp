@@ -259,11 +259,15 @@ void TReader::DefineBinaryProperty(const AnsiString& Name, TStreamProc ReadData,
 
 void TReader::ReadProperties(TComponent* Instance) {
   changes_.clear();
+  // Inside a running definition the definitions' end calls Loaded.
+  const bool outerLoading =
+      Instance->ComponentState().Contains(csLoading) ||
+      (Instance->Owner() != nullptr && Instance->Owner()->ComponentState().Contains(csLoading));
   Instance->SetComponentState(csLoading, true);
   Instance->SetComponentState(csReading, true);
   auto done = [&] {
     Instance->SetComponentState(csReading, false);
-    Instance->SetComponentState(csLoading, false);
+    if (!outerLoading) Instance->SetComponentState(csLoading, false);
   };
   AnsiString name;
   try {
@@ -290,7 +294,7 @@ void TReader::ReadProperties(TComponent* Instance) {
   for (auto& change : changes_) change();
   changes_.clear();
   Instance->SetComponentState(csReading, false);
-  Instance->Loaded();
+  if (!outerLoading) Instance->Loaded();
   done();
 }
 

@@ -103,7 +103,8 @@ class TReader : public TFiler {
   void SkipValue();
 
   // Reads the stored properties of the component (csLoading and csReading
-  // set meanwhile), then calls its Loaded. A property that is unknown or
+  // set meanwhile), then calls its Loaded (unless it or its owner was loading
+  // already: a form definition calls Loaded when all its components are made). A property that is unknown or
   // badly encoded raises EReadError naming the property and the offset. The
   // reading procedures place what they read through Apply, which runs only
   // once every property has been read, so a bad stream changes nothing.

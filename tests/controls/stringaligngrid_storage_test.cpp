@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/StringAlignGrid.h"
+#include "platform/rtl/Definitions.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/Forms.h"
 
@@ -208,6 +209,48 @@ TEST(StringAlignGridStorage, BadStreamsRaiseAndChangeNothing) {
   vcl::ReadComponentProperties(
       g.grid, Prop("PropCol", Bytes({1, 2, 1, 2, 40, 6, 1, 'z', 2, 1, 2, 0, 2, 0, 0})) + Bytes({0}));
   EXPECT_EQ(g.grid->GetCellAlignment(1, 1), alRight);
+}
+
+// A form whose definition places a grid and reads its stored data.
+class TGridForm : public TForm {
+  VCL_CLASS(TGridForm, TForm)
+  using TForm::TForm;
+  TStringAlignGrid* sagCond = nullptr;
+  int loadedCalls = 0;
+  static AnsiString Stored;
+  void Define() {
+    sagCond = new TStringAlignGrid(this);
+    sagCond->SetName("sagCond");
+    sagCond->SetParent(this);
+    sagCond->SetColCount(3);
+    sagCond->SetRowCount(3);
+    vcl::ReadComponentProperties(sagCond, Stored);
+    EXPECT_TRUE(sagCond->ComponentState().Contains(vcl::csLoading)) << "still loading with its form";
+  }
+};
+VCL_IMPLEMENT_CLASS(TGridForm)
+VCL_DEFINITION(TGridForm, Define)
+AnsiString TGridForm::Stored;
+
+TEST(StringAlignGridStorage, AFormDefinitionLoadsTheGridsStoredData) {
+  Grid source;
+  source.grid->SetColCount(3);
+  source.grid->SetRowCount(3);
+  source.grid->SetColAlignment(2, alRight);
+  source.grid->SetCellHint(1, 1, "提示");
+  TGridForm::Stored = vcl::WriteComponentProperties(source.grid);
+  // Cells as the form stored them.
+  TGridForm::Stored.pop_back();
+  TGridForm::Stored += Prop("Cells", Bytes({1, 2, 1, 2, 2, 6, 1, 'c', 0})) + Bytes({0});
+  auto* form = vcl::CreateForm<TGridForm>(nullptr);
+  TStringAlignGrid* g = form->sagCond;
+  EXPECT_FALSE(g->ComponentState().Contains(vcl::csLoading));
+  EXPECT_EQ(g->GetCellAlignment(2, 2), alRight);
+  EXPECT_EQ(g->GetCellHint(1, 1), "提示");
+  EXPECT_EQ(g->Cells(1, 2), "c") << "applied once, when the form's loading ended";
+  g->Loaded();
+  EXPECT_EQ(g->Cells(1, 2), "c") << "a second Loaded does not empty the cells";
+  form->Free();
 }
 
 }  // namespace
