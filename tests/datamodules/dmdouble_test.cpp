@@ -132,6 +132,28 @@ TEST_F(DmDoubleTest, LineNumbersFollowTheLargestAndCarriedFieldsFillOnlyWhatIsEm
   head->Cancel();
 }
 
+TEST_F(DmDoubleTest, MappedHeadFieldsCopyStoredValuesNotTheirDisplayTexts) {
+  Connect();
+  auto* head = dm->cdsMain;
+  auto* body = dm->cdsBody1;
+  dm->DateType = 1;
+  dm->DateSeparator = "/";
+  head->FieldByName("TA003")->OnGetText = Bind<TdmRadical>(dm, &TdmRadical::DateFieldGetText);
+  dm->SetQuantityFields("cdsMain:TA008");
+  owner->State = 1;
+  dm->HeadToBodyMap = "TA003->TB011, TA008->TB008";
+  head->Edit();
+  head->FieldByName("TA003")->SetAsString("20240315");
+  head->FieldByName("TA008")->SetAsFloat(1234567.5);
+  ASSERT_EQ(head->FieldByName("TA003")->Text(), "2024/03/15");
+  ASSERT_TRUE(dm->CloneBody());
+  body->Append();
+  EXPECT_EQ(F(body, "TB011"), "20240315");
+  EXPECT_DOUBLE_EQ(body->FieldByName("TB008")->AsFloat(), 1234567.5);
+  body->Cancel();
+  head->Cancel();
+}
+
 TEST_F(DmDoubleTest, AChangedLinePutsTheHeadIntoEditState) {
   Connect();
   auto* head = dm->cdsMain;

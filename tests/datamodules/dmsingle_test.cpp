@@ -52,6 +52,36 @@ TEST_F(DmSingleTest, KeptValuesCarryIntoTheNextNewDocument) {
   EXPECT_EQ(dm->KeptValues.Values("TA001"), KeptEmptyValue);
 }
 
+TEST_F(DmSingleTest, KeptValuesRoundTripStoredValuesNotTheirDisplayTexts) {
+  Connect();
+  dm->DateType = 1;
+  dm->DateSeparator = "/";
+  TField* date = dm->cdsMain->FieldByName("TA003");
+  date->OnGetText = Bind<TdmRadical>(dm, &TdmRadical::DateFieldGetText);
+  dm->SetQuantityFields("cdsMain:TA008");
+  TField* quantity = dm->cdsMain->FieldByName("TA008");
+  dm->SetKeptFields("TA003, TA008");
+  owner->State = 2;
+  NewHead("20240301001");
+  date->SetAsString("20240315");
+  quantity->SetAsFloat(1234567.5);
+  ASSERT_EQ(date->Text(), "2024/03/15");
+  ASSERT_EQ(quantity->Text().find(','), 1u);  // shown with thousands separators
+  dm->cdsMain->Post();
+  ASSERT_TRUE(dm->SaveChanges(dm->cdsMain));
+
+  dm->cdsMain->Append();
+  EXPECT_EQ(F(dm->cdsMain, "TA003"), "20240315");
+  EXPECT_DOUBLE_EQ(quantity->AsFloat(), 1234567.5);
+  dm->cdsMain->Cancel();
+  // Cleared kept values give an empty new document.
+  dm->ClearKeptValues();
+  dm->cdsMain->Append();
+  EXPECT_TRUE(date->IsNull() || date->AsString().empty());
+  EXPECT_EQ(quantity->AsFloat(), 0.0);  // the null default
+  dm->cdsMain->Cancel();
+}
+
 TEST_F(DmSingleTest, AutomaticNumberingTakesTheLastKeyAndGivesItsRequiredBack) {
   Connect();
   TField* number = dm->cdsMain->FieldByName("TA002");
