@@ -39,7 +39,9 @@ struct TProxyState {
   const appserver::Storage* Storage = nullptr;
   std::map<AnsiString, int> Calls;  // method name -> calls
   std::set<AnsiString> Failing;     // methods that raise EOleError
-  std::vector<AnsiString> Login;    // the last Connect's array
+  // Answers a test alters: method name -> the altered answer from the real one.
+  std::map<AnsiString, std::function<vcl::Variant(const vcl::Variant&)>> Altered;
+  std::vector<AnsiString> Login;  // the last Connect's array
   int LookupServers = 0;
   int Count(const AnsiString& method) const {
     auto it = Calls.find(method);
@@ -63,7 +65,10 @@ class TServerProxy : public vcl::TAutoObject {
                        gProxy->Login.push_back(vcl::VarToStr(args[0].GetElement({i})));
                    }
                    if (gProxy->Failing.count(name)) throw vcl::EOleError(name + ": staged failure");
-                   return static_cast<TServerProxy&>(self).target_->Invoke(name, vcl::DISPATCH_METHOD, args);
+                   vcl::Variant answer =
+                       static_cast<TServerProxy&>(self).target_->Invoke(name, vcl::DISPATCH_METHOD, args);
+                   auto altered = gProxy->Altered.find(name);
+                   return altered != gProxy->Altered.end() ? altered->second(answer) : answer;
                  }}}});
     }
   }

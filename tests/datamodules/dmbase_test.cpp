@@ -230,6 +230,26 @@ TEST_F(DmBaseTest, RefusedLinesAreListedUpToFourAndTheBodyStopsOnTheFirst) {
   EXPECT_EQ(body->RecNo(), 1);
 }
 
+TEST_F(DmBaseTest, AServerCountOtherThanTheRecordCountRefusesEvenWithNoKeyRefused) {
+  LimitItems("1 = 1");  // a limit that permits every item: the server lists every key
+  Connect();
+  GoToHead("EC01", "20240107001");
+  auto* body = dm->cdsBody1;
+  ASSERT_EQ(body->RecordCount(), 3);
+  // The server permits every line but counts one less than the dataset holds.
+  env.proxy.Altered["GetBaseLimitedRecs"] = [](const Variant& real) {
+    Variant answer = real;
+    const int low = answer.LowBound(1);
+    answer.PutElement({low}, Variant(2));
+    return answer;
+  };
+  AnsiString list = "old";
+  EXPECT_FALSE(dm->CheckBaseLimited(body, "D11", list));
+  EXPECT_EQ(list, "");
+  env.proxy.Altered.clear();
+  EXPECT_TRUE(dm->CheckBaseLimited(body, "D11", list));
+}
+
 TEST_F(DmBaseTest, APermissionCheckThatCannotAskTheServerRefusesAndIsLogged) {
   Connect();
   GoToHead("EC01", "20240107001");
