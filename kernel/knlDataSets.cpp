@@ -287,7 +287,8 @@ bool CreateEmptyCopy(TDataSet* Source, TClientDataSet*& Target, TComponent* Owne
     }
     Target->CreateDataSet();
     return true;
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    WriteAlertLog(ReopenLogName, "CreateEmptyCopy " + Source->Name() + ": " + e.Message);
     if (created && Owner == nullptr) {
       delete Target;
       Target = nullptr;
@@ -301,7 +302,8 @@ bool CloneCursorSafe(TCustomClientDataSet* Source, TCustomClientDataSet* Target,
   try {
     Target->CloneCursor(Source, false, false);
     return true;
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    WriteAlertLog(ReopenLogName, "CloneCursor " + Source->Name() + ": " + e.Message);
     return false;
   }
 }

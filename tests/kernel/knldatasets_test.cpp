@@ -526,6 +526,28 @@ TEST_F(ProviderTest, ReopenFailureIsLoggedRaisedAndLeavesTheDatasetClosed) {
   EXPECT_NE(log.find("syntax error"), std::string::npos) << log;
 }
 
+TEST_F(ProviderTest, ACopyOrACloneThatFailsIsFalseAndLogged) {
+  // A source with a field of a type that a dataset cannot store.
+  TClientDataSet source(&owner_);
+  source.SetName("cdsSource");
+  auto* name = new TStringField(&owner_);
+  name->FieldName = "NAME";
+  name->SetDataSet(&source);
+  auto* adt = new TADTField(&owner_);
+  adt->FieldName = "ADDRESS";
+  adt->SetDataSet(&source);
+  TClientDataSet* copy = nullptr;
+  EXPECT_FALSE(CreateEmptyCopy(&source, copy, &owner_));
+  std::string log = LogText();
+  EXPECT_NE(log.find("CreateEmptyCopy cdsSource: "), std::string::npos) << log;
+
+  // A closed source cannot be cloned.
+  TClientDataSet clone(&owner_);
+  EXPECT_FALSE(CloneCursorSafe(cds_, &clone, nullptr));
+  log = LogText();
+  EXPECT_NE(log.find("CloneCursor " + cds_->Name() + ": "), std::string::npos) << log;
+}
+
 TEST_F(ProviderTest, ReopenShowsTheHourglassAndPutsTheCursorBack) {
   struct Case {
     TCursor before;
