@@ -340,7 +340,7 @@ AnsiString GetTempPath() {
 AnsiString GetCurrentDir() {
   std::vector<char> buf(PATH_MAX);
   while (::getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) throw EInOutError("Cannot read the current directory. " + ErrorText(errno));
+    if (errno != ERANGE) throw EInOutError("Cannot read the current directory. " + ErrorText(errno), errno);
     buf.resize(buf.size() * 2);
   }
   return buf.data();
