@@ -330,7 +330,7 @@ void TdmDouble::cdsBody1ReconcileError(TCustomClientDataSet*, EReconcileError* E
   else
     MessageBox(0, text, caption, MB_OK | MB_ICONERROR);
   WriteAlertLog(BodySaveLogName, "Context :" + E->Context);
-  WriteAlertLog(BodySaveLogName, "PreviousError :" + IntToStr(E->ErrorCode));
+  WriteAlertLog(BodySaveLogName, "PreviousError :" + IntToStr(E->PreviousError));
 }
 
 // ---------------------------------------------------------------------------

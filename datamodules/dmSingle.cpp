@@ -316,7 +316,7 @@ void TdmSingle::cdsMainReconcileError(TCustomClientDataSet*, EReconcileError* E,
     const AnsiString log =
         Broker != nullptr && !Broker->ProgramID.empty() ? Broker->ProgramID : AnsiString("DIZO27C");
     WriteAlertLog(log, "Single" + failed + "Context :" + E->Context);
-    WriteAlertLog(log, "Single" + failed + "PreviousError :" + IntToStr(E->ErrorCode));
+    WriteAlertLog(log, "Single" + failed + "PreviousError :" + IntToStr(E->PreviousError));
   } catch (const std::exception&) {
     // The log is for support staff; the user has seen the message.
   }

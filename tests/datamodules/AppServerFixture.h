@@ -22,6 +22,7 @@
 #include "datamodules/dmDouble.h"
 #include "kernel/Brokers.h"
 #include "kernel/knlStrings.h"
+#include "platform/db/DataPacket.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -76,6 +77,17 @@ class TServerProxy : public vcl::TAutoObject {
  private:
   std::shared_ptr<vcl::IAutoDispatch> target_;
 };
+
+// An alteration of AS_ApplyUpdates' answer: every reconcile error carries
+// Code (the server reports 0 for a refused row).
+inline std::function<vcl::Variant(const vcl::Variant&)> WithErrorCode(int Code) {
+  return [Code](const vcl::Variant& real) {
+    std::vector<vcl::TUpdateError> errors = vcl::DecodeErrors(real);
+    if (errors.empty()) return real;
+    for (vcl::TUpdateError& e : errors) e.Code = Code;
+    return vcl::EncodeErrors(errors);
+  };
+}
 
 inline vcl::IDispatchPtr MakeProxiedServer(const AnsiString& name) {
   if (gProxy == nullptr || gProxy->Storage == nullptr) return nullptr;

@@ -265,13 +265,19 @@ TEST_F(DmDoubleTest, AReconcileErrorOfABodyLineIsReportedByTheBodysHandler) {
   body->Edit();
   body->FieldByName("TB010")->SetAsString("mine");
   body->Post();
+  env.proxy.Altered["AS_ApplyUpdates"] = WithErrorCode(19);
   EXPECT_FALSE(dm->SaveChanges(dm->cdsMain));
   ASSERT_EQ(owner->ErrorCaptions.size(), 1u);
   EXPECT_EQ(owner->ErrorCaptions[0], "保存错误");
   EXPECT_NE(owner->Errors[0].find("BOMTB"), std::string::npos) << owner->Errors[0];
-  const std::string log = env.Log(BodySaveLogName);
+  std::string log = env.Log(BodySaveLogName);
   EXPECT_NE(log.find("Context :"), std::string::npos) << log;
-  EXPECT_NE(log.find("PreviousError :"), std::string::npos) << log;
+  EXPECT_NE(log.find("PreviousError :0\r\n"), std::string::npos) << log;
+  env.proxy.Altered["AS_ApplyUpdates"] = WithErrorCode(5);
+  EXPECT_FALSE(dm->SaveChanges(dm->cdsMain));
+  log = env.Log(BodySaveLogName);
+  EXPECT_NE(log.find("PreviousError :19\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("PreviousError :5"), std::string::npos) << log;
   EXPECT_EQ(env.Scalar("SELECT FLAG FROM BOMTB WHERE TB002 = '20240105001' AND TB003 = '0001'"), "55");
 }
 
