@@ -604,6 +604,11 @@ void TdmRadical::DateTimeFieldGetText(TField* Sender, AnsiString& Text, bool) {
 // ---------------------------------------------------------------------------
 // Code entry
 
+AnsiString NextCheckCode(const AnsiString& Code) {
+  const AnsiString code = Trim(Code);
+  return ZeroPad(int(code.size()), StrToIntDef(code, 0) + 1);
+}
+
 void TdmRadical::CodeEntry(TField* Sender, const AnsiString& Text, const AnsiString& SysName,
                            const AnsiString& Table, const AnsiString& Code, const Variant& Keys) {
   if (Text.empty()) {
@@ -620,7 +625,7 @@ void TdmRadical::CodeEntry(TField* Sender, const AnsiString& Text, const AnsiStr
   if (!keys.IsArray()) keys = VarArrayOf({keys});
   for (int i = keys.LowBound(1); i <= keys.HighBound(1); ++i)
     keys.PutElement({i}, Variant(ConvertToDB(VarToStr(keys.GetElement({i})))));
-  const AnsiString code = mode == "2" ? IntToStr(StrToIntDef(Code, 0) + 1) : Code;
+  const AnsiString code = mode == "2" ? NextCheckCode(Code) : Code;
   Variant result;
   Broker->F2GetData(Table, code, keys, "", false, true, "", 0, "", "", "", result);
   AnsiString value = converted;

@@ -196,5 +196,9 @@ bool ApplyUpdatesWithLog(TDataSet* DataSet);
 // dataset every row (filters lifted for the pass), for the head its current
 // record, each after the rows nested in it.
 void SettleChangeFlags(TDataSet* DataSet, bool Nested);
+// The check code after Code, zero-filled to Code's width ("05" gives "06",
+// "63" gives "64", "99" gives "100"): the lookup of setting "2" of the code
+// entry handlers.
+AnsiString NextCheckCode(const AnsiString& Code);
 
 }  // namespace dizo
