@@ -32,6 +32,7 @@
 #include "standins/appserver/RemoteDataModule.h"
 #include "tests/kernel/FakeHost.h"
 #include "tests/standins/appserver/DemoDatabase.h"
+#include "tests/standins/appserver/HostValidator.h"
 
 namespace dizo::test {
 
@@ -122,8 +123,8 @@ namespace dizo::test {
 namespace fs = std::filesystem;
 
 // The folders, registry, client INI file and demo database of one test;
-// the host's validator answers QueryData from the demo database through
-// the host's service functions.
+// the host's validator answers from the demo database through the host's
+// service functions, as the real host does.
 class AppServerEnvironment {
  public:
   AppServerEnvironment() {
@@ -139,11 +140,7 @@ class AppServerEnvironment {
     db = demo.Open();
     services =
         std::make_unique<appserver::HostServices>(*db, appserver::SessionIdentity{"admin", "01", "DEMO"});
-    host->Validator->Handlers["QueryData"] = [this](std::vector<vcl::Variant>& args) {
-      vcl::Variant rows = services->QueryData(vcl::VarToStr(args[0]), vcl::VarToStr(args[1]), args[3]);
-      if (args.size() > 4) args[4] = rows;
-      return vcl::Variant(true);
-    };
+    AnswerAsTheHost(*host->Validator, [this]() -> appserver::HostServices& { return *services; });
     // The counter's named functions: a test's own answer first, else the host's.
     host->Counter->Handlers["GETCOUNTER"] = [this](std::vector<vcl::Variant>& args) {
       const AnsiString name = vcl::VarToStr(args[0]);

@@ -119,6 +119,13 @@ TEST_F(DmBaseTest, NumericEntryIsRoundedAndRangeCheckedAndABadEntryKeepsTheOldVa
   dm->LoadNumericFieldDefs("BOMTB");
   dm->LoadNumericFieldDefs("BOMTC");
   dm->LoadNumericFieldDefs("");
+  // A table without definitions: the host answers false and nothing is added.
+  const int count = dm->NumericDefs.Count();
+  Variant rows;
+  EXPECT_FALSE(broker->QueryData("NUMFD", "01", VarArrayOf({"NOSUCHTABLE"}), rows));
+  EXPECT_TRUE(broker->QueryData("NUMFD", "01", VarArrayOf({"BOMTB"}), rows));
+  dm->LoadNumericFieldDefs("NOSUCHTABLE");
+  EXPECT_EQ(dm->NumericDefs.Count(), count);
   EXPECT_EQ(dm->NumericDefs.Values("TB008"), "16.2");
   EXPECT_EQ(dm->NumericDefs.Values("TC008"), "16.4");
   dm->NumericDefs.Add("TA012=16.6");
