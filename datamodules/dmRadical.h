@@ -63,6 +63,10 @@ class TdmRadical : public vcl::TDataModule {
 
   // --- Virtual operations, in their order.
   virtual void SetDefaultValues() {}
+  // Stamps the system columns of an inserted or edited record and counts the
+  // change in FLAG (kept negative until the save settles it). A record whose
+  // change is already counted and not yet saved (FLAG negative, or settled
+  // by a save that failed) is left alone.
   virtual void StampSystemFields(TDataSet* DataSet);
   virtual bool IsLocalServer() = 0;
 
