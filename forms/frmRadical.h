@@ -173,8 +173,11 @@ class TfrmRadical : public TMzForm, public THostedForm, public IBrokerOwner, pub
   bool HasHostCondition() const override { return !HostCondition.empty(); }
   vcl::TComponent* FindOwnedComponent(const AnsiString& Name) override { return FindComponent(Name); }
 
- protected:
+ public:
+  // Hosted, the window's parent is the desktop window.
   void CreateParams(vcl::TCreateParams& Params) override;
+
+ protected:
   // The focus move the base lookup hooks make.
   void FocusOutsideGrid(TWinControl* Control);
   // The stand-alone start: log in through the host manager, then Initialize.
