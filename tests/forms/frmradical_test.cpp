@@ -326,3 +326,23 @@ TEST_F(RadicalTest, ConversionsAndHostServicesGoThroughConverterAndBroker) {
 
 }  // namespace
 }  // namespace dizo::test
+
+namespace dizo::test {
+namespace {
+
+TEST(RadicalLanguages, TheEnglishInterfaceTranslatesTheWindowAndItsGridTitles) {
+  TFormsWorld world("437");
+  TWindowPtr window(world.NewWindow());
+  ASSERT_TRUE(window->Initialize(TFormsWorld::HostParams()));
+  EXPECT_EQ(window->Caption(), "Engineering Change Order Entry[示范]");
+  EXPECT_EQ(window->lblDocType->Caption(), "Type");
+  EXPECT_EQ(window->btnRefresh->Caption(), "Refresh");
+  EXPECT_EQ(window->stbMain->SimpleText(), "Ready");
+  // The grid's columns were built when the head opened, before the package.
+  EXPECT_EQ(window->grdMain->ColumnTitle(0), "Type");
+  EXPECT_EQ(window->grdMain->ColumnTitle(3), "Change reason");
+  EXPECT_EQ(window->lblDocType->Font()->Name(), "Tahoma");
+}
+
+}  // namespace
+}  // namespace dizo::test

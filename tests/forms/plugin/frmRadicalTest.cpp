@@ -62,9 +62,9 @@ void TfrmRadicalTest::Define() {
     TDBEdit** Edit;
     const char *LabelName, *EditName, *Caption, *Field;
     int Left, Top, EditWidth;
-  } rows[] = {{&lblDocType, &edtDocType, "lblDocType", "edtDocType", "单别", "TA001", 12, 12, 70},
+  } rows[] = {{&lblDocType, &edtDocType, "lblDocType", "edtDocType", "单别", "TA001", 12, 12, 90},
               {&lblDocNo, &edtDocNo, "lblDocNo", "edtDocNo", "单号", "TA002", 200, 12, 120},
-              {&lblDocDate, &edtDocDate, "lblDocDate", "edtDocDate", "单据日期", "TA003", 12, 44, 70},
+              {&lblDocDate, &edtDocDate, "lblDocDate", "edtDocDate", "单据日期", "TA003", 12, 44, 90},
               {&lblReason, &edtReason, "lblReason", "edtReason", "变更原因", "TA005", 200, 44, 300}};
   for (const Row& r : rows) {
     *r.Label = Make<TLabel>(this, pnlHead, r.LabelName);
