@@ -163,7 +163,7 @@ TEST_F(HostServicesModuleTest, ProgramsAndRightsOfTheUser) {
     EXPECT_EQ(VarToStr(row.GetElement({1})), "工程变更单录入作业");
     EXPECT_EQ(VarToStr(row.GetElement({2})), "Engineering Change Order Entry");
     EXPECT_EQ(row.GetElement({3}).AsInteger(), u.bits);
-    EXPECT_EQ(host.Invoke("Rights", {"dizo27c"}).AsInteger(), u.bits);
+    EXPECT_EQ(host.Invoke("Rights", {"dizo27"}).AsInteger(), u.bits);
     EXPECT_EQ(host.Invoke("Rights", {"BOMI02"}).AsInteger(), 0);  // not granted to anyone
   }
 }

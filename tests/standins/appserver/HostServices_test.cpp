@@ -60,7 +60,7 @@ TEST_F(HostServicesTest, ChecksAnswerRealRowsWithTheirPositions) {
   EXPECT_FALSE(host.CheckValue("BOMMD", "10", VarArrayOf({"FG-1001", component, process, "20991231"})));
 
   EXPECT_EQ(VarToStr((*host.CheckValue("CMSMW", "01", VarArrayOf({"0060"})))[0]), "组装");
-  auto program = host.CheckValue("ADMMB", "06", VarArrayOf({"dizo27c", "DEMO"}));
+  auto program = host.CheckValue("ADMMB", "06", VarArrayOf({"dizo27", "DEMO"}));
   ASSERT_TRUE(program);
   EXPECT_EQ(Elements(*program), 10);
   EXPECT_EQ(VarToStr((*program)[0]), "工程变更单录入作业");
