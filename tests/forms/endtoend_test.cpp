@@ -24,7 +24,9 @@ class FormsEndToEnd : public ::testing::Test {
     fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "MultiLanguage", client / "MultiLanguage");
     fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "Rizavadozo.dll", client / "Rizavadozo.dll");
     std::ofstream(dir_ / "zarada.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n"
-                                          "\"ClientPath\"=\"C:\\\\Zarada\\\\Client\\\\\"\r\n";
+                                          "\"ClientPath\"=\"C:\\\\Zarada\\\\Client\\\\\"\r\n\r\n"
+                                          "[HKEY_CLASSES_ROOT\\RazoroDesk.Manager]\r\n\"InprocServer32\"=\""
+                                       << RAZORODESK_MANAGER_LIBRARY << "\"\r\n";
     port_ = e2e::FreePort();
     server_ = std::make_unique<Child>(
         std::vector<std::string>{APPSERVER_EXE, "--data", (dir_ / "data").string(), "--init-demo", "--port",
@@ -44,16 +46,18 @@ class FormsEndToEnd : public ::testing::Test {
   void WriteClientIni(const std::string& uiCodePage) {
     std::ofstream(dir_ / "drives" / "c" / "Zarada" / "Client" / "ZaradaC.ini")
         << "[Server Information]\r\nComputerName=localhost\r\nServerPort=" << port_
-        << "\r\n[CodePage]\r\nUICodePage=" << uiCodePage << "\r\nDBCodePage=936\r\n";
+        << "\r\n[CodePage]\r\nUICodePage=" << uiCodePage
+        << "\r\nDBCodePage=936\r\n[Login]\r\nUser=admin\r\nCompany=01\r\nDatabase=DEMO\r\n";
+  }
+  std::vector<std::string> Environment() const {
+    return {"REGISTRY_FILE=" + (dir_ / "zarada.reg").string(), "DRIVES_ROOT=" + (dir_ / "drives").string()};
   }
   std::unique_ptr<Child> Host() {
     return std::make_unique<Child>(
         std::vector<std::string>{RAZORODESK_EXE, "--server", "localhost:" + std::to_string(port_), "--user",
                                  "admin", "--company", "01", "--database", "DEMO", "--work-folder",
                                  std::string(TEST_PLUGINS_DIR) + "radical/", "--password-stdin", "--control"},
-        (dir_ / "razorodesk.log").string(),
-        std::vector<std::string>{"REGISTRY_FILE=" + (dir_ / "zarada.reg").string(),
-                                 "DRIVES_ROOT=" + (dir_ / "drives").string()});
+        (dir_ / "razorodesk.log").string(), Environment());
   }
   std::string HostLog() { return e2e::ReadFile((dir_ / "razorodesk.log").string()); }
 
@@ -88,6 +92,24 @@ TEST_F(FormsEndToEnd, TheWindowOpensConnectedAndTranslatedInEachLanguageAndClose
     EXPECT_TRUE(host->WaitFor("event bye"));
     EXPECT_EQ(host->Wait(), 0) << HostLog();
   }
+}
+
+TEST_F(FormsEndToEnd, TheStandAloneProgramLogsInWithThePasswordOnItsInputAndOpens) {
+  WriteClientIni("936");
+  const std::string shot = std::string(TEST_BINARY_DIR) + "/radical-standalone-CHS.png";
+  fs::remove(shot);
+  for (const auto& [password, status] : {std::pair{"wrong", 1}, std::pair{"admin", 0}}) {
+    SCOPED_TRACE(password);
+    Child program({STANDALONE_EXE, "--screenshot", shot}, (dir_ / "standalone.log").string(), Environment());
+    program.Send(password);
+    program.CloseInput();
+    EXPECT_EQ(program.Wait(), status) << e2e::ReadFile((dir_ / "standalone.log").string());
+    program.WaitFor("never", 100);
+    ASSERT_FALSE(program.Lines.empty()) << e2e::ReadFile((dir_ / "standalone.log").string());
+    const char8_t* opened = u8"opened 工程变更单录入作业[示范]";
+    EXPECT_EQ(program.Lines[0], status == 0 ? reinterpret_cast<const char*>(opened) : "start failed");
+  }
+  EXPECT_EQ(e2e::ReadFile(shot).substr(1, 3), "PNG");
 }
 
 }  // namespace
