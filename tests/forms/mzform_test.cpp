@@ -303,3 +303,85 @@ TEST_F(MzFormTest, GetLangStringReadsThePackageOrGivesTheDefault) {
 
 }  // namespace
 }  // namespace dizo::test
+
+namespace dizo::test {
+namespace {
+
+using namespace vcl;
+
+// The object a property path's parts before the last lead to ("Font",
+// "Columns.Items_2.Title"), or nullptr when one is missing.
+TObject* ResolvePath(TObject* object, const std::vector<AnsiString>& parts) {
+  for (size_t i = 0; object != nullptr && i + 1 < parts.size(); ++i) {
+    const AnsiString& part = parts[i];
+    if (part.rfind("Items_", 0) == 0 && Is<TCollection>(object)) {
+      auto* items = static_cast<TCollection*>(object);
+      const int n = std::stoi(part.substr(6));
+      object = n < items->Count() ? items->Items(n) : nullptr;
+    } else {
+      object = GetPropInfo(object, part) != nullptr ? GetObjectProp(object, part) : nullptr;
+    }
+  }
+  return object;
+}
+
+// Every shipped package parses, belongs to a class of the test window's
+// chain, names only components the window has and sets only texts.
+TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
+  TFormsWorld world;
+  TWindowPtr window(world.NewWindow());
+  int packages = 0;
+  for (const char* language : {"CHS", "CHT", "ENG"})
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(LANGUAGE_PACKAGES_DIR) + language)) {
+      SCOPED_TRACE(entry.path().string());
+      ++packages;
+      IXMLDOMDocumentPtr doc = LangLoadXMLFile(entry.path().string());
+      ASSERT_EQ(doc->parseError()->errorCode(), 0) << doc->parseError()->reason();
+      IXMLDOMNodePtr root = doc->documentElement();
+      ASSERT_NE(root, nullptr);
+      EXPECT_EQ(root->nodeName(), entry.path().stem().string());
+      bool inChain = false;
+      for (TClass c = window->ClassType(); c != nullptr; c = c->ClassParent())
+        inChain |= c->ClassName() == root->nodeName();
+      EXPECT_TRUE(inChain) << root->nodeName();
+      auto check = [&](TComponent* target, const IXMLDOMNodePtr& element) {
+        IXMLDOMNamedNodeMapPtr attributes = element->attributes();
+        for (int i = 0; attributes != nullptr && i < attributes->length(); ++i) {
+          const AnsiString path = attributes->item(i)->nodeName();
+          SCOPED_TRACE(element->nodeName() + " " + path);
+          if (path == "Msg") continue;  // a message text
+          std::vector<AnsiString> parts;
+          for (size_t start = 0;;) {
+            size_t dot = path.find('.', start);
+            parts.push_back(path.substr(start, dot == AnsiString::npos ? AnsiString::npos : dot - start));
+            if (dot == AnsiString::npos) break;
+            start = dot + 1;
+          }
+          TObject* owner = ResolvePath(target, parts);
+          ASSERT_NE(owner, nullptr);
+          const AnsiString last = parts.back();
+          const bool text = Is<TFont>(owner) ? (last == "Name" || last == "Charset" || last == "Size")
+                                             : (last == "Caption" || last == "Hint" || last == "Title" ||
+                                                last == "DisplayLabel" || last == "SimpleText");
+          EXPECT_TRUE(text);
+          EXPECT_NE(GetPropInfo(owner, last), nullptr);
+        }
+      };
+      check(window.get(), root);
+      IXMLDOMNodeListPtr children = root->childNodes();
+      for (int i = 0; i < children->length(); ++i) {
+        IXMLDOMNodePtr child = children->item(i);
+        if (child->nodeType() != NODE_ELEMENT) continue;
+        TComponent* component = window->FindComponent(child->nodeName());
+        const bool message =
+            child->attributes()->length() == 1 && child->attributes()->getNamedItem("Msg") != nullptr;
+        EXPECT_TRUE(component != nullptr || message) << child->nodeName();
+        if (component != nullptr) check(component, child);
+      }
+    }
+  EXPECT_EQ(packages, 9);
+}
+
+}  // namespace
+}  // namespace dizo::test
