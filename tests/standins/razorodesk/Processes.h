@@ -129,6 +129,8 @@ class Child {
     return -1;
   }
   void Signal(int sig) { kill(pid_, sig); }
+  // To its whole process group, as a terminal's Ctrl-C goes.
+  void SignalGroup(int sig) { kill(-pid_, sig); }
   std::vector<std::string> Lines;
 
  private:
