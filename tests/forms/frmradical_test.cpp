@@ -3,6 +3,7 @@
 // the failures it survives, the keys, the host window's upkeep and closing.
 #include <gtest/gtest.h>
 
+#include "host/MTCtrller.h"
 #include "platform/vcl/ShellAPI.h"
 #include "tests/forms/FormsFixture.h"
 
@@ -342,6 +343,28 @@ TEST(RadicalLanguages, TheEnglishInterfaceTranslatesTheWindowAndItsGridTitles) {
   EXPECT_EQ(window->grdMain->ColumnTitle(0), "Type");
   EXPECT_EQ(window->grdMain->ColumnTitle(3), "Change reason");
   EXPECT_EQ(window->lblDocType->Font()->Name(), "Tahoma");
+}
+
+}  // namespace
+}  // namespace dizo::test
+
+namespace dizo::test {
+namespace {
+
+// Through the library's controller, as the host drives it: a window that
+// cannot be set up makes Open answer -1 (the host's start code -6).
+TEST(RadicalController, FewerThanFiveElementsMakeOpenFail) {
+  TFormsWorld world;
+  const TClass saved = frmRadicalClass;
+  frmRadicalClass = TfrmRadicalTest::StaticClass();
+  {
+    TDLLMTCtrller controller;
+    controller.FHost = OleObject(world.env.host);
+    EXPECT_EQ(controller.Open(VarArrayOf({"admin", "01", "DEMO", Integer(0)})), -1);
+    EXPECT_EQ(world.env.proxy.Count("Connect"), 0);
+    controller.CloseForm(true);
+  }
+  frmRadicalClass = saved;
 }
 
 }  // namespace

@@ -101,6 +101,8 @@ TEST_F(StandAloneTest, OpensWithTheConfiguredLoginAfterTheLoginWindow) {
   EXPECT_EQ(window->Rights, RightsFromText("X,Y,N,YYYYYYYYYYYY"));
   EXPECT_TRUE(window->Dm()->cdsMain->Active());
   EXPECT_TRUE(Messages().empty());
+  // There is no host to start other programs.
+  EXPECT_EQ(window->OpenProgram("BOMI02", Variant(AnsiString("MB001='A'"))), -7);
   // Not hosted: the window keeps the application as its parent.
   TCreateParams params;
   window->CreateParams(params);
