@@ -325,12 +325,6 @@ TEST_F(RadicalTest, ConversionsAndHostServicesGoThroughConverterAndBroker) {
   EXPECT_EQ(window->GetLangMessage("TfrmRadical", "sMissing", "缺省"), "缺省");
 }
 
-}  // namespace
-}  // namespace dizo::test
-
-namespace dizo::test {
-namespace {
-
 TEST(RadicalLanguages, TheEnglishInterfaceTranslatesTheWindowAndItsGridTitles) {
   TFormsWorld world("437");
   TWindowPtr window(world.NewWindow());
@@ -344,12 +338,6 @@ TEST(RadicalLanguages, TheEnglishInterfaceTranslatesTheWindowAndItsGridTitles) {
   EXPECT_EQ(window->grdMain->ColumnTitle(3), "Change reason");
   EXPECT_EQ(window->lblDocType->Font()->Name(), "Tahoma");
 }
-
-}  // namespace
-}  // namespace dizo::test
-
-namespace dizo::test {
-namespace {
 
 // Through the library's controller, as the host drives it: a window that
 // cannot be set up makes Open answer -1 (the host's start code -6).
