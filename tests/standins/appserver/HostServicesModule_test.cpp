@@ -174,8 +174,8 @@ TEST_F(HostServicesModuleTest, ServicesAnswerFromTheCompanyDatabaseWithReference
   ASSERT_EQ(host.Invoke("Login", {"admin", "admin", "01", "DEMO"}).AsInteger(), kLoginAccepted);
 
   Variant result = "untouched";
-  EXPECT_TRUE(host.Invoke("CheckValue", {"ADMMB", "06", VarArrayOf({"DIZO27", "DEMO"}), VarRef(result)})
-                  .AsBoolean());
+  EXPECT_TRUE(
+      host.Invoke("CheckValue", {"ADMMB", "06", VarArrayOf({"DIZO27", "DEMO"}), VarRef(result)}).AsBoolean());
   ASSERT_TRUE(result.IsArray());
   EXPECT_EQ(VarToStr(result.GetElement({0})), "工程变更单录入作业");
   EXPECT_EQ(VarToStr(result.GetElement({1})), "DIZO27R");

@@ -110,9 +110,9 @@ TEST_F(HostServicesTest, NextDocumentNumbers) {
 }
 
 TEST_F(HostServicesTest, CounterFunctionsSysInfoMessagesAndLookups) {
-  Variant rows = host.GetCounter(
-      "SimpleSQL", VarArrayOf({"SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001='DIZO27'",
-                               "MB002,MB011,MB012,MB013", "DEMO", "N"}));
+  Variant rows = host.GetCounter("SimpleSQL",
+                                 VarArrayOf({"SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001='DIZO27'",
+                                             "MB002,MB011,MB012,MB013", "DEMO", "N"}));
   EXPECT_EQ(VarToStr(rows[0][0]), "工程变更单录入作业");
   EXPECT_THROW(host.GetCounter("SimpleSql", VarArrayOf({"SELECT MA004 FROM ADMMA", "MA004", "", "N"})),
                vcl::EDatabaseError);

@@ -38,11 +38,11 @@ TEST(AppServerLibrary, ConnectionToTheLocalAddressLoadsTheModulesInProcess) {
   conn->SetServerName(kRemoteDataModuleProgID);
   OleObject server = conn->AppServer();
   ASSERT_TRUE(conn->InProcess());
-  EXPECT_EQ(server
-                .Invoke("Connect",
-                        {VarArrayOf({"DIZO27", "nobody", kDemoCompany, kDemoDatabase, "True", "False"})})
-                .AsInteger(),
-            kConnectRejected);
+  EXPECT_EQ(
+      server
+          .Invoke("Connect", {VarArrayOf({"DIZO27", "nobody", kDemoCompany, kDemoDatabase, "True", "False"})})
+          .AsInteger(),
+      kConnectRejected);
   ASSERT_EQ(
       server
           .Invoke("Connect", {VarArrayOf({"DIZO27", "admin", kDemoCompany, kDemoDatabase, "True", "False"})})
