@@ -226,14 +226,14 @@ TEST_F(DmSingleTest, AHeadThatAnotherUserSavedFirstIsReportedAndLogged) {
   ASSERT_EQ(owner->Errors.size(), 1u);
   EXPECT_NE(owner->Errors[0].find("BOMTA"), std::string::npos) << owner->Errors[0];
   EXPECT_TRUE(owner->ErrorCaptions.empty());  // the head's dialog, not the body's box
-  std::string log = env.Log("DIZO27C");
+  std::string log = env.Log("DIZO27");
   EXPECT_NE(log.find("Single保存失败Context :"), std::string::npos) << log;
   EXPECT_NE(log.find("Single保存失败PreviousError :0\r\n"), std::string::npos) << log;
   EXPECT_EQ(env.Scalar("SELECT TA005 FROM BOMTA WHERE TA002 = '20240105001'"), "客户要求变更");
   // The retry fails again: the row's previous error is the first one's code.
   env.proxy.Altered["AS_ApplyUpdates"] = WithErrorCode(5);
   EXPECT_FALSE(dm->SaveChanges(dm->cdsMain));
-  log = env.Log("DIZO27C");
+  log = env.Log("DIZO27");
   EXPECT_NE(log.find("Single保存失败PreviousError :19\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("PreviousError :5"), std::string::npos) << log;
 }
