@@ -226,6 +226,37 @@ TEST(StringAlignGridDraw, TheDroppedPickList) {
   EXPECT_EQ(s->Cells(1, 1), "AND");
 }
 
+TEST(StringAlignGridDraw, EditorsOfCheckBoxAndEllipsisCells) {
+  Grid g;
+  TStringAlignGrid* s = g.grid;
+  s->SetOptions(s->Options() + vcl::TGridOptions{vcl::goEditing});
+  SetGridCellControl(s, 1, -1, false, "Y;N", 2);
+  SetGridCellControl(s, 2, -1, false, "", 1);
+  s->SetCells(1, 1, "Y");
+  s->SetCells(2, 2, "选择…");
+  s->SetCells(0, 1, "勾选");
+  s->SetCells(0, 2, "按钮");
+  g.form->Show();
+  s->SetFocus();
+  s->FocusCell(1, 1);
+  s->ShowEditor();
+  TNewInplaceEdit* e = s->Editor();
+  ASSERT_TRUE(e->Visible());
+  auto box = ControlShot(g.form, s, "stringaligngrid_checkbox_editor");
+  TRect cell = s->CellRect(1, 1);
+  EXPECT_GT(Ink(*box, Grid::Part(cell, 50, 10, 72, 32), s->Color()), 20) << "the check box, not a text";
+  EXPECT_EQ(Ink(*box, Grid::Part(cell, 4, 6, 40, 34), s->Color()), 0);
+  s->FocusCell(2, 2);
+  ASSERT_EQ(e->EditStyle(), vcl::esEllipsis);
+  auto ellipsis = ControlShot(g.form, s, "stringaligngrid_ellipsis_editor");
+  cell = s->CellRect(2, 2);
+  EXPECT_GT(
+      CountColor(*ellipsis, vcl::Rect(cell.Right - 16, cell.Top, cell.Right, cell.Bottom), vcl::clBlack), 8)
+      << "the editor's button with three squares";
+  EXPECT_GT(Ink(*ellipsis, vcl::Rect(cell.Left, cell.Top, cell.Right - 18, cell.Bottom), s->Color()), 20)
+      << "the editor's text";
+}
+
 TEST(StringAlignGridDraw, TheListDropsBelowOrAboveByTheScreen) {
   struct Case {
     int formTop;
