@@ -69,20 +69,24 @@ HeadQuery::HeadQuery(std::string table, std::string joins, std::string defaultOr
 
 HeadQuery::~HeadQuery() = default;
 
-std::string HeadQuery::KeySql(const State& state, bool resume, std::vector<Variant>& params) const {
+std::string HeadQuery::KeySql(const State& state, bool resume, const std::string& company,
+                              std::vector<Variant>& params) const {
   const size_t n = state.order.size();
   std::string inner = "SELECT " + table_ + ".rowid AS k";
   for (size_t i = 0; i < n; ++i) inner += ", " + state.order[i].column + " AS o" + std::to_string(i);
-  inner += " FROM " + table_ + joins_ + " WHERE " + table_ + ".COMPANY = ?";
+  params.push_back(Variant(AnsiString(company)));
+  inner += " FROM " + table_ + joins_ + " WHERE " + table_ + ".COMPANY = ?1";
   std::string sql = "SELECT K.k";
   for (size_t i = 0; i < n; ++i) sql += ", K.o" + std::to_string(i);
   sql += " FROM (" + inner + ") AS K WHERE 1";
   if (!vcl::Trim(state.condition).empty())
     sql += " AND EXISTS (SELECT 1 FROM " + table_ + joins_ + " WHERE " +
            SqlGuard::WrapCondition(state.condition, table_ + ".rowid = K.k") + ")";
+  // Numbered parameters: the terms below are not written in the order
+  // their values are taken.
   auto value = [&](size_t i) {
     params.push_back(state.last[i]);
-    return std::string("?");
+    return "?" + std::to_string(params.size());
   };
   auto o = [](size_t i) { return "K.o" + std::to_string(i); };
   if (resume) {
@@ -122,7 +126,7 @@ std::string HeadQuery::KeySql(const State& state, bool resume, std::vector<Varia
   }
   sql += " ORDER BY ";
   for (size_t i = 0; i < n; ++i) sql += (i ? ", " : "") + o(i) + (state.order[i].descending ? " DESC" : "");
-  sql += " LIMIT ?";
+  sql += " LIMIT ?" + std::to_string(params.size() + 1);
   return sql;
 }
 
@@ -158,7 +162,7 @@ long long HeadQuery::Open(ProviderSession& s, const std::string& condition, cons
   if (keys_.empty()) state->order.push_back({table_ + ".rowid", false});
   // Both statements are prepared now, so that a refused text raises here.
   std::vector<Variant> params;
-  CursorFor(s, *state, KeySql(*state, false, params));
+  CursorFor(s, *state, KeySql(*state, false, s.company, params));
   const long long count = CountRows(s, *state);
   state_ = std::move(state);
   count_ = count;
@@ -184,8 +188,8 @@ std::vector<long long> HeadQuery::Next(ProviderSession& s, long long count) {
     if (left == 0) state.done = true;
   }
   if (state.done || count == 0) return ids;
-  std::vector<Variant> params{Variant(AnsiString(s.company))};
-  const std::string sql = KeySql(state, state.started, params);
+  std::vector<Variant> params;
+  const std::string sql = KeySql(state, state.started, s.company, params);
   params.push_back(Variant(count));
   GuardedCursor& cursor = CursorFor(s, state, sql);
   const int n = int(state.order.size());

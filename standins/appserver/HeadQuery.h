@@ -55,8 +55,10 @@ class HeadQuery {
 
  private:
   struct State;
-  // The statement finding rows after the last one sent, with its parameters.
-  std::string KeySql(const State& state, bool resume, std::vector<Variant>& params) const;
+  // The statement finding rows after the last one sent, with its parameters
+  // but the last (the row count).
+  std::string KeySql(const State& state, bool resume, const std::string& company,
+                     std::vector<Variant>& params) const;
   long long CountRows(ProviderSession& s, const State& state) const;
   GuardedCursor& CursorFor(ProviderSession& s, State& state, const std::string& sql);
 
