@@ -59,7 +59,7 @@ struct LevelSpec {
   std::vector<std::pair<std::string, std::string>> links;
   std::vector<std::string> extra;  // looked-up and work columns: "expression AS NAME"
   std::string joins;               // joins the extra columns need
-  std::string order;               // ORDER BY of a nested level
+  std::string order;               // a nested level's order: its key index's, which the read follows
   std::vector<LevelSpec> details;
 };
 
@@ -155,14 +155,16 @@ LevelSpec ColorSpec() {
 }
 
 // A nested level's rows for all the masters of a packet: ?1 is the JSON array
-// of the masters' row ids; the rows come in the masters' order, each with the
-// master's index and its own row id before its columns.
+// of the masters' row ids; each row comes with the master's index and its own
+// row id before its columns. The CROSS JOINs keep the loops in this order, so
+// the rows come in the masters' order and, within a master, in the key
+// index's order (the level's order) without sorting the packet's rows.
 std::string NestedSql(const LevelSpec& l, const std::string& masterTable) {
   std::string on;
   for (const auto& [own, master] : l.links) on += l.table + "." + own + " = M." + master + " AND ";
-  return "SELECT K.key, " + l.table + ".rowid, " + SelectList(l) + " FROM json_each(?1) AS K JOIN " +
-         masterTable + " AS M ON M.rowid = K.value JOIN " + l.table + " ON " + on + l.table +
-         ".COMPANY = M.COMPANY" + l.joins + " ORDER BY K.key, " + l.order;
+  return "SELECT K.key, " + l.table + ".rowid, " + SelectList(l) + " FROM json_each(?1) AS K CROSS JOIN " +
+         masterTable + " AS M ON M.rowid = K.value CROSS JOIN " + l.table + " ON " + on + l.table +
+         ".COMPANY = M.COMPANY" + l.joins;
 }
 
 vcl::TProviderLevel ToProviderLevel(const LevelSpec& l, const std::string& rootSql,
@@ -573,11 +575,12 @@ class DocumentProvider : public Provider {
 
   void Prepare(ProviderSession& s) {
     if (root_) return;
-    // The packet's rows by their ids, limited again to the session's company.
+    // The packet's rows by their ids, in the ids' order (the CROSS JOIN keeps
+    // the ids as the outer loop), limited again to the session's company.
     const std::string& t = spec_.table;
-    std::string sql = "SELECT " + t + ".rowid, " + SelectList(spec_) + " FROM json_each(?1) AS K JOIN " + t +
-                      " ON " + t + ".rowid = K.value" + spec_.joins + " WHERE " + t +
-                      ".COMPANY = ?2 ORDER BY K.key";
+    std::string sql = "SELECT " + t + ".rowid, " + SelectList(spec_) +
+                      " FROM json_each(?1) AS K CROSS JOIN " + t + " ON " + t + ".rowid = K.value" +
+                      spec_.joins + " WHERE " + t + ".COMPANY = ?2";
     root_ = std::make_unique<RawStatement>(*s.db, sql);
     def_ = ToProviderLevel(spec_, sql);
     builder_ = std::make_unique<vcl::TPacketBuilder>(s.db->Handle(), def_, root_->Get());

@@ -137,6 +137,7 @@ struct TPacketBuilder::Level {
   std::vector<OwnedValue> Kept;         // KeptColumns.size() per row
   std::vector<std::size_t> GroupEnds;   // nested: per master row, the end of its rows
   std::vector<std::string_view> Cells;  // scratch: the variable-size cells of a row
+  std::vector<int> Types;               // scratch: the SQLite types of a row's cells
 
   std::size_t Rows() const { return Ends.size(); }
   std::string_view Block(std::size_t row) const {
@@ -168,13 +169,15 @@ void TPacketBuilder::Level::Append(sqlite3_stmt* st, int idColumn) {
   const TRecordLayout& layout = *Layout;
   // The variable-size cells first, to know the block's size.
   Cells.assign(layout.VarCount, std::string_view());
+  Types.resize(std::size_t(Fields));
+  for (int i = 0; i < Fields; ++i) Types[std::size_t(i)] = sqlite3_column_type(st, FirstColumn + i);
   std::size_t varTotal = 0;
   std::list<std::string> wide;  // only for wide-text columns (stable addresses)
   for (int i = 0; i < Fields; ++i) {
     const TColumn& c = layout.Columns[std::size_t(i)];
     if (c.Storage != TStorage::Ansi && c.Storage != TStorage::Bytes && c.Storage != TStorage::Wide) continue;
     const int col = FirstColumn + i;
-    const int t = sqlite3_column_type(st, col);
+    const int t = Types[std::size_t(i)];
     if (t == SQLITE_NULL) continue;
     const void* p = t == SQLITE_BLOB ? sqlite3_column_blob(st, col) : sqlite3_column_text(st, col);
     std::string_view cell(static_cast<const char*>(p), std::size_t(sqlite3_column_bytes(st, col)));
@@ -196,7 +199,7 @@ void TPacketBuilder::Level::Append(sqlite3_stmt* st, int idColumn) {
   for (int i = 0; i < Fields; ++i) {
     const TColumn& c = layout.Columns[std::size_t(i)];
     const int col = FirstColumn + i;
-    if (sqlite3_column_type(st, col) == SQLITE_NULL) {
+    if (Types[std::size_t(i)] == SQLITE_NULL) {
       p[i / 8] = char(p[i / 8] | (1 << (i % 8)));
       continue;
     }
@@ -228,7 +231,7 @@ void TPacketBuilder::Level::Append(sqlite3_stmt* st, int idColumn) {
         break;
       case TStorage::Date: {
         double d;
-        if (sqlite3_column_type(st, col) == SQLITE_TEXT)
+        if (Types[std::size_t(i)] == SQLITE_TEXT)
           d = ParseDate(reinterpret_cast<const char*>(sqlite3_column_text(st, col)), c.Name);
         else
           d = sqlite3_column_double(st, col);
