@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -328,9 +329,29 @@ struct TPacketBuilder::LevelFactory {
   }
 };
 
+void TPacketBuilder::ValueFree::operator()(sqlite3_value* v) const { sqlite3_value_free(v); }
+
 TPacketBuilder::TPacketBuilder(sqlite3* db, const TProviderLevel& root, sqlite3_stmt* rootStmt) : db_(db) {
   root_ = LevelFactory::Make(db, root, nullptr, rootStmt);
   layout_ = root_->Layout;
+  if (root.ResumeSQL.empty()) return;
+  // The key values of each row are kept, for the row a next packet resumes after.
+  for (const auto& k : root.KeyFields) {
+    const int c = layout_->IndexOf(k);
+    if (c < 0 || c >= root_->Fields) throw EDatabaseError("Key field '" + k + "' not found");
+    auto& kept = root_->KeptColumns;
+    auto it = std::find(kept.begin(), kept.end(), c);
+    keyColumns_.push_back(int(it - kept.begin()));
+    if (it == kept.end()) kept.push_back(c);
+  }
+}
+
+bool TPacketBuilder::BindLastKey(sqlite3_stmt* st) const {
+  if (lastKey_.empty()) return false;
+  for (std::size_t k = 0; k < lastKey_.size(); ++k)
+    if (sqlite3_bind_value(st, int(k) + 1, lastKey_[k].get()) != SQLITE_OK)
+      Raise(db_, "Cannot bind key " + IntToStr(Integer(k) + 1));
+  return true;
 }
 
 TPacketBuilder::~TPacketBuilder() = default;
@@ -432,6 +453,16 @@ Variant TPacketBuilder::Build(sqlite3_stmt* root, int skip, int count, int& writ
   }
   if ((count < 0 || int(top.Rows()) < count) && rc != SQLITE_DONE) Raise(db_, "Cannot read rows");
   for (auto& d : top.Details) ReadDetail(db_, *d, top);
+  if (!keyColumns_.empty()) {
+    lastKey_.clear();
+    const std::size_t kept = top.KeptColumns.size();
+    if (top.Rows() > 0)
+      for (int k : keyColumns_) {
+        sqlite3_value* v = sqlite3_value_dup(top.Kept[(top.Rows() - 1) * kept + std::size_t(k)].get());
+        if (v == nullptr) throw EDatabaseError("Out of memory keeping the last key");
+        lastKey_.emplace_back(v);
+      }
+  }
   TPacketWriter w(pkData);
   w.Buffer().reserve(BytesHeld(top) + 1024);
   w.WriteLayout(*layout_);

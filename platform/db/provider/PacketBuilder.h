@@ -24,6 +24,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace vcl {
 
@@ -38,6 +39,12 @@ struct TProviderLevel {
   std::vector<TProviderLevel> Details;
   bool Batched = false;     // a nested level read once per packet (see above)
   bool RowIdFirst = false;  // the first column is the row's id, not a field
+  // The root only, optional: the rows of SelectSQL that come after a given
+  // row, in the same order and with the same columns; its parameters ?1 ..
+  // ?k take that row's KeyFields values (which make the order total), its
+  // named parameters are those of SelectSQL. A next packet then starts after
+  // the last row sent instead of stepping over every row before it.
+  AnsiString ResumeSQL{};
 };
 
 class TPacketBuilder {
@@ -49,6 +56,9 @@ class TPacketBuilder {
   // Runs the root statement (already bound) and writes up to count rows
   // (-1 all) after skipping skip rows; returns the number written.
   Variant Build(sqlite3_stmt* root, int skip, int count, int& written);
+  // Binds the root's KeyFields values of the last row the last Build wrote
+  // to st's parameters 1 .. k; false when it wrote none.
+  bool BindLastKey(sqlite3_stmt* st) const;
 
   struct Level;
 
@@ -57,6 +67,11 @@ class TPacketBuilder {
   std::unique_ptr<Level> root_;
   std::shared_ptr<TRecordLayout> layout_;
   sqlite3* db_;
+  std::vector<int> keyColumns_;  // the root's KeyFields among its kept values
+  struct ValueFree {
+    void operator()(sqlite3_value* v) const;
+  };
+  std::vector<std::unique_ptr<sqlite3_value, ValueFree>> lastKey_;
 };
 
 }  // namespace vcl

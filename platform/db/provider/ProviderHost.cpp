@@ -89,6 +89,7 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int index, const Variant& v, const TCol
 struct TProviderHost::Provider {
   TProviderDef Def;
   std::unique_ptr<TStatement> Root;
+  std::unique_ptr<TStatement> Resume;  // the rows after the last one sent (optional)
   std::unique_ptr<TPacketBuilder> Builder;
   int Position = 0;  // rows sent since the last reset
   std::vector<std::pair<AnsiString, Variant>> Params;
@@ -109,6 +110,11 @@ void TProviderHost::AddProvider(TProviderDef def) {
   p->Def = std::move(def);
   p->Root = std::make_unique<TStatement>(db_, p->Def.Root.SelectSQL);
   p->Builder = std::make_unique<TPacketBuilder>(db_, p->Def.Root, p->Root->Get());
+  if (!p->Def.Root.ResumeSQL.empty()) {
+    p->Resume = std::make_unique<TStatement>(db_, p->Def.Root.ResumeSQL);
+    if (sqlite3_column_count(p->Resume->Get()) != sqlite3_column_count(p->Root->Get()))
+      throw EDatabaseError("The resuming SELECT of '" + p->Def.Name + "' differs from its SELECT");
+  }
   p->Params = p->Def.Params;
   AnsiString key = UpperCase(p->Def.Name);
   providers_[key] = std::move(p);
@@ -140,15 +146,24 @@ Variant TProviderHost::AS_GetRecords(const AnsiString& provider, Integer count, 
     }
   }
   if ((options & grReset) != 0) p.Position = 0;
-  sqlite3_stmt* st = p.Root->Get();
+  // A next packet starts after the last row sent where the provider says how.
+  const bool resume = p.Position > 0 && p.Resume != nullptr;
+  sqlite3_stmt* st = resume ? p.Resume->Get() : p.Root->Get();
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
   for (auto& [name, value] : p.Params) {
     int idx = sqlite3_bind_parameter_index(st, (":" + name).c_str());
     if (idx > 0) Bind(db_, st, idx, value, nullptr);
   }
+  if (resume) p.Builder->BindLastKey(st);
   int written = 0;
-  Variant packet = p.Builder->Build(st, p.Position, count, written);
+  Variant packet;
+  try {
+    packet = p.Builder->Build(st, resume ? 0 : p.Position, count, written);
+  } catch (...) {
+    sqlite3_reset(st);
+    throw;
+  }
   sqlite3_reset(st);
   p.Position += written;
   recsOut = written;
