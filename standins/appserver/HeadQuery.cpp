@@ -195,12 +195,12 @@ std::vector<long long> HeadQuery::Next(ProviderSession& s, long long count) {
   const int n = int(state.order.size());
   cursor.Run(params, [&](const Statement& st) {
     ids.push_back(st.Column(0).AsInt64());
-    if (count > 0 && (long long)ids.size() == count) {
-      // The last row of a full packet: the next one starts after it.
-      state.last.clear();
-      for (int i = 1; i <= n; ++i) state.last.push_back(st.Column(i));
-    }
-    return true;
+    if (count < 0 || (long long)ids.size() < count) return true;
+    // The last row of a full packet: the next one starts after it. (The
+    // count ends the run also should the statement's own limit not hold.)
+    state.last.clear();
+    for (int i = 1; i <= n; ++i) state.last.push_back(st.Column(i));
+    return false;
   });
   state.sent += (long long)ids.size();
   if (count < 0 || (long long)ids.size() < count) state.done = true;

@@ -166,6 +166,21 @@ TEST_F(HeadPacketsTest, ConditionSelectsKeysInsideTheCompanyLimit) {
   for (const auto& key : Keys(InPackets(6))) EXPECT_NE(key, "EC01/OTHER-CO");
   EXPECT_EQ(Request("BOMTA.COMPANY <> '01'", ""), 0);
   EXPECT_TRUE(InPackets(6).empty());
+  // Texts that turn into comments only when the database placeholders are
+  // mapped: whatever they do inside the condition's subquery, the keys stay
+  // the session's company's (refused or not, nothing of another company).
+  for (const char* hostile : {"1=1 -$$- '\n) OR (1=1 -- '\n",
+                              "1=1 -$$- '\n)) UNION SELECT BOMTA.rowid, BOMTA.TA001, BOMTA.TA002 FROM BOMTA "
+                              "-$$- '\n",
+                              "1=1 -$$- '\n)) OR 1=1 UNION SELECT rowid, TA001, TA002 FROM BOMTA -- '\n"}) {
+    SCOPED_TRACE(hostile);
+    try {
+      Request(hostile, "");
+    } catch (const Exception&) {
+      continue;
+    }
+    for (const auto& key : Keys(InPackets(7))) EXPECT_NE(key, "EC01/OTHER-CO");
+  }
   // Refused texts leave the last query as it was.
   Request("BOMTA.TA007 = 'Y'", "");
   EXPECT_THROW(Request("1=1) --", ""), Exception);
