@@ -189,6 +189,23 @@ TEST_F(HeadPacketsTest, ConditionSelectsKeysInsideTheCompanyLimit) {
   EXPECT_EQ(Keys(InPackets(40)), Expected("BOMTA.TA007 = 'Y'", "BOMTA.TA001"));
 }
 
+TEST_F(HeadPacketsTest, TheSessionsTopRowsHoldAcrossPackets) {
+  module_->SetTopRow(7);
+  EXPECT_EQ(Request("", "TA003 DESC"), 7);
+  std::vector<std::string> keys;
+  std::vector<size_t> sizes;
+  for (int k = 0; k < 5; ++k) {
+    std::vector<Head> heads = Packet(3, k == 0);
+    sizes.push_back(heads.size());
+    for (const auto& h : heads) keys.push_back(h.key);
+  }
+  EXPECT_EQ(sizes, (std::vector<size_t>{3, 3, 1, 0, 0}));
+  const std::vector<std::string> all = Expected("1=1", "BOMTA.TA003 DESC");
+  EXPECT_EQ(keys, std::vector<std::string>(all.begin(), all.begin() + 7));
+  // A reset starts the count again.
+  EXPECT_EQ(Packet(-1, true).size(), 7u);
+}
+
 TEST_F(HeadPacketsTest, RowsSavedBetweenPacketsShowWhereTheySortAfterTheLastRowSent) {
   ASSERT_EQ(Request("", "TA007, TA002"), 20);
   const std::vector<std::string> before = Expected("1=1", "BOMTA.TA007, BOMTA.TA002");
