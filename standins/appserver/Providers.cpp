@@ -499,6 +499,9 @@ class DocumentProvider : public Provider {
 
   Variant GetRecords(ProviderSession& s, int count, int& recsOut, int options) override {
     Prepare(s);
+    // The keys and the rows of the packet from one snapshot: a head deleted
+    // in between would make a full packet look like the last one.
+    vcl::TReadSnapshot snapshot(s.db->Handle());
     if ((options & vcl::grReset) != 0) {
       if (!fresh_) query_.Restart(s);
       fresh_ = false;

@@ -329,6 +329,21 @@ struct TPacketBuilder::LevelFactory {
   }
 };
 
+TReadSnapshot::TReadSnapshot(sqlite3* db) : db_(db) {
+  if (sqlite3_get_autocommit(db) == 0) return;
+  if (sqlite3_exec(db, "BEGIN DEFERRED", nullptr, nullptr, nullptr) != SQLITE_OK)
+    Raise(db, "Cannot begin reading a packet");
+  own_ = true;
+}
+
+TReadSnapshot::~TReadSnapshot() {
+  if (!own_ || sqlite3_get_autocommit(db_) != 0) return;
+  // Nothing was written: a failed COMMIT (a statement still busy) rolls back
+  // instead, so that the connection never stays inside the transaction.
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void TPacketBuilder::ValueFree::operator()(sqlite3_value* v) const { sqlite3_value_free(v); }
 
 TPacketBuilder::TPacketBuilder(sqlite3* db, const TProviderLevel& root, sqlite3_stmt* rootStmt) : db_(db) {
@@ -437,6 +452,7 @@ std::size_t BytesHeld(const Level& level) {
 }  // namespace
 
 Variant TPacketBuilder::Build(sqlite3_stmt* root, int skip, int count, int& written) {
+  TReadSnapshot snapshot(db_);
   Level& top = *root_;
   struct Cleared {
     Level& level;

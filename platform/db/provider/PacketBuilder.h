@@ -47,6 +47,22 @@ struct TProviderLevel {
   AnsiString ResumeSQL{};
 };
 
+// One read snapshot for the statements of a packet, so that its levels (and
+// the rows a query chose for it) agree even while others save: a deferred
+// transaction when none is open on the connection, ended on leaving; inside
+// an open transaction nothing.
+class TReadSnapshot {
+ public:
+  explicit TReadSnapshot(sqlite3* db);
+  ~TReadSnapshot();
+  TReadSnapshot(const TReadSnapshot&) = delete;
+  TReadSnapshot& operator=(const TReadSnapshot&) = delete;
+
+ private:
+  sqlite3* db_;
+  bool own_ = false;
+};
+
 class TPacketBuilder {
  public:
   // rootStmt: the prepared root SELECT (the caller keeps it).
