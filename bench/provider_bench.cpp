@@ -7,13 +7,16 @@
 //    (targets: at most 2 times in process, 3 times over the socket);
 //  - the program's packets of 40 to the end at 1,000 / 10,000 / 100,000 /
 //    1,000,000 heads, each size served by a process of its own: the time per
-//    head (target: the largest size within 1.5 times the smallest) and that
-//    process's peak memory at the largest size (target under 64 MB).
+//    head, elapsed and of CPU (target: the largest size's CPU time within 1.5
+//    times the smallest's; small sizes are read several times and the median
+//    run counts) and that process's peak memory at the largest size (target
+//    under 64 MB).
 // Every packet's heads and lines are counted against the database; a count
 // that differs fails the run.
 //
 // Run: provider_bench [--quick] (quick: the packet sizes up to 100,000 heads).
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -302,9 +305,17 @@ long long KbOf(const char* field) {
   return -1;
 }
 
-// The serving process: opens the session, reads every packet, prints
-// "heads bodies feet+hands milliseconds peakKB startKB".
-int PacketsChild(const std::string& dir) {
+double CpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+// The serving process: opens the session and reads every packet, as many
+// times as make about 100,000 heads (the median run counts); prints "heads
+// bodies feet+hands wallMs cpuMs peakKB startKB".
+int PacketsChild(const std::string& dir, long long heads) {
   const long long startKb = KbOf("VmRSS:");
   appserver::SetHostSessionCheck(
       [](const std::string&, const std::string&, const std::string&) { return true; });
@@ -312,24 +323,29 @@ int PacketsChild(const std::string& dir) {
   auto module = std::make_shared<appserver::RemoteDataModule>(storage);
   if (module->Connect(Login()) != appserver::kConnectAccepted) return 2;
   std::vector<long long> counts;
-  const double start = NowMs();
-  module->AS_DataRequest("pvdMain", VarArrayOf({Variant(""), Variant("")}));
-  for (int options = grReset;; options = 0) {
-    Variant recs, params, ownerData;
-    const Variant packet =
-        module->AS_GetRecords("pvdMain", kPacket, recs, options, Variant(), params, ownerData);
-    const std::string bytes = PacketBytes(packet);
-    TPacketReader r(bytes, pkData);
-    auto layout = r.ReadLayout();
-    std::map<const TRecordLayout*, size_t> levels;
-    CountRows(r, *layout, levels, counts);
-    if (recs.AsInteger() < kPacket) break;
+  std::vector<double> wall, cpu;
+  const long long runs = std::max<long long>(1, 100000 / std::max<long long>(heads, 1));
+  for (long long run = 0; run < runs; ++run) {
+    counts.assign(4, 0);
+    const double start = NowMs(), startCpu = CpuMs();
+    module->AS_DataRequest("pvdMain", VarArrayOf({Variant(""), Variant("")}));
+    for (int options = grReset;; options = 0) {
+      Variant recs, params, ownerData;
+      const Variant packet =
+          module->AS_GetRecords("pvdMain", kPacket, recs, options, Variant(), params, ownerData);
+      const std::string bytes = PacketBytes(packet);
+      TPacketReader r(bytes, pkData);
+      auto layout = r.ReadLayout();
+      std::map<const TRecordLayout*, size_t> levels;
+      CountRows(r, *layout, levels, counts);
+      if (recs.AsInteger() < kPacket) break;
+    }
+    wall.push_back(NowMs() - start);
+    cpu.push_back(CpuMs() - startCpu);
   }
-  const double ms = NowMs() - start;
-  counts.resize(4);
   // Levels depth-first: head, body, component, loss lines.
-  std::printf("RESULT %lld %lld %lld %.3f %lld %lld\n", counts[0], counts[1], counts[2] + counts[3], ms,
-              KbOf("VmHWM:"), startKb);
+  std::printf("RESULT %lld %lld %lld %.3f %.3f %lld %lld\n", counts[0], counts[1], counts[2] + counts[3],
+              Median(wall), Median(cpu), KbOf("VmHWM:"), startKb);
   return 0;
 }
 
@@ -337,40 +353,46 @@ int PacketsBenchmark(bool quick) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const long long sizes[] = {1000, 10000, 100000, 1000000};
   const size_t count = quick ? 3 : 4;
-  std::vector<double> perHead;
+  std::vector<double> perHead, perHeadCpu;
   long long peakKb = 0, startKb = 0;
   for (size_t k = 0; k < count; ++k) {
     const long long size = sizes[k];
     const double made = NowMs();
     BenchData data(size - 20, "packets-" + std::to_string(size));
     const double makeMs = NowMs() - made;
-    const std::string command = "'" + self + "' --packets-child '" + data.dir.string() + "'";
+    const std::string command =
+        "'" + self + "' --packets-child '" + data.dir.string() + "' " + std::to_string(data.heads);
     FILE* child = ::popen(command.c_str(), "r");
     long long heads = 0, bodies = 0, others = 0, peak = 0, base = 0;
-    double ms = 0;
+    double ms = 0, cpuMs = 0;
     int got = 0;
     char line[512];
     while (child && std::fgets(line, sizeof line, child))
       if (std::strncmp(line, "RESULT ", 7) == 0)
-        got = std::sscanf(line + 7, "%lld %lld %lld %lf %lld %lld", &heads, &bodies, &others, &ms, &peak,
-                          &base);
+        got = std::sscanf(line + 7, "%lld %lld %lld %lf %lf %lld %lld", &heads, &bodies, &others, &ms, &cpuMs,
+                          &peak, &base);
     const int rc = child ? ::pclose(child) : -1;
-    Check(got == 6 && rc == 0, "packets of " + std::to_string(size) + ": the serving process failed");
+    Check(got == 7 && rc == 0, "packets of " + std::to_string(size) + ": the serving process failed");
     Check(heads == data.heads && bodies == data.bodies && others == data.feet + data.hands,
           "packets of " + std::to_string(size) + ": rows lost (" + std::to_string(heads) + " heads, " +
               std::to_string(bodies) + " lines)");
     const double us = heads > 0 ? ms * 1000.0 / double(heads) : 0;
+    const double cpuUs = heads > 0 ? cpuMs * 1000.0 / double(heads) : 0;
     perHead.push_back(us);
+    perHeadCpu.push_back(cpuUs);
     std::printf(
-        "packets of %d to the end, %7lld heads: %9.1f ms, %.2f us per head, peak %lld KB (%lld KB at "
-        "start; data made in %.0f ms)\n",
-        kPacket, heads, ms, us, peak, base, makeMs);
+        "packets of %d to the end, %7lld heads: %9.1f ms (%.1f ms of CPU), %.2f us per head (%.2f us of "
+        "CPU), peak %lld KB (%lld KB at start; data made in %.0f ms)\n",
+        kPacket, heads, ms, cpuMs, us, cpuUs, peak, base, makeMs);
     peakKb = peak;
     startKb = base;
   }
-  const double growth = perHead.front() > 0 ? perHead.back() / perHead.front() : 0;
-  std::printf("  time per head, %lld / %lld heads: %.2f (target <= 1.5: %s)\n", sizes[count - 1], sizes[0],
-              growth, Verdict(growth > 0 && growth <= 1.5));
+  // The verdict is on the serving process's CPU time, which other work on a
+  // busy machine does not stretch; the elapsed time's ratio is printed beside it.
+  const double growth = perHeadCpu.front() > 0 ? perHeadCpu.back() / perHeadCpu.front() : 0;
+  const double wallGrowth = perHead.front() > 0 ? perHead.back() / perHead.front() : 0;
+  std::printf("  time per head, %lld / %lld heads: %.2f of CPU (target <= 1.5: %s), %.2f elapsed\n",
+              sizes[count - 1], sizes[0], growth, Verdict(growth > 0 && growth <= 1.5), wallGrowth);
   std::printf(
       "  the serving process's peak memory at %lld heads: %.1f MB (%.1f MB at start) (target < 64 MB: %s)\n",
       sizes[count - 1], double(peakKb) / 1024, double(startKb) / 1024,
@@ -381,7 +403,8 @@ int PacketsBenchmark(bool quick) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--packets-child") == 0) return PacketsChild(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--packets-child") == 0)
+    return PacketsChild(argv[2], std::atoll(argv[3]));
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   try {
     OpenBenchmark();
