@@ -11,7 +11,10 @@
 // of the last row sent: the next packet starts after them (a key seek where
 // an index has the order), so a packet costs the same at the end of a million
 // rows as at the start, and rows saved meanwhile show up where they sort
-// after the last row sent. An order no index has costs a scan per packet.
+// after the last row sent. An ascending order on an index (the key's, the
+// default) seeks straight to the next row; an order no index has, or a
+// descending one, costs a scan of the selected rows per packet (and no more
+// memory than a packet).
 #pragma once
 
 #include <map>
