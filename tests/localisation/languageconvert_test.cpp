@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include "kernel/knlLog.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/kernel/ConfigFixture.h"
 
@@ -95,6 +99,56 @@ TEST_F(LanguageConvertTest, KnownPairsOfTheGeneratedTable) {
       {"\xA4", "\xA4"},
   };
   for (const auto& c : big5ToGB) EXPECT_EQ(ConvertBIG5ToGB(c.gb), c.big5) << c.gb;
+  EXPECT_TRUE(driver.Records.empty());
+}
+
+TEST_F(LanguageConvertTest, CharactersWhoseFirstTraditionalFormIsNotBig5) {
+  InstallGeneratedTable();
+  struct Case {
+    const char* gb;
+    const char* big5;
+  };
+  const Case cases[] = {
+      {"\xC6\xF4", "\xB1\xD2"},  // 启: 啟, not 啓
+      {"\xB9\xB3", "\xB9\x5F"},  // 钩: 鉤, not 鈎
+      {"\xB2\xA7", "\xB2\xDA"},  // 钵: 缽
+      {"\xCA\xFA", "\xBD\xDD"},  // 竖: 豎
+      {"\xD4\xCD", "\xC1\xDF"},  // 酝: 醞
+      {"\xC8\xFE", "\xB0\xD1"},  // 叁: 參, a variant of our own
+      {"\xA1\xDC", "\xA1\xD8"},  // ≤: ≦, the Big5 form of the sign
+      {"\xC3\xB8", "?"},         // 酶 has no Big5 form
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConvertGBToBIG5(c.gb), c.big5) << c.gb;
+}
+
+TEST_F(LanguageConvertTest, GB2312RoundTripThroughBig5KeepsEveryCharacterBig5Holds) {
+  InstallGeneratedTable();
+  // Every character of the GB2312 symbol and character rows that the table
+  // gives a Big5 form comes back, unless another GB character shares that
+  // form (后 and 後 are both 後 in Big5; the simplified one comes back).
+  // The generated lines name their GB code: "GBB0A1=$B0DA".
+  std::set<AnsiString> tableless;
+  std::istringstream file(ReadFileBytes(LANGUAGE_TABLE_FILE));
+  for (std::string line; std::getline(file, line);)
+    if (line.size() == 13 && line.compare(0, 2, "GB") == 0 && line.compare(6, 6, "=$0000") == 0)
+      tableless.insert(line.substr(2, 4));
+  ASSERT_GT(tableless.size(), 500u);
+  int held = 0, shared = 0;
+  for (unsigned lead = 0xA1; lead <= 0xF7; ++lead) {
+    if (lead >= 0xAA && lead <= 0xAF) continue;
+    for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+      if (tableless.count(IntToHex(int(lead << 8 | trail), 4))) continue;
+      const AnsiString gb{char(lead), char(trail)};
+      const AnsiString big5 = ConvertGBToBIG5(gb);
+      ++held;
+      const AnsiString back = ConvertBIG5ToGB(big5);
+      if (back == gb) continue;
+      ++shared;
+      EXPECT_EQ(ConvertGBToBIG5(back), big5) << "GB " << std::hex << (lead << 8 | trail) << " lost";
+    }
+  }
+  EXPECT_GT(held, 6900);
+  EXPECT_LT(shared, held / 50);
   EXPECT_TRUE(driver.Records.empty());
 }
 
