@@ -1,8 +1,13 @@
 #include "localisation/Language_Convert.h"
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kernel/ZaradaIniC.h"
 #include "kernel/knlLog.h"
@@ -25,11 +30,6 @@ struct TLanguageTables {
   AnsiString Folder;
 };
 std::unique_ptr<TLanguageTables> tables;
-
-// The system conversion of one pair, remembered per pair: 0 not yet known,
-// else the length (1 or 2) in bits 16 and up and the bytes below.
-using TFallbackCache = std::array<std::uint32_t, 65536>;
-std::unique_ptr<TFallbackCache> gbFallback, big5Fallback;
 
 inline unsigned char At(const AnsiString& s, size_t i) { return static_cast<unsigned char>(s[i]); }
 
@@ -69,29 +69,6 @@ inline bool Big5Pair(unsigned lead, unsigned trail) {
   return lead >= 0x80 && big5Trails.Place[trail & 0xFF] >= 0;
 }
 
-// The pair decoded in one code page to its first character and that
-// character encoded in the other.
-char* AppendFallback(char* dst, unsigned lead, unsigned trail, UINT from, UINT to,
-                     std::unique_ptr<TFallbackCache>& cache) {
-  if (!cache) cache = std::make_unique<TFallbackCache>();
-  std::uint32_t& known = (*cache)[(lead << 8) | trail];
-  if (known == 0) {
-    const char pair[2] = {char(lead), char(trail)};
-    const AnsiString piece = WideCharToCodePage(to, CodePageToWideChar(from, AnsiString(pair, 2)));
-    if (piece.size() >= 2)
-      known = (2u << 16) | (std::uint32_t(At(piece, 0)) << 8) | At(piece, 1);
-    else if (piece.size() == 1)
-      known = (1u << 16) | At(piece, 0);
-  }
-  if ((known >> 16) == 2) {
-    *dst++ = char((known >> 8) & 0xFF);
-    *dst++ = char(known & 0xFF);
-  } else if ((known >> 16) == 1) {
-    *dst++ = char(known & 0xFF);
-  }
-  return dst;
-}
-
 inline void AppendCode(AnsiString& out, Word code) {
   out += char(code >> 8);
   out += char(code & 0xFF);
@@ -117,6 +94,187 @@ AnsiString EntryValue(std::string_view line) {
   if (eq == std::string_view::npos) return {};
   std::string_view value = line.substr(eq + 1);
   return AnsiString(value.substr(0, value.find('=')));
+}
+
+// The steps of one direction, built from its code table at its first
+// conversion after a load. Fast holds, for each pair (lead byte << 8 | trail
+// byte), the two bytes it becomes in memory order when there are two and
+// the second is not 0; any other pair (one byte, the euro sign, the system
+// conversion) takes the slow path, which remembers its result in Slow:
+// bit 24 when known, the length in bits 16-17, the bytes below (high byte
+// first).
+struct TSteps {
+  std::array<std::uint16_t, 65536> Fast{};
+  std::array<std::uint32_t, 65536> Slow{};
+};
+
+struct TDirection {
+  std::unique_ptr<TSteps> Steps;
+};
+TDirection gbToBig5, big5ToGB;
+
+constexpr std::uint32_t KnownStep = 1u << 24;
+// Room kept beyond the bytes still to write: the wide stores of the fast
+// path write up to 16 bytes ahead.
+constexpr size_t Slack = 64;
+
+// What one pair becomes through the code table, or 0 when it takes the
+// system conversion.
+template <bool FromGB>
+std::uint32_t TableStep(unsigned lead, unsigned trail) {
+  if (!tables) return 0;
+  const std::vector<Word>& table = FromGB ? tables->GB : tables->Big5;
+  const int index = FromGB ? GBIndex(lead, trail) : Big5Index(int(lead), int(trail));
+  if (index < 0 || size_t(index) >= table.size()) return 0;
+  if (!FromGB && lead == 0xA3 && trail == 0xE1) return KnownStep | (1u << 16) | 0x80;  // the euro sign
+  const Word code = table[size_t(index)];
+  if ((code >> 8) <= 0x20 && (code & 0xFF) <= 0x20) return 0;  // an empty entry
+  return KnownStep | (2u << 16) | code;
+}
+
+// The pair decoded in one code page to its first character and that
+// character encoded in the other.
+template <bool FromGB>
+std::uint32_t SystemStep(unsigned lead, unsigned trail) {
+  const char pair[2] = {char(lead), char(trail)};
+  const AnsiString piece =
+      WideCharToCodePage(FromGB ? 950 : 936, CodePageToWideChar(FromGB ? 936 : 950, AnsiString(pair, 2)));
+  if (piece.size() >= 2) return KnownStep | (2u << 16) | (std::uint32_t(At(piece, 0)) << 8) | At(piece, 1);
+  if (piece.size() == 1) return KnownStep | (1u << 16) | At(piece, 0);
+  return KnownStep;
+}
+
+inline void SetFast(TSteps& steps, unsigned pair, std::uint32_t step) {
+  if (((step >> 16) & 3) == 2 && (step & 0xFF) != 0)
+    steps.Fast[pair] = std::uint16_t(((step >> 8) & 0xFF) | ((step & 0xFF) << 8));
+}
+
+template <bool FromGB>
+TSteps& StepsOf() {
+  TDirection& direction = FromGB ? gbToBig5 : big5ToGB;
+  if (!direction.Steps) {
+    auto steps = std::make_unique<TSteps>();
+    for (unsigned pair = 0x8000; pair < 0x10000; ++pair) {
+      const unsigned lead = pair >> 8, trail = pair & 0xFF;
+      if (!(FromGB ? GBPair(lead, trail) : Big5Pair(lead, trail))) continue;
+      const std::uint32_t step = TableStep<FromGB>(lead, trail);
+      steps->Slow[pair] = step;
+      SetFast(*steps, pair, step);
+    }
+    direction.Steps = std::move(steps);
+  }
+  return *direction.Steps;
+}
+
+// Appends what one pair becomes.
+template <bool FromGB>
+inline char* AppendPair(TSteps& steps, char* dst, unsigned lead, unsigned trail) {
+  const unsigned pair = (lead << 8) | trail;
+  if (const std::uint16_t fast = steps.Fast[pair]) {
+    std::memcpy(dst, &fast, 2);
+    return dst + 2;
+  }
+  std::uint32_t& step = steps.Slow[pair];
+  if (!step) {
+    step = SystemStep<FromGB>(lead, trail);
+    SetFast(steps, pair, step);
+  }
+  switch ((step >> 16) & 3) {
+    case 2:
+      *dst++ = char((step >> 8) & 0xFF);
+      [[fallthrough]];
+    case 1:
+      *dst++ = char(step & 0xFF);
+  }
+  return dst;
+}
+
+// The one converter of both directions. A GB byte 0x80 becomes two bytes;
+// every other step writes at most the bytes it reads, so the result needs
+// the input's size plus the room for the euro signs, grown when they come.
+template <bool FromGB>
+AnsiString ConvertPairs(const AnsiString& S) {
+  TSteps& steps = StepsOf<FromGB>();
+  const size_t n = S.size();
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(S.data());
+  AnsiString out(n + Slack, '\0');
+  char* dst = out.data();
+  char* end = dst + out.size();
+  size_t i = 0;
+
+  // One step at in[i]: a single byte, the euro sign or a pair.
+  auto step = [&]() {
+    const unsigned lead = in[i];
+    if (FromGB && lead == 0x80) {
+      if (size_t(end - dst) < n - i + Slack + 1) {
+        const size_t used = size_t(dst - out.data());
+        out.resize(out.size() + n / 8 + Slack);
+        dst = out.data() + used;
+        end = out.data() + out.size();
+      }
+      *dst++ = '\xA3';
+      *dst++ = '\xE1';
+      ++i;
+    } else if (lead >= 0x80 && i + 1 < n && (FromGB ? GBPair(lead, in[i + 1]) : Big5Pair(lead, in[i + 1]))) {
+      dst = AppendPair<FromGB>(steps, dst, lead, in[i + 1]);
+      i += 2;
+    } else {
+      *dst++ = char(lead);
+      ++i;
+    }
+  };
+
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the ASCII bytes up to the first other byte are
+  // copied, then the pairs that follow from there (the byte there begins a
+  // step, so pairs stand at even places) are converted up to eight at a time.
+  const __m128i euro = _mm_set1_epi8(char(0x80)), del = _mm_set1_epi8(0x7F);
+  const __m128i lowTrail = _mm_set1_epi8(0x40), highTrail = _mm_set1_epi8(char(0xA1)),
+                lastLowTrail = _mm_set1_epi8(0x7E), lastTrail = _mm_set1_epi8(char(0xFE));
+  while (i + 32 <= n) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const unsigned ascii = unsigned(__builtin_ctz(unsigned(_mm_movemask_epi8(head)) | 0x10000u));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), head);
+    dst += ascii;
+    i += ascii;
+
+    const unsigned char* p = in + i;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Bit j: byte j can lead a pair; can trail one.
+    unsigned lead = unsigned(_mm_movemask_epi8(bytes)), trail;
+    if (FromGB) {
+      lead &= ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, euro)));
+      trail = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, del)));
+    } else {
+      // 0x40-0x7E or 0xA1-0xFE.
+      auto within = [&bytes](__m128i low, __m128i high) {
+        return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, low), bytes),
+                             _mm_cmpeq_epi8(_mm_min_epu8(bytes, high), bytes));
+      };
+      trail = unsigned(
+          _mm_movemask_epi8(_mm_or_si128(within(lowTrail, lastLowTrail), within(highTrail, lastTrail))));
+    }
+    const unsigned notPair = ~(lead & (trail >> 1)) & 0x5555u;
+    const unsigned pairs = unsigned(__builtin_ctz(notPair | 0x10000u)) >> 1;
+    unsigned slow = 0;
+#pragma GCC unroll 8
+    for (unsigned k = 0; k < 8; ++k) {
+      const std::uint16_t fast = steps.Fast[(unsigned(p[2 * k]) << 8) | p[2 * k + 1]];
+      std::memcpy(dst + 2 * k, &fast, 2);
+      slow |= unsigned(fast == 0) << k;
+    }
+    if (slow & ((1u << pairs) - 1)) {
+      for (unsigned k = 0; k < pairs; ++k) dst = AppendPair<FromGB>(steps, dst, p[2 * k], p[2 * k + 1]);
+    } else {
+      dst += 2 * pairs;
+    }
+    i += 2 * pairs;
+    if (pairs == 0 && *p >= 0x80) step();
+  }
+#endif
+  while (i < n) step();
+  out.resize(size_t(dst - out.data()));
+  return out;
 }
 
 }  // namespace
@@ -209,6 +367,8 @@ void LoadLanguageTable() {
   }
 
   tables = std::make_unique<TLanguageTables>();
+  gbToBig5.Steps.reset();
+  big5ToGB.Steps.reset();
   tables->Folder = folder;
   tables->Big5.assign(big5Count, 0);
   tables->GB.assign(gbCount, 0);
@@ -228,92 +388,25 @@ void LoadLanguageTable() {
   }
 }
 
-void UnloadLanguageTable() { tables.reset(); }
+void UnloadLanguageTable() {
+  tables.reset();
+  gbToBig5.Steps.reset();
+  big5ToGB.Steps.reset();
+}
 
 bool LanguageTableLoaded() { return tables != nullptr; }
 int BIG5TableCount() { return tables ? int(tables->Big5.size()) : 0; }
 int GBTableCount() { return tables ? int(tables->GB.size()) : 0; }
 AnsiString LanguageTableFolder() { return tables ? tables->Folder : AnsiString(); }
 
-// Both conversions write into a buffer of twice the input's size, which no
-// result exceeds (a pair gives at most two bytes, a single byte at most two).
 AnsiString ConvertGBToBIG5(const AnsiString& S) {
   if (!tables) LoadLanguageTable();
-  const Word* table = tables ? tables->GB.data() : nullptr;
-  const unsigned count = tables ? unsigned(tables->GB.size()) : 0;
-  std::unique_ptr<char[]> out(new char[S.size() * 2 + 1]);  // not cleared: every byte used is written
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(S.data());
-  const size_t n = S.size();
-  char* dst = out.get();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned lead = in[i];
-    if (lead < 0x80) {
-      *dst++ = char(lead);
-      ++i;
-    } else if (lead == 0x80) {
-      *dst++ = '\xA3';
-      *dst++ = '\xE1';
-      ++i;
-    } else if (i + 1 < n && in[i + 1] != 0x7F) {
-      const unsigned trail = in[i + 1];
-      const int index = GBIndex(lead, trail);
-      const Word code = (index >= 0 && unsigned(index) < count) ? table[index] : 0;
-      if ((code >> 8) > 0x20 || (code & 0xFF) > 0x20) {
-        *dst++ = char(code >> 8);
-        *dst++ = char(code & 0xFF);
-      } else {
-        dst = AppendFallback(dst, lead, trail, 936, 950, gbFallback);
-      }
-      i += 2;
-    } else {
-      *dst++ = char(lead);
-      ++i;
-    }
-  }
-  return AnsiString(out.get(), size_t(dst - out.get()));
+  return ConvertPairs<true>(S);
 }
 
 AnsiString ConvertBIG5ToGB(const AnsiString& S) {
   if (!tables) LoadLanguageTable();
-  const Word* table = tables ? tables->Big5.data() : nullptr;
-  const int count = tables ? int(tables->Big5.size()) : 0;
-  std::unique_ptr<char[]> out(new char[S.size() * 2 + 1]);  // not cleared: every byte used is written
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(S.data());
-  const size_t n = S.size();
-  char* dst = out.get();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned lead = in[i];
-    if (lead < 0x80) {
-      *dst++ = char(lead);
-      ++i;
-      continue;
-    }
-    const int place = i + 1 < n ? big5Trails.Place[in[i + 1]] : -1;
-    if (place >= 0) {
-      const unsigned trail = in[i + 1];
-      const int index = (int(lead) - 0xA1) * 157 + place;
-      i += 2;
-      if (index >= 0 && index < count) {
-        if (lead == 0xA3 && trail == 0xE1) {
-          *dst++ = '\x80';
-          continue;
-        }
-        const Word code = table[index];
-        if ((code >> 8) > 0x20 || (code & 0xFF) > 0x20) {
-          *dst++ = char(code >> 8);
-          *dst++ = char(code & 0xFF);
-          continue;
-        }
-      }
-      dst = AppendFallback(dst, lead, trail, 950, 936, big5Fallback);
-    } else {
-      *dst++ = char(lead);
-      ++i;
-    }
-  }
-  return AnsiString(out.get(), size_t(dst - out.get()));
+  return ConvertPairs<false>(S);
 }
 
 }  // namespace dizo

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -150,6 +151,62 @@ TEST_F(LanguageConvertTest, GB2312RoundTripThroughBig5KeepsEveryCharacterBig5Hol
   EXPECT_GT(held, 6900);
   EXPECT_LT(shared, held / 50);
   EXPECT_TRUE(driver.Records.empty());
+}
+
+TEST_F(LanguageConvertTest, LongTextsConvertAsTheirStepsDo) {
+  InstallGeneratedTable();
+  // Long texts take the wide path; each step (a byte, a pair) converted
+  // alone gives the same bytes. The text mixes ASCII, runs of GB2312 and
+  // Big5 pairs, symbol rows, GBK areas, low Big5 trails, the euro sign, a
+  // lead before 0x7F or 0xFF, bytes 0x80-0xA0 and the GB user rows.
+  std::mt19937 random(950);
+  auto byte = [&random](int low, int high) {
+    return char(std::uniform_int_distribution<int>(low, high)(random));
+  };
+  AnsiString text;
+  while (text.size() < 200000) {
+    const int kind = std::uniform_int_distribution<int>(0, 9)(random);
+    const int count = std::uniform_int_distribution<int>(1, kind < 5 ? 20 : 3)(random);
+    for (int k = 0; k < count; ++k) {
+      if (kind < 3)
+        text += {byte(0xB0, 0xF7), byte(0xA1, 0xFE)};
+      else if (kind == 3)
+        text += {byte(0xA1, 0xA9), byte(0xA1, 0xFF)};
+      else if (kind == 4)
+        text += byte(0x20, 0x7E);
+      else if (kind == 5)
+        text += {byte(0x81, 0xFE), byte(0x40, 0x7E)};
+      else if (kind == 6)
+        text += "\x80";
+      else if (kind == 7)
+        text += {byte(0x81, 0xFE), '\x7F'};
+      else if (kind == 8)
+        text += {byte(0xA1, 0xFE), byte(0x80, 0xA0)};
+      else
+        text += {byte(0xF8, 0xFE), byte(0xA1, 0xFE)};
+    }
+  }
+  text += "\xB0";  // a lead at the very end
+  for (const bool fromGB : {true, false}) {
+    const auto convert = fromGB ? ConvertGBToBIG5 : ConvertBIG5ToGB;
+    AnsiString expected;
+    for (size_t i = 0; i < text.size();) {
+      const AnsiString rest = text.substr(i, 2);
+      const bool pair =
+          !(fromGB && rest[0] == '\x80') && (fromGB ? IsGBDoubleByte(rest) : IsBIG5DoubleByte(rest));
+      expected += convert(text.substr(i, pair ? 2 : 1));
+      i += pair ? 2 : 1;
+    }
+    const AnsiString result = convert(text);
+    ASSERT_EQ(result.size(), expected.size()) << fromGB;
+    EXPECT_TRUE(result == expected) << fromGB;
+  }
+  // Euro signs make the GB to Big5 result longer than its input.
+  const AnsiString euros = AnsiString(5000, '\x80') + "\xB9\xFA" + AnsiString(100, 'a');
+  const AnsiString big5 = ConvertGBToBIG5(euros);
+  ASSERT_EQ(big5.size(), 10000u + 2 + 100);
+  EXPECT_EQ(big5.substr(9998, 4), "\xA3\xE1\xB0\xEA");
+  EXPECT_EQ(ConvertBIG5ToGB(big5), euros);
 }
 
 TEST_F(LanguageConvertTest, EntriesArePlacedByTheirPositionAmongTakenLines) {
