@@ -98,11 +98,11 @@ AnsiString EntryValue(std::string_view line) {
 
 // The steps of one direction, built from its code table at its first
 // conversion after a load. Fast holds, for each pair (lead byte << 8 | trail
-// byte), the two bytes it becomes in memory order when there are two and
-// the second is not 0; any other pair (one byte, the euro sign, the system
-// conversion) takes the slow path, which remembers its result in Slow:
-// bit 24 when known, the length in bits 16-17, the bytes below (high byte
-// first).
+// byte), the bytes it becomes in memory order: two when the second is not
+// 0, else one; 0 sends the pair to the slow path (the system conversion not
+// yet asked, a result with a zero byte or none), which remembers its result
+// in Slow: bit 24 when known, the length in bits 16-17, the bytes below
+// (high byte first).
 struct TSteps {
   std::array<std::uint16_t, 65536> Fast{};
   std::array<std::uint32_t, 65536> Slow{};
@@ -145,8 +145,11 @@ std::uint32_t SystemStep(unsigned lead, unsigned trail) {
 }
 
 inline void SetFast(TSteps& steps, unsigned pair, std::uint32_t step) {
-  if (((step >> 16) & 3) == 2 && (step & 0xFF) != 0)
+  const unsigned length = (step >> 16) & 3;
+  if (length == 2 && (step & 0xFF) != 0)
     steps.Fast[pair] = std::uint16_t(((step >> 8) & 0xFF) | ((step & 0xFF) << 8));
+  else if (length == 1 && (step & 0xFF) != 0)
+    steps.Fast[pair] = std::uint16_t(step & 0xFF);
 }
 
 template <bool FromGB>
@@ -172,7 +175,7 @@ inline char* AppendPair(TSteps& steps, char* dst, unsigned lead, unsigned trail)
   const unsigned pair = (lead << 8) | trail;
   if (const std::uint16_t fast = steps.Fast[pair]) {
     std::memcpy(dst, &fast, 2);
-    return dst + 2;
+    return dst + 1 + (fast > 0xFF);
   }
   std::uint32_t& step = steps.Slow[pair];
   if (!step) {
@@ -256,17 +259,18 @@ AnsiString ConvertPairs(const AnsiString& S) {
     }
     const unsigned notPair = ~(lead & (trail >> 1)) & 0x5555u;
     const unsigned pairs = unsigned(__builtin_ctz(notPair | 0x10000u)) >> 1;
+    char* const start = dst;
     unsigned slow = 0;
 #pragma GCC unroll 8
     for (unsigned k = 0; k < 8; ++k) {
       const std::uint16_t fast = steps.Fast[(unsigned(p[2 * k]) << 8) | p[2 * k + 1]];
-      std::memcpy(dst + 2 * k, &fast, 2);
+      std::memcpy(dst, &fast, 2);
+      dst += k < pairs ? 1 + (fast > 0xFF) : 0;
       slow |= unsigned(fast == 0) << k;
     }
     if (slow & ((1u << pairs) - 1)) {
+      dst = start;
       for (unsigned k = 0; k < pairs; ++k) dst = AppendPair<FromGB>(steps, dst, p[2 * k], p[2 * k + 1]);
-    } else {
-      dst += 2 * pairs;
     }
     i += 2 * pairs;
     if (pairs == 0 && *p >= 0x80) step();
