@@ -192,6 +192,27 @@ inline char* AppendPair(TSteps& steps, char* dst, unsigned lead, unsigned trail)
   return dst;
 }
 
+#if defined(__SSE2__)
+// Bit j: byte j of the sixteen can lead a pair (High: the bytes 0x80 and
+// up); can trail one.
+template <bool FromGB>
+inline std::uint64_t PairLeads(__m128i bytes, std::uint64_t high) {
+  if (!FromGB) return high;
+  return high & ~std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0x80))))));
+}
+
+template <bool FromGB>
+inline std::uint64_t PairTrails(__m128i bytes) {
+  if (FromGB) return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)))) & 0xFFFFu;
+  // 0x40-0x7E or 0xA1-0xFE.
+  auto within = [&bytes](char low, char high) {
+    return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(low)), bytes),
+                         _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(high)), bytes));
+  };
+  return unsigned(_mm_movemask_epi8(_mm_or_si128(within(0x40, 0x7E), within(char(0xA1), char(0xFE)))));
+}
+#endif
+
 // The one converter of both directions. A GB byte 0x80 becomes two bytes;
 // every other step writes at most the bytes it reads, so the result needs
 // the input's size plus the room for the euro signs, grown when they come.
@@ -200,7 +221,12 @@ AnsiString ConvertPairs(const AnsiString& S) {
   TSteps& steps = StepsOf<FromGB>();
   const size_t n = S.size();
   const unsigned char* in = reinterpret_cast<const unsigned char*>(S.data());
-  AnsiString out(n + Slack, '\0');
+  AnsiString out;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  out.resize_and_overwrite(n + Slack, [](char*, size_t size) { return size; });  // every byte kept is written
+#else
+  out.resize(n + Slack);
+#endif
   char* dst = out.data();
   char* end = dst + out.size();
   size_t i = 0;
@@ -228,37 +254,27 @@ AnsiString ConvertPairs(const AnsiString& S) {
   };
 
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: the ASCII bytes up to the first other byte are
-  // copied, then the pairs that follow from there (the byte there begins a
-  // step, so pairs stand at even places) are converted up to eight at a time.
-  const __m128i euro = _mm_set1_epi8(char(0x80)), del = _mm_set1_epi8(0x7F);
-  const __m128i lowTrail = _mm_set1_epi8(0x40), highTrail = _mm_set1_epi8(char(0xA1)),
-                lastLowTrail = _mm_set1_epi8(0x7E), lastTrail = _mm_set1_epi8(char(0xFE));
-  while (i + 32 <= n) {
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const unsigned ascii = unsigned(__builtin_ctz(unsigned(_mm_movemask_epi8(head)) | 0x10000u));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), head);
+  // Thirty-two bytes at a time: the ASCII bytes up to the first other byte
+  // (up to 16) are copied, then the pairs that follow from there (the byte
+  // there begins a step, so pairs stand at even places) are converted, up
+  // to eight.
+  while (i + 48 <= n) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+    const std::uint64_t high0 = unsigned(_mm_movemask_epi8(first)),
+                        high1 = unsigned(_mm_movemask_epi8(second));
+    // Bit j: byte j is 0x80 or above, can lead a pair, can trail one.
+    const std::uint64_t high = high0 | high1 << 16;
+    const std::uint64_t lead = PairLeads<FromGB>(first, high0) | PairLeads<FromGB>(second, high1) << 16;
+    const std::uint64_t trail = PairTrails<FromGB>(first) | PairTrails<FromGB>(second) << 16;
+    const unsigned ascii = unsigned(__builtin_ctzll(high | 0x10000u));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), first);
     dst += ascii;
     i += ascii;
 
+    const std::uint64_t notPair = ~((lead >> ascii) & (trail >> (ascii + 1))) & 0x5555u;
+    const unsigned pairs = unsigned(__builtin_ctzll(notPair | 0x10000u)) >> 1;
     const unsigned char* p = in + i;
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Bit j: byte j can lead a pair; can trail one.
-    unsigned lead = unsigned(_mm_movemask_epi8(bytes)), trail;
-    if (FromGB) {
-      lead &= ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, euro)));
-      trail = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, del)));
-    } else {
-      // 0x40-0x7E or 0xA1-0xFE.
-      auto within = [&bytes](__m128i low, __m128i high) {
-        return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, low), bytes),
-                             _mm_cmpeq_epi8(_mm_min_epu8(bytes, high), bytes));
-      };
-      trail = unsigned(
-          _mm_movemask_epi8(_mm_or_si128(within(lowTrail, lastLowTrail), within(highTrail, lastTrail))));
-    }
-    const unsigned notPair = ~(lead & (trail >> 1)) & 0x5555u;
-    const unsigned pairs = unsigned(__builtin_ctz(notPair | 0x10000u)) >> 1;
     char* const start = dst;
     unsigned slow = 0;
 #pragma GCC unroll 8
