@@ -275,17 +275,34 @@ AnsiString ConvertPairs(const AnsiString& S) {
     const std::uint64_t notPair = ~((lead >> ascii) & (trail >> (ascii + 1))) & 0x5555u;
     const unsigned pairs = unsigned(__builtin_ctzll(notPair | 0x10000u)) >> 1;
     const unsigned char* p = in + i;
-    char* const start = dst;
-    unsigned slow = 0;
-#pragma GCC unroll 8
-    for (unsigned k = 0; k < 8; ++k) {
-      const std::uint16_t fast = steps.Fast[(unsigned(p[2 * k]) << 8) | p[2 * k + 1]];
-      std::memcpy(dst, &fast, 2);
-      dst += k < pairs ? 1 + (fast > 0xFF) : 0;
-      slow |= unsigned(fast == 0) << k;
-    }
-    if (slow & ((1u << pairs) - 1)) {
-      dst = start;
+    // The pairs' bytes gathered into one vector: stored at once when every
+    // pair gives two bytes, else pair by pair.
+    __m128i out = _mm_setzero_si128();
+#define ZARADA_LANE(k) out = _mm_insert_epi16(out, steps.Fast[(unsigned(p[2 * k]) << 8) | p[2 * k + 1]], k)
+    ZARADA_LANE(0);
+    ZARADA_LANE(1);
+    ZARADA_LANE(2);
+    ZARADA_LANE(3);
+    ZARADA_LANE(4);
+    ZARADA_LANE(5);
+    ZARADA_LANE(6);
+    ZARADA_LANE(7);
+#undef ZARADA_LANE
+    const unsigned oneByte =
+        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(out, 8), _mm_setzero_si128()))) & 0x5555u;
+    if ((oneByte & ((1u << (2 * pairs)) - 1)) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+      dst += 2 * pairs;
+    } else if ((unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(out, _mm_setzero_si128()))) &
+                ((1u << (2 * pairs)) - 1)) == 0) {
+      // Some pairs give one byte ("?" for a character the other side lacks).
+      std::uint16_t lanes[8];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), out);
+      for (unsigned k = 0; k < pairs; ++k) {
+        std::memcpy(dst, &lanes[k], 2);
+        dst += 1 + (lanes[k] > 0xFF);
+      }
+    } else {
       for (unsigned k = 0; k < pairs; ++k) dst = AppendPair<FromGB>(steps, dst, p[2 * k], p[2 * k + 1]);
     }
     i += 2 * pairs;
