@@ -1,7 +1,8 @@
 // Variants of our own for simplified characters whose traditional forms
 // have no Big5 code: a form that Big5 holds and that readers of traditional
 // text use for the same character (radical forms as their full character,
-// variant shapes as the standard one). The generator refuses an entry whose
+// variant shapes as the standard one, chemical elements by their Big5
+// names, signs by their Big5 forms). The generator refuses an entry whose
 // form Big5 cannot encode, so every entry here gives a Big5 code.
 #pragma once
 
@@ -56,6 +57,18 @@ constexpr TVariant kGBVariants[] = {
     {u'癯', u'臞'},
     {u'糍', u'餈'},
     {u'倮', u'裸'},
+    {u'鲇', u'鯰'},
+    {u'鲞', u'鯗'},
+    {u'酰', u'醯'},
+    {u'憷', u'怵'},
+    {u'唿', u'呼'},
+    // Element names: the Big5 name of the same element.
+    {u'镥', u'鎦'},
+    {u'锝', u'鎝'},
+    {u'锿', u'鑀'},
+    {u'镅', u'鋂'},
+    {u'镎', u'錼'},
+    {u'锎', u'鉲'},
     // Symbols: the Big5 form of the same sign.
     {u'≤', u'≦'},
     {u'≥', u'≧'},
