@@ -218,8 +218,11 @@ int Run(const std::string& languageFile, const std::string& sourceFile) {
       ch.toUTF8String(unmappedText);
     }
   }
-  std::cout << "MakeLanguageTable: " << gb2312Characters << " GB2312 characters, " << variants
-            << " through our variants, " << unmapped << " without any Big5 form: " << unmappedText << "\n";
+  // Every character with a Big5 form is mapped (a variant without one stops
+  // the generator), so those left are the ones Big5 has no form for.
+  std::cout << "MakeLanguageTable: " << gb2312Characters << " characters in the GB2312 rows, " << variants
+            << " mapped through our variants, " << unmapped
+            << " left unmapped (no Big5 form; 0 with one): " << unmappedText << "\n";
 
   // A Big5 character takes its simplified form when that converts back to
   // it; else a GB character that converts to it (the character itself
