@@ -108,10 +108,7 @@ struct TSteps {
   std::array<std::uint32_t, 65536> Slow{};
 };
 
-struct TDirection {
-  std::unique_ptr<TSteps> Steps;
-};
-TDirection gbToBig5, big5ToGB;
+std::unique_ptr<TSteps> gbToBig5, big5ToGB;
 
 constexpr std::uint32_t KnownStep = 1u << 24;
 // Room kept beyond the bytes still to write: the wide stores of the fast
@@ -154,8 +151,8 @@ inline void SetFast(TSteps& steps, unsigned pair, std::uint32_t step) {
 
 template <bool FromGB>
 TSteps& StepsOf() {
-  TDirection& direction = FromGB ? gbToBig5 : big5ToGB;
-  if (!direction.Steps) {
+  std::unique_ptr<TSteps>& direction = FromGB ? gbToBig5 : big5ToGB;
+  if (!direction) {
     auto steps = std::make_unique<TSteps>();
     for (unsigned pair = 0x8000; pair < 0x10000; ++pair) {
       const unsigned lead = pair >> 8, trail = pair & 0xFF;
@@ -164,9 +161,9 @@ TSteps& StepsOf() {
       steps->Slow[pair] = step;
       SetFast(*steps, pair, step);
     }
-    direction.Steps = std::move(steps);
+    direction = std::move(steps);
   }
-  return *direction.Steps;
+  return *direction;
 }
 
 // Appends what one pair becomes.
@@ -404,8 +401,8 @@ void LoadLanguageTable() {
   }
 
   tables = std::make_unique<TLanguageTables>();
-  gbToBig5.Steps.reset();
-  big5ToGB.Steps.reset();
+  gbToBig5.reset();
+  big5ToGB.reset();
   tables->Folder = folder;
   tables->Big5.assign(big5Count, 0);
   tables->GB.assign(gbCount, 0);
@@ -427,8 +424,8 @@ void LoadLanguageTable() {
 
 void UnloadLanguageTable() {
   tables.reset();
-  gbToBig5.Steps.reset();
-  big5ToGB.Steps.reset();
+  gbToBig5.reset();
+  big5ToGB.reset();
 }
 
 bool LanguageTableLoaded() { return tables != nullptr; }
