@@ -237,7 +237,7 @@ TEST_F(DmBaseTest, APermissionCheckThatCannotAskTheServerRefusesAndIsLogged) {
   AnsiString list;
   EXPECT_FALSE(dm->CheckBaseLimited(dm->cdsBody1, "D11", list));
   EXPECT_EQ(list, "ALL");
-  const std::string log = env.Log("DIZO27C");
+  const std::string log = env.Log("DIZO27");
   EXPECT_NE(log.find(BaseLimitedAskPrefix), std::string::npos) << log;
   EXPECT_NE(log.find("staged failure"), std::string::npos) << log;
   EXPECT_FALSE(dm->CheckAllBaseLimited());

@@ -80,7 +80,7 @@ TEST_F(DmRadicalTest, InProcessConnectHandsOverTheLoginStoresSettingsAndOpensEve
   EXPECT_EQ(dm->ConnectResult, 0);
   const auto& login = env.proxy.Login;
   ASSERT_EQ(login.size(), 6u);
-  EXPECT_EQ(login[0], "DIZO27C");
+  EXPECT_EQ(login[0], "DIZO27");
   EXPECT_EQ(login[1], "admin");
   EXPECT_EQ(login[2], "01");
   EXPECT_EQ(login[3], "DEMO");

@@ -195,7 +195,7 @@ TEST_F(DmSingleTest, AHeadThatAnotherUserSavedFirstIsReportedAndLogged) {
   ASSERT_EQ(owner->Errors.size(), 1u);
   EXPECT_NE(owner->Errors[0].find("BOMTA"), std::string::npos) << owner->Errors[0];
   EXPECT_TRUE(owner->ErrorCaptions.empty());  // the head's dialog, not the body's box
-  const std::string log = env.Log("DIZO27C");
+  const std::string log = env.Log("DIZO27");
   EXPECT_NE(log.find("Single保存失败Context :"), std::string::npos) << log;
   EXPECT_NE(log.find("Single保存失败PreviousError :"), std::string::npos) << log;
   EXPECT_EQ(env.Scalar("SELECT TA005 FROM BOMTA WHERE TA002 = '20240105001'"), "客户要求变更");

@@ -147,13 +147,13 @@ TEST(SqlGuard, ReadsAndOwnedWritesWork) {
   DemoDatabase demo;
   auto db = demo.Open();
   SqlGuard guard("DEMO");
-  auto rows = guard.Query(*db, "SELECT MB002,MB011,MB012,MB013 FROM $$ADMMB WHERE MB001='DIZO27C'");
+  auto rows = guard.Query(*db, "SELECT MB002,MB011,MB012,MB013 FROM $$ADMMB WHERE MB001='DIZO27'");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].AsString(), "工程变更单录入作业");
   EXPECT_EQ(guard.LastColumns()[3], "MB013");
   EXPECT_EQ(guard.Execute(*db,
                           "INSERT INTO DEMO..ADMUD (COMPANY, UD001, UD002, UD003, UD004) VALUES "
-                          "('01', 'admin', 'DIZO27C', 'GRID', 'x')",
+                          "('01', 'admin', 'DIZO27', 'GRID', 'x')",
                           {"ADMUD"}),
             1);
   EXPECT_EQ(guard.Execute(*db, "DELETE FROM ADMUD WHERE UD001 = ?", {"ADMUD"}, {"admin"}), 1);

@@ -322,7 +322,7 @@ TEST_F(HostTest, HostManagerAnswersFromTheServer) {
   OleObject validator = manager.Get("Com_Validator");
   validator.Set("ProductID", 7);
   validator.Set("BaseLimited", "N");
-  Variant database = "DEMO", params = VarArrayOf({"DIZO27C", "DEMO"}), result;
+  Variant database = "DEMO", params = VarArrayOf({"DIZO27", "DEMO"}), result;
   EXPECT_TRUE(
       validator.Invoke("CheckValue", {"ADMMB", "06", VarRef(database), VarRef(params), VarRef(result)})
           .AsBoolean());
@@ -331,7 +331,7 @@ TEST_F(HostTest, HostManagerAnswersFromTheServer) {
   Variant company = "01";
   Variant info = counter.Invoke("GetSysInfo", {VarRef(company)});
   EXPECT_EQ(info.DimCount(), 2);
-  Variant name = "SimpleSQL", sql = VarArrayOf({"SELECT MB001 FROM $$ADMMB WHERE MB001='DIZO27C'"});
+  Variant name = "SimpleSQL", sql = VarArrayOf({"SELECT MB001 FROM $$ADMMB WHERE MB001='DIZO27'"});
   Variant rows = counter.Invoke("GETCOUNTER", {VarRef(name), VarRef(sql), VarArrayOf({"01", "DEMO"})});
   ASSERT_TRUE(rows.IsArray());
   // Edition 9.0 has no edition-5.0 members.
