@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <memory>
 
-#if defined(__SSE2__)
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -210,6 +212,25 @@ inline std::uint64_t PairTrails(__m128i bytes) {
 }
 #endif
 
+#if defined(__SSSE3__)
+// For each set of one-byte pairs among eight (bit k: pair k), the byte
+// shuffle that keeps both bytes of the other pairs and the first of these.
+struct TSqueeze {
+  alignas(16) std::array<std::array<char, 16>, 256> Shuffle;
+  constexpr TSqueeze() : Shuffle() {
+    for (unsigned mask = 0; mask < 256; ++mask) {
+      unsigned j = 0;
+      for (unsigned k = 0; k < 8; ++k) {
+        Shuffle[mask][j++] = char(2 * k);
+        if (!(mask >> k & 1)) Shuffle[mask][j++] = char(2 * k + 1);
+      }
+      while (j < 16) Shuffle[mask][j++] = char(0x80);
+    }
+  }
+};
+constexpr TSqueeze squeezeOneBytePairs;
+#endif
+
 // The one converter of both directions. A GB byte 0x80 becomes two bytes;
 // every other step writes at most the bytes it reads, so the result needs
 // the input's size plus the room for the euro signs, grown when they come.
@@ -285,13 +306,31 @@ AnsiString ConvertPairs(const AnsiString& S) {
     ZARADA_LANE(6);
     ZARADA_LANE(7);
 #undef ZARADA_LANE
+    const __m128i zero = _mm_setzero_si128();
+#if defined(__SSSE3__)
+    // Bit k: pair k gives one byte (its second byte is 0); is not yet known.
+    const unsigned inPairs = (1u << pairs) - 1;
     const unsigned oneByte =
-        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(out, 8), _mm_setzero_si128()))) & 0x5555u;
+        unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(_mm_srli_epi16(out, 8), zero), zero))) &
+        inPairs;
+    const unsigned unknown =
+        unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(out, zero), zero))) & inPairs;
+    if (!unknown) {
+      // The one-byte pairs' zero bytes are squeezed out.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                       _mm_shuffle_epi8(out, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                 squeezeOneBytePairs.Shuffle[oneByte].data()))));
+      dst += 2 * pairs - unsigned(__builtin_popcount(oneByte));
+    } else {
+      for (unsigned k = 0; k < pairs; ++k) dst = AppendPair<FromGB>(steps, dst, p[2 * k], p[2 * k + 1]);
+    }
+#else
+    const unsigned oneByte =
+        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(out, 8), zero))) & 0x5555u;
     if ((oneByte & ((1u << (2 * pairs)) - 1)) == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
       dst += 2 * pairs;
-    } else if ((unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(out, _mm_setzero_si128()))) &
-                ((1u << (2 * pairs)) - 1)) == 0) {
+    } else if ((unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(out, zero))) & ((1u << (2 * pairs)) - 1)) == 0) {
       // Some pairs give one byte ("?" for a character the other side lacks).
       std::uint16_t lanes[8];
       _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), out);
@@ -302,6 +341,7 @@ AnsiString ConvertPairs(const AnsiString& S) {
     } else {
       for (unsigned k = 0; k < pairs; ++k) dst = AppendPair<FromGB>(steps, dst, p[2 * k], p[2 * k + 1]);
     }
+#endif
     i += 2 * pairs;
     if (pairs == 0 && *p >= 0x80) step();
   }
