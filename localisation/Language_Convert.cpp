@@ -293,10 +293,11 @@ AnsiString ConvertPairs(const AnsiString& S) {
     const std::uint64_t notPair = ~((lead >> ascii) & (trail >> (ascii + 1))) & 0x5555u;
     const unsigned pairs = unsigned(__builtin_ctzll(notPair | 0x10000u)) >> 1;
     const unsigned char* p = in + i;
-    // The pairs' bytes gathered into one vector: stored at once when every
-    // pair gives two bytes, else pair by pair.
-    __m128i out = _mm_setzero_si128();
-#define ZARADA_LANE(k) out = _mm_insert_epi16(out, steps.Fast[(unsigned(p[2 * k]) << 8) | p[2 * k + 1]], k)
+    // The pairs' bytes gathered into one vector (pairs beyond the run are
+    // gathered too and left off).
+    __m128i pairBytes = _mm_setzero_si128();
+#define ZARADA_LANE(k) \
+  pairBytes = _mm_insert_epi16(pairBytes, steps.Fast[(unsigned(p[2 * k]) << 8) | p[2 * k + 1]], k)
     ZARADA_LANE(0);
     ZARADA_LANE(1);
     ZARADA_LANE(2);
@@ -310,30 +311,31 @@ AnsiString ConvertPairs(const AnsiString& S) {
 #if defined(__SSSE3__)
     // Bit k: pair k gives one byte (its second byte is 0); is not yet known.
     const unsigned inPairs = (1u << pairs) - 1;
-    const unsigned oneByte =
-        unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(_mm_srli_epi16(out, 8), zero), zero))) &
-        inPairs;
+    const unsigned oneByte = unsigned(_mm_movemask_epi8(_mm_packs_epi16(
+                                 _mm_cmpeq_epi16(_mm_srli_epi16(pairBytes, 8), zero), zero))) &
+                             inPairs;
     const unsigned unknown =
-        unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(out, zero), zero))) & inPairs;
+        unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(pairBytes, zero), zero))) & inPairs;
     if (!unknown) {
-      // The one-byte pairs' zero bytes are squeezed out.
+      // The one-byte pairs' zero bytes are squeezed pairBytes.
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                       _mm_shuffle_epi8(out, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                 squeezeOneBytePairs.Shuffle[oneByte].data()))));
+                       _mm_shuffle_epi8(pairBytes, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                       squeezeOneBytePairs.Shuffle[oneByte].data()))));
       dst += 2 * pairs - unsigned(__builtin_popcount(oneByte));
     } else {
       for (unsigned k = 0; k < pairs; ++k) dst = AppendPair<FromGB>(steps, dst, p[2 * k], p[2 * k + 1]);
     }
 #else
     const unsigned oneByte =
-        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(out, 8), zero))) & 0x5555u;
+        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(pairBytes, 8), zero))) & 0x5555u;
     if ((oneByte & ((1u << (2 * pairs)) - 1)) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), pairBytes);
       dst += 2 * pairs;
-    } else if ((unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(out, zero))) & ((1u << (2 * pairs)) - 1)) == 0) {
+    } else if ((unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(pairBytes, zero))) & ((1u << (2 * pairs)) - 1)) ==
+               0) {
       // Some pairs give one byte ("?" for a character the other side lacks).
       std::uint16_t lanes[8];
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), out);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), pairBytes);
       for (unsigned k = 0; k < pairs; ++k) {
         std::memcpy(dst, &lanes[k], 2);
         dst += 1 + (lanes[k] > 0xFF);
