@@ -194,8 +194,10 @@ int Run(const std::string& languageFile, const std::string& sourceFile) {
   auto toTraditional = OpenTransliterator("Simplified-Traditional");
 
   std::vector<std::uint16_t> big5Table(Big5Count), gbTable(GBCount);
-  // The GB codes of each Big5 code that the GB table gives by a character's
-  // own or traditional form (not by our variants).
+  // The GB2312 codes of each Big5 code that the GB table gives by a
+  // character's own or traditional form (not by our variants; not the GBK
+  // areas, whose traditional characters would stand in for the simplified
+  // ones in Big5 texts).
   std::map<std::uint16_t, std::vector<std::uint16_t>> gbOfBig5;
   GBToBig5Chooser chooser(gb, big5, *toSimplified, *toTraditional);
   int gb2312Characters = 0, unmapped = 0, variants = 0;
@@ -207,7 +209,7 @@ int Run(const std::string& languageFile, const std::string& sourceFile) {
     const icu::UnicodeString ch = gb.Decode(lead, trail);
     bool variant = false;
     gbTable[k] = chooser.Choose(ch, variant);
-    if (gbTable[k] && !variant) gbOfBig5[gbTable[k]].push_back(std::uint16_t(lead << 8 | trail));
+    if (gbTable[k] && !variant && k < 8178) gbOfBig5[gbTable[k]].push_back(std::uint16_t(lead << 8 | trail));
     // GB2312: the symbol and character rows, characters outside the
     // private use area.
     if (k >= 8178 || ch.isEmpty() || (ch.char32At(0) >= 0xE000 && ch.char32At(0) <= 0xF8FF)) continue;
@@ -225,8 +227,10 @@ int Run(const std::string& languageFile, const std::string& sourceFile) {
             << " left unmapped (no Big5 form; 0 with one): " << unmappedText << "\n";
 
   // A Big5 character takes its simplified form when that converts back to
-  // it; else a GB character that converts to it (the character itself
-  // first), so that such a GB character survives the round trip.
+  // it; else itself when it is a GB2312 character that converts to it, so
+  // that this GB character survives the round trip. (Another GB character
+  // converting to it, a rarer variant such as 馀 for 餘, yields to the
+  // simplified form: 余.)
   for (int k = 0; k < Big5Count; ++k) {
     auto [lead, trail] = Big5Bytes(k);
     const std::uint16_t code = std::uint16_t(lead << 8 | trail);
@@ -237,10 +241,7 @@ int Run(const std::string& languageFile, const std::string& sourceFile) {
     auto it = gbOfBig5.find(code);
     if (it == gbOfBig5.end()) continue;
     const std::uint16_t itself = gb.Encode(ch);
-    const auto& candidates = it->second;
-    big5Table[k] = std::find(candidates.begin(), candidates.end(), itself) != candidates.end()
-                       ? itself
-                       : candidates.front();
+    if (std::find(it->second.begin(), it->second.end(), itself) != it->second.end()) big5Table[k] = itself;
   }
 
   std::string text = "[BIG5]\r\n";

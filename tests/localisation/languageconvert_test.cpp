@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -126,8 +127,14 @@ TEST_F(LanguageConvertTest, GB2312RoundTripThroughBig5KeepsEveryCharacterBig5Hol
   InstallGeneratedTable();
   // Every character of the GB2312 symbol and character rows that the table
   // gives a Big5 form comes back, unless another GB character shares that
-  // form (后 and 後 are both 後 in Big5; the simplified one comes back).
+  // form (后 and 後 are both 後 in Big5; the simplified one comes back), or
+  // it is a rarer variant whose Big5 form has its own simplified form.
   // The generated lines name their GB code: "GBB0A1=$B0DA".
+  const std::map<AnsiString, AnsiString> variantsBack = {
+      {"\xE2\xC5", "\xD3\xE0"},  // 馀: 餘, back as 余
+      {"\xE4\xC9", "\xC9\xF2"},  // 渖: 瀋, back as 沈
+      {"\xEF\xF1", "\xD6\xD3"},  // 锺: 鍾, back as 钟
+  };
   std::set<AnsiString> tableless;
   std::istringstream file(ReadFileBytes(LANGUAGE_TABLE_FILE));
   for (std::string line; std::getline(file, line);)
@@ -144,6 +151,10 @@ TEST_F(LanguageConvertTest, GB2312RoundTripThroughBig5KeepsEveryCharacterBig5Hol
       ++held;
       const AnsiString back = ConvertBIG5ToGB(big5);
       if (back == gb) continue;
+      if (auto it = variantsBack.find(gb); it != variantsBack.end()) {
+        EXPECT_EQ(back, it->second);
+        continue;
+      }
       ++shared;
       EXPECT_EQ(ConvertGBToBIG5(back), big5) << "GB " << std::hex << (lead << 8 | trail) << " lost";
     }
