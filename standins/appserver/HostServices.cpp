@@ -589,7 +589,8 @@ Variant HostServices::F2GetData(std::string_view name, std::string_view code, co
 }
 
 AnsiString HostServices::GetMessage(std::string_view kind, std::string_view number) {
-  std::string k = vcl::UpperCase(kind);
+  // Kinds are case-sensitive: "e" is not "E".
+  std::string k(kind);
   if (k == "T") k = "E";
   auto rows = db_.Query("SELECT MS003 FROM ADMMSG WHERE MS001=? AND MS002=? AND COMPANY=?",
                         {k, std::string(number), id_.company});

@@ -319,6 +319,8 @@ TEST_F(HostTest, HostManagerAnswersFromTheServer) {
   EXPECT_EQ(manager.Get("DependencyVersion").AsInteger(), 8000);
   EXPECT_EQ(manager.Get("ProductID").AsInteger(), 9);
   EXPECT_FALSE(manager.Invoke("GetMessage", {"E", "000032"}).AsString().empty());
+  EXPECT_NE(manager.Invoke("GetMessage", {"e", "000032"}).AsString(),
+            manager.Invoke("GetMessage", {"E", "000032"}).AsString());  // kinds keep their case
   OleObject validator = manager.Get("Com_Validator");
   validator.Set("ProductID", 7);
   validator.Set("BaseLimited", "N");
