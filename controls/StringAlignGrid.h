@@ -260,6 +260,9 @@ class TStringAlignGrid : public vcl::TStringGrid, public TAlignGridTexts {
   virtual void DrawCheckBox(int ACol, int ARow, vcl::TRect ARect, vcl::TGridDrawState AState);
   virtual void DrawComboButton(vcl::TRect ARect, bool Enabled);
   virtual void DrawEllipsisButton(vcl::TRect ARect);
+  // The current cell's focus rectangle: none on a check box, without the
+  // button on a button cell.
+  vcl::TRect FocusRect(int ACol, int ARow, const vcl::TRect& cellRect) override;
   // The text a cell shows (masked cells formatted, empty when the format is
   // that of an empty value).
   AnsiString DisplayText(int ACol, int ARow);

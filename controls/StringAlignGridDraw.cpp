@@ -174,6 +174,16 @@ void TStringAlignGrid::DoCalcCellColors(int ACol, int ARow, TRect ARect, TGridDr
   if (OnCalcCellColors) OnCalcCellColors(this, ACol, ARow, ARect, AState, AFont, ABrush);
 }
 
+TRect TStringAlignGrid::FocusRect(int ACol, int ARow, const TRect& cellRect) {
+  // A check-box cell shows none; a button cell's leaves the button out.
+  if (IsCheckBoxCell(ACol, ARow)) return {};
+  Byte kind = GetControlInfoForCell(ACol, ARow)->Kind();
+  TRect r = cellRect;
+  if ((kind == 1 || kind == 3) && Options().Contains(vcl::goEditing))
+    r.Right = std::max(r.Left, r.Right - kButtonWidth);
+  return r;
+}
+
 void TStringAlignGrid::Paint() {
   vcl::TStringGrid::Paint();
   TCanvas& c = *Canvas();

@@ -1283,8 +1283,10 @@ void TCustomGrid::Paint() {
       TRect e = r;
       DrawEdge(&c, e, BDR_RAISEDINNER, BF_RECT);
     }
-    if (DefaultDrawing && state.Contains(gdFocused) && !EditorMode() && !options_.Contains(goRowSelect))
-      c.DrawFocusRect(r);
+    if (DefaultDrawing && state.Contains(gdFocused) && !EditorMode() && !options_.Contains(goRowSelect)) {
+      TRect focus = FocusRect(col, row, r);
+      if (focus.Width() > 0 && focus.Height() > 0) c.DrawFocusRect(focus);
+    }
     // Grid lines right of and below the cell.
     if (gridLineWidth_ > 0) {
       bool vert = options_.Contains(fixed ? goFixedVertLine : goVertLine);

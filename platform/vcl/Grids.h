@@ -300,6 +300,8 @@ class TCustomGrid : public TCustomControl {
 
  protected:
   virtual TInplaceEdit* CreateEditor();
+  // The focus rectangle of the current cell (empty: none); the cell's by default.
+  virtual TRect FocusRect(int ACol, int ARow, const TRect& cellRect) { return cellRect; }
   virtual void SizeChanged(int OldColCount, int OldRowCount) {}
   virtual void ColumnMoved(int FromIndex, int ToIndex) {}
   virtual void RowMoved(int FromIndex, int ToIndex) {}

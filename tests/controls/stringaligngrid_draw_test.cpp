@@ -257,6 +257,20 @@ TEST(StringAlignGridDraw, EditorsOfCheckBoxAndEllipsisCells) {
       << "the editor's text";
 }
 
+TEST(StringAlignGridDraw, FocusRectanglesLeaveOutButtonsAndCheckBoxes) {
+  Grid g;
+  TStringAlignGrid* s = g.grid;
+  s->SetOptions(s->Options() + vcl::TGridOptions{vcl::goEditing});
+  SetGridCellControl(s, 1, -1, false, "Y;N", 2);
+  SetGridCellControl(s, 2, -1, false, "A\r\nB", 3);
+  TRect r = vcl::Rect(10, 10, 130, 50);
+  EXPECT_EQ(s->FocusRect(3, 1, r), r);
+  EXPECT_EQ(s->FocusRect(1, 1, r).Width(), 0) << "none on a check box";
+  EXPECT_EQ(s->FocusRect(2, 1, r), vcl::Rect(10, 10, 114, 50)) << "the 16-pixel button left out";
+  s->SetOptions(s->Options() - vcl::TGridOptions{vcl::goEditing});
+  EXPECT_EQ(s->FocusRect(2, 1, r), r) << "no button without goEditing";
+}
+
 TEST(StringAlignGridDraw, TheListDropsBelowOrAboveByTheScreen) {
   struct Case {
     int formTop;
