@@ -159,6 +159,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TControl::~TControl() {
+  detail::ForgetDrag(this);
   LiveControls().erase(this);
   if (popupMenu_ != nullptr) popupMenu_->RemoveFreeNotification(this);
   if (parent_ != nullptr) parent_->RemoveControl(this);
@@ -371,8 +372,6 @@ LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
   WndProc(m);
   return m.Result;
 }
-
-void TControl::WndProc(TMessage& message) { Dispatch(message); }
 
 void TControl::Dispatch(TMessage& message) {
   for (TClass c = ClassType(); c != nullptr; c = c->ClassParent())
