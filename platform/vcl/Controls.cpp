@@ -139,6 +139,12 @@ VCL_PUBLISHED(TControl) {
   Prop("OnMouseDown", &TControl::OnMouseDown);
   Prop("OnMouseUp", &TControl::OnMouseUp);
   Prop("OnMouseMove", &TControl::OnMouseMove);
+  Prop("OnMouseWheel", &TControl::OnMouseWheel);
+  Prop("DragMode", &TControl::DragMode);
+  Prop("OnStartDrag", &TControl::OnStartDrag);
+  Prop("OnDragOver", &TControl::OnDragOver);
+  Prop("OnDragDrop", &TControl::OnDragDrop);
+  Prop("OnEndDrag", &TControl::OnEndDrag);
   Prop("OnResize", &TControl::OnResize);
 }
 
