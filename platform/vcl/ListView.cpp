@@ -738,16 +738,6 @@ void TCustomListView::DrawItem(TCanvas& c, TListItem* item, const TRect& row) {
     c.Font()->Assign(Font());
     c.Brush()->SetStyle(bsSolid);
     c.Brush()->SetColor(Color());
-    bool highlight = showSelection && (RowSelect || i == 0);
-    TRect fill = shown;
-    if (highlight && !RowSelect)
-      fill = Intersect(Rect(cell.Left, cell.Top, cell.Left + c.TextWidth(text) + 4, cell.Bottom), shown);
-    if (highlight) {
-      c.Brush()->SetColor(back);
-      c.FillRect(fill);
-      c.Font()->SetColor(fore);
-    }
-    c.Brush()->SetStyle(bsClear);
     int textLeft = cell.Left + 2;
     if (i == 0 && smallImages_ != nullptr) {
       if (item->ImageIndex >= 0 && item->ImageIndex < smallImages_->Count())
@@ -755,6 +745,16 @@ void TCustomListView::DrawItem(TCanvas& c, TListItem* item, const TRect& row) {
                            item->ImageIndex, Enabled());
       textLeft += smallImages_->Width + 2;
     }
+    bool highlight = showSelection && (RowSelect || i == 0);
+    TRect fill = shown;
+    if (highlight && !RowSelect)
+      fill = Intersect(Rect(textLeft - 2, cell.Top, textLeft + c.TextWidth(text) + 2, cell.Bottom), shown);
+    if (highlight) {
+      c.Brush()->SetColor(back);
+      c.FillRect(fill);
+      c.Font()->SetColor(fore);
+    }
+    c.Brush()->SetStyle(bsClear);
     TRect textRect = Intersect(Rect(textLeft, cell.Top, cell.Right - 2, cell.Bottom), shown);
     TAlignment a = columns_->Count() > 0 ? Column(i)->Alignment() : taLeftJustify;
     UINT align = a == taCenter ? DT_CENTER : a == taRightJustify ? DT_RIGHT : DT_LEFT;

@@ -37,6 +37,7 @@ struct StyleForm {
     list->Columns()->Add()->SetCaption("Name");
     list->Column(0)->SetWidth(150);
     list->Columns()->Add()->SetCaption("Date");
+    list->Column(1)->SetWidth(90);
     for (int i = 0; i < count; ++i) {
       TListItem* item = list->Items()->Add();
       item->SetCaption("方案" + std::to_string(i));
