@@ -24,6 +24,7 @@ struct TDragState_ {
   TControl* target = nullptr;
   bool accepted = false;
   TPoint last;  // screen point of the last move
+  TCursor savedCursor = crDefault;
 };
 TDragState_& Drag() {
   static TDragState_ state;
@@ -80,11 +81,14 @@ void MoveTo(TPoint screen) {
   } else if (target != nullptr) {
     Ask(target, screen, dsDragMove);
   }
+  // The pointer tells whether a release here would drop.
+  if (Screen != nullptr && Drag().source != nullptr) Screen->SetCursor(Drag().accepted ? crDrag : crNoDrop);
 }
 
 void StartDragging(TPoint screen) {
   TDragState_& d = Drag();
   d.started = true;
+  if (Screen != nullptr) d.savedCursor = Screen->Cursor();
   TDragObject* object = nullptr;
   TControl* source = d.source;
   source->DoStartDrag(object);
@@ -98,6 +102,7 @@ void Finish(bool drop) {
   TDragState_ ended = d;
   d = TDragState_{};
   if (!ended.started) return;
+  if (Screen != nullptr) Screen->SetCursor(ended.savedCursor);
   TControl* target = ended.target != nullptr && ControlExists(ended.target) ? ended.target : nullptr;
   TObject* sourceObject = ended.object != nullptr ? static_cast<TObject*>(ended.object) : ended.source;
   TPoint p{};

@@ -58,11 +58,16 @@ TEST(DragDrop, AnAutomaticListDragsItsItemOntoAnotherThatAccepts) {
   f.source->Perform(WM_MOUSEMOVE, 0, At(7, y));  // under the threshold
   EXPECT_TRUE(f.log.empty());
   // Source coordinates: (200, y) of the source is (10, y) of the target.
+  TCursor before = Screen->Cursor();
+  f.source->Perform(WM_MOUSEMOVE, 0, At(100, y));  // over the source: no drop here
+  EXPECT_EQ(Screen->Cursor(), crNoDrop);
   f.source->Perform(WM_MOUSEMOVE, 0, At(200, y));
   EXPECT_TRUE(f.source->Dragging());
+  EXPECT_EQ(Screen->Cursor(), crDrag);
   f.source->Perform(WM_MOUSEMOVE, 0, At(205, y));
   f.source->Perform(WM_LBUTTONUP, 0, At(205, y));
   EXPECT_FALSE(f.source->Dragging());
+  EXPECT_EQ(Screen->Cursor(), before);
   std::string yy = std::to_string(y);
   EXPECT_EQ(f.log, (std::vector<std::string>{"start", "enter 10," + yy, "move 15," + yy, "leave 15," + yy,
                                              "drop 15," + yy, "end target 15," + yy}));
