@@ -1,0 +1,435 @@
+#include "platform/report/BiffWorkbook.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/report/CompoundFile.h"
+#include "platform/report/LittleEndian.h"
+#include "platform/report/ReplacingFile.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace vcl {
+
+VCL_IMPLEMENT_CLASS(EBiffError)
+
+namespace {
+
+// Record types.
+constexpr std::uint16_t kBOF = 0x0809, kEOF = 0x000A, kCodePage = 0x0042, kWindow1 = 0x003D,
+                        kDateMode = 0x0022, kFont = 0x0031, kFormat = 0x041E, kXF = 0x00E0, kStyle = 0x0293,
+                        kBoundSheet = 0x0085, kSST = 0x00FC, kContinue = 0x003C, kExtSST = 0x00FF,
+                        kDimensions = 0x0200, kRow = 0x0208, kNumber = 0x0203, kLabelSST = 0x00FD,
+                        kBoolErr = 0x0205, kBlank = 0x0201, kWindow2 = 0x023E;
+constexpr std::size_t kMaxRecordData = 8224;
+constexpr std::uint16_t kFirstCellXF = 15;  // after the 15 style formats
+constexpr std::uint16_t kFirstCustomFormat = 164;
+
+AnsiString Where(int row, int col) { return "row " + IntToStr(row) + ", column " + IntToStr(col); }
+
+void CheckCell(int row, int col) {
+  if (row < 0 || row >= kBiffMaxRows || col < 0 || col >= kBiffMaxColumns)
+    throw EBiffError("The cell at " + Where(row, col) + " lies outside the sheet: a sheet has at most " +
+                     IntToStr(kBiffMaxRows) + " rows and " + IntToStr(kBiffMaxColumns) + " columns");
+}
+
+void Record(std::string& out, std::uint16_t type, std::uint16_t length) {
+  le::Put16(out, type);
+  le::Put16(out, length);
+}
+
+bool FitsLatin1(const WideString& s) {
+  return std::all_of(s.begin(), s.end(), [](char16_t c) { return c <= 0xFF; });
+}
+
+// The characters of a text after its option flags: one byte each when they
+// all fit, else two.
+void PutChars(std::string& out, const char16_t* s, size_t n, bool compressed) {
+  if (compressed) {
+    for (size_t i = 0; i < n; ++i) out.push_back(char(s[i]));
+  } else {
+    le::PutUtf16(out, s, n);
+  }
+}
+
+// A text with a one-byte length (sheet and font names).
+void PutShortString(std::string& out, const WideString& s) {
+  const bool compressed = FitsLatin1(s);
+  le::Put8(out, std::uint8_t(s.size()));
+  le::Put8(out, compressed ? 0 : 1);
+  PutChars(out, s.data(), s.size(), compressed);
+}
+size_t ShortStringSize(const WideString& s) { return 2 + s.size() * (FitsLatin1(s) ? 1 : 2); }
+
+void PutBOF(std::string& out, std::uint16_t kind) {
+  Record(out, kBOF, 16);
+  le::Put16(out, 0x0600);  // BIFF8
+  le::Put16(out, kind);    // 0x0005 globals, 0x0010 worksheet
+  le::Put16(out, 0x0DBB);  // build
+  le::Put16(out, 0x07CC);  // year
+  le::Put32(out, 0);       // file history
+  le::Put32(out, 0x0006);  // lowest version that reads it
+}
+
+void PutFont(std::string& out, const TBiffFont& f) {
+  Record(out, kFont, std::uint16_t(14 + ShortStringSize(f.Name)));
+  le::Put16(out, f.Height);
+  le::Put16(out, std::uint16_t((f.Bold ? 0x01 : 0) | (f.Italic ? 0x02 : 0) | (f.StrikeOut ? 0x08 : 0)));
+  le::Put16(out, f.ColorIndex);
+  le::Put16(out, f.Bold ? 700 : 400);
+  le::Put16(out, 0);  // no super- or subscript
+  le::Put8(out, f.Underline);
+  le::Put8(out, 0);  // family
+  le::Put8(out, 1);  // character set: the default
+  le::Put8(out, 0);
+  PutShortString(out, f.Name);
+}
+
+void PutXF(std::string& out, std::uint16_t font, std::uint16_t format, bool style, std::uint8_t used) {
+  Record(out, kXF, 20);
+  le::Put16(out, font);
+  le::Put16(out, format);
+  le::Put16(out, style ? 0xFFF5 : 0x0001);  // locked; a style format has no parent
+  le::Put8(out, 0x20);                      // bottom aligned
+  le::Put8(out, 0);
+  le::Put8(out, 0);
+  le::Put8(out, used);
+  le::Put32(out, 0);  // no borders
+  le::Put32(out, 0);
+  le::Put16(out, 0x20C0);  // pattern colours: automatic
+}
+
+std::uint16_t BuiltInFormat(const WideString& f) {
+  static const std::pair<const char16_t*, std::uint16_t> kBuiltIn[] = {
+      {u"", 0},         {u"General", 0}, {u"0", 1},      {u"0.00", 2}, {u"#,##0", 3},
+      {u"#,##0.00", 4}, {u"0%", 9},      {u"0.00%", 10}, {u"@", 49},
+  };
+  for (const auto& [text, id] : kBuiltIn)
+    if (f == text) return id;
+  return 0xFFFF;
+}
+
+// The shared strings, split into CONTINUE records where a record is full,
+// and the EXTSST that indexes them.
+void PutSharedStrings(std::string& out, const std::vector<WideString>& strings, std::uint32_t total) {
+  size_t header = out.size();
+  Record(out, kSST, 0);
+  le::Put32(out, total);
+  le::Put32(out, std::uint32_t(strings.size()));
+  auto used = [&] { return out.size() - header - 4; };
+  auto next = [&] {
+    le::Patch16(out, header + 2, std::uint16_t(used()));
+    header = out.size();
+    Record(out, kContinue, 0);
+  };
+  const std::uint16_t perBucket = std::uint16_t(std::max<size_t>(8, strings.size() / 128 + 1));
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> buckets;
+  for (size_t i = 0; i < strings.size(); ++i) {
+    const WideString& s = strings[i];
+    const bool compressed = FitsLatin1(s);
+    const size_t charSize = compressed ? 1 : 2;
+    if (used() + 3 + (s.empty() ? 0 : charSize) > kMaxRecordData) next();
+    if (i % perBucket == 0)
+      buckets.emplace_back(std::uint32_t(out.size()), std::uint16_t(out.size() - header));
+    le::Put16(out, std::uint16_t(s.size()));
+    le::Put8(out, compressed ? 0 : 1);
+    size_t done = 0;
+    while (done < s.size()) {
+      size_t room = (kMaxRecordData - used()) / charSize;
+      if (room == 0) {
+        next();
+        le::Put8(out, compressed ? 0 : 1);  // a continued text repeats its flags
+        room = (kMaxRecordData - used()) / charSize;
+      }
+      const size_t n = std::min(room, s.size() - done);
+      PutChars(out, s.data() + done, n, compressed);
+      done += n;
+    }
+  }
+  le::Patch16(out, header + 2, std::uint16_t(used()));
+
+  Record(out, kExtSST, std::uint16_t(2 + 8 * buckets.size()));
+  le::Put16(out, perBucket);
+  for (const auto& [position, offset] : buckets) {
+    le::Put32(out, position);
+    le::Put16(out, offset);
+    le::Put16(out, 0);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TBiffSheet
+
+TBiffCell& TBiffSheet::At(int row, int col) {
+  CheckCell(row, col);
+  if (size_t(row) >= rows_.size()) rows_.resize(size_t(row) + 1);
+  columns_ = std::max(columns_, col + 1);
+  std::vector<TBiffCell>& cells = rows_[size_t(row)];
+  if (cells.empty() || cells.back().Column < col) {
+    cells.emplace_back().Column = std::uint16_t(col);
+    return cells.back();
+  }
+  auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                             [](const TBiffCell& c, int column) { return c.Column < column; });
+  if (it != cells.end() && it->Column == col) return *it;
+  it = cells.insert(it, TBiffCell());
+  it->Column = std::uint16_t(col);
+  return *it;
+}
+
+void TBiffSheet::SetNumber(int row, int col, double value) {
+  if (!std::isfinite(value))
+    throw EBiffError("The number of the cell at " + Where(row, col) + " is " +
+                     (std::isnan(value) ? "not a number" : "infinite") +
+                     ": a sheet holds finite numbers only");
+  TBiffCell& cell = At(row, col);
+  cell.Kind = TBiffCellKind::Number;
+  cell.Number = value;
+}
+
+void TBiffSheet::SetText(int row, int col, const WideString& text) {
+  if (text.size() > kBiffMaxText)
+    throw EBiffError("The text of the cell at " + Where(row, col) + " has " + IntToStr(int(text.size())) +
+                     " characters: a cell holds at most " + IntToStr(int(kBiffMaxText)));
+  CheckCell(row, col);
+  const std::uint32_t index = book_->InternString(text);
+  TBiffCell& cell = At(row, col);
+  cell.Kind = TBiffCellKind::Text;
+  cell.Text = index;
+}
+
+void TBiffSheet::SetBoolean(int row, int col, bool value) {
+  TBiffCell& cell = At(row, col);
+  cell.Kind = TBiffCellKind::Boolean;
+  cell.Boolean = value;
+}
+
+void TBiffSheet::ClearValue(int row, int col) {
+  CheckCell(row, col);
+  if (Find(row, col) == nullptr) return;
+  TBiffCell& cell = At(row, col);
+  cell.Kind = TBiffCellKind::Blank;
+  cell.Number = 0;
+}
+
+void TBiffSheet::SetStyle(int row, int col, std::uint16_t style) {
+  if (style >= book_->StyleCount()) throw EBiffError("Unknown cell style " + IntToStr(style));
+  At(row, col).Style = style;
+}
+
+const TBiffCell* TBiffSheet::Find(int row, int col) const {
+  if (row < 0 || size_t(row) >= rows_.size()) return nullptr;
+  const std::vector<TBiffCell>& cells = rows_[size_t(row)];
+  auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                             [](const TBiffCell& c, int column) { return c.Column < column; });
+  return it != cells.end() && it->Column == col ? &*it : nullptr;
+}
+
+const WideString& TBiffSheet::Text(const TBiffCell& cell) const { return book_->SharedString(cell.Text); }
+
+// ---------------------------------------------------------------------------
+// TBiffWorkbook
+
+TBiffWorkbook::TBiffWorkbook() { styles_.emplace_back(); }
+
+void TBiffWorkbook::CheckSheetName(const WideString& name, const TBiffSheet* sheet) const {
+  const AnsiString shown = "\"" + WideToAnsi(name) + "\"";
+  if (name.empty()) throw EBiffError("A sheet name cannot be empty");
+  if (name.size() > kBiffMaxSheetName)
+    throw EBiffError("The sheet name " + shown + " has " + IntToStr(int(name.size())) +
+                     " characters: a sheet name has at most " + IntToStr(int(kBiffMaxSheetName)));
+  if (name.find_first_of(u":\\/?*[]") != WideString::npos || name.front() == u'\'' || name.back() == u'\'')
+    throw EBiffError("The sheet name " + shown + " holds a character a sheet name cannot: : \\ / ? * [ ] '");
+  auto fold = [](const WideString& s) {
+    WideString f = s;
+    for (char16_t& c : f)
+      if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+    return f;
+  };
+  for (const auto& other : sheets_)
+    if (other.get() != sheet && fold(other->name_) == fold(name))
+      throw EBiffError("The sheet name " + shown + " is taken by another sheet of the workbook");
+}
+
+TBiffSheet& TBiffWorkbook::AddSheet(const WideString& name) {
+  CheckSheetName(name, nullptr);
+  sheets_.push_back(std::unique_ptr<TBiffSheet>(new TBiffSheet(*this, name)));
+  return *sheets_.back();
+}
+
+void TBiffWorkbook::RenameSheet(TBiffSheet& sheet, const WideString& name) {
+  CheckSheetName(name, &sheet);
+  sheet.name_ = name;
+}
+
+std::uint16_t TBiffWorkbook::StyleId(const TBiffStyle& style) {
+  auto it = std::find(styles_.begin(), styles_.end(), style);
+  if (it != styles_.end()) return std::uint16_t(it - styles_.begin());
+  if (styles_.size() >= 4000) throw EBiffError("A workbook holds at most 4000 cell styles");
+  styles_.push_back(style);
+  return std::uint16_t(styles_.size() - 1);
+}
+
+std::uint32_t TBiffWorkbook::InternString(const WideString& text) {
+  auto [it, added] = stringIndex_.try_emplace(text, std::uint32_t(strings_.size()));
+  if (added) strings_.push_back(text);
+  return it->second;
+}
+
+std::string TBiffWorkbook::WorkbookStream() const {
+  std::string out;
+  size_t cells = 0;
+  for (const auto& sheet : sheets_)
+    for (const auto& row : sheet->rows_) cells += row.size();
+  out.reserve(4096 + cells * 14 + strings_.size() * 8);
+
+  // Fonts (0 .. 3 are the default font; the index 4 is never used) and
+  // number formats of the styles.
+  std::vector<TBiffFont> fonts{TBiffFont{}};
+  std::vector<WideString> formats;
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> xfs;  // (font, format) of each style
+  for (const TBiffStyle& s : styles_) {
+    auto f = std::find(fonts.begin(), fonts.end(), s.Font);
+    if (f == fonts.end()) f = fonts.insert(fonts.end(), s.Font);
+    const std::uint16_t fontIndex = f == fonts.begin() ? 0 : std::uint16_t(4 + (f - fonts.begin()));
+    std::uint16_t formatIndex = BuiltInFormat(s.NumberFormat);
+    if (formatIndex == 0xFFFF) {
+      auto g = std::find(formats.begin(), formats.end(), s.NumberFormat);
+      if (g == formats.end()) g = formats.insert(formats.end(), s.NumberFormat);
+      formatIndex = std::uint16_t(kFirstCustomFormat + (g - formats.begin()));
+    }
+    xfs.emplace_back(fontIndex, formatIndex);
+  }
+
+  PutBOF(out, 0x0005);
+  Record(out, kCodePage, 2);
+  le::Put16(out, 1200);  // UTF-16
+  Record(out, kWindow1, 18);
+  for (std::uint16_t v : {0, 0, 0x3A98, 0x2328, 0x0038, 0, 0, 1, 0x0258}) le::Put16(out, v);
+  Record(out, kDateMode, 2);
+  le::Put16(out, 0);  // dates from 1900
+  for (int i = 0; i < 4; ++i) PutFont(out, fonts[0]);
+  for (size_t i = 1; i < fonts.size(); ++i) PutFont(out, fonts[i]);
+  for (size_t i = 0; i < formats.size(); ++i) {
+    const WideString& f = formats[i];
+    const bool compressed = FitsLatin1(f);
+    Record(out, kFormat, std::uint16_t(5 + f.size() * (compressed ? 1 : 2)));
+    le::Put16(out, std::uint16_t(kFirstCustomFormat + i));
+    le::Put16(out, std::uint16_t(f.size()));
+    le::Put8(out, compressed ? 0 : 1);
+    PutChars(out, f.data(), f.size(), compressed);
+  }
+  PutXF(out, 0, 0, true, 0);
+  for (int i = 1; i < kFirstCellXF; ++i) PutXF(out, 0, 0, true, 0xF4);
+  for (size_t i = 0; i < xfs.size(); ++i) PutXF(out, xfs[i].first, xfs[i].second, false, i == 0 ? 0 : 0xFC);
+  Record(out, kStyle, 4);
+  le::Put16(out, 0x8000);  // built-in style "Normal" on format 0
+  le::Put8(out, 0);
+  le::Put8(out, 0xFF);
+
+  std::vector<size_t> sheetPositions;
+  for (const auto& sheet : sheets_) {
+    Record(out, kBoundSheet, std::uint16_t(6 + ShortStringSize(sheet->name_)));
+    sheetPositions.push_back(out.size());
+    le::Put32(out, 0);  // the position of the sheet's BOF, patched below
+    le::Put16(out, 0);  // a visible worksheet
+    PutShortString(out, sheet->name_);
+  }
+  std::uint32_t texts = 0;
+  for (const auto& sheet : sheets_)
+    for (const auto& row : sheet->rows_)
+      for (const TBiffCell& c : row) texts += c.Kind == TBiffCellKind::Text;
+  PutSharedStrings(out, strings_, texts);
+  Record(out, kEOF, 0);
+
+  for (size_t s = 0; s < sheets_.size(); ++s) {
+    const TBiffSheet& sheet = *sheets_[s];
+    le::Patch32(out, sheetPositions[s], std::uint32_t(out.size()));
+    PutBOF(out, 0x0010);
+    Record(out, kDimensions, 14);
+    le::Put32(out, 0);
+    le::Put32(out, std::uint32_t(sheet.rows_.size()));
+    le::Put16(out, 0);
+    le::Put16(out, std::uint16_t(sheet.columns_));
+    le::Put16(out, 0);
+    // Blocks of 32 rows: their ROW records, then their cells.
+    for (size_t first = 0; first < sheet.rows_.size(); first += 32) {
+      const size_t last = std::min(first + 32, sheet.rows_.size());
+      for (size_t r = first; r < last; ++r) {
+        const auto& cells = sheet.rows_[r];
+        if (cells.empty()) continue;
+        Record(out, kRow, 16);
+        le::Put16(out, std::uint16_t(r));
+        le::Put16(out, cells.front().Column);
+        le::Put16(out, std::uint16_t(cells.back().Column + 1));
+        le::Put16(out, 0x00FF);  // default height
+        le::Put32(out, 0);
+        le::Put16(out, 0x0100);
+        le::Put16(out, kFirstCellXF);
+      }
+      for (size_t r = first; r < last; ++r)
+        for (const TBiffCell& c : sheet.rows_[r]) {
+          const std::uint16_t xf = std::uint16_t(kFirstCellXF + c.Style);
+          switch (c.Kind) {
+            case TBiffCellKind::Number:
+              Record(out, kNumber, 14);
+              break;
+            case TBiffCellKind::Text:
+              Record(out, kLabelSST, 10);
+              break;
+            case TBiffCellKind::Boolean:
+              Record(out, kBoolErr, 8);
+              break;
+            case TBiffCellKind::Blank:
+              if (c.Style == 0) continue;  // nothing to keep
+              Record(out, kBlank, 6);
+              break;
+          }
+          le::Put16(out, std::uint16_t(r));
+          le::Put16(out, c.Column);
+          le::Put16(out, xf);
+          switch (c.Kind) {
+            case TBiffCellKind::Number:
+              le::PutDouble(out, c.Number);
+              break;
+            case TBiffCellKind::Text:
+              le::Put32(out, c.Text);
+              break;
+            case TBiffCellKind::Boolean:
+              le::Put8(out, c.Boolean ? 1 : 0);
+              le::Put8(out, 0);
+              break;
+            case TBiffCellKind::Blank:
+              break;
+          }
+        }
+    }
+    Record(out, kWindow2, 18);
+    le::Put16(out, s == 0 ? 0x06B6 : 0x00B6);  // grid, headers, zeros; the first sheet selected
+    le::Put16(out, 0);
+    le::Put16(out, 0);
+    le::Put16(out, 0x40);  // header colour: automatic
+    le::Put16(out, 0);
+    le::Put16(out, 0);
+    le::Put16(out, 0);
+    le::Put32(out, 0);
+    Record(out, kEOF, 0);
+  }
+  return out;
+}
+
+std::string TBiffWorkbook::SaveToBytes() const {
+  if (sheets_.empty()) throw EBiffError("A workbook needs at least one sheet");
+  return BuildCompoundFile({{u"Workbook", WorkbookStream()}});
+}
+
+void TBiffWorkbook::SaveToFile(const AnsiString& fileName) const {
+  const std::string bytes = SaveToBytes();
+  TReplacingFile file(fileName);
+  file.Write(bytes);
+  file.Commit();
+}
+
+}  // namespace vcl
