@@ -1,13 +1,17 @@
 #include "platform/report/BiffWorkbook.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/report/CompoundFile.h"
 #include "platform/report/LittleEndian.h"
 #include "platform/report/ReplacingFile.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
+
+static_assert(std::endian::native == std::endian::little, "cell records copy doubles as they lie in memory");
 
 namespace vcl {
 
@@ -111,22 +115,22 @@ std::uint16_t BuiltInFormat(const WideString& f) {
 
 // The shared strings, split into CONTINUE records where a record is full,
 // and the EXTSST that indexes them.
-void PutSharedStrings(std::string& out, const std::vector<WideString>& strings, std::uint32_t total) {
+void PutSharedStrings(std::string& out, const TSharedStrings& strings, std::uint32_t total) {
   size_t header = out.size();
   Record(out, kSST, 0);
   le::Put32(out, total);
-  le::Put32(out, std::uint32_t(strings.size()));
+  le::Put32(out, strings.Count());
   auto used = [&] { return out.size() - header - 4; };
   auto next = [&] {
     le::Patch16(out, header + 2, std::uint16_t(used()));
     header = out.size();
     Record(out, kContinue, 0);
   };
-  const std::uint16_t perBucket = std::uint16_t(std::max<size_t>(8, strings.size() / 128 + 1));
+  const std::uint16_t perBucket = std::uint16_t(std::max<size_t>(8, strings.Count() / 128 + 1));
   std::vector<std::pair<std::uint32_t, std::uint16_t>> buckets;
-  for (size_t i = 0; i < strings.size(); ++i) {
-    const WideString& s = strings[i];
-    const bool compressed = FitsLatin1(s);
+  for (std::uint32_t i = 0; i < strings.Count(); ++i) {
+    const std::u16string_view s = strings.At(i);
+    const bool compressed = strings.IsLatin1(i);
     const size_t charSize = compressed ? 1 : 2;
     if (used() + 3 + (s.empty() ? 0 : charSize) > kMaxRecordData) next();
     if (i % perBucket == 0)
@@ -157,6 +161,42 @@ void PutSharedStrings(std::string& out, const std::vector<WideString>& strings, 
   }
 }
 
+// One cell's record, put together in one piece (the sheets' bulk).
+void PutCell(std::string& out, std::uint16_t row, const TBiffCell& c) {
+  char b[18];
+  auto put16 = [&](int at, std::uint16_t v) {
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+  };
+  std::uint16_t type = 0, length = 0;
+  switch (c.Kind) {
+    case TBiffCellKind::Number:
+      type = kNumber, length = 14;
+      std::memcpy(b + 10, &c.Number, 8);  // little-endian IEEE double, as the record holds it
+      break;
+    case TBiffCellKind::Text:
+      type = kLabelSST, length = 10;
+      put16(10, std::uint16_t(c.Text & 0xFFFF));
+      put16(12, std::uint16_t(c.Text >> 16));
+      break;
+    case TBiffCellKind::Boolean:
+      type = kBoolErr, length = 8;
+      b[10] = c.Boolean ? 1 : 0;
+      b[11] = 0;
+      break;
+    case TBiffCellKind::Blank:
+      if (c.Style == 0) return;  // nothing to keep
+      type = kBlank, length = 6;
+      break;
+  }
+  put16(0, type);
+  put16(2, length);
+  put16(4, row);
+  put16(6, c.Column);
+  put16(8, std::uint16_t(kFirstCellXF + c.Style));
+  out.append(b, 4 + length);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -167,6 +207,7 @@ TBiffCell& TBiffSheet::At(int row, int col) {
   if (size_t(row) >= rows_.size()) rows_.resize(size_t(row) + 1);
   columns_ = std::max(columns_, col + 1);
   std::vector<TBiffCell>& cells = rows_[size_t(row)];
+  if (cells.capacity() == 0) cells.reserve(size_t(std::max(columns_, 1)));  // rows tend to be alike
   if (cells.empty() || cells.back().Column < col) {
     cells.emplace_back().Column = std::uint16_t(col);
     return cells.back();
@@ -189,7 +230,7 @@ void TBiffSheet::SetNumber(int row, int col, double value) {
   cell.Number = value;
 }
 
-void TBiffSheet::SetText(int row, int col, const WideString& text) {
+void TBiffSheet::SetText(int row, int col, std::u16string_view text) {
   if (text.size() > kBiffMaxText)
     throw EBiffError("The text of the cell at " + Where(row, col) + " has " + IntToStr(int(text.size())) +
                      " characters: a cell holds at most " + IntToStr(int(kBiffMaxText)));
@@ -227,7 +268,7 @@ const TBiffCell* TBiffSheet::Find(int row, int col) const {
   return it != cells.end() && it->Column == col ? &*it : nullptr;
 }
 
-const WideString& TBiffSheet::Text(const TBiffCell& cell) const { return book_->SharedString(cell.Text); }
+std::u16string_view TBiffSheet::Text(const TBiffCell& cell) const { return book_->SharedString(cell.Text); }
 
 // ---------------------------------------------------------------------------
 // TBiffWorkbook
@@ -272,18 +313,17 @@ std::uint16_t TBiffWorkbook::StyleId(const TBiffStyle& style) {
   return std::uint16_t(styles_.size() - 1);
 }
 
-std::uint32_t TBiffWorkbook::InternString(const WideString& text) {
-  auto [it, added] = stringIndex_.try_emplace(text, std::uint32_t(strings_.size()));
-  if (added) strings_.push_back(text);
-  return it->second;
-}
-
 std::string TBiffWorkbook::WorkbookStream() const {
   std::string out;
-  size_t cells = 0;
-  for (const auto& sheet : sheets_)
-    for (const auto& row : sheet->rows_) cells += row.size();
-  out.reserve(4096 + cells * 14 + strings_.size() * 8);
+  // Room for every record: the cells at 18 bytes at most, a ROW record a
+  // row, the texts at two bytes a character.
+  size_t records = 0, texts = 0;
+  for (const auto& sheet : sheets_) {
+    records += 64 + sheet->rows_.size() * 20;
+    for (const auto& row : sheet->rows_) records += row.size() * 18;
+  }
+  for (std::uint32_t i = 0; i < strings_.Count(); ++i) texts += 3 + strings_.At(i).size() * 2;
+  out.reserve(4096 + records + texts + texts / 8224 * 5);
 
   // Fonts (0 .. 3 are the default font; the index 4 is never used) and
   // number formats of the styles.
@@ -337,11 +377,11 @@ std::string TBiffWorkbook::WorkbookStream() const {
     le::Put16(out, 0);  // a visible worksheet
     PutShortString(out, sheet->name_);
   }
-  std::uint32_t texts = 0;
+  std::uint32_t textCells = 0;
   for (const auto& sheet : sheets_)
     for (const auto& row : sheet->rows_)
-      for (const TBiffCell& c : row) texts += c.Kind == TBiffCellKind::Text;
-  PutSharedStrings(out, strings_, texts);
+      for (const TBiffCell& c : row) textCells += c.Kind == TBiffCellKind::Text;
+  PutSharedStrings(out, strings_, textCells);
   Record(out, kEOF, 0);
 
   for (size_t s = 0; s < sheets_.size(); ++s) {
@@ -370,41 +410,7 @@ std::string TBiffWorkbook::WorkbookStream() const {
         le::Put16(out, kFirstCellXF);
       }
       for (size_t r = first; r < last; ++r)
-        for (const TBiffCell& c : sheet.rows_[r]) {
-          const std::uint16_t xf = std::uint16_t(kFirstCellXF + c.Style);
-          switch (c.Kind) {
-            case TBiffCellKind::Number:
-              Record(out, kNumber, 14);
-              break;
-            case TBiffCellKind::Text:
-              Record(out, kLabelSST, 10);
-              break;
-            case TBiffCellKind::Boolean:
-              Record(out, kBoolErr, 8);
-              break;
-            case TBiffCellKind::Blank:
-              if (c.Style == 0) continue;  // nothing to keep
-              Record(out, kBlank, 6);
-              break;
-          }
-          le::Put16(out, std::uint16_t(r));
-          le::Put16(out, c.Column);
-          le::Put16(out, xf);
-          switch (c.Kind) {
-            case TBiffCellKind::Number:
-              le::PutDouble(out, c.Number);
-              break;
-            case TBiffCellKind::Text:
-              le::Put32(out, c.Text);
-              break;
-            case TBiffCellKind::Boolean:
-              le::Put8(out, c.Boolean ? 1 : 0);
-              le::Put8(out, 0);
-              break;
-            case TBiffCellKind::Blank:
-              break;
-          }
-        }
+        for (const TBiffCell& c : sheet.rows_[r]) PutCell(out, std::uint16_t(r), c);
     }
     Record(out, kWindow2, 18);
     le::Put16(out, s == 0 ? 0x06B6 : 0x00B6);  // grid, headers, zeros; the first sheet selected
@@ -422,13 +428,20 @@ std::string TBiffWorkbook::WorkbookStream() const {
 
 std::string TBiffWorkbook::SaveToBytes() const {
   if (sheets_.empty()) throw EBiffError("A workbook needs at least one sheet");
-  return BuildCompoundFile({{u"Workbook", WorkbookStream()}});
+  const std::string stream = WorkbookStream();
+  return BuildCompoundFile({{u"Workbook", stream}});
+}
+
+void TBiffWorkbook::SaveTo(TReplacingFile& file) const {
+  if (sheets_.empty()) throw EBiffError("A workbook needs at least one sheet");
+  const std::string stream = WorkbookStream();
+  WriteCompoundFile({{u"Workbook", stream}}, [&](std::string_view piece) { file.Write(piece); });
 }
 
 void TBiffWorkbook::SaveToFile(const AnsiString& fileName) const {
-  const std::string bytes = SaveToBytes();
+  if (sheets_.empty()) throw EBiffError("A workbook needs at least one sheet");
   TReplacingFile file(fileName);
-  file.Write(bytes);
+  SaveTo(file);
   file.Commit();
 }
 

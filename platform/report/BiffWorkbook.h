@@ -14,10 +14,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "platform/report/BiffPalette.h"
+#include "platform/report/SharedStrings.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace vcl {
@@ -66,6 +67,7 @@ struct TBiffCell {
 };
 
 class TBiffWorkbook;
+class TReplacingFile;
 
 class TBiffSheet {
  public:
@@ -73,7 +75,7 @@ class TBiffSheet {
 
   // Values; a cell keeps its style when its value changes.
   void SetNumber(int row, int col, double value);
-  void SetText(int row, int col, const WideString& text);
+  void SetText(int row, int col, std::u16string_view text);
   void SetBoolean(int row, int col, bool value);
   // The value goes, the style stays (a styled cell is written as a blank).
   void ClearValue(int row, int col);
@@ -82,7 +84,7 @@ class TBiffSheet {
   // The cell, or nullptr when nothing was ever set on it.
   const TBiffCell* Find(int row, int col) const;
   // The text of a text cell.
-  const WideString& Text(const TBiffCell& cell) const;
+  std::u16string_view Text(const TBiffCell& cell) const;
 
   // One past the last row and column used (0 for an empty sheet).
   int RowCount() const { return int(rows_.size()); }
@@ -91,6 +93,7 @@ class TBiffSheet {
 
  private:
   friend class TBiffWorkbook;
+  class TReplacingFile;
   TBiffSheet(TBiffWorkbook& book, WideString name) : book_(&book), name_(std::move(name)) {}
   TBiffCell& At(int row, int col);
 
@@ -119,12 +122,14 @@ class TBiffWorkbook {
   std::size_t StyleCount() const { return styles_.size(); }
 
   // The index of a text in the shared strings.
-  std::uint32_t InternString(const WideString& text);
-  const WideString& SharedString(std::uint32_t index) const { return strings_[index]; }
+  std::uint32_t InternString(std::u16string_view text) { return strings_.Intern(text); }
+  std::u16string_view SharedString(std::uint32_t index) const { return strings_.At(index); }
 
   // The workbook stream, and the whole file.
   std::string WorkbookStream() const;
   std::string SaveToBytes() const;
+  // Writes the file into an open replacing file (which the caller commits).
+  void SaveTo(TReplacingFile& file) const;
   // Writes the file under a temporary name beside it and renames it, so that
   // a failed or interrupted save leaves no half file (and an older file
   // intact). Raises EFCreateError naming the file.
@@ -137,8 +142,7 @@ class TBiffWorkbook {
  private:
   std::vector<std::unique_ptr<TBiffSheet>> sheets_;
   std::vector<TBiffStyle> styles_;
-  std::vector<WideString> strings_;
-  std::unordered_map<WideString, std::uint32_t> stringIndex_;
+  TSharedStrings strings_;
 };
 
 }  // namespace vcl

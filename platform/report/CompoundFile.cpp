@@ -79,7 +79,8 @@ void PadTo(std::string& out, size_t multiple) {
 
 }  // namespace
 
-std::string BuildCompoundFile(const std::vector<TCompoundStream>& streams) {
+void WriteCompoundFile(const std::vector<TCompoundStream>& streams,
+                       const std::function<void(std::string_view piece)>& write) {
   for (size_t i = 0; i < streams.size(); ++i) {
     const WideString& name = streams[i].Name;
     if (name.empty() || name.size() > 31)
@@ -103,7 +104,7 @@ std::string BuildCompoundFile(const std::vector<TCompoundStream>& streams) {
   std::string mini;
   std::vector<std::uint32_t> miniFat;
   for (size_t i = 0; i < streams.size(); ++i) {
-    const std::string& bytes = streams[i].Bytes;
+    const std::string_view bytes = streams[i].Bytes;
     if (bytes.empty() || bytes.size() >= kMiniStreamCutoff) continue;
     const std::uint32_t first = std::uint32_t(mini.size() / kMiniSectorSize);
     const std::uint32_t count = CeilDiv(bytes.size(), kMiniSectorSize);
@@ -147,7 +148,6 @@ std::string BuildCompoundFile(const std::vector<TCompoundStream>& streams) {
   }
   const std::uint32_t fatStart = next;
   const std::uint32_t difatStart = fatStart + fatSectors;
-  const std::uint32_t total = difatStart + difatSectors;
 
   std::vector<std::uint32_t> fat(size_t(fatSectors) * kEntriesPerSector, kFreeSect);
   for (const auto& [first, count] : runs) Chain(fat, first, count);
@@ -162,7 +162,7 @@ std::string BuildCompoundFile(const std::vector<TCompoundStream>& streams) {
   dir[0].Child = BuildTree(dir, sorted, 0, sorted.size());
 
   std::string out;
-  out.reserve(size_t(total + 1) * kSectorSize);
+  out.reserve(kSectorSize * 4);
   // Header.
   out.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
   out.resize(24, '\0');
@@ -184,17 +184,22 @@ std::string BuildCompoundFile(const std::vector<TCompoundStream>& streams) {
   for (std::uint32_t i = 0; i < kHeaderDifatEntries; ++i)
     le::Put32(out, i < fatSectors ? fatStart + i : kFreeSect);
 
+  // The long streams go out as they are, each padded to whole sectors.
   for (const TCompoundStream& s : streams)
     if (s.Bytes.size() >= kMiniStreamCutoff) {
-      out += s.Bytes;
-      PadTo(out, kSectorSize);
+      write(out);
+      out.clear();
+      write(s.Bytes);
+      if (s.Bytes.size() % kSectorSize != 0) out.resize(kSectorSize - s.Bytes.size() % kSectorSize, '\0');
     }
+  const size_t base = out.size();
   out += mini;
-  PadTo(out, kSectorSize);
+  auto padded = [&] { return (out.size() - base) % kSectorSize == 0; };
+  while (!padded()) out.push_back('\0');
   for (std::uint32_t v : miniFat) le::Put32(out, v);
-  while (out.size() % kSectorSize != 0) le::Put32(out, kFreeSect);
+  while (!padded()) le::Put32(out, kFreeSect);
   for (const DirEntry& e : dir) PutDirEntry(out, e);
-  while (out.size() % kSectorSize != 0) PutDirEntry(out, DirEntry{});
+  while (!padded()) PutDirEntry(out, DirEntry{});
   for (std::uint32_t v : fat) le::Put32(out, v);
   // DIFAT sectors: 127 FAT sector numbers each, then the next DIFAT sector.
   for (std::uint32_t d = 0; d < difatSectors; ++d) {
@@ -204,6 +209,12 @@ std::string BuildCompoundFile(const std::vector<TCompoundStream>& streams) {
     }
     le::Put32(out, d + 1 < difatSectors ? difatStart + d + 1 : kEndOfChain);
   }
+  write(out);
+}
+
+std::string BuildCompoundFile(const std::vector<TCompoundStream>& streams) {
+  std::string out;
+  WriteCompoundFile(streams, [&](std::string_view piece) { out.append(piece); });
   return out;
 }
 

@@ -6,7 +6,9 @@
 // more than 109 FAT sectors are needed.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Types.h"
@@ -14,12 +16,17 @@
 namespace vcl {
 
 struct TCompoundStream {
-  WideString Name;    // at most 31 characters
-  std::string Bytes;  // the contents
+  WideString Name;         // at most 31 characters
+  std::string_view Bytes;  // the contents (held by the caller)
 };
 
-// The whole document holding the streams in its root storage. Raises
-// EInOutError for a name that is empty, too long or given twice.
+// The document holding the streams in its root storage, handed to write in
+// pieces from the first byte to the last (a long stream's bytes as they are,
+// without a copy). Raises EInOutError for a name that is empty, too long or
+// given twice.
+void WriteCompoundFile(const std::vector<TCompoundStream>& streams,
+                       const std::function<void(std::string_view piece)>& write);
+// The whole document in one buffer.
 std::string BuildCompoundFile(const std::vector<TCompoundStream>& streams);
 
 }  // namespace vcl

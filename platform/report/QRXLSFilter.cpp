@@ -48,7 +48,7 @@ void TQRXLSFilter::StorePage() { CheckOpen(); }
 
 void TQRXLSFilter::CloseStream() {
   CheckOpen();
-  file_->Write(book_->SaveToBytes());
+  book_->SaveTo(*file_);
   file_->Commit();
   file_.reset();
   book_.reset();

@@ -51,7 +51,7 @@ void TReplacingFile::Fail(int err) {
   throw EFCreateError("Cannot create file \"" + fileName_ + "\". " + std::strerror(err));
 }
 
-void TReplacingFile::Write(const std::string& bytes) {
+void TReplacingFile::Write(std::string_view bytes) {
   if (fd_ < 0) throw EFCreateError("Cannot write file \"" + fileName_ + "\": it is not open");
   const char* p = bytes.data();
   size_t left = bytes.size();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/Types.h"
 
@@ -20,7 +21,7 @@ class TReplacingFile {
   // Discards the temporary file unless committed.
   ~TReplacingFile();
 
-  void Write(const std::string& bytes);
+  void Write(std::string_view bytes);
   // Flushes the contents to the disk and renames the file over its name.
   void Commit();
   // Removes the temporary file; the name keeps what it had.

@@ -76,7 +76,7 @@ Variant TExcelRange::GetValue() {
     case vcl::TBiffCellKind::Number:
       return Variant(cell->Number);
     case vcl::TBiffCellKind::Text:
-      return Variant(sheet.Text(*cell));
+      return Variant(WideString(sheet.Text(*cell)));
     case vcl::TBiffCellKind::Boolean:
       return Variant(cell->Boolean);
     case vcl::TBiffCellKind::Blank:
