@@ -62,27 +62,42 @@ const Cell* Book::Find(int sheet, int row, int col) const {
   return it == Index.end() ? nullptr : &Cells[it->second];
 }
 
-Book ReadXls(const std::string& path) {
-  Book book;
+namespace {
+
+// The output of xls_dump.py with the arguments; false with error set when it failed.
+bool RunDump(const std::string& arguments, std::string& output, std::string& error) {
   const std::string python = XLRD_PYTHON;
   if (python.empty()) {
-    book.Error = "no python3 with the module xlrd was found when the build was configured (scripts/setup)";
-    return book;
+    error = "no python3 with the module xlrd was found when the build was configured (scripts/setup)";
+    return false;
   }
-  const std::string command = Quote(python) + " " + Quote(XLS_DUMP_SCRIPT) + " " + Quote(path) + " 2>&1";
+  const std::string command = Quote(python) + " " + Quote(XLS_DUMP_SCRIPT) + " " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) {
-    book.Error = "cannot start " + python;
-    return book;
+    error = "cannot start " + python;
+    return false;
   }
-  std::string output;
   char buffer[65536];
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (status != 0) {
-    book.Error = "xlrd failed: " + output.substr(output.size() > 2000 ? output.size() - 2000 : 0);
-    return book;
+  if (::pclose(pipe) != 0) {
+    error = "xlrd failed: " + output.substr(output.size() > 2000 ? output.size() - 2000 : 0);
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::string ExtractStream(const std::string& path, const std::string& name, const std::string& out) {
+  std::string output, error;
+  RunDump(Quote(path) + " --stream " + Quote(name) + " " + Quote(out), output, error);
+  return error;
+}
+
+Book ReadXls(const std::string& path) {
+  Book book;
+  std::string output;
+  if (!RunDump(Quote(path), output, book.Error)) return book;
   std::istringstream in(output);
   for (std::string line; std::getline(in, line);) {
     const std::vector<std::string> f = Fields(line);

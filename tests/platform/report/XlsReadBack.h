@@ -57,4 +57,8 @@ class ScratchFolder {
 // The file as xlrd reads it (native path). Never throws: a failure is in Error.
 Book ReadXls(const std::string& path);
 
+// The bytes of a stream of a compound document as xlrd's reader of the
+// container finds them, written to the file out; an error text, or "".
+std::string ExtractStream(const std::string& path, const std::string& name, const std::string& out);
+
 }  // namespace xlstest

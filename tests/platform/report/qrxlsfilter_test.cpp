@@ -56,10 +56,14 @@ TEST(QRXLSFilter, WritesTypedCellsFromZero) {
     int Row, Col, Type;
     std::string Value;
   } cases[] = {
-      {0, 0, xlstest::kText, WideToUtf8(u"单号")},  {0, 1, xlstest::kText, "Qty"},
-      {1, 0, xlstest::kText, "ECO-0001"},          {1, 1, xlstest::kNumber, "5.0"},
-      {2, 1, xlstest::kNumber, "-0.1234567"},      {3, 1, xlstest::kNumber, "1e-05"},
-      {2, 0, xlstest::kText, ""},                  {65535, 255, xlstest::kText, WideToUtf8(u"末")},
+      {0, 0, xlstest::kText, WideToUtf8(u"单号")},
+      {0, 1, xlstest::kText, "Qty"},
+      {1, 0, xlstest::kText, "ECO-0001"},
+      {1, 1, xlstest::kNumber, "5.0"},
+      {2, 1, xlstest::kNumber, "-0.1234567"},
+      {3, 1, xlstest::kNumber, "1e-05"},
+      {2, 0, xlstest::kText, ""},
+      {65535, 255, xlstest::kText, WideToUtf8(u"末")},
   };
   for (const Case& c : cases) {
     const xlstest::Cell* cell = read.Find(0, c.Row, c.Col);
@@ -94,17 +98,27 @@ TEST(QRXLSFilter, RefusesWhatCannotBeACell) {
     int Type, Row, Col;
     AnsiString Text;
   } cases[] = {
-      {XLSCellNumber, 1, 1, "1,234.5"}, {XLSCellNumber, 1, 1, "12.50%"}, {XLSCellNumber, 1, 1, ""},
-      {XLSCellNumber, 1, 1, "NAN"},     {XLSCellNumber, 1, 1, "INF"},    {XLSCellNumber, 1, 1, "1e400"},
-      {XLSCellNumber, 1, 1, "abc"},     {XLSCellNumber, 65536, 0, "1"},  {XLSCellText, 0, 256, "x"},
-      {XLSCellText, -1, 0, "x"},        {1, 0, 0, "x"},                  {4, 0, 0, "x"},
+      {XLSCellNumber, 1, 1, "1,234.5"},
+      {XLSCellNumber, 1, 1, "12.50%"},
+      {XLSCellNumber, 1, 1, ""},
+      {XLSCellNumber, 1, 1, "NAN"},
+      {XLSCellNumber, 1, 1, "INF"},
+      {XLSCellNumber, 1, 1, "1e400"},
+      {XLSCellNumber, 1, 1, "abc"},
+      {XLSCellNumber, 65536, 0, "1"},
+      {XLSCellText, 0, 256, "x"},
+      {XLSCellText, -1, 0, "x"},
+      {1, 0, 0, "x"},
+      {4, 0, 0, "x"},
   };
-  for (const Case& c : cases) EXPECT_THROW(filter.WriteData(c.Type, c.Row, c.Col, c.Text), EBiffError) << c.Text;
+  for (const Case& c : cases)
+    EXPECT_THROW(filter.WriteData(c.Type, c.Row, c.Col, c.Text), EBiffError) << c.Text;
   try {
     filter.WriteData(XLSCellNumber, 4, 2, "1,234.5");
     ADD_FAILURE() << "no error";
   } catch (const EBiffError& e) {
-    EXPECT_EQ(e.Message, "The number cell at row 4, column 2 has the text \"1,234.5\", which is not a number");
+    EXPECT_EQ(e.Message,
+              "The number cell at row 4, column 2 has the text \"1,234.5\", which is not a number");
   }
   filter.CloseStream();
   const xlstest::Book read = xlstest::ReadXls(name);

@@ -3,6 +3,9 @@
   S <sheet> <name> <rows> <columns>
   C <sheet> <row> <column> <type> <value> <format> <font> <height> <bold> <italic> <underline> <struck> <colour>
 
+With --stream NAME OUT, writes instead the named stream of the compound
+document, as xlrd's reader of the container finds it, to the file OUT.
+
 Fields are separated by tabs; a backslash, tab or line break inside a field
 is written as \\, \t or \n. Types are xlrd's (1 text, 2 number, 4 Boolean,
 6 blank); a number is written as Python's repr of the float.
@@ -10,6 +13,7 @@ is written as \\, \t or \n. Types are xlrd's (1 text, 2 number, 4 Boolean,
 import sys
 
 import xlrd
+from xlrd import compdoc
 
 
 def field(value):
@@ -42,6 +46,19 @@ def main(path):
                 ])) + "\n")
 
 
+def stream(path, name, out):
+    with open(path, "rb") as f:
+        doc = compdoc.CompDoc(f.read())
+    data = doc.get_named_stream(name)
+    if data is None:
+        raise SystemExit("no stream " + name)
+    with open(out, "wb") as f:
+        f.write(data)
+
+
 if __name__ == "__main__":
     sys.stdout.reconfigure(encoding="utf-8")
-    main(sys.argv[1])
+    if len(sys.argv) == 5 and sys.argv[2] == "--stream":
+        stream(sys.argv[1], sys.argv[3], sys.argv[4])
+    else:
+        main(sys.argv[1])
