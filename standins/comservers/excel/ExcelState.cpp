@@ -42,9 +42,9 @@ void TWorkbookData::SaveAs(const AnsiString& fileName) {
   } catch (const vcl::Exception& e) {
     RaiseExcel("Cannot save the workbook as \"" + fileName + "\": " + e.Message);
   }
+  if (fileName != FileName) Shown = false;  // a new file is shown anew; the same one once
   FileName = fileName;
   Name = vcl::AnsiToWide(vcl::ExtractFileName(fileName));
-  Shown = false;
 }
 
 void TExcelState::CheckRunning() const {

@@ -10,6 +10,7 @@
 
 #include "platform/automation/ComServer.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/vcl/ShellAPI.h"
 #include "tests/platform/report/XlsReadBack.h"
 
@@ -36,6 +37,7 @@ class ExcelTest : public testing::Test {
   void SetUp() override {
     previousHook_ = SetShellExecuteHook([this](const TShellCall& call) {
       opened_.push_back(call.File);
+      openedArgv_.push_back(call.Argv);
       return true;
     });
     excel_ = CreateOleObject("Excel.Application");
@@ -72,6 +74,7 @@ class ExcelTest : public testing::Test {
   static xlstest::ScratchFolder* folder_;
   TShellExecuteHook previousHook_;
   std::vector<AnsiString> opened_;
+  std::vector<std::vector<std::string>> openedArgv_;
   OleObject excel_, book_;
 };
 xlstest::ScratchFolder* ExcelTest::folder_ = nullptr;
@@ -335,6 +338,30 @@ TEST_F(ExcelTest, VisibleOpensTheSavedWorkbookOnceWithTheDesktopsOpener) {
   ASSERT_EQ(opened_.size(), 2u);
   EXPECT_EQ(opened_[1], folder_->File("later.xls"));
   EXPECT_EQ(VarToWideStr(other.Get("Name")), u"later.xls");
+}
+
+TEST_F(ExcelTest, AWindowsFileNameIsSavedAndShownUnderItsDrive) {
+  const std::string drives = folder_->File("drives");
+  setenv("DRIVES_ROOT", drives.c_str(), 1);
+  ForceDirectories("C:\\Zarada\\Client\\c_data\\u01");
+  OleObject sheet = NewSheet();
+  Cell(sheet, 1, 1).Set("Value", "u01");
+  const AnsiString name = "C:\\Zarada\\Client\\c_data\\u01\\DIZO27_20250103080509.xls";
+  book_.Invoke("SaveAs", {name});
+  const std::string native = drives + "/c/Zarada/Client/c_data/u01/DIZO27_20250103080509.xls";
+  const xlstest::Book read = xlstest::ReadXls(native);
+  ASSERT_EQ(read.Error, "");
+  EXPECT_EQ(read.Find(0, 0, 0)->Value, "u01");
+  EXPECT_EQ(VarToStr(book_.Get("FullName")), name);
+  book_.Invoke("Save");  // again under its name
+  excel_.Set("Visible", true);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], name);
+  ASSERT_FALSE(openedArgv_[0].empty());
+  EXPECT_EQ(openedArgv_[0].back(), native);
+  book_.Invoke("Save");  // the file it shows already
+  EXPECT_EQ(opened_.size(), 1u);
+  unsetenv("DRIVES_ROOT");
 }
 
 TEST_F(ExcelTest, ASaveThatFailsSaysSoAndLeavesNoFile) {
