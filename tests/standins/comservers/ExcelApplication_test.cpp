@@ -360,6 +360,7 @@ TEST_F(ExcelTest, AWindowsFileNameIsSavedAndShownUnderItsDrive) {
   ASSERT_FALSE(openedArgv_[0].empty());
   EXPECT_EQ(openedArgv_[0].back(), native);
   book_.Invoke("Save");  // the file it shows already
+  excel_.Set("Visible", true);
   EXPECT_EQ(opened_.size(), 1u);
   unsetenv("DRIVES_ROOT");
 }
