@@ -36,12 +36,26 @@ void TQRXLSFilter::WriteData(int cellType, int row, int col, const AnsiString& t
       break;
     }
     case XLSCellText:
-      sheet_->SetText(row, col, AnsiToWide(text, CodePage));
+      sheet_->SetText(row, col, Widen(text));
       break;
     default:
       throw EBiffError("Unknown cell type " + IntToStr(cellType) + " of the cell at row " + IntToStr(row) +
                        ", column " + IntToStr(col) + ": 2 is a number, 3 a text");
   }
+}
+
+std::u16string_view TQRXLSFilter::Widen(const AnsiString& text) {
+  // ASCII is the same in every code page: widened here, without a converter.
+  wide_.resize(text.size());
+  size_t i = 0;
+  for (; i < text.size() && static_cast<unsigned char>(text[i]) < 0x80; ++i) wide_[i] = char16_t(text[i]);
+  if (i == text.size()) return wide_;
+  // A character is never more than one UTF-16 unit a byte.
+  const int n =
+      MultiByteToWideChar(CodePage, 0, text.data(), int(text.size()), wide_.data(), int(wide_.size()));
+  if (n <= 0) throw EBiffError("The text \"" + text + "\" cannot be read in code page " + IntToStr(CodePage));
+  wide_.resize(size_t(n));
+  return wide_;
 }
 
 void TQRXLSFilter::StorePage() { CheckOpen(); }

@@ -56,11 +56,14 @@ class TQRXLSFilter {
 
  private:
   void CheckOpen() const;
+  // The text in UTF-16, in a buffer kept from cell to cell.
+  std::u16string_view Widen(const AnsiString& text);
 
   AnsiString fileName_;
   std::unique_ptr<TReplacingFile> file_;
   std::unique_ptr<TBiffWorkbook> book_;
   TBiffSheet* sheet_ = nullptr;
+  WideString wide_;
 };
 
 }  // namespace vcl

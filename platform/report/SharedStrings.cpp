@@ -51,25 +51,33 @@ const char16_t* TSharedStrings::Store(std::u16string_view text) {
 }
 
 void TSharedStrings::Grow() {
-  std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+  std::vector<std::uint64_t> slots(slots_.size() * 2, 0);
   const std::size_t mask = slots.size() - 1;
-  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-    std::size_t at = Slot(Hash(At(i)), slots.size());
+  for (std::uint64_t slot : slots_) {
+    if (slot == 0) continue;
+    const std::uint32_t tag = std::uint32_t(slot >> 32);
+    // The tag is the hash's top half: the slot of the larger table comes from it.
+    std::size_t at = Slot(std::uint64_t(tag) << 32, slots.size());
     while (slots[at] != 0) at = (at + 1) & mask;
-    slots[at] = i + 1;
+    slots[at] = slot;
   }
   slots_.swap(slots);
 }
 
 std::uint32_t TSharedStrings::Intern(std::u16string_view text) {
+  const std::uint64_t hash = Hash(text);
+  const std::uint32_t tag = std::uint32_t(hash >> 32);
   const std::size_t mask = slots_.size() - 1;
-  std::size_t at = Slot(Hash(text), slots_.size());
-  for (; slots_[at] != 0; at = (at + 1) & mask)
-    if (At(slots_[at] - 1) == text) return slots_[at] - 1;
+  std::size_t at = Slot(hash, slots_.size());
+  for (; slots_[at] != 0; at = (at + 1) & mask) {
+    const std::uint64_t slot = slots_[at];
+    if (std::uint32_t(slot >> 32) == tag && At(std::uint32_t(slot) - 1) == text)
+      return std::uint32_t(slot) - 1;
+  }
   const bool latin1 = std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= 0xFF; });
   entries_.push_back({Store(text), std::uint32_t(text.size()), latin1});
   const std::uint32_t index = std::uint32_t(entries_.size() - 1);
-  slots_[at] = index + 1;
+  slots_[at] = std::uint64_t(tag) << 32 | (index + 1);
   if (entries_.size() * 2 > slots_.size()) Grow();
   return index;
 }

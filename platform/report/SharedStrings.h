@@ -35,7 +35,10 @@ class TSharedStrings {
   void Grow();
 
   std::vector<Entry> entries_;
-  std::vector<std::uint32_t> slots_;  // index + 1 of an entry, 0 when free; a power of two long
+  // Per slot the entry's index + 1 in the low half (0 when free) and the top
+  // of its text's hash in the high half, so that a probe rarely reads an
+  // entry that is not the one; a power of two long.
+  std::vector<std::uint64_t> slots_;
   std::vector<std::unique_ptr<char16_t[]>> chunks_;
   std::size_t chunkUsed_ = 0, chunkSize_ = 0;
 };
