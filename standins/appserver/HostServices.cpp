@@ -454,7 +454,9 @@ std::string WebServiceAnswer(Database& db, const std::string& company, const Var
 }  // namespace
 
 HostServices::HostServices(Database& db, SessionIdentity identity)
-    : db_(db), id_(std::move(identity)), guard_(id_.database) {}
+    : db_(db), id_(std::move(identity)), guard_(id_.database) {
+  db_.SetClientScope(id_.company, id_.user);
+}
 
 Rows HostServices::Run(std::string_view sql, const Variant& params, int paramCount) {
   Statement st(db_, sql);
@@ -538,16 +540,21 @@ Variant HostServices::GetCounter(std::string_view name, const Variant& params) {
   }
   if (fn == "TRANSACTIONSQL") return guard_.Execute(db_, ParamText(params, 0), {"ATTACH"});
   if (fn == "GETUSERDEFINE") {
+    // Only the session user's own settings: another user's read as none.
+    if (!vcl::SameText(ParamText(params, 0), id_.user)) return Variant(AnsiString());
     auto rows = db_.Query("SELECT UD004 FROM ADMUD WHERE UD001=? AND UD002=? AND UD003=? AND COMPANY=?",
                           {ParamText(params, 0), ParamText(params, 1), ParamText(params, 2), id_.company});
     return rows.empty() ? Variant(AnsiString()) : Variant(vcl::VarToStr(rows[0][0]));
   }
   if (fn == "SETUSERDEFINE") {
     if (ParamText(params, 0) != id_.user) throw EDatabaseError("SetUserDefine: settings of another user");
+    if (ParamText(params, 3).size() > kMaxSettingText)
+      throw EDatabaseError("SetUserDefine: the setting is longer than " + vcl::IntToStr(kMaxSettingText) +
+                           " bytes");
     Transaction tx(db_);
     db_.Exec(
         "INSERT INTO ADMUD (COMPANY, CREATOR, UD001, UD002, UD003, UD004, FLAG) VALUES (?,?,?,?,?,?,1) "
-        "ON CONFLICT (UD001, UD002, UD003) DO UPDATE SET UD004=excluded.UD004, FLAG=FLAG+1",
+        "ON CONFLICT (COMPANY, UD001, UD002, UD003) DO UPDATE SET UD004=excluded.UD004, FLAG=FLAG+1",
         {id_.company, id_.user, ParamText(params, 0), ParamText(params, 1), ParamText(params, 2),
          ParamText(params, 3)});
     tx.Commit();

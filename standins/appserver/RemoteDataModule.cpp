@@ -41,8 +41,9 @@ struct LimitedLevel {
 const LimitedLevel kLimitedLevels[] = {
     {"D11", "BOMTB", "TB004"}, {"F11", "BOMTC", "TC005"}, {"H11", "BOMTL", "TL009"}};
 
-// The most bytes of a scheme name.
+// The most bytes of a scheme name and of its condition text.
 constexpr size_t kMaxSchemeName = 20;
+constexpr size_t kMaxSchemeText = 256 * 1024;
 
 }  // namespace
 
@@ -79,11 +80,13 @@ Integer SessionModule::Connect(const Variant& login) {
   std::unique_ptr<Database> db = context_.storage.Open(database);  // raises for a bad or unknown name
   if (!HostServices::UserInCompany(*db, user, company) || !HostSessionValid(user, company))
     return kConnectRejected;
+  db->SetClientScope(company, user);
   db_ = std::move(db);
   program_ = program;
   session_.db = db_.get();
   session_.user = user;
   session_.company = company;
+  session_.program = vcl::UpperCase(program);
   session_.database = Storage::CheckName(database);
   providers_ = std::make_unique<ProviderSet>();
   AddProviders(*providers_);
@@ -305,6 +308,8 @@ AnsiString RemoteDataModule::InsertConTable(const Variant& args) {
       vcl::SameText(Element(args, 6), "True") || Element(args, 6) == "-1" || Element(args, 6) == "1";
   if (vcl::Trim(name).empty()) return "方案名不可空白";
   if (name.size() > kMaxSchemeName) return "方案名 " + name + " 超过 20 个字符";
+  if (text.size() > kMaxSchemeText)
+    return "方案 " + name + " 的条件超过 " + std::to_string(kMaxSchemeText) + " 字节";
   const std::vector<Variant> key = {name, user, program, Session().company};
   Transaction tx(db);
   bool exists =

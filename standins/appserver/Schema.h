@@ -22,9 +22,13 @@ struct ColumnDef {
 struct TableDef {
   std::string name;
   std::vector<ColumnDef> columns;  // including the system and user-defined columns
+  // The document key within one company (COMPANY is not listed).
   std::vector<std::string> key;
   // Client SQL may read the table (the users and password tables are not).
   bool clientReadable = true;
+  // Rows belong to one company: COMPANY leads the primary key, so that two
+  // companies may use the same numbers. The users' tables are shared.
+  bool perCompany = true;
 
   const ColumnDef* Find(std::string_view column) const;
 };

@@ -232,8 +232,9 @@ TEST_P(ProvidersTest, FourLevelsEditedAndSavedInOneApplyUpdatesReadBack) {
 }
 
 TEST_P(ProvidersTest, TwoSessionsSavingOneDocumentSaveOneAndRefuseTheOther) {
+  // Two sessions of a user who may change the document (its creator).
   auto a = NewClient("admin");
-  auto b = NewClient("wangxm");
+  auto b = NewClient("admin");
   for (Client* c : {a.get(), b.get()}) {
     c->Open();
     c->OpenDocument("EC02", "M0004");
@@ -256,7 +257,7 @@ TEST_P(ProvidersTest, TwoSessionsSavingOneDocumentSaveOneAndRefuseTheOther) {
   EXPECT_EQ(Count("SELECT count(*) FROM BOMTA WHERE TA002='M0004' AND TA006='A' AND FLAG=2"), 1);
 
   // A deleted document is reported as gone, and nothing of the delta lands.
-  auto c = NewClient("lixh");
+  auto c = NewClient("admin");
   c->Open();
   c->OpenDocument("EC02", "M0004");
   b->Query("BOMTA.TA002='M0004'");

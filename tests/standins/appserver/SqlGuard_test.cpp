@@ -32,6 +32,7 @@ struct Hostile {
 TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   const std::string before = Fingerprint(*db);
   const Hostile cases[] = {
@@ -97,6 +98,7 @@ TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
 TEST(SqlGuard, RefusedStatementLeavesAClearText) {
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   try {
     guard.Query(*db, "SELECT 1; DELETE FROM BOMTA");
@@ -127,6 +129,7 @@ TEST(SqlGuard, ConditionsCannotEscapeTheirParentheses) {
   // The wrapped condition keeps the company limit in force.
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   auto all = guard.Query(
       *db, "SELECT COUNT(*) FROM BOMTA WHERE " + SqlGuard::WrapCondition("TA007='Y' OR 1=1", "COMPANY = ?"),
@@ -146,6 +149,7 @@ TEST(SqlGuard, MapsTheDatabasePlaceholders) {
 TEST(SqlGuard, ReadsAndOwnedWritesWork) {
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   auto rows = guard.Query(*db, "SELECT MB002,MB011,MB012,MB013 FROM $$ADMMB WHERE MB001='DIZO27C'");
   ASSERT_EQ(rows.size(), 1u);
@@ -162,6 +166,7 @@ TEST(SqlGuard, ReadsAndOwnedWritesWork) {
 TEST(SqlGuard, PlatformFunctions) {
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   struct Case {
     const char* expr;
