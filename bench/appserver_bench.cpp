@@ -112,14 +112,13 @@ struct Document {
 void BM_LoadFetchAndSave(benchmark::State& state) {
   DemoFolder demo;
   appserver::SetHostSessionCheck(
-      [](const std::string&, const std::string&, const std::string&) { return true; });
+      [](const std::string&, const std::string&, const std::string&, const std::string&) { return true; });
+  SetLoginTicket("bench");
   appserver::ServerOptions options;
   options.port = 0;
   appserver::SocketServer server(
-      [&](const AnsiString& name, const std::string& peer) {
-        return appserver::CreateServerObject(name, {*demo.storage, peer, false});
-      },
-      options, [](const std::string&) {});
+      appserver::SocketServer::SessionFactory(appserver::ServedClasses(*demo.storage)), options,
+      [](const std::string&) {});
   server.Start();
   for (auto _ : state) {
     std::atomic<int> failures{0}, cycles{0};

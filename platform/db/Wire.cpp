@@ -166,8 +166,11 @@ bool TryDecodeFrame(std::string_view buffer, Variant& message, std::size_t& cons
 // Messages
 
 Variant ToVariant(const OpenMessage& m) {
-  return ArrayOf(
-      {KindField(MessageKind::Open), Variant(m.Id), Variant(m.ServerName), Variant(m.SupportCallbacks)});
+  if (m.Ticket.empty())
+    return ArrayOf(
+        {KindField(MessageKind::Open), Variant(m.Id), Variant(m.ServerName), Variant(m.SupportCallbacks)});
+  return ArrayOf({KindField(MessageKind::Open), Variant(m.Id), Variant(m.ServerName),
+                  Variant(m.SupportCallbacks), Variant(m.Ticket)});
 }
 
 Variant ToVariant(const CallMessage& m) {
@@ -204,9 +207,10 @@ Integer IdOf(const Variant& message) {
 }
 
 OpenMessage ParseOpen(const Variant& message) {
-  const auto f = Fields(message, MessageKind::Open, 4);
+  const bool withTicket = KindOf(message) == MessageKind::Open && message.ElementCount() == 5;
+  const auto f = Fields(message, MessageKind::Open, withTicket ? 5 : 4);
   return {IntField(f[1], "the request number"), TextField(f[2], "the server name"),
-          BoolField(f[3], "SupportCallbacks")};
+          BoolField(f[3], "SupportCallbacks"), withTicket ? TextField(f[4], "the ticket") : AnsiString()};
 }
 
 CallMessage ParseCall(const Variant& message) {
@@ -427,7 +431,12 @@ std::optional<Variant> WireSocket::Receive(int timeoutMs) {
 // ---------------------------------------------------------------------------
 // WireSession
 
-WireSession::WireSession(Factory factory) : factory_(std::move(factory)) {}
+WireSession::WireSession(Factory factory)
+    : factory_(factory ? OpenFactory(
+                             [f = std::move(factory)](const OpenMessage& open) { return f(open.ServerName); })
+                       : OpenFactory()) {}
+
+WireSession::WireSession(OpenFactory factory) : factory_(std::move(factory)) {}
 
 std::optional<Variant> WireSession::Handle(const Variant& request) {
   const MessageKind kind = KindOf(request);
@@ -437,7 +446,7 @@ std::optional<Variant> WireSession::Handle(const Variant& request) {
       const OpenMessage open = ParseOpen(request);
       if (object_) return ToVariant(ErrorMessage{id, "A session is already open", DISP_E_EXCEPTION, {}});
       try {
-        IDispatchPtr object = factory_ ? factory_(open.ServerName) : nullptr;
+        IDispatchPtr object = factory_ ? factory_(open) : nullptr;
         if (!object || !std::dynamic_pointer_cast<IAutoDispatch>(object))
           return ToVariant(ErrorMessage{id, "The application server does not serve '" + open.ServerName + "'",
                                         DISP_E_EXCEPTION, open.ServerName});

@@ -9,7 +9,8 @@
 //
 // Messages are Variant arrays whose first element is the kind and whose
 // second is the request number a response repeats:
-//   Open   [1, id, ServerName, SupportCallbacks]  -> Reply (result Empty)
+//   Open   [1, id, ServerName, SupportCallbacks(, Ticket)]  -> Reply (result Empty)
+//          Ticket: the host's login ticket (SetLoginTicket), when there is one.
 //   Call   [2, id, Name, Flags, Args, ByRef]      -> Reply or Error
 //          Args: array of the argument values; ByRef: array of Booleans,
 //          one per argument, true where the caller passed a reference.
@@ -68,6 +69,7 @@ struct OpenMessage {
   Integer Id = 0;
   AnsiString ServerName;
   bool SupportCallbacks = false;
+  AnsiString Ticket;  // empty: none presented
 };
 
 struct CallMessage {
@@ -175,8 +177,11 @@ class WireSession {
   // Makes the object a client opens by name; returns nullptr (or raises) for
   // a name that is not served. The object must implement IAutoDispatch.
   using Factory = std::function<IDispatchPtr(const AnsiString& serverName)>;
+  // The same, seeing the whole Open message (the ticket the client presents).
+  using OpenFactory = std::function<IDispatchPtr(const OpenMessage& open)>;
 
   explicit WireSession(Factory factory);
+  explicit WireSession(OpenFactory factory);
 
   // The response to one request, nullopt when none is due (Close). Never
   // raises for a request's failure: that becomes an Error message. A message
@@ -187,7 +192,7 @@ class WireSession {
   const IDispatchPtr& Object() const { return object_; }
 
  private:
-  Factory factory_;
+  OpenFactory factory_;
   IDispatchPtr object_;
   bool closed_ = false;
 };

@@ -14,5 +14,8 @@ enum class HashStrength { Interactive, Minimal };
 std::string HashPassword(std::string_view password, HashStrength strength = HashStrength::Interactive);
 // True when password matches the stored hash; false for a malformed hash.
 bool VerifyPassword(std::string_view storedHash, std::string_view password);
+// A login ticket: 32 random bytes from the system's generator, as 64
+// hexadecimal digits.
+std::string RandomTicket();
 
 }  // namespace appserver

@@ -60,9 +60,10 @@ SessionModule::SessionModule(SessionContext context) : context_(std::move(contex
 
 SessionModule::~SessionModule() { providers_.reset(); }
 
-bool SessionModule::HostSessionValid(const std::string& user, const std::string& company) {
+bool SessionModule::HostSessionValid(const std::string& user, const std::string& company,
+                                     const std::string& database) {
   if (context_.inProcess) return true;
-  return HostSessionLoggedIn(context_.peerAddress, user, company);
+  return HostSessionLoggedIn(context_.ticket, user, company, database);
 }
 
 Integer SessionModule::Connect(const Variant& login) {
@@ -78,7 +79,8 @@ Integer SessionModule::Connect(const Variant& login) {
   session_ = ProviderSession{};
   if (user.empty() || company.empty() || database.empty()) return kConnectRejected;
   std::unique_ptr<Database> db = context_.storage.Open(database);  // raises for a bad or unknown name
-  if (!HostServices::UserInCompany(*db, user, company) || !HostSessionValid(user, company))
+  if (!HostServices::UserInCompany(*db, user, company) ||
+      !HostSessionValid(user, company, Storage::CheckName(database)))
     return kConnectRejected;
   db->SetClientScope(company, user);
   db_ = std::move(db);
@@ -95,6 +97,12 @@ Integer SessionModule::Connect(const Variant& login) {
 
 Database& SessionModule::RequireSession(const char* method) {
   if (!db_) throw EOleError(std::string(method) + ": the session has not logged in (Connect)");
+  if (!HostSessionValid(session_.user, session_.company, session_.database)) {
+    providers_.reset();
+    db_.reset();
+    session_ = ProviderSession{};
+    throw EOleError(std::string(method) + ": the host's login has ended; the session is closed");
+  }
   return *db_;
 }
 

@@ -55,11 +55,20 @@ std::string PeerName(const sockaddr_storage& addr) {
 }  // namespace
 
 SocketServer::SocketServer(WireSession::Factory factory, ServerOptions options, Log log)
-    : factory_([f = std::move(factory)](const vcl::AnsiString& name, const std::string&) { return f(name); }),
+    : factory_([f = std::move(factory)](const vcl::wire::OpenMessage& open, const std::string&) {
+        return f(open.ServerName);
+      }),
       options_(std::move(options)),
       log_(std::move(log)) {}
 
 SocketServer::SocketServer(PeerFactory factory, ServerOptions options, Log log)
+    : factory_([f = std::move(factory)](const vcl::wire::OpenMessage& open, const std::string& peer) {
+        return f(open.ServerName, peer);
+      }),
+      options_(std::move(options)),
+      log_(std::move(log)) {}
+
+SocketServer::SocketServer(SessionFactory factory, ServerOptions options, Log log)
     : factory_(std::move(factory)), options_(std::move(options)), log_(std::move(log)) {}
 
 SocketServer::~SocketServer() { Stop(); }
@@ -172,8 +181,8 @@ void SocketServer::Serve(Session& session, WireSocket socket, const std::string&
   Write(name + " started (" + peer + ")");
   std::string failure;
   try {
-    WireSession wire(
-        [this, &address](const vcl::AnsiString& serverName) { return factory_(serverName, address); });
+    WireSession wire(WireSession::OpenFactory(
+        [this, &address](const vcl::wire::OpenMessage& open) { return factory_(open, address); }));
     while (socket.IsOpen()) {
       std::optional<Variant> request = socket.Receive(options_.idleTimeoutMs);
       if (!request) break;

@@ -36,11 +36,15 @@ class SocketServer {
   // address ("127.0.0.1", "::1"), so that a module can tie a login to it.
   using PeerFactory =
       std::function<vcl::IDispatchPtr(const vcl::AnsiString& serverName, const std::string& peerAddress)>;
+  // The same, seeing the whole Open message (the login ticket presented).
+  using SessionFactory =
+      std::function<vcl::IDispatchPtr(const vcl::wire::OpenMessage& open, const std::string& peerAddress)>;
 
   // factory makes the object a client opens by name; log receives the lines
   // (stderr when empty).
   SocketServer(vcl::wire::WireSession::Factory factory, ServerOptions options, Log log = {});
   SocketServer(PeerFactory factory, ServerOptions options, Log log = {});
+  SocketServer(SessionFactory factory, ServerOptions options, Log log = {});
   ~SocketServer();
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
@@ -70,7 +74,7 @@ class SocketServer {
   void ReapFinished();  // under mutex_
   void Write(const std::string& line);
 
-  PeerFactory factory_;
+  SessionFactory factory_;
   ServerOptions options_;
   Log log_;
   int listenFd_ = -1;

@@ -20,14 +20,18 @@ inline vcl::Variant Login(const char* user, const char* company = kDemoCompany) 
   return vcl::VarArrayOf({"DIZO27C", user, company, kDemoDatabase, "True", "False"});
 }
 
-// The host vouches for every login from loopback.
+// The host vouches for every login: the connections present a ticket that
+// the check accepts.
 struct LoopbackHost {
   LoopbackHost() {
-    SetHostSessionCheck([](const std::string& address, const std::string&, const std::string&) {
-      return address == "127.0.0.1" || address == "::1";
-    });
+    vcl::SetLoginTicket("loopback");
+    SetHostSessionCheck([](const std::string& ticket, const std::string&, const std::string&,
+                           const std::string&) { return ticket == "loopback"; });
   }
-  ~LoopbackHost() { SetHostSessionCheck({}); }
+  ~LoopbackHost() {
+    SetHostSessionCheck({});
+    vcl::SetLoginTicket({});
+  }
 };
 
 // One client: a connection and the four nested datasets of the change order.

@@ -38,11 +38,8 @@ class ProvidersTest : public ::testing::TestWithParam<bool> {
   ProvidersTest() {
     ServerOptions options;
     options.port = 0;
-    server_ = std::make_unique<SocketServer>(
-        [this](const AnsiString& name, const std::string& peer) {
-          return CreateServerObject(name, {demo_.storage(), peer, false});
-        },
-        options, [](const std::string&) {});
+    server_ = std::make_unique<SocketServer>(SocketServer::SessionFactory(ServedClasses(demo_.storage())),
+                                             options, [](const std::string&) {});
     server_->Start();
   }
 
@@ -336,7 +333,7 @@ TEST_P(ProvidersTest, ConnectionDroppedInsideASaveChangesNothing) {
   const Variant delta = c->head->Delta();
 
   wire::WireSocket raw = wire::WireSocket::Connect("127.0.0.1", server_->Port(), 5000);
-  raw.Send(wire::ToVariant(wire::OpenMessage{1, kRemoteDataModuleProgID, false}), 5000);
+  raw.Send(wire::ToVariant(wire::OpenMessage{1, kRemoteDataModuleProgID, false, LoginTicket()}), 5000);
   ASSERT_TRUE(raw.Receive(5000).has_value());
   raw.Send(wire::ToVariant(wire::CallMessage{2, "Connect", DISPATCH_METHOD, {Login("admin")}, {false}}),
            5000);

@@ -53,11 +53,8 @@ class ServerTrustTest : public ::testing::TestWithParam<bool> {
     testing::SeedSecondCompany(*demo_.Open());
     ServerOptions options;
     options.port = 0;
-    server_ = std::make_unique<SocketServer>(
-        [this](const AnsiString& name, const std::string& peer) {
-          return CreateServerObject(name, {demo_.storage(), peer, false});
-        },
-        options, [](const std::string&) {});
+    server_ = std::make_unique<SocketServer>(SocketServer::SessionFactory(ServedClasses(demo_.storage())),
+                                             options, [](const std::string&) {});
     server_->Start();
   }
 
