@@ -613,9 +613,13 @@ bool HostServices::UserInCompany(Database& db, std::string_view user, std::strin
 
 bool HostServices::CheckLogin(Database& db, std::string_view user, std::string_view password,
                               std::string_view company) {
-  if (!UserInCompany(db, user, company)) return false;
+  const bool known = UserInCompany(db, user, company);
   auto rows = db.Query("SELECT MA004 FROM ADMMA WHERE MA001=?", {std::string(user)});
-  return !rows.empty() && VerifyPassword(vcl::VarToStr(rows[0][0]), password);
+  // An unknown user costs the same work as a known one (a stored hash is
+  // checked all the same), so that the answer's time tells nothing.
+  if (rows.empty()) rows = db.Query("SELECT MA004 FROM ADMMA ORDER BY MA001 LIMIT 1");
+  const bool match = !rows.empty() && VerifyPassword(vcl::VarToStr(rows[0][0]), password);
+  return known && match;
 }
 
 }  // namespace appserver

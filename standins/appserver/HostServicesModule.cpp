@@ -1,8 +1,11 @@
 #include "standins/appserver/HostServicesModule.h"
 
+#include <unistd.h>
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/HostServices.h"
+#include "standins/appserver/LoginThrottle.h"
 #include "standins/appserver/PasswordHash.h"
 #include "standins/appserver/ServerClasses.h"
 
@@ -119,7 +122,15 @@ Integer HostServicesModule::Login(const AnsiString& user, const AnsiString& pass
   } catch (const vcl::Exception& e) {
     throw EOleError("Login: database '" + database.substr(0, 40) + "': " + e.Message);
   }
-  if (!HostServices::CheckLogin(*db, user, password, company)) return kLoginRejected;
+  LoginThrottle& throttle = ServerLoginThrottle();
+  if (const int wait = throttle.DelayMs(user, address_); wait > 0) usleep(useconds_t(wait) * 1000);
+  if (!HostServices::CheckLogin(*db, user, password, company)) {
+    throttle.Failed(user, address_);
+    LogLoginLine("login of user '" + user.substr(0, 40) + "' to company '" + company.substr(0, 20) +
+                 "' from " + (address_.empty() ? std::string("this process") : address_) + " refused");
+    return kLoginRejected;
+  }
+  throttle.Succeeded(user, address_);
   db_ = std::move(db);
   services_ = std::make_unique<HostServices>(*db_, SessionIdentity{user, company, database});
   user_ = user;

@@ -11,6 +11,9 @@ namespace appserver {
 // create many databases.
 enum class HashStrength { Interactive, Minimal };
 
+// The most hash computations running at once (each takes its strength's memory).
+inline constexpr int kMaxConcurrentHashes = 4;
+
 std::string HashPassword(std::string_view password, HashStrength strength = HashStrength::Interactive);
 // True when password matches the stored hash; false for a malformed hash.
 bool VerifyPassword(std::string_view storedHash, std::string_view password);

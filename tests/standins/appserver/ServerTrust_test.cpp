@@ -4,7 +4,10 @@
 // user, and a refused call leaves both companies' rows as they were.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "platform/db/ClientDataSet.h"
@@ -13,6 +16,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/HostServicesModule.h"
+#include "standins/appserver/LoginThrottle.h"
 #include "standins/appserver/RemoteDataModule.h"
 #include "standins/appserver/ServerClasses.h"
 #include "standins/appserver/SocketServer.h"
@@ -41,6 +45,12 @@ std::string Text(const Variant& v) {
   }
   for (int i = v.LowBound(1); i <= v.HighBound(1); ++i) out += Text(v.GetElement({i})) + "|";
   return out;
+}
+
+double NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
 bool Leaks(const std::string& text) {
@@ -438,6 +448,37 @@ TEST_P(ServerTrustTest, DocumentNumbersArePerCompany) {
       demo_.Open()->Query("SELECT count(*) FROM BOMTA WHERE TA002 = ?", {kSecondNumber})[0][0].AsInteger(),
       2);
   EXPECT_EQ(Rows(kSecondCompany), before02);
+}
+
+TEST_P(ServerTrustTest, FailedLoginsAreLoggedWithoutThePasswordAndSlowedDown) {
+  std::vector<std::string> lines;
+  std::mutex mutex;
+  SetLoginLog([&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.push_back(line);
+  });
+  OleObject host = Host("admin", "admin");
+  const char* user = GetParam() ? "guesser-socket" : "guesser-process";
+  std::vector<double> ms;
+  for (int i = 0; i < 5; ++i) {
+    const double start = NowMs();
+    EXPECT_EQ(host.Invoke("Login", {user, "Secret-Guess-" + std::to_string(i), kDemoCompany, kDemoDatabase})
+                  .AsInteger(),
+              kLoginRejected);
+    ms.push_back(NowMs() - start);
+  }
+  SetLoginLog({});
+  // The fourth and fifth attempts in a row wait before they are answered.
+  EXPECT_GE(ms[3], 200.0);
+  EXPECT_GE(ms[4], 400.0);
+  ASSERT_EQ(lines.size(), 5u);
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find(user), std::string::npos) << line;
+    EXPECT_EQ(line.find("Secret-Guess"), std::string::npos) << line;
+  }
+  if (GetParam()) {
+    EXPECT_NE(lines[0].find("127.0.0.1"), std::string::npos) << lines[0];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(InProcessAndSocket, ServerTrustTest, ::testing::Bool(),
