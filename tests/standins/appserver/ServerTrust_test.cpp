@@ -6,9 +6,13 @@
 
 #include <time.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Fields.h"
@@ -479,6 +483,50 @@ TEST_P(ServerTrustTest, FailedLoginsAreLoggedWithoutThePasswordAndSlowedDown) {
   if (GetParam()) {
     EXPECT_NE(lines[0].find("127.0.0.1"), std::string::npos) << lines[0];
   }
+}
+
+// One client's slow statement, read or write, does not hold the saves of
+// others: a write is stopped long before a save would give up.
+TEST_P(ServerTrustTest, SlowClientStatementsDoNotHoldOtherSaves) {
+  const char* slow =
+      "(SELECT count(*) FROM INVMB a, INVMB b, INVMB c WHERE a.MB002 || b.MB002 || c.MB002 = 'x')";
+  struct Case {
+    const char* function;
+    std::string sql;
+  } cases[] = {{"TransactionSQL", std::string("DELETE FROM ATTACH WHERE ") + slow + " = 0"},
+               {"SimpleSQL", std::string("SELECT ") + slow}};
+  auto saver = NewClient("admin");
+  saver->Open();
+  saver->OpenDocument("EC01", "20240105001");
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.function);
+    OleObject host = Host("admin", "admin");
+    std::atomic<bool> started{false};
+    std::string failure;
+    std::thread attacker([&] {
+      started = true;
+      try {
+        host.Invoke("GetCounter", {k.function, VarArrayOf({k.sql})});
+      } catch (const Exception& e) {
+        failure = e.Message;
+      }
+    });
+    while (!started) usleep(1000);
+    usleep(50 * 1000);  // the statement is running
+    saver->head->Edit();
+    saver->head->FieldByName("TA006")->SetValue("save " + std::to_string(++n));
+    Stamp(saver->head);
+    saver->head->Post();
+    const double start = NowMs();
+    EXPECT_EQ(saver->head->ApplyUpdates(0), 0);
+    EXPECT_LT(NowMs() - start, 1500.0);
+    attacker.join();
+    if (std::string(k.function) == "TransactionSQL") {
+      EXPECT_NE(failure.find("too long"), std::string::npos) << failure;
+    }
+  }
+  EXPECT_EQ(demo_.Open()->Query("SELECT count(*) FROM ATTACH WHERE COMPANY = '01'")[0][0].AsInteger(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(InProcessAndSocket, ServerTrustTest, ::testing::Bool(),
