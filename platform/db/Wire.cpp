@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -139,6 +140,7 @@ std::size_t DecodeFrameHeader(std::string_view header, std::size_t maxFrameSize)
 Variant DecodeFramePayload(std::string_view payload) {
   VariantStreamLimits limits;
   limits.MaxInputSize = std::max(limits.MaxInputSize, payload.size());
+  limits.MaxMemory = std::max(kMaxDecodedMemory, payload.size());
   try {
     return DeserializeVariant(payload, limits);
   } catch (const EVariantError& e) {
@@ -489,28 +491,58 @@ std::optional<Variant> WireSession::Handle(const Variant& request) {
   }
 }
 
-void ServeConnection(WireSocket socket, WireSession& session, int idleTimeoutMs) {
-  const int sendTimeoutMs = 60 * 1000;
+bool WireSession::LoggedIn() const {
+  if (!object_) return false;
+  const auto* state = dynamic_cast<const ILoginState*>(object_.get());
+  return state == nullptr || state->LoggedIn();
+}
+
+std::string ServeConnection(WireSocket socket, WireSession& session, const ServeOptions& options,
+                            const std::function<void()>& loggedIn) {
+  std::string failure;
+  bool in = false, first = true;
   try {
     while (socket.IsOpen()) {
-      std::optional<Variant> request = socket.Receive(idleTimeoutMs);
+      socket.SetMaxFrameSize(in ? options.maxFrameSize
+                                : std::min(options.preLoginMaxFrameSize, options.maxFrameSize));
+      const int wait =
+          first ? std::min(options.firstFrameTimeoutMs, options.idleTimeoutMs) : options.idleTimeoutMs;
+      std::optional<Variant> request = socket.Receive(wait);
+      first = false;
       if (!request) break;
       std::optional<Variant> response = session.Handle(*request);
       if (session.Closed()) break;
+      if (!in && session.LoggedIn()) {
+        in = true;
+        if (loggedIn) loggedIn();
+      }
       if (!response) continue;
       try {
-        socket.Send(*response, sendTimeoutMs);
+        socket.Send(*response, options.sendTimeoutMs);
       } catch (const ESocketConnectionError& e) {
-        if (!socket.IsOpen()) break;
+        if (!socket.IsOpen()) throw;
         // The response could not be encoded (an automation object in it, or
-        // over the limit): tell the client instead.
-        socket.Send(ToVariant(ErrorMessage{IdOf(*response), e.Message, DISP_E_EXCEPTION, {}}), sendTimeoutMs);
+        // over the limit): the client gets an error instead.
+        socket.Send(ToVariant(ErrorMessage{IdOf(*response), e.Message, DISP_E_EXCEPTION, {}}),
+                    options.sendTimeoutMs);
       }
     }
+  } catch (const std::exception& e) {
+    failure = e.what();
   } catch (...) {
-    // A bad frame or a lost client ends this connection only.
+    failure = "unknown failure";
   }
   socket.Close();
+  return failure;
+}
+
+void ServeConnection(WireSocket socket, WireSession& session, int idleTimeoutMs) {
+  ServeOptions options;
+  options.idleTimeoutMs = idleTimeoutMs;
+  options.preLoginMaxFrameSize = options.maxFrameSize;
+  options.firstFrameTimeoutMs = idleTimeoutMs;
+  const std::string failure = ServeConnection(std::move(socket), session, options);
+  if (!failure.empty()) std::fprintf(stderr, "wire: connection failed: %s\n", failure.c_str());
 }
 
 }  // namespace vcl::wire

@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "platform/automation/Automation.h"
+#include "platform/db/Wire.h"
 #include "standins/appserver/Storage.h"
 
 namespace appserver {
@@ -64,7 +65,7 @@ class HostSessions {
 // (ServerClasses.h) for the application modules' Connect.
 HostSessions& ServerHostSessions();
 
-class HostServicesModule : public vcl::TAutoObject {
+class HostServicesModule : public vcl::TAutoObject, public vcl::wire::ILoginState {
  public:
   // clientAddress: the numeric address of the connected client.
   HostServicesModule(const Storage& storage, HostSessions& sessions, std::string clientAddress);
@@ -103,7 +104,7 @@ class HostServicesModule : public vcl::TAutoObject {
   // A message text by kind letter and six-digit number.
   vcl::AnsiString GetMessage(const vcl::AnsiString& kind, const vcl::AnsiString& number);
 
-  bool LoggedIn() const { return services_ != nullptr; }
+  bool LoggedIn() const override { return services_ != nullptr; }
 
  private:
   HostServices& Require(const char* member);

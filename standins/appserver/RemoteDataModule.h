@@ -24,6 +24,7 @@
 #include <string>
 
 #include "platform/automation/Automation.h"
+#include "platform/db/Wire.h"
 #include "standins/appserver/Providers.h"
 #include "standins/appserver/ServerClasses.h"
 #include "standins/appserver/Storage.h"
@@ -40,7 +41,7 @@ inline constexpr vcl::Integer kConnectRejected = 1;
 inline constexpr int kMaxRecord = 40;
 
 // The base of the server's session modules: the login and the providers.
-class SessionModule : public vcl::TAutoObject {
+class SessionModule : public vcl::TAutoObject, public vcl::wire::ILoginState {
  public:
   explicit SessionModule(SessionContext context);
   ~SessionModule() override;
@@ -65,6 +66,7 @@ class SessionModule : public vcl::TAutoObject {
   vcl::Variant AS_GetProviderNames();
 
   bool Accepted() const { return db_ != nullptr; }
+  bool LoggedIn() const override { return Accepted(); }
   const std::string& User() const { return session_.user; }
   const std::string& Company() const { return session_.company; }
 
