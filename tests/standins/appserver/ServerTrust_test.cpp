@@ -529,6 +529,50 @@ TEST_P(ServerTrustTest, SlowClientStatementsDoNotHoldOtherSaves) {
   EXPECT_EQ(demo_.Open()->Query("SELECT count(*) FROM ATTACH WHERE COMPANY = '01'")[0][0].AsInteger(), 1);
 }
 
+TEST_P(ServerTrustTest, TextsOfSchemesAndSettingsHaveASizeLimit) {
+  auto c = NewClient("admin");
+  OleObject host = Host("admin", "admin");
+  const std::string fits(200 * 1024, 'a'), over(300 * 1024, 'a');
+  auto scheme = [&](const char* name, const std::string& text) {
+    return c->Server()
+        .Invoke("InsertConTable", {VarArrayOf({name, "admin", "20240301", "DIZO27C", text, 0, false})})
+        .AsString();
+  };
+  const std::string before = Rows(kDemoCompany);
+  EXPECT_NE(scheme("too long", over), "");
+  EXPECT_THROW(host.Invoke("GetCounter", {"SetUserDefine", VarArrayOf({"admin", "DIZO27C", "BIG", over})}),
+               Exception);
+  EXPECT_EQ(Rows(kDemoCompany), before);
+  EXPECT_EQ(scheme("fits", fits), "");
+  host.Invoke("GetCounter", {"SetUserDefine", VarArrayOf({"admin", "DIZO27C", "BIG", fits})});
+  EXPECT_EQ(
+      VarToStr(host.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"admin", "DIZO27C", "BIG"})})).size(),
+      fits.size());
+}
+
+// A line sent under a document the user may change cannot reach another
+// document (here a confirmed one).
+TEST_P(ServerTrustTest, LinesStayWithTheDocumentTheyAreSentUnder) {
+  auto c = NewClient("admin");
+  c->Open();
+  c->OpenDocument("EC01", "20240105001");
+  c->body->Edit();
+  c->body->FieldByName("TB002")->SetValue("20240106001");
+  c->body->Post();
+  ExpectRefused(*c, "does not belong");
+  c->head->CancelUpdates();
+  c->body->Append();
+  for (auto [n, v] : {std::pair<const char*, const char*>{"TB001", "EC01"},
+                      {"TB002", "20240106001"},
+                      {"TB003", "0077"},
+                      {"TB004", "FG-1001"}})
+    c->body->FieldByName(n)->SetValue(v);
+  c->body->Post();
+  ASSERT_EQ(c->head->ApplyUpdates(0), 0);
+  auto db = demo_.Open();
+  EXPECT_EQ(db->Query("SELECT TB002 FROM BOMTB WHERE TB003 = '0077'")[0][0].AsString(), "20240105001");
+}
+
 INSTANTIATE_TEST_SUITE_P(InProcessAndSocket, ServerTrustTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) {
                            return p.param ? "Socket" : "InProcess";

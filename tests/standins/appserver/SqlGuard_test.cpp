@@ -144,6 +144,27 @@ TEST(SqlGuard, MapsTheDatabasePlaceholders) {
   EXPECT_EQ(guard.MapDatabase("SELECT * FROM demo..INVMB A, DEMO..BOMMD"), "SELECT * FROM INVMB A, BOMMD");
   EXPECT_EQ(guard.MapDatabase("SELECT 'OTHER..X' -- OTHER..Y\n"), "SELECT 'OTHER..X' -- OTHER..Y\n");
   EXPECT_THROW(guard.MapDatabase("SELECT * FROM OTHER..INVMB"), vcl::EDatabaseError);
+  // Dropping a prefix never joins its neighbours into a comment.
+  const std::pair<const char*, const char*> joins[] = {
+      {"1=1 -$$- '\n) OR (1=1 -- '\n", "1=1 - - '\n) OR (1=1 -- '\n"},
+      {"1=1 /$$* x */", "1=1 / * x */"},
+      {"1=1 -DEMO..- x", "1=1 - - x"},
+      {"1=1 /DEMO..* x", "1=1 / * x"},
+      {"a-$$b", "a-b"},
+  };
+  for (const auto& [in, out] : joins) EXPECT_EQ(guard.MapDatabase(in), out) << in;
+}
+
+TEST(SqlGuard, ConditionsAreCheckedAsTheyRun) {
+  // As written and as mapped; a prefix of any database counts.
+  const char* refused[] = {"1=1 OTHER..-- x", "x /*$$*/", "1=1 -$$-- x", "'$$"};
+  for (const char* c : refused) {
+    SCOPED_TRACE(c);
+    EXPECT_THROW(SqlGuard::CheckCondition(c), vcl::EDatabaseError);
+  }
+  // The mapping keeps these apart, so the literal stays whole.
+  EXPECT_NO_THROW(SqlGuard::CheckCondition("1=1 -$$- '\n) OR (1=1 -- '\n"));
+  EXPECT_NO_THROW(SqlGuard::CheckCondition("1=1 -$$$$- x"));
 }
 
 TEST(SqlGuard, ReadsAndOwnedWritesWork) {
