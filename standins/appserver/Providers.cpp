@@ -542,6 +542,7 @@ class Resolver {
 
   void Insert(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
               const MasterKeys* master, bool root, Subs& mine) {
+    InsertPlan& plan = PlanOf(level, layout);
     // Values bind straight from the row's bytes; the few the server sets
     // itself (re-keyed links, the number) are kept aside.
     std::map<int, Variant> changed;
@@ -553,39 +554,31 @@ class Resolver {
     };
     // A new nested row belongs to the row it came under.
     if (master)
-      for (const auto& [own, masterColumn] : level.spec->links) {
-        const Variant& v = master->current.at(vcl::UpperCase(masterColumn));
-        value(own) = v;
-        mine[vcl::UpperCase(own)] = v;
+      for (const auto& [c, name] : plan.links) {
+        const Variant& v = master->current.at(name.second);
+        changed[c] = v;
+        mine[name.first] = v;
       }
-    // The system columns are the server's: the session's user, group and date.
-    const std::pair<const char*, Variant> stamp[] = {{"CREATOR", Variant(AnsiString(s_.user))},
-                                                     {"USR_GROUP", Variant(AnsiString(userGroup_))},
-                                                     {"CREATE_DATE", today_},
-                                                     {"MODIFIER", vcl::Null()},
-                                                     {"MODI_DATE", vcl::Null()},
-                                                     {"FLAG", Variant(1.0)}};
-    for (const auto& [name, v] : stamp)
-      if (layout.IndexOf(name) >= 0 && level.table->Find(name)) value(name) = v;
     if (root && s_.autoNumber) Number(level, layout, value, mine);
-    InsertPlan& plan = PlanOf(level, layout);
     Statement& st = *plan.statement;
-    st.Reset();
-    static const Variant null = vcl::Null();
-    const Variant company = Variant(AnsiString(s_.company));
-    int index = 1;
+    st.Reset();  // every parameter NULL until bound
+    int index = 0;
     for (int c : plan.columns) {
-      auto it = changed.find(c);
-      if (c == plan.company)
-        st.Bind(index++, company);
-      else if (it != changed.end())
-        st.Bind(index++, it->second);
-      else if (row.Values.IsNull(layout, c))
-        st.Bind(index++, null);
-      else
-        st.Bind(index++, row.Values.Get(layout, c));
+      ++index;
+      if (const Variant* stamped = plan.stamps[size_t(c)]) {
+        st.Bind(index, *stamped);
+        continue;
+      }
+      if (!changed.empty()) {
+        auto it = changed.find(c);
+        if (it != changed.end()) {
+          st.Bind(index, it->second);
+          continue;
+        }
+      }
+      if (!row.Values.IsNull(layout, c)) st.Bind(index, row.Values.Get(layout, c));
     }
-    if (plan.company < 0) st.Bind(index++, company);
+    if (plan.company < 0) st.Bind(++index, plan.companyValue);
     try {
       st.Execute();
     } catch (const vcl::Exception& e) {
@@ -600,16 +593,37 @@ class Resolver {
     if (root && s_.autoNumber) seqNo = vcl::VarToStr(value("TA002"));
   }
 
-  // The INSERT of one level: the layout's columns that the table has.
+  // The INSERT of one level: the layout's columns that the table has, the
+  // values the server writes itself (the system columns: the session's
+  // company, user, group and date) and the columns that repeat the master's.
   struct InsertPlan {
     std::unique_ptr<Statement> statement;
     std::vector<int> columns;
     int company = -1;
+    Variant companyValue;
+    std::vector<std::pair<std::string, Variant>> stampValues;
+    std::vector<const Variant*> stamps;  // by layout column; nullptr: the row's value
+    std::vector<std::pair<int, std::pair<std::string, std::string>>> links;  // column, (own, master)
   };
 
   InsertPlan& PlanOf(const Level& level, const vcl::TRecordLayout& layout) {
     auto& plan = plans_[&layout];
     if (plan.statement) return plan;
+    plan.companyValue = Variant(AnsiString(s_.company));
+    plan.stampValues = {{"COMPANY", plan.companyValue},
+                        {"CREATOR", Variant(AnsiString(s_.user))},
+                        {"USR_GROUP", Variant(AnsiString(userGroup_))},
+                        {"CREATE_DATE", today_},
+                        {"MODIFIER", vcl::Null()},
+                        {"MODI_DATE", vcl::Null()},
+                        {"FLAG", Variant(1.0)}};
+    plan.stamps.assign(layout.Columns.size(), nullptr);
+    for (const auto& [name, v] : plan.stampValues) {
+      const int c = layout.IndexOf(name);
+      if (c >= 0) plan.stamps[size_t(c)] = &v;
+    }
+    for (const auto& [own, masterColumn] : level.spec->links)
+      plan.links.push_back({Column(layout, own), {vcl::UpperCase(own), vcl::UpperCase(masterColumn)}});
     std::string names, marks;
     for (size_t i = 0; i < layout.Columns.size(); ++i) {
       const vcl::TColumn& c = layout.Columns[i];
