@@ -325,8 +325,14 @@ class TFormPeer : public TPeer {
     int mh = window_->menuBar != nullptr ? window_->menuBar->sizeHint().height() : 0;
     window_->move(form->Left(), form->Top());
     window_->resize(std::max(1, form->ClientWidth()), std::max(1, form->ClientHeight() + mh));
-    window_->setWindowModality(form->FormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
-    if (form->Visible() != window_->isVisible()) window_->setVisible(form->Visible());
+    // Qt counts a window as modal from its show to its hide by the modality
+    // it has at that moment: a modality dropped before the hide would leave
+    // the window on Qt's modal list and every other window blocked to the
+    // mouse. So the window is hidden first and the modality set while hidden.
+    if (!form->Visible() && window_->isVisible()) window_->setVisible(false);
+    if (!window_->isVisible())
+      window_->setWindowModality(form->FormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
+    if (form->Visible() && !window_->isVisible()) window_->setVisible(true);
     window_->update();
     client_->update();
     --syncing_;
