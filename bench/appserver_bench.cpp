@@ -232,11 +232,15 @@ class Attacker {
       }
     });
   }
-  ~Attacker() {
+  ~Attacker() { Stop(); }
+  // Ends the attack once its running statement has been stopped.
+  void Stop() {
     stop_ = true;
     for (auto& t : threads_) t.join();
+    threads_.clear();
     for (int fd : idle_)
       if (fd >= 0) ::close(fd);
+    idle_.clear();
   }
   std::atomic<int> slowStopped{0}, framesRefused{0};
 
@@ -356,6 +360,7 @@ void BM_LoadFetchAndSave(benchmark::State& state) {
     {
       Attacker attacker(server.Port());
       attacked = check("beside the attacker", "attacked", RunLoad(server, "attacked", 0, shared), 0, before);
+      attacker.Stop();
       stopped = attacker.slowStopped;
       refused = attacker.framesRefused;
     }

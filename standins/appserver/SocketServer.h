@@ -31,7 +31,7 @@ struct ServerOptions {
   std::size_t preLoginMaxFrameSize = vcl::wire::kPreLoginMaxFrameSize;
   int firstFrameTimeoutMs = vcl::wire::kPreLoginTimeoutMs;
   int maxSessions = 256;          // connections over this are refused with a log line
-  int maxPendingPerAddress = 16;  // connections of one address not logged in yet
+  int maxPendingPerAddress = 64;  // connections of one address not logged in yet
 };
 
 class SocketServer {
