@@ -421,7 +421,8 @@ class Resolver {
     stored.BindAll(args);
     if (!stored.Step()) {
       stored.Reset();
-      return true;  // gone: the write reports it
+      // Nothing is written under a document that is not there.
+      return Refuse(row, KeyText(level, layout, row.Values) + " no longer exists (deleted by another user)");
     }
     const std::string creator = stored.ColumnText(0), group = stored.ColumnText(1);
     const std::string state = confirm ? stored.ColumnText(2) : std::string();

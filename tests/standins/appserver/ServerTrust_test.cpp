@@ -571,6 +571,25 @@ TEST_P(ServerTrustTest, LinesStayWithTheDocumentTheyAreSentUnder) {
   ASSERT_EQ(c->head->ApplyUpdates(0), 0);
   auto db = demo_.Open();
   EXPECT_EQ(db->Query("SELECT TB002 FROM BOMTB WHERE TB003 = '0077'")[0][0].AsString(), "20240105001");
+
+  // No line lands under a document that another session deleted meanwhile.
+  auto other = NewClient("admin");
+  other->Open();
+  other->OpenDocument("EC02", "M0004");
+  c->OpenDocument("EC02", "M0004");
+  while (!other->body->IsEmpty()) other->body->Delete();
+  while (!other->hand->IsEmpty()) other->hand->Delete();
+  other->head->Delete();
+  ASSERT_EQ(other->head->ApplyUpdates(0), 0);
+  c->body->Append();
+  for (auto [n, v] : {std::pair<const char*, const char*>{"TB001", "EC02"},
+                      {"TB002", "M0004"},
+                      {"TB003", "0078"},
+                      {"TB004", "FG-1001"}})
+    c->body->FieldByName(n)->SetValue(v);
+  c->body->Post();
+  ExpectRefused(*c, "no longer exists");
+  EXPECT_EQ(db->Query("SELECT count(*) FROM BOMTB WHERE TB002 = 'M0004'")[0][0].AsInteger(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(InProcessAndSocket, ServerTrustTest, ::testing::Bool(),
