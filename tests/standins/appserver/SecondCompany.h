@@ -58,6 +58,9 @@ inline void SeedSecondCompany(Database& db) {
              {"MG002", "DIZO27C"},
              {"MG003", "X,Y,N,YYYYYYYYYYYY,MARK02"},
              {"MG004", "MARK02"}});
+  // An item under a number company 01 uses too.
+  InsertRow(db, "INVMB", {{"COMPANY", c02}, {"MB001", "FG-1001"}, {"MB002", "MARK02"}, {"MB003", "MARK02"}});
+  InsertRow(db, "BOMMD", {{"COMPANY", c02}, {"MD001", "FG-1001"}, {"MD002", "0010"}, {"MD003", "FG-1001"}});
   InsertRow(db, "CMSMQ", {{"COMPANY", c02}, {"MQ001", "EC01"}, {"MQ002", "MARK02"}, {"MQ003", "41"}});
   // A document under company 01's number and one of its own.
   for (const char* number : {"20240105001", kSecondNumber}) {

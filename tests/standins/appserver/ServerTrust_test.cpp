@@ -186,6 +186,26 @@ TEST_P(ServerTrustTest, CounterReadsSeeOnlyTheSessionsCompanyAndUser) {
   EXPECT_EQ(Rows(kSecondCompany), before02);
 }
 
+// The validator's checks and the lookup windows join only the session's
+// company's rows.
+TEST_P(ServerTrustTest, ChecksAndLookupsAnswerOnlyTheSessionsCompany) {
+  OleObject host = Host("admin", "admin");
+  std::vector<std::string> answers;
+  for (const char* member : {"CheckValue", "QueryData"})
+    for (auto [table, code] :
+         {std::pair<const char*, const char*>{"BOMMC", "01"}, {"INVMB", "01"}, {"INVMB", "63"}}) {
+      Variant result;
+      host.Invoke(member, {table, code, VarArrayOf({"FG-1001"}), VarRef(result)});
+      answers.push_back(Text(result));
+    }
+  answers.push_back(Text(host.Invoke("GetCounter", {"SimpleSQL", VarArrayOf({"SELECT MB002 FROM INVMB"})})));
+  for (auto [name, code] :
+       {std::pair<const char*, const char*>{"BOMMC", "01"}, {"BOMMD", "02"}, {"INVMB", "01"}})
+    answers.push_back(Text(host.Invoke("F2GetData", {name, code, VarArrayOf({"FG-1001"})})));
+  for (const std::string& a : answers) EXPECT_FALSE(Leaks(a)) << a;
+  EXPECT_NE(answers[0].find("FG-1001"), std::string::npos) << answers[0];  // company 01's own answer
+}
+
 TEST_P(ServerTrustTest, TransactionSqlWritesOnlyTheSessionsCompany) {
   OleObject host = Host("admin", "admin");
   const std::string before02 = Rows(kSecondCompany);
