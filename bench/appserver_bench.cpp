@@ -152,7 +152,7 @@ LoadResult RunLoad(appserver::SocketServer& server, const std::string& tag, int 
         conn.SetHost("localhost");
         conn.SetPort(server.Port());
         OleObject app = conn.AppServer();
-        if (app.Invoke("Connect", {VarArrayOf({"DIZO27C", "admin", appserver::kDemoCompany,
+        if (app.Invoke("Connect", {VarArrayOf({appserver::kProgramId, "admin", appserver::kDemoCompany,
                                                appserver::kDemoDatabase, "True", "False"})})
                 .AsInteger() != appserver::kConnectAccepted)
           throw Exception("login refused");
@@ -306,8 +306,8 @@ void BM_LoadFetchAndSave(benchmark::State& state) {
     conn.SetHost("localhost");
     conn.SetPort(server.Port());
     OleObject(conn.AppServer())
-        .Invoke("Connect", {VarArrayOf({"DIZO27C", "admin", appserver::kDemoCompany, appserver::kDemoDatabase,
-                                        "True", "False"})});
+        .Invoke("Connect", {VarArrayOf({appserver::kProgramId, "admin", appserver::kDemoCompany,
+                                        appserver::kDemoDatabase, "True", "False"})});
     std::vector<std::string> numbers = shared;
     for (int s = 0; s < kSessions; ++s) numbers.push_back(OwnNumber(s));
     for (const auto& number : numbers) {
@@ -430,8 +430,8 @@ void BM_ApplyThousandComponentLines(benchmark::State& state) {
   auto* conn = new TLocalConnection(&owner);
   conn->SetServerObject(Variant(IDispatchPtr(module)));
   OleObject(conn->AppServer())
-      .Invoke("Connect", {VarArrayOf({"DIZO27C", "admin", appserver::kDemoCompany, appserver::kDemoDatabase,
-                                      "True", "False"})});
+      .Invoke("Connect", {VarArrayOf({appserver::kProgramId, "admin", appserver::kDemoCompany,
+                                      appserver::kDemoDatabase, "True", "False"})});
   auto direct = demo.storage->Open(appserver::kDemoDatabase);
   double applyMs = 0, directMs = 0;
   int n = 0;

@@ -9,6 +9,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
+#include "standins/razorodesk/ProgramIds.h"
 #include "standins/razorodesk/ReportWriter.h"
 
 namespace razorodesk {
@@ -141,7 +142,8 @@ TMainForm* THostApplication::CreateMainWindow() {
     for (int i = programs.LowBound(1); i <= programs.HighBound(1); ++i) {
       Variant row = programs.GetElement({i});
       TProgramEntry e;
-      e.ID = UpperCase(VarToStr(row.GetElement({0})));
+      const AnsiString id = Trim(VarToStr(row.GetElement({0})));
+      e.ID = id.empty() ? AnsiString() : LibraryOfProgram(id);
       e.Name = VarToStr(row.GetElement({settings_.UICodePage == "437" ? 2 : 1}));
       if (e.Name.empty()) e.Name = VarToStr(row.GetElement({1}));
       e.Rights = row.GetElement({3}).AsInteger();
@@ -201,7 +203,7 @@ TStartResult THostApplication::OpenProgram(const AnsiString& name, const Variant
     Integer rights = 0;
     if (r.Code == 0) {
       try {
-        rights = server_.Services().Invoke("Rights", {program}).AsInteger();
+        rights = server_.Services().Invoke("Rights", {ProgramOfLibrary(program)}).AsInteger();
       } catch (const std::exception& e) {
         r = {kStartRightsFailed, "The rights of " + program + " cannot be read: " + e.what()};
       }

@@ -2,7 +2,7 @@
 //
 // With --control the host runs without a person: it reads commands from
 // standard input, one per line ("open PROGRAM", "close PROGRAM",
-// "screenshot FILE", "programs", "quit"; the end of input is "quit"),
+// "screenshot FILE [PROGRAM]", "programs", "quit"; the end of input is "quit"),
 // writes what happens to standard output ("event ..." lines, UTF-8), and
 // answers every modal window itself ("dialog CAPTION: TEXT", then OK or the
 // window's cancel). With --headless the host answers them the same way and
@@ -134,7 +134,20 @@ void RunCommand(THostApplication& app, const std::string& line) {
   } else if (cmd == "close") {
     app.CloseProgram(arg);
   } else if (cmd == "screenshot") {
-    if (app.MainForm() != nullptr) {
+    // "screenshot FILE" the main window, "screenshot FILE PROGRAM" that
+    // program's window.
+    const size_t space = arg.rfind(' ');
+    TProgramHost* program = space != std::string::npos ? app.FindProgram(arg.substr(space + 1)) : nullptr;
+    if (program != nullptr && program->Controller() != nullptr) {
+      const std::string file = arg.substr(0, space);
+      auto* form = vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()));
+      if (form == nullptr || !form->Visible()) {
+        Out("event error no window of " + arg.substr(space + 1) + " is shown");
+      } else {
+        form->GetFormImage()->SaveToFile(file);
+        Out("event screenshot " + file);
+      }
+    } else if (app.MainForm() != nullptr) {
       app.MainForm()->GetFormImage()->SaveToFile(arg);
       Out("event screenshot " + arg);
     }

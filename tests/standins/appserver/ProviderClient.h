@@ -17,7 +17,7 @@
 namespace appserver::testing {
 
 inline vcl::Variant Login(const char* user, const char* company = kDemoCompany) {
-  return vcl::VarArrayOf({"DIZO27C", user, company, kDemoDatabase, "True", "False"});
+  return vcl::VarArrayOf({kProgramId, user, company, kDemoDatabase, "True", "False"});
 }
 
 // The host vouches for every login: the connections present a ticket that

@@ -55,7 +55,7 @@ inline void SeedSecondCompany(Database& db) {
   InsertRow(db, "ADMMG",
             {{"COMPANY", c02},
              {"MG001", kSecondUser},
-             {"MG002", "DIZO27C"},
+             {"MG002", "DIZO27"},
              {"MG003", "X,Y,N,YYYYYYYYYYYY,MARK02"},
              {"MG004", "MARK02"}});
   // An item under a number company 01 uses too.
@@ -96,21 +96,21 @@ inline void SeedSecondCompany(Database& db) {
   InsertRow(db, "ADMUD",
             {{"COMPANY", c02},
              {"UD001", kSecondUser},
-             {"UD002", "DIZO27C"},
+             {"UD002", "DIZO27"},
              {"UD003", "GRID"},
              {"UD004", "MARK02"}});
   InsertRow(
       db, "ADMUD",
-      {{"COMPANY", "01"}, {"UD001", "wangxm"}, {"UD002", "DIZO27C"}, {"UD003", "GRID"}, {"UD004", "MARKWX"}});
+      {{"COMPANY", "01"}, {"UD001", "wangxm"}, {"UD002", "DIZO27"}, {"UD003", "GRID"}, {"UD004", "MARKWX"}});
   for (const auto& [company, user] : {std::pair<Variant, const char*>{c02, kSecondUser}, {"01", "wangxm"}})
     InsertRow(db, "CONSAVE",
               {{"COMPANY", company},
                {"CREATOR", user},
                {"NCONDITION", "mine"},
-               {"PROGRAMME", "DIZO27C"},
+               {"PROGRAMME", "DIZO27"},
                {"VCONDITION", company.AsString() == "02" ? "MARK02" : "MARKWX"}});
   InsertRow(db, "ADMSP", {{"COMPANY", c02}, {"SP001", "SYS001"}, {"SP002", "MARK02"}, {"SP003", "MARK02"}});
-  InsertRow(db, "XQJOBQUE", {{"COMPANY", c02}, {"XQ001", c02}, {"XQ002", "DIZO27C"}, {"XQ003", "MARK02"}});
+  InsertRow(db, "XQJOBQUE", {{"COMPANY", c02}, {"XQ001", c02}, {"XQ002", "DIZO27"}, {"XQ003", "MARK02"}});
   tx.Commit();
 }
 

@@ -176,10 +176,10 @@ TEST_P(ServerTrustTest, CounterReadsSeeOnlyTheSessionsCompanyAndUser) {
   EXPECT_EQ(Text(host.Invoke("GetCounter", {"SimpleSQL", VarArrayOf({"SELECT count(*) FROM $$BOMTA"})})),
             "20||");
   // Another user's settings read as none; the user's own as stored.
-  EXPECT_EQ(VarToStr(host.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"wangxm", "DIZO27C", "GRID"})})),
+  EXPECT_EQ(VarToStr(host.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"wangxm", "DIZO27", "GRID"})})),
             "");
   OleObject wang = Host("wangxm", "1234");
-  EXPECT_EQ(VarToStr(wang.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"wangxm", "DIZO27C", "GRID"})})),
+  EXPECT_EQ(VarToStr(wang.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"wangxm", "DIZO27", "GRID"})})),
             "MARKWX");
   EXPECT_EQ(Text(wang.Invoke("GetCounter", {"SimpleSQL", VarArrayOf({"SELECT VCONDITION FROM CONSAVE"})})),
             "MARKWX||");
@@ -555,18 +555,18 @@ TEST_P(ServerTrustTest, TextsOfSchemesAndSettingsHaveASizeLimit) {
   const std::string fits(200 * 1024, 'a'), over(300 * 1024, 'a');
   auto scheme = [&](const char* name, const std::string& text) {
     return c->Server()
-        .Invoke("InsertConTable", {VarArrayOf({name, "admin", "20240301", "DIZO27C", text, 0, false})})
+        .Invoke("InsertConTable", {VarArrayOf({name, "admin", "20240301", "DIZO27", text, 0, false})})
         .AsString();
   };
   const std::string before = Rows(kDemoCompany);
   EXPECT_NE(scheme("too long", over), "");
-  EXPECT_THROW(host.Invoke("GetCounter", {"SetUserDefine", VarArrayOf({"admin", "DIZO27C", "BIG", over})}),
+  EXPECT_THROW(host.Invoke("GetCounter", {"SetUserDefine", VarArrayOf({"admin", "DIZO27", "BIG", over})}),
                Exception);
   EXPECT_EQ(Rows(kDemoCompany), before);
   EXPECT_EQ(scheme("fits", fits), "");
-  host.Invoke("GetCounter", {"SetUserDefine", VarArrayOf({"admin", "DIZO27C", "BIG", fits})});
+  host.Invoke("GetCounter", {"SetUserDefine", VarArrayOf({"admin", "DIZO27", "BIG", fits})});
   EXPECT_EQ(
-      VarToStr(host.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"admin", "DIZO27C", "BIG"})})).size(),
+      VarToStr(host.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"admin", "DIZO27", "BIG"})})).size(),
       fits.size());
 }
 

@@ -319,10 +319,12 @@ TEST_F(HostTest, HostManagerAnswersFromTheServer) {
   EXPECT_EQ(manager.Get("DependencyVersion").AsInteger(), 8000);
   EXPECT_EQ(manager.Get("ProductID").AsInteger(), 9);
   EXPECT_FALSE(manager.Invoke("GetMessage", {"E", "000032"}).AsString().empty());
+  EXPECT_NE(manager.Invoke("GetMessage", {"e", "000032"}).AsString(),
+            manager.Invoke("GetMessage", {"E", "000032"}).AsString());  // kinds keep their case
   OleObject validator = manager.Get("Com_Validator");
   validator.Set("ProductID", 7);
   validator.Set("BaseLimited", "N");
-  Variant database = "DEMO", params = VarArrayOf({"DIZO27C", "DEMO"}), result;
+  Variant database = "DEMO", params = VarArrayOf({"DIZO27", "DEMO"}), result;
   EXPECT_TRUE(
       validator.Invoke("CheckValue", {"ADMMB", "06", VarRef(database), VarRef(params), VarRef(result)})
           .AsBoolean());
@@ -331,7 +333,7 @@ TEST_F(HostTest, HostManagerAnswersFromTheServer) {
   Variant company = "01";
   Variant info = counter.Invoke("GetSysInfo", {VarRef(company)});
   EXPECT_EQ(info.DimCount(), 2);
-  Variant name = "SimpleSQL", sql = VarArrayOf({"SELECT MB001 FROM $$ADMMB WHERE MB001='DIZO27C'"});
+  Variant name = "SimpleSQL", sql = VarArrayOf({"SELECT MB001 FROM $$ADMMB WHERE MB001='DIZO27'"});
   Variant rows = counter.Invoke("GETCOUNTER", {VarRef(name), VarRef(sql), VarArrayOf({"01", "DEMO"})});
   ASSERT_TRUE(rows.IsArray());
   // Edition 9.0 has no edition-5.0 members.
