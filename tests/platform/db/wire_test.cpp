@@ -165,6 +165,11 @@ TEST(WireMessageTest, EveryKindRoundTrips) {
   EXPECT_EQ(open.Id, 1);
   EXPECT_EQ(open.ServerName, "RAVUN52T.Class1");
   EXPECT_TRUE(open.SupportCallbacks);
+  EXPECT_EQ(open.Ticket, "");
+  EXPECT_EQ(ToVariant(OpenMessage{1, "X", false, {}}).ElementCount(), 4);  // as an older peer sends it
+  EXPECT_EQ(ParseOpen(ToVariant(OpenMessage{1, "X", false, "f00d"})).Ticket, "f00d");
+  EXPECT_THROW(ParseOpen(VarArrayOf({1, 1, "X", false, 7})), ESocketConnectionError);  // a ticket is text
+  EXPECT_THROW(ParseOpen(VarArrayOf({1, 1, "X", false, "t", "more"})), ESocketConnectionError);
 
   const ReplyMessage reply = ParseReply(ToVariant(ReplyMessage{2, Variant("ok"), {Variant(), Variant(5)}}));
   EXPECT_EQ(reply.Id, 2);
