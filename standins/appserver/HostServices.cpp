@@ -202,11 +202,9 @@ std::string Element(const char* name, std::string_view text) {
 // The head table of the program that a sign-off form belongs to; nullptr for
 // a form that no program of the company names.
 const TableDef* SignOffHeadTable(Database& db, const std::string& company, const std::string& form) {
-  static const std::pair<const char*, const char*> programs[] = {{"DIZO27", "BOMTA"}};
   auto rows = db.Query("SELECT DISTINCT MQ001 FROM ADMMQ WHERE MQ003=? AND COMPANY=?", {form, company});
   for (const auto& r : rows)
-    for (const auto& [program, table] : programs)
-      if (vcl::SameText(vcl::VarToStr(r[0]), program)) return FindTable(table);
+    if (const TableDef* table = ProgramHeadTable(vcl::VarToStr(r[0]))) return table;
   return nullptr;
 }
 

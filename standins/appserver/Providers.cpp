@@ -293,11 +293,16 @@ bool IsOpenState(const std::string& state) {
 
 class Resolver {
  public:
-  Resolver(ProviderSession& s, std::map<std::string, std::unique_ptr<Statement>>& cache, int maxErrors)
+  // documents: the head table of the documents the delta saves.
+  Resolver(ProviderSession& s, std::map<std::string, std::unique_ptr<Statement>>& cache, int maxErrors,
+           const TableDef* documents)
       : s_(s), cache_(cache), maxErrors_(maxErrors) {
+    // The rights of the program whose documents these are: a session that
+    // connected for another program has none here.
     auto rights = s.db->Query("SELECT MG003 FROM ADMMG WHERE MG001 = ? AND MG002 = ? AND COMPANY = ?",
                               {s.user, s.program, s.company});
-    if (!rights.empty()) rights_ = DocumentRights(vcl::VarToStr(rights[0][0]));
+    if (!rights.empty() && ProgramHeadTable(s.program) == documents)
+      rights_ = DocumentRights(vcl::VarToStr(rights[0][0]));
     auto group = s.db->Query("SELECT MA003 FROM ADMMA WHERE MA001 = ?", {s.user});
     if (!group.empty()) userGroup_ = vcl::Trim(vcl::VarToStr(group[0][0]));
     today_ = Variant(AnsiString(Today()));
@@ -748,7 +753,7 @@ class DocumentProvider : public Provider {
     if (!d.Layout->SameShape(*builder_->Layout()))
       throw EDatabaseError("The delta's fields differ from those of the provider's rows");
     Transaction tx(*s.db);
-    Resolver r(s, cache_, maxErrors);
+    Resolver r(s, cache_, maxErrors, level_.table);
     for (const vcl::TDeltaRow& row : d.Rows) r.Apply(level_, *d.Layout, row, nullptr, true);
     if (!r.errors.empty()) {
       errorCount = int(r.errors.size());

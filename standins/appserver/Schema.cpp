@@ -192,6 +192,13 @@ const TableDef* FindTable(std::string_view name) {
   return nullptr;
 }
 
+const TableDef* ProgramHeadTable(std::string_view program) {
+  static const std::pair<const char*, const char*> programs[] = {{"DIZO27", "BOMTA"}};
+  for (const auto& [id, table] : programs)
+    if (vcl::SameText(program, id)) return FindTable(table);
+  return nullptr;
+}
+
 std::set<std::string> ClientReadableTables() {
   std::set<std::string> names;
   for (const auto& t : Tables())

@@ -37,6 +37,9 @@ struct TableDef {
 const std::vector<TableDef>& Tables();
 // The table of that name (any case); nullptr when there is none.
 const TableDef* FindTable(std::string_view name);
+// The head table of a program's documents ("DIZO27": BOMTA); nullptr for a
+// program whose documents the server does not keep.
+const TableDef* ProgramHeadTable(std::string_view program);
 // The upper-case names of the tables that client SQL may read.
 std::set<std::string> ClientReadableTables();
 // The CREATE TABLE text of one table.

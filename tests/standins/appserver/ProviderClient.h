@@ -16,8 +16,9 @@
 
 namespace appserver::testing {
 
-inline vcl::Variant Login(const char* user, const char* company = kDemoCompany) {
-  return vcl::VarArrayOf({kProgramId, user, company, kDemoDatabase, "True", "False"});
+inline vcl::Variant Login(const char* user, const char* company = kDemoCompany,
+                          const char* program = kProgramId) {
+  return vcl::VarArrayOf({program, user, company, kDemoDatabase, "True", "False"});
 }
 
 // The host vouches for every login: the connections present a ticket that
@@ -73,7 +74,8 @@ struct Client {
 // A new client of server (over its socket) or of storage (in process),
 // logged in as user of company.
 inline std::unique_ptr<Client> NewClient(const Storage& storage, const SocketServer& server, bool socket,
-                                         const char* user, const char* company = kDemoCompany) {
+                                         const char* user, const char* company = kDemoCompany,
+                                         const char* program = kProgramId) {
   auto c = std::make_unique<Client>();
   if (socket) {
     auto* s = new vcl::TSocketConnection(&c->owner);
@@ -86,7 +88,8 @@ inline std::unique_ptr<Client> NewClient(const Storage& storage, const SocketSer
     l->SetServerObject(vcl::Variant(vcl::IDispatchPtr(std::make_shared<RemoteDataModule>(storage))));
     c->conn = l;
   }
-  if (c->Server().Invoke("Connect", {Login(user, company)}).AsInteger() != kConnectAccepted) return nullptr;
+  if (c->Server().Invoke("Connect", {Login(user, company, program)}).AsInteger() != kConnectAccepted)
+    return nullptr;
   return c;
 }
 

@@ -390,6 +390,16 @@ TEST_P(ServerTrustTest, SavesFollowTheUsersRightsAndTheConfirmState) {
   admin->Open();
   add(*admin, "M0901", "Y");
   ExpectRefused(*admin, "saved unconfirmed");
+  // Full rights for another program give none over change orders.
+  demo_.Open()->Exec(
+      "INSERT INTO ADMMG (COMPANY, MG001, MG002, MG003) VALUES ('01', 'lixh', 'BOMI02', "
+      "'X,Y,N,YYYYYYYYYYYY')");
+  auto other = testing::NewClient(demo_.storage(), *server_, GetParam(), "lixh", kDemoCompany, "BOMI02");
+  ASSERT_TRUE(other);
+  other->Open();
+  other->OpenDocument("EC02", "M0009");
+  editHead(*other);
+  ExpectRefused(*other, "no right to change");
   // The user's own open document is saved.
   auto wang = NewClient("wangxm");
   wang->Open();
