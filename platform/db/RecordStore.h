@@ -115,6 +115,9 @@ struct TRowNode {
   std::uint32_t Id = 0;
   TUpdateStatus Status = usUnmodified;
   bool Pending = false;  // inserted by a cursor that has not posted it yet
+  // The code of the reconcile error of the row's last failed update (0 for
+  // none); handed to the next reconcile error of the row as its previous one.
+  Integer LastErrorCode = 0;
   // The level's list this row is in (its parent's detail list or the top list).
   TRowList* Owner = nullptr;
 };

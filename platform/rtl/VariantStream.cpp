@@ -155,6 +155,20 @@ void VariantWriter::WriteValue(const Variant& value, std::size_t depth) {
   WritePayload(type, v);
 }
 
+std::size_t VariantWriter::SizeBound(const Variant& value) {
+  constexpr std::size_t kNumber = 10;  // the longest LEB128 of 64 bits
+  const Variant& v = value.Target();
+  if (v.vt_ & varArray) {
+    const Variant::ArrayData& a = *std::get<std::unique_ptr<Variant::ArrayData>>(v.data_);
+    std::size_t n = 3 + a.Bounds.size() * 2 * kNumber;
+    for (const Variant& item : a.Items) n += SizeBound(item);
+    return n;
+  }
+  if (const auto* s = std::get_if<AnsiString>(&v.data_)) return 1 + kNumber + s->size();
+  if (const auto* w = std::get_if<WideString>(&v.data_)) return 1 + kNumber + 2 * w->size();
+  return 1 + kNumber;
+}
+
 void VariantWriter::WritePayload(TVarType type, const Variant& v) {
   switch (type) {
     case varEmpty:
@@ -199,6 +213,12 @@ VariantReader::VariantReader(std::string_view data, const VariantStreamLimits& l
 
 void VariantReader::Fault(const std::string& what, std::size_t at) const {
   throw EVariantError("Variant stream: " + what + " at byte " + std::to_string(at));
+}
+
+void VariantReader::Spend(std::size_t bytes, std::size_t at) {
+  if (bytes > limits_.MaxMemory - std::min(memory_, limits_.MaxMemory))
+    Fault("the decoded value would take more than " + std::to_string(limits_.MaxMemory) + " bytes", at);
+  memory_ += bytes;
 }
 
 void VariantReader::Need(std::size_t count) const {
@@ -287,6 +307,7 @@ AnsiString VariantReader::ReadString() {
   std::uint64_t n = ReadUInt();
   if (n > Remaining())
     Fault("text of " + std::to_string(n) + " bytes with " + std::to_string(Remaining()) + " bytes left", at);
+  Spend(n, at);
   AnsiString s(data_.substr(pos_, n));
   pos_ += n;
   return s;
@@ -299,6 +320,7 @@ WideString VariantReader::ReadWideString() {
     Fault("wide text of " + std::to_string(n) + " characters with " + std::to_string(Remaining()) +
               " bytes left",
           at);
+  Spend(n * 2, at);
   WideString s(n, u'\0');
   if constexpr (kLittleEndian) {
     std::memcpy(s.data(), data_.data() + pos_, n * 2);
@@ -409,6 +431,7 @@ Variant VariantReader::ReadArray(std::size_t depth) {
   if (total > limits_.MaxElements - std::min(elements_, limits_.MaxElements))
     Fault("more than " + std::to_string(limits_.MaxElements) + " array elements", at);
   elements_ += total;
+  Spend(sizeof(Variant::ArrayData) + dims * sizeof(a->Bounds[0]) + total * sizeof(Variant), at);
 
   a->Items.reserve(total);
   if (elementType == varVariant) {

@@ -13,6 +13,8 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/DocumentRights.h"
+#include "standins/appserver/HeadQuery.h"
 #include "standins/appserver/HostServices.h"
 #include "standins/appserver/Schema.h"
 #include "standins/appserver/SqlGuard.h"
@@ -58,7 +60,7 @@ struct LevelSpec {
   std::vector<std::pair<std::string, std::string>> links;
   std::vector<std::string> extra;  // looked-up and work columns: "expression AS NAME"
   std::string joins;               // joins the extra columns need
-  std::string order;               // ORDER BY of a nested level
+  std::string order;               // a nested level's order: its key index's, which the read follows
   std::vector<LevelSpec> details;
 };
 
@@ -153,22 +155,30 @@ LevelSpec ColorSpec() {
   return head;
 }
 
-std::string NestedSql(const LevelSpec& l) {
-  std::string where;
-  for (const auto& [own, master] : l.links) where += l.table + "." + own + " = ? AND ";
-  return "SELECT " + SelectList(l) + " FROM " + l.table + l.joins + " WHERE " + where + l.table +
-         ".COMPANY = ? ORDER BY " + l.order;
+// A nested level's rows for all the masters of a packet: ?1 is the JSON array
+// of the masters' row ids; each row comes with the master's index and its own
+// row id before its columns. The CROSS JOINs keep the loops in this order, so
+// the rows come in the masters' order and, within a master, in the key
+// index's order (the level's order) without sorting the packet's rows.
+std::string NestedSql(const LevelSpec& l, const std::string& masterTable) {
+  std::string on;
+  for (const auto& [own, master] : l.links) on += l.table + "." + own + " = M." + master + " AND ";
+  return "SELECT K.key, " + l.table + ".rowid, " + SelectList(l) + " FROM json_each(?1) AS K CROSS JOIN " +
+         masterTable + " AS M ON M.rowid = K.value CROSS JOIN " + l.table + " ON " + on + l.table +
+         ".COMPANY = M.COMPANY" + l.joins;
 }
 
-vcl::TProviderLevel ToProviderLevel(const LevelSpec& l, const std::string& rootSql) {
+vcl::TProviderLevel ToProviderLevel(const LevelSpec& l, const std::string& rootSql,
+                                    const std::string& masterTable = "") {
   vcl::TProviderLevel p;
-  p.SelectSQL = l.fieldName.empty() ? rootSql : NestedSql(l);
+  const bool root = l.fieldName.empty();
+  p.SelectSQL = root ? rootSql : NestedSql(l, masterTable);
   p.TableName = l.table;
   for (const auto& k : l.keys) p.KeyFields.push_back(k);
   p.FieldName = l.fieldName;
-  for (const auto& link : l.links) p.MasterFields.push_back(link.second);
-  if (!l.fieldName.empty()) p.MasterFields.push_back("COMPANY");
-  for (const auto& d : l.details) p.Details.push_back(ToProviderLevel(d, ""));
+  p.Batched = !root;
+  p.RowIdFirst = root;
+  for (const auto& d : l.details) p.Details.push_back(ToProviderLevel(d, "", l.table));
   return p;
 }
 
@@ -204,47 +214,25 @@ void BindText(Database& db, sqlite3_stmt* st, int index, const std::string& text
     db.RaiseError("bind");
 }
 
-bool IsIdentifier(std::string_view s) {
-  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-  for (char c : s)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-  return true;
-}
-
-// An ORDER BY list from the client: columns ("TA001", "BOMTA.TA005") each
-// with an optional ASC or DESC, separated by commas; anything else is refused.
-std::string CheckOrder(std::string_view order) {
-  std::string out;
-  size_t pos = 0;
-  std::string text(order);
-  while (pos <= text.size()) {
-    size_t end = text.find(',', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string item = vcl::Trim(text.substr(pos, end - pos));
-    pos = end + 1;
-    std::string column = item, direction;
-    size_t blank = item.find_first_of(" \t\r\n");
-    if (blank != std::string::npos) {
-      column = item.substr(0, blank);
-      direction = vcl::UpperCase(vcl::Trim(item.substr(blank)));
-    }
-    size_t dot = column.find('.');
-    bool ok = dot == std::string::npos ? IsIdentifier(column)
-                                       : IsIdentifier(std::string_view(column).substr(0, dot)) &&
-                                             IsIdentifier(std::string_view(column).substr(dot + 1));
-    if (!ok || (!direction.empty() && direction != "ASC" && direction != "DESC"))
-      throw EDatabaseError("Query order refused: '" + item.substr(0, 60) +
-                           "' is not a column with ASC or DESC");
-    out += (out.empty() ? "" : ", ") + column + (direction.empty() ? "" : " " + direction);
-    if (end == text.size()) break;
-  }
-  return out;
-}
-
 // The server's date as stored dates are written, YYYYMMDD.
 std::string Today() { return vcl::FormatDateTime("yyyymmdd", vcl::Date()); }
 
 // --- Resolving a delta -------------------------------------------------------
+
+// The columns the server writes itself on every save.
+bool IsSystemColumn(const std::string& name) {
+  for (const char* c : {"COMPANY", "CREATOR", "USR_GROUP", "CREATE_DATE", "MODIFIER", "MODI_DATE", "FLAG"})
+    if (vcl::SameText(name, c)) return true;
+  return false;
+}
+
+// The change counter after a save of a record whose counter was read as
+// flag: 0 to 999, counting on from 0 after 999 (as the client counts).
+int NextFlag(const Variant& flag) {
+  const int read =
+      flag.IsNull() || flag.IsEmpty() ? 0 : int(vcl::VarToStr(flag).empty() ? 0 : flag.AsDouble());
+  return (std::abs(read) + 1) % 1000;
+}
 
 struct Level {
   const LevelSpec* spec;
@@ -258,36 +246,68 @@ Level MakeLevel(const LevelSpec& spec) {
   return l;
 }
 
-using Subs = std::map<std::string, Variant>;  // upper-case column -> its new value
+using Subs = std::map<std::string, Variant>;  // upper-case column -> its value
+
+// The key values a nested row must repeat from its master: as read and as saved.
+struct MasterKeys {
+  Subs original, current;
+};
+
+// The column that holds a document's confirm state ("N" open, "Y" confirmed,
+// "V" invalid): a document that is not open is not changed by a save, and a
+// save never changes the state (the confirm commands do).
+const char* ConfirmColumnOf(const std::string& table) { return table == "BOMTA" ? "TA007" : nullptr; }
+
+bool IsOpenState(const std::string& state) {
+  const std::string s = vcl::Trim(state);
+  return s.empty() || s == "N";
+}
 
 class Resolver {
  public:
-  Resolver(ProviderSession& s, std::map<std::string, std::unique_ptr<Statement>>& cache, int maxErrors)
-      : s_(s), cache_(cache), maxErrors_(maxErrors) {}
+  // documents: the head table of the documents the delta saves.
+  Resolver(ProviderSession& s, std::map<std::string, std::unique_ptr<Statement>>& cache, int maxErrors,
+           const TableDef* documents)
+      : s_(s), cache_(cache), maxErrors_(maxErrors) {
+    // The rights of the program whose documents these are: a session that
+    // connected for another program has none here.
+    auto rights = s.db->Query("SELECT MG003 FROM ADMMG WHERE MG001 = ? AND MG002 = ? AND COMPANY = ?",
+                              {s.user, s.program, s.company});
+    if (!rights.empty() && ProgramHeadTable(s.program) == documents)
+      rights_ = DocumentRights(vcl::VarToStr(rights[0][0]));
+    auto group = s.db->Query("SELECT MA003 FROM ADMMA WHERE MA001 = ?", {s.user});
+    if (!group.empty()) userGroup_ = vcl::Trim(vcl::VarToStr(group[0][0]));
+    today_ = Variant(AnsiString(Today()));
+  }
 
   std::vector<vcl::TUpdateError> errors;
   std::string seqNo;
 
   void Apply(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
-             const Subs& parent, bool root) {
+             const MasterKeys* master, bool root) {
     if (stop_) return;
-    Subs mine;
+    if (master && !BelongsToMaster(level, layout, row, *master)) {
+      Fail(row, 0, KeyText(level, layout, row.Values) + " does not belong to the row it was sent under");
+      return;
+    }
+    if (root && !Permitted(level, layout, row)) return;
     if (row.Kind == vcl::ukDelete) {
-      Children(level, layout, row, {});
+      Children(level, layout, row, KeysOf(level, layout, row, {}));
       Guarded(row, [&] { Delete(level, layout, row); });
       return;
     }
     if (row.Kind == vcl::ukInsert) {
       bool ok = false;
+      Subs rekeyed;
       Guarded(row, [&] {
-        Insert(level, layout, row, parent, root, mine);
+        Insert(level, layout, row, master, root, rekeyed);
         ok = true;
       });
-      if (ok) Children(level, layout, row, mine);
+      if (ok) Children(level, layout, row, KeysOf(level, layout, row, rekeyed));
       return;
     }
     if (row.Kind == vcl::ukModify) Guarded(row, [&] { Update(level, layout, row); });
-    Children(level, layout, row, {});
+    Children(level, layout, row, KeysOf(level, layout, row, {}));
   }
 
  private:
@@ -307,16 +327,102 @@ class Resolver {
   }
 
   void Children(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
-                const Subs& subs) {
+                const MasterKeys& keys) {
     size_t k = 0;
     for (const vcl::TColumn& c : layout.Columns) {
       if (c.Storage != vcl::TStorage::Nested) continue;
       if (k >= level.details.size())
         throw EDatabaseError("The delta has more nested levels than the provider");
       for (const vcl::TDeltaRow& child : row.Details[c.Slot])
-        Apply(level.details[k], *c.Nested, child, subs, false);
+        Apply(level.details[k], *c.Nested, child, &keys, false);
       ++k;
     }
+  }
+
+  // The row's values of the columns its nested levels repeat; rekeyed holds
+  // the values the server gave it (a new number).
+  MasterKeys KeysOf(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
+                    const Subs& rekeyed) {
+    MasterKeys keys;
+    for (const auto& d : level.details)
+      for (const auto& link : d.spec->links) {
+        const std::string name = vcl::UpperCase(link.second);
+        const int c = Column(layout, link.second);
+        keys.original[name] = row.Values.Get(layout, c);
+        auto it = rekeyed.find(name);
+        if (it != rekeyed.end())
+          keys.current[name] = it->second;
+        else if (row.Kind == vcl::ukModify && row.Changed[c])
+          keys.current[name] = row.Changes.Get(layout, c);
+        else
+          keys.current[name] = keys.original[name];
+      }
+    return keys;
+  }
+
+  // A nested row names the master it came under (a new row takes its
+  // master's keys when inserted): no row of another document is reached
+  // through a document the user may change.
+  bool BelongsToMaster(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
+                       const MasterKeys& master) {
+    if (row.Kind == vcl::ukInsert) return true;
+    for (const auto& [own, masterColumn] : level.spec->links) {
+      const int c = Column(layout, own);
+      const std::string name = vcl::UpperCase(masterColumn);
+      if (vcl::VarToStr(row.Values.Get(layout, c)) != vcl::VarToStr(master.original.at(name))) return false;
+      if (row.Kind == vcl::ukModify && row.Changed[c] &&
+          vcl::VarToStr(row.Changes.Get(layout, c)) != vcl::VarToStr(master.current.at(name)))
+        return false;
+    }
+    return true;
+  }
+
+  // The session user's rights on a document (the top-level row and all
+  // below it): add for a new one; edit or delete by the stored record's
+  // creator and group; a confirmed or invalid document is not changed, and
+  // the confirm state is not changed by a save.
+  bool Permitted(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row) {
+    const char* confirm = ConfirmColumnOf(level.table->name);
+    const int confirmColumn = confirm ? layout.IndexOf(confirm) : -1;
+    if (row.Kind == vcl::ukInsert) {
+      if (!rights_.CanAdd()) return Refuse(row, "you have no right to add documents");
+      if (confirmColumn >= 0 && !IsOpenState(vcl::VarToStr(row.Values.Get(layout, confirmColumn))))
+        return Refuse(row, KeyText(level, layout, row.Values) +
+                               ": a new document is saved unconfirmed; confirm it with the confirm command");
+      return true;
+    }
+    std::vector<Variant> args;
+    const std::string where = Where(level, layout, row.Values, args);
+    Statement& stored = Prepared("SELECT CREATOR, USR_GROUP" + std::string(confirm ? ", " : "") +
+                                 (confirm ? confirm : "") + " FROM " + level.table->name + where);
+    stored.BindAll(args);
+    if (!stored.Step()) {
+      stored.Reset();
+      // Nothing is written under a document that is not there.
+      return Refuse(row, KeyText(level, layout, row.Values) + " no longer exists (deleted by another user)");
+    }
+    const std::string creator = stored.ColumnText(0), group = stored.ColumnText(1);
+    const std::string state = confirm ? stored.ColumnText(2) : std::string();
+    stored.Reset();
+    const bool deleting = row.Kind == vcl::ukDelete;
+    if (!rights_.Allows(deleting ? DocumentAction::Delete : DocumentAction::Edit, creator, group, s_.user,
+                        userGroup_))
+      return Refuse(row, KeyText(level, layout, row.Values) + ": you have no right to " +
+                             (deleting ? "delete" : "change") + " this document");
+    if (!IsOpenState(state))
+      return Refuse(row, KeyText(level, layout, row.Values) +
+                             (vcl::Trim(state) == "V" ? " is invalid" : " is confirmed") + " and cannot be " +
+                             (deleting ? "deleted" : "changed"));
+    if (row.Kind == vcl::ukModify && confirmColumn >= 0 && row.Changed[confirmColumn] &&
+        vcl::Trim(vcl::VarToStr(row.Changes.Get(layout, confirmColumn))) != vcl::Trim(state))
+      return Refuse(row, KeyText(level, layout, row.Values) +
+                             ": the confirm state is changed by the confirm commands, not by a save");
+    return true;
+  }
+
+  bool Refuse(const vcl::TDeltaRow& row, const std::string& message) {
+    Fail(row, 0, message);
+    return false;
   }
 
   Statement& Prepared(const std::string& sql) {
@@ -390,17 +496,31 @@ class Resolver {
     for (size_t i = 0; i < layout.Columns.size(); ++i) {
       const vcl::TColumn& c = layout.Columns[i];
       if (c.Storage == vcl::TStorage::Nested || !row.Changed[i] || !level.table->Find(c.Name) ||
-          vcl::SameText(c.Name, "COMPANY"))
+          IsSystemColumn(c.Name))
         continue;
       sets += (sets.empty() ? "" : ", ") + c.Name + " = ?";
       args.push_back(row.Changes.Get(layout, int(i)));
+    }
+    // The server stamps every change: its user, its date and the next FLAG
+    // after the one the client read (the write is refused when the stored
+    // one differs).
+    const int flag = layout.IndexOf("FLAG");
+    const std::pair<const char*, Variant> stamp[] = {
+        {"MODIFIER", Variant(AnsiString(s_.user))},
+        {"MODI_DATE", today_},
+        {"FLAG", Variant(double(NextFlag(flag >= 0 ? row.Values.Get(layout, flag) : Variant())))}};
+    for (const auto& [name, v] : stamp) {
+      if (!level.table->Find(name)) continue;
+      sets += (sets.empty() ? "" : ", ") + std::string(name) + " = ?";
+      args.push_back(v);
     }
     if (sets.empty()) return;
     CheckedWrite(level, layout, row.Values, "UPDATE " + level.table->name + " SET " + sets, std::move(args));
   }
 
   void Insert(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
-              const Subs& parent, bool root, Subs& mine) {
+              const MasterKeys* master, bool root, Subs& mine) {
+    InsertPlan& plan = PlanOf(level, layout);
     // Values bind straight from the row's bytes; the few the server sets
     // itself (re-keyed links, the number) are kept aside.
     std::map<int, Variant> changed;
@@ -410,32 +530,33 @@ class Resolver {
       if (it == changed.end()) it = changed.emplace(c, row.Values.Get(layout, c)).first;
       return it->second;
     };
-    for (const auto& [own, master] : level.spec->links) {
-      auto it = parent.find(vcl::UpperCase(master));
-      if (it != parent.end()) {
-        value(own) = it->second;
-        mine[vcl::UpperCase(own)] = it->second;
+    // A new nested row belongs to the row it came under.
+    if (master)
+      for (const auto& [c, name] : plan.links) {
+        const Variant& v = master->current.at(name.second);
+        changed[c] = v;
+        mine[name.first] = v;
       }
-    }
     if (root && s_.autoNumber) Number(level, layout, value, mine);
-    InsertPlan& plan = PlanOf(level, layout);
     Statement& st = *plan.statement;
-    st.Reset();
-    static const Variant null = vcl::Null();
-    const Variant company = Variant(AnsiString(s_.company));
-    int index = 1;
+    st.Reset();  // every parameter NULL until bound
+    int index = 0;
     for (int c : plan.columns) {
-      auto it = changed.find(c);
-      if (c == plan.company)
-        st.Bind(index++, company);
-      else if (it != changed.end())
-        st.Bind(index++, it->second);
-      else if (row.Values.IsNull(layout, c))
-        st.Bind(index++, null);
-      else
-        st.Bind(index++, row.Values.Get(layout, c));
+      ++index;
+      if (const Variant* stamped = plan.stamps[size_t(c)]) {
+        st.Bind(index, *stamped);
+        continue;
+      }
+      if (!changed.empty()) {
+        auto it = changed.find(c);
+        if (it != changed.end()) {
+          st.Bind(index, it->second);
+          continue;
+        }
+      }
+      if (!row.Values.IsNull(layout, c)) st.Bind(index, row.Values.Get(layout, c));
     }
-    if (plan.company < 0) st.Bind(index++, company);
+    if (plan.company < 0) st.Bind(++index, plan.companyValue);
     try {
       st.Execute();
     } catch (const vcl::Exception& e) {
@@ -450,16 +571,37 @@ class Resolver {
     if (root && s_.autoNumber) seqNo = vcl::VarToStr(value("TA002"));
   }
 
-  // The INSERT of one level: the layout's columns that the table has.
+  // The INSERT of one level: the layout's columns that the table has, the
+  // values the server writes itself (the system columns: the session's
+  // company, user, group and date) and the columns that repeat the master's.
   struct InsertPlan {
     std::unique_ptr<Statement> statement;
     std::vector<int> columns;
     int company = -1;
+    Variant companyValue;
+    std::vector<std::pair<std::string, Variant>> stampValues;
+    std::vector<const Variant*> stamps;  // by layout column; nullptr: the row's value
+    std::vector<std::pair<int, std::pair<std::string, std::string>>> links;  // column, (own, master)
   };
 
   InsertPlan& PlanOf(const Level& level, const vcl::TRecordLayout& layout) {
     auto& plan = plans_[&layout];
     if (plan.statement) return plan;
+    plan.companyValue = Variant(AnsiString(s_.company));
+    plan.stampValues = {{"COMPANY", plan.companyValue},
+                        {"CREATOR", Variant(AnsiString(s_.user))},
+                        {"USR_GROUP", Variant(AnsiString(userGroup_))},
+                        {"CREATE_DATE", today_},
+                        {"MODIFIER", vcl::Null()},
+                        {"MODI_DATE", vcl::Null()},
+                        {"FLAG", Variant(1.0)}};
+    plan.stamps.assign(layout.Columns.size(), nullptr);
+    for (const auto& [name, v] : plan.stampValues) {
+      const int c = layout.IndexOf(name);
+      if (c >= 0) plan.stamps[size_t(c)] = &v;
+    }
+    for (const auto& [own, masterColumn] : level.spec->links)
+      plan.links.push_back({Column(layout, own), {vcl::UpperCase(own), vcl::UpperCase(masterColumn)}});
     std::string names, marks;
     for (size_t i = 0; i < layout.Columns.size(); ++i) {
       const vcl::TColumn& c = layout.Columns[i];
@@ -506,6 +648,9 @@ class Resolver {
   std::map<const vcl::TRecordLayout*, InsertPlan> plans_;  // per apply: the delta's layouts
   int maxErrors_;
   bool stop_ = false;
+  DocumentRights rights_;
+  std::string userGroup_;
+  Variant today_;
 };
 
 // --- The document providers ---------------------------------------------------
@@ -514,10 +659,9 @@ class DocumentProvider : public Provider {
  public:
   DocumentProvider(LevelSpec spec, std::string queryJoins, std::string defaultOrder, bool updatable)
       : spec_(std::move(spec)),
-        queryJoins_(std::move(queryJoins)),
-        defaultOrder_(std::move(defaultOrder)),
         updatable_(updatable),
-        level_(MakeLevel(spec_)) {
+        level_(MakeLevel(spec_)),
+        query_(spec_.table, std::move(queryJoins), std::move(defaultOrder), OwnKeys(spec_.table)) {
     if (!updatable_) spec_.keys.clear();
   }
   ~DocumentProvider() override {
@@ -528,19 +672,24 @@ class DocumentProvider : public Provider {
 
   Variant GetRecords(ProviderSession& s, int count, int& recsOut, int options) override {
     Prepare(s);
+    // The keys and the rows of the packet from one snapshot: a head deleted
+    // in between would make a full packet look like the last one.
+    vcl::TReadSnapshot snapshot(s.db->Handle());
     if ((options & vcl::grReset) != 0) {
-      if (!fresh_) RunQuery(s, condition_, order_);
+      if (!fresh_) query_.Restart(s);
       fresh_ = false;
-      position_ = 0;
     }
-    size_t rest = keys_.size() - std::min(position_, keys_.size());
-    size_t n = count < 0 ? rest : std::min(rest, size_t(count));
+    const std::vector<long long> ids = query_.Next(s, count);
     std::string json = "[";
-    for (size_t i = 0; i < n; ++i) json += (i ? "," : "") + std::to_string(keys_[position_ + i]);
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (i > 0) json += ',';
+      json += std::to_string(ids[i]);
+    }
     json += "]";
     sqlite3_stmt* st = root_->Get();
     sqlite3_reset(st);
     BindText(*s.db, st, 1, json);
+    BindText(*s.db, st, 2, s.company);
     int written = 0;
     Variant packet;
     try {
@@ -550,7 +699,6 @@ class DocumentProvider : public Provider {
       throw;
     }
     sqlite3_reset(st);
-    position_ += n;
     recsOut = written;
     return packet;
   }
@@ -565,12 +713,10 @@ class DocumentProvider : public Provider {
       condition = vcl::VarToStr(data);
     }
     if (vcl::SameText(vcl::Trim(condition), "ALL")) condition.clear();
-    RunQuery(s, condition, order);  // raises with nothing changed for a refused condition
-    condition_ = condition;
-    order_ = order;
+    // Raises with nothing changed for a refused condition or order.
+    const long long count = query_.Open(s, condition, order);
     fresh_ = true;
-    position_ = 0;
-    return Variant(Integer(keys_.size()));
+    return Variant(Integer(count));
   }
 
   Variant ApplyUpdates(ProviderSession& s, const Variant& delta, int maxErrors, int& errorCount) override {
@@ -580,8 +726,8 @@ class DocumentProvider : public Provider {
     if (!d.Layout->SameShape(*builder_->Layout()))
       throw EDatabaseError("The delta's fields differ from those of the provider's rows");
     Transaction tx(*s.db);
-    Resolver r(s, cache_, maxErrors);
-    for (const vcl::TDeltaRow& row : d.Rows) r.Apply(level_, *d.Layout, row, {}, true);
+    Resolver r(s, cache_, maxErrors, level_.table);
+    for (const vcl::TDeltaRow& row : d.Rows) r.Apply(level_, *d.Layout, row, nullptr, true);
     if (!r.errors.empty()) {
       errorCount = int(r.errors.size());
       return vcl::EncodeErrors(r.errors);  // the transaction rolls back on leaving
@@ -592,45 +738,39 @@ class DocumentProvider : public Provider {
     return Variant();
   }
 
-  long long RecordCount() const override { return static_cast<long long>(keys_.size()); }
+  long long RecordCount() const override { return query_.Count(); }
 
  private:
+  // The table's key columns within a company: the order's tie-break.
+  static std::vector<std::string> OwnKeys(const std::string& table) {
+    std::vector<std::string> keys;
+    for (const auto& k : FindTable(table)->key)
+      if (!vcl::SameText(k, "COMPANY")) keys.push_back(k);
+    return keys;
+  }
+
   void Prepare(ProviderSession& s) {
     if (root_) return;
+    // The packet's rows by their ids, in the ids' order (the CROSS JOIN keeps
+    // the ids as the outer loop), limited again to the session's company.
     const std::string& t = spec_.table;
-    std::string sql = "SELECT " + SelectList(spec_) + " FROM json_each(?1) AS K JOIN " + t + " ON " + t +
-                      ".rowid = K.value" + spec_.joins + " ORDER BY K.key";
+    std::string sql = "SELECT " + t + ".rowid, " + SelectList(spec_) +
+                      " FROM json_each(?1) AS K CROSS JOIN " + t + " ON " + t + ".rowid = K.value" +
+                      spec_.joins + " WHERE " + t + ".COMPANY = ?2";
     root_ = std::make_unique<RawStatement>(*s.db, sql);
     def_ = ToProviderLevel(spec_, sql);
     builder_ = std::make_unique<vcl::TPacketBuilder>(s.db->Handle(), def_, root_->Get());
     FixColumnTypes(*builder_->Layout());
   }
 
-  void RunQuery(ProviderSession& s, const std::string& condition, const std::string& order) {
-    const std::string& t = spec_.table;
-    std::string by = vcl::Trim(order).empty() ? defaultOrder_ : CheckOrder(order);
-    std::string sql = "SELECT " + t + ".rowid FROM " + t + queryJoins_ + " WHERE " +
-                      SqlGuard::WrapCondition(condition, t + ".COMPANY = ?") + " ORDER BY " + by;
-    if (s.topRows > 0) sql += " LIMIT " + std::to_string(s.topRows);
-    SqlGuard guard(s.database);
-    Rows rows = guard.Query(*s.db, sql, {Variant(AnsiString(s.company))});
-    std::vector<long long> keys;
-    keys.reserve(rows.size());
-    for (const auto& r : rows) keys.push_back(r[0].AsInt64());
-    keys_ = std::move(keys);
-  }
-
   LevelSpec spec_;
-  std::string queryJoins_, defaultOrder_;
   bool updatable_;
   Level level_;
+  HeadQuery query_;
   vcl::TProviderLevel def_;
   std::unique_ptr<RawStatement> root_;
   std::unique_ptr<vcl::TPacketBuilder> builder_;
   std::map<std::string, std::unique_ptr<Statement>> cache_;
-  std::string condition_, order_;
-  std::vector<long long> keys_;
-  size_t position_ = 0;
   bool fresh_ = false;
 };
 

@@ -25,6 +25,7 @@
 #include "standins/appserver/HostServices.h"
 #include "tests/kernel/FakeHost.h"
 #include "tests/standins/appserver/DemoDatabase.h"
+#include "tests/standins/appserver/HostValidator.h"
 
 namespace dizo::test {
 
@@ -112,6 +113,10 @@ class Dizo27Fixture : public ::testing::Test {
     for (const char* progId : {"RAVUN52T.Class1", "Helvorab.Class1"})
       reg += std::string("[HKEY_CLASSES_ROOT\\") + progId + "]\r\n\"InprocServer32\"=\"" + APPSERVER_MODULE +
              "\"\r\n\r\n";
+#ifdef EXCEL_SERVER_LIBRARY
+    reg += std::string("[HKEY_CLASSES_ROOT\\Excel.Application]\r\n\"InprocServer32\"=\"") +
+           EXCEL_SERVER_LIBRARY + "\"\r\n\r\n";
+#endif
     WriteFileAtomic((root / "registry.reg").string(), reg);
     ForceDirectories("C:\\Erp");
     WriteFileAtomic("C:\\Erp\\ZaradaC.ini",
@@ -120,21 +125,9 @@ class Dizo27Fixture : public ::testing::Test {
     db = demo.Open();
     services = std::make_unique<appserver::HostServices>(
         *db, appserver::SessionIdentity{"admin", appserver::kDemoCompany, appserver::kDemoDatabase});
-    host->Validator->Handlers["CheckValue"] = [this](std::vector<Variant>& args) {
-      ++checks[VarToStr(args[0]) + " " + VarToStr(args[1])];
-      auto row = services->CheckValue(VarToStr(args[0]), VarToStr(args[1]), args[3]);
-      if (row) args[4] = *row;
-      return Variant(row.has_value());
-    };
-    host->Validator->Handlers["QueryData"] = [this](std::vector<Variant>& args) {
-      args[4] = services->QueryData(VarToStr(args[0]), VarToStr(args[1]), args[3]);
-      return Variant(true);
-    };
-    host->Validator->Handlers["QueryMaxSeq"] = [this](std::vector<Variant>& args) {
-      auto number = services->QueryMaxSeq(VarToStr(args[0]), VarToStr(args[1]), args[2], VarToStr(args[3]));
-      if (number) args[6] = AnsiString(*number);
-      return Variant(number.has_value());
-    };
+    AnswerAsTheHost(
+        *host->Validator, [this]() -> appserver::HostServices& { return *services; },
+        [this](const AnsiString& check) { ++checks[check]; });
     host->Counter->Handlers["GETCOUNTER"] = [this](std::vector<Variant>& args) {
       return services->GetCounter(VarToStr(args[0]), args[1]);
     };

@@ -137,6 +137,9 @@ TEST_F(HostServicesTest, CounterFunctionsSysInfoMessagesAndLookups) {
 
   EXPECT_EQ(host.GetMessage("E", "000001"), "[%s]输入的值不存在，请重新输入!");
   EXPECT_EQ(host.GetMessage("T", "100280"), host.GetMessage("E", "100280"));
+  // Kinds keep their case: a lower-case kind has no text of its own.
+  EXPECT_EQ(host.GetMessage("e", "000001"), "讯息 e 000001 未定义");
+  EXPECT_NE(host.GetMessage("t", "100280"), host.GetMessage("E", "100280"));
   EXPECT_NE(std::string(host.GetMessage("E", "999999")).find("999999"), std::string::npos);
 
   Variant barCode = db->Query("SELECT MB111 FROM INVMB WHERE MB001='FG-1001'")[0][0];

@@ -5,6 +5,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/Schema.h"
+#include "tests/TestFolder.h"
 #include "tests/standins/appserver/DemoDatabase.h"
 
 namespace appserver {
@@ -32,8 +33,13 @@ struct Hostile {
 TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   const std::string before = Fingerprint(*db);
+  // Where an attached or copied database would appear.
+  const std::string folder = ::test::MakeTestFolder("sqlguard");
+  const std::string evil = folder + "/as1-evil.db", copy = folder + "/as1-copy.db",
+                    extension = folder + "/evil.so";
   const Hostile cases[] = {
       {"stacked drop", "SELECT MB001 FROM INVMB; DROP TABLE INVMB", false},
       {"stacked delete", "SELECT 1; DELETE FROM INVMB", false},
@@ -41,8 +47,8 @@ TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
       {"comment hides second statement", "SELECT 1 /* x */; DELETE FROM BOMTA -- y", false},
       {"second statement after line comment", "SELECT 1 -- c\n; UPDATE INVMB SET MB002='x'", false},
       {"unterminated comment", "SELECT 1 /* DELETE FROM BOMTA", false},
-      {"attach", "ATTACH DATABASE '/tmp/as1-evil.db' AS evil", false},
-      {"attach through write", "ATTACH '/tmp/as1-evil.db' AS evil", true},
+      {"attach", "ATTACH DATABASE '" + evil + "' AS evil", false},
+      {"attach through write", "ATTACH '" + evil + "' AS evil", true},
       {"detach", "DETACH DATABASE main", false},
       {"pragma", "PRAGMA writable_schema=ON", false},
       {"pragma function", "SELECT * FROM pragma_table_info('ADMMA')", false},
@@ -53,7 +59,7 @@ TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
       {"alter", "ALTER TABLE INVMB ADD COLUMN X", true},
       {"create trigger", "CREATE TRIGGER T AFTER INSERT ON ADMUD BEGIN DELETE FROM BOMTA; END", true},
       {"create temp view", "CREATE TEMP VIEW V AS SELECT * FROM ADMMA", false},
-      {"vacuum into", "VACUUM INTO '/tmp/as1-copy.db'", false},
+      {"vacuum into", "VACUUM INTO '" + copy + "'", false},
       {"begin", "BEGIN", false},
       {"delete through read", "DELETE FROM BOMTA", false},
       {"update through read", "UPDATE INVMB SET MB002 = 'x'", false},
@@ -74,7 +80,7 @@ TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
       {"main schema users", "SELECT * FROM main.ADMMA", false},
       {"recursive query", "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM r) SELECT n FROM r",
        false},
-      {"load extension", "SELECT load_extension('/tmp/evil.so')", false},
+      {"load extension", "SELECT load_extension('" + extension + "')", false},
       {"oversized text", "SELECT '" + std::string(SqlGuard::kMaxSqlLength, 'x') + "'", false},
       {"oversized pad", "SELECT RPAD('a', 100000000)", false},
       {"empty", "   ", false},
@@ -90,13 +96,15 @@ TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
       EXPECT_THROW(guard.Query(*db, c.sql), vcl::EDatabaseError);
   }
   EXPECT_EQ(Fingerprint(*db), before);
-  EXPECT_FALSE(std::filesystem::exists("/tmp/as1-evil.db"));
-  EXPECT_FALSE(std::filesystem::exists("/tmp/as1-copy.db"));
+  EXPECT_FALSE(std::filesystem::exists(evil));
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(SqlGuard, RefusedStatementLeavesAClearText) {
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   try {
     guard.Query(*db, "SELECT 1; DELETE FROM BOMTA");
@@ -127,6 +135,7 @@ TEST(SqlGuard, ConditionsCannotEscapeTheirParentheses) {
   // The wrapped condition keeps the company limit in force.
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   auto all = guard.Query(
       *db, "SELECT COUNT(*) FROM BOMTA WHERE " + SqlGuard::WrapCondition("TA007='Y' OR 1=1", "COMPANY = ?"),
@@ -141,11 +150,33 @@ TEST(SqlGuard, MapsTheDatabasePlaceholders) {
   EXPECT_EQ(guard.MapDatabase("SELECT * FROM demo..INVMB A, DEMO..BOMMD"), "SELECT * FROM INVMB A, BOMMD");
   EXPECT_EQ(guard.MapDatabase("SELECT 'OTHER..X' -- OTHER..Y\n"), "SELECT 'OTHER..X' -- OTHER..Y\n");
   EXPECT_THROW(guard.MapDatabase("SELECT * FROM OTHER..INVMB"), vcl::EDatabaseError);
+  // Dropping a prefix never joins its neighbours into a comment.
+  const std::pair<const char*, const char*> joins[] = {
+      {"1=1 -$$- '\n) OR (1=1 -- '\n", "1=1 - - '\n) OR (1=1 -- '\n"},
+      {"1=1 /$$* x */", "1=1 / * x */"},
+      {"1=1 -DEMO..- x", "1=1 - - x"},
+      {"1=1 /DEMO..* x", "1=1 / * x"},
+      {"a-$$b", "a-b"},
+  };
+  for (const auto& [in, out] : joins) EXPECT_EQ(guard.MapDatabase(in), out) << in;
+}
+
+TEST(SqlGuard, ConditionsAreCheckedAsTheyRun) {
+  // As written and as mapped; a prefix of any database counts.
+  const char* refused[] = {"1=1 OTHER..-- x", "x /*$$*/", "1=1 -$$-- x", "'$$"};
+  for (const char* c : refused) {
+    SCOPED_TRACE(c);
+    EXPECT_THROW(SqlGuard::CheckCondition(c), vcl::EDatabaseError);
+  }
+  // The mapping keeps these apart, so the literal stays whole.
+  EXPECT_NO_THROW(SqlGuard::CheckCondition("1=1 -$$- '\n) OR (1=1 -- '\n"));
+  EXPECT_NO_THROW(SqlGuard::CheckCondition("1=1 -$$$$- x"));
 }
 
 TEST(SqlGuard, ReadsAndOwnedWritesWork) {
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   auto rows = guard.Query(*db, "SELECT MB002,MB011,MB012,MB013 FROM $$ADMMB WHERE MB001='DIZO27'");
   ASSERT_EQ(rows.size(), 1u);
@@ -162,6 +193,7 @@ TEST(SqlGuard, ReadsAndOwnedWritesWork) {
 TEST(SqlGuard, PlatformFunctions) {
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   struct Case {
     const char* expr;

@@ -36,10 +36,8 @@ class HostTest : public ::testing::Test {
     appserver::ServerOptions options;
     options.port = 0;
     server_ = std::make_unique<appserver::SocketServer>(
-        [this](const AnsiString& name, const std::string& peer) -> IDispatchPtr {
-          return appserver::CreateServerObject(name, {*storage_, peer, false});
-        },
-        options, [](const std::string&) {});
+        appserver::SocketServer::SessionFactory(appserver::ServedClasses(*storage_)), options,
+        [](const std::string&) {});
     server_->Start();
     settings_.ServerHost = "127.0.0.1";
     settings_.ServerPort = server_->Port();
@@ -319,6 +317,8 @@ TEST_F(HostTest, HostManagerAnswersFromTheServer) {
   EXPECT_EQ(manager.Get("DependencyVersion").AsInteger(), 8000);
   EXPECT_EQ(manager.Get("ProductID").AsInteger(), 9);
   EXPECT_FALSE(manager.Invoke("GetMessage", {"E", "000032"}).AsString().empty());
+  EXPECT_NE(manager.Invoke("GetMessage", {"e", "000032"}).AsString(),
+            manager.Invoke("GetMessage", {"E", "000032"}).AsString());  // kinds keep their case
   OleObject validator = manager.Get("Com_Validator");
   validator.Set("ProductID", 7);
   validator.Set("BaseLimited", "N");
