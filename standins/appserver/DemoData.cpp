@@ -362,7 +362,7 @@ void SeedDemo(Database& db, HashStrength strength) {
                          : (std::string(type) == "EC03" ? "202401" + Seq(d + 1, 5) : date + Seq(1, 3));
     const char* creator = d % 3 == 0 ? "admin" : (d % 3 == 1 ? "wangxm" : "lixh");
     // One of admin's change orders belongs to group G02 (wangxm's).
-    const char* group = d == 18 ? "G02" : (d % 3 == 0 ? "G01" : (d % 3 == 1 ? "G02" : "G03"));
+    const char* group = d == 12 ? "G02" : (d % 3 == 0 ? "G01" : (d % 3 == 1 ? "G02" : "G03"));
     const auto& state = states[d % 4];
     in.Insert("BOMTA",
               {{"TA001", type},
