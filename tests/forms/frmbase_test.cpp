@@ -4,6 +4,7 @@
 // command check.
 #include <gtest/gtest.h>
 
+#include "host/MTCtrller.h"
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmBaseTest.h"
 
@@ -139,6 +140,34 @@ TEST_F(BaseTest, AWithheldPermissionRefusesTheCommand) {
   EXPECT_NE(Messages().back().Text.find("没有执行此功能的权限"), std::string::npos) << Messages().back().Text;
   EXPECT_TRUE(w->CheckCommandRight(TDocCommand::Delete));
   EXPECT_EQ(Messages().size(), before + 1);
+}
+
+// Through the library's controller: the host's set-mode withholds edit
+// ($08 of the host's bits), whatever the rights give.
+TEST_F(BaseTest, TheHostsSetModeWithholdsACommand) {
+  const TClass saved = frmRadicalClass;
+  frmRadicalClass = TfrmBaseTest::StaticClass();
+  {
+    TDLLMTCtrller controller;
+    controller.FHost = OleObject(world.env.host);
+    ASSERT_EQ(controller.Open(TFormsWorld::HostParams()), 0);
+    auto* w = dynamic_cast<TfrmBaseTest*>(controller.Form());
+    ASSERT_NE(w, nullptr);
+    // The test binary is no program of the server's: admin's rights text.
+    w->ParseRights("X,Y,N,YYYYYYYYYYYY", "'G01'", "");
+    w->ApplyRights();
+    ASSERT_TRUE(w->CanEdit);
+    EXPECT_TRUE(w->CommandAllowed(TDocCommand::Edit));
+    const int updates = w->ActionUpdates;
+    EXPECT_EQ(controller.SetMode(0, 0xF7, Variant()), 0);
+    EXPECT_GT(w->ActionUpdates, updates);
+    EXPECT_TRUE(w->CanEdit);
+    EXPECT_FALSE(w->CommandAllowed(TDocCommand::Edit));
+    EXPECT_TRUE(w->CommandAllowed(TDocCommand::Delete));
+    EXPECT_TRUE(w->CommandAllowed(TDocCommand::Add));
+    controller.CloseForm(true);
+  }
+  frmRadicalClass = saved;
 }
 
 TEST_F(BaseTest, TheControlEnableListEndsEveryUpdate) {
