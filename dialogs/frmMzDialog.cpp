@@ -105,7 +105,10 @@ void TfrmMzDialog::FormKeyPress(TObject* Sender, char& Key) {
 }
 
 void TfrmMzDialog::LookupMessage(TMessage& Message, Word Key) {
+  // The control in LParam: only a live one of this dialog is acted on (a
+  // posted message may outlive its control).
   auto* control = reinterpret_cast<TWinControl*>(Message.LParam);
+  if (control != nullptr && (!ControlExists(control) || !ContainsControl(control))) return;
   if (Key == VK_F2)
     DoKeyF2(Key, control);
   else if (Key == VK_F3)

@@ -221,6 +221,13 @@ TEST_F(MzDialogTest, FunctionKeysAndLookupMessagesReachTheHooks) {
   SendMessage(dialog->Handle(), WM_OPENF2WINDOW, 0, LPARAM(memo));
   SendMessage(dialog->Handle(), WM_OPENF3WINDOW, 0, LPARAM(memo));
   SendMessage(dialog->Handle(), WM_OPENF4WINDOW, 0, LPARAM(edit));
+  // A control that is not the dialog's, or no longer exists, is ignored.
+  TEdit stranger(nullptr);
+  SendMessage(dialog->Handle(), WM_OPENF2WINDOW, 0, LPARAM(&stranger));
+  auto* gone = new TEdit(dialog);
+  gone->SetParent(dialog);
+  delete gone;  // a control the dialog no longer has
+  SendMessage(dialog->Handle(), WM_OPENF2WINDOW, 0, LPARAM(gone));
   EXPECT_EQ(dialog->Keys,
             (std::vector<AnsiString>{"F2 edtA", "F3 edtA", "F4 edtA", "F2 memA", "F3 memA", "F4 edtA"}));
   // Enter moves on from an edit (and is consumed), not from a memo.
