@@ -287,6 +287,38 @@ AnsiString BuildAdvancedCondition(const TAdvancedCondition& c) {
   return "(" + Dotted(c.Table, c.FieldName) + " " + op + " " + value + ")";
 }
 
+namespace {
+std::vector<AnsiString> CommaList(const AnsiString& text) {
+  std::vector<AnsiString> items;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == AnsiString::npos) comma = text.size();
+    AnsiString item = Trim(text.substr(start, comma - start));
+    if (!item.empty()) items.push_back(item);
+    start = comma + 1;
+  }
+  return items;
+}
+}  // namespace
+
+AnsiString BuildBodyCondition(const TBodyQuery& q, const AnsiString& headCondition,
+                              const AnsiString& bodyCondition) {
+  AnsiString body = Trim(bodyCondition);
+  if (body.empty()) return headCondition;
+  std::vector<AnsiString> headKeys = CommaList(q.HeadKeys), bodyKeys = CommaList(q.BodyKeys);
+  if (bodyKeys.size() < headKeys.size())
+    throw EQueryCondition("The body has fewer key fields than the head: " + q.BodyKeys);
+  AnsiString joins;
+  for (size_t i = 0; i < headKeys.size(); ++i)
+    joins += " (" + Dotted(q.HeadTable, headKeys[i]) + "=" + Dotted(q.BodyTable, bodyKeys[i]) + ") and ";
+  AnsiString from = (q.NoDatabasePrefix ? AnsiString() : q.DatabaseID + "..") + q.BodyTable;
+  AnsiString count = " select count(*) FROM " + from + " " + q.BodyTable + q.BodyJoin + " where " + joins +
+                     " ( " + body + " ) ";
+  AnsiString text = headCondition.empty() ? AnsiString() : "(" + headCondition + ") and ";
+  return text + " (" + count + ") > 0 ";
+}
+
 AnsiString AdvancedMemoLine(bool first, bool useOr, const AnsiString& condition) {
   if (first) return condition;
   return AnsiString("  ") + (useOr ? "OR" : "AND") + " " + condition;

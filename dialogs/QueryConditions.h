@@ -103,6 +103,20 @@ AnsiString BuildAdvancedCondition(const TAdvancedCondition& c);
 // two blanks, the AND/OR word and a blank before it.
 AnsiString AdvancedMemoLine(bool first, bool useOr, const AnsiString& condition);
 
+// The head condition narrowed to the documents that have a body line
+// meeting bodyCondition: "(head) and  ( select count(*) FROM DB..BODY BODY
+// <joins> where  (H.K1=BODY.K1) and  ( body ) ) > 0 "; the head condition
+// alone when bodyCondition is blank. The body keys pair with the head keys
+// in order (comma lists); EQueryCondition when the body has fewer.
+struct TBodyQuery {
+  AnsiString HeadTable, HeadKeys;
+  AnsiString BodyTable, BodyKeys, BodyJoin;
+  AnsiString DatabaseID;
+  bool NoDatabasePrefix = false;
+};
+AnsiString BuildBodyCondition(const TBodyQuery& q, const AnsiString& headCondition,
+                              const AnsiString& bodyCondition);
+
 // One entry of the sort list: the part after its TAB, descending when checked.
 struct TSortField {
   AnsiString Expression;

@@ -188,6 +188,22 @@ TEST(QueryConditions, OrderBy) {
   EXPECT_EQ(BuildOrderBy({}, "DIZTA", select), "");
 }
 
+TEST(QueryConditions, BodySubQuery) {
+  TBodyQuery q{"DIZTA", "TA001,TA002", "DIZTB", "TB001, TB002", " LEFT JOIN DEMO..INVMB INVMB ON MB001=TB003",
+               "DEMO"};
+  EXPECT_EQ(
+      BuildBodyCondition(q, "(DIZTA.TA003 = '1')", " (TB004 > 2) "),
+      "((DIZTA.TA003 = '1')) and  ( select count(*) FROM DEMO..DIZTB DIZTB LEFT JOIN DEMO..INVMB INVMB ON "
+      "MB001=TB003 where  (DIZTA.TA001=DIZTB.TB001) and  (DIZTA.TA002=DIZTB.TB002) and  ( (TB004 > 2) ) ) > "
+      "0 ");
+  EXPECT_EQ(BuildBodyCondition(q, "", "TB004 > 2"),
+            " ( select count(*) FROM DEMO..DIZTB DIZTB LEFT JOIN DEMO..INVMB INVMB ON MB001=TB003 where  "
+            "(DIZTA.TA001=DIZTB.TB001) and  (DIZTA.TA002=DIZTB.TB002) and  ( TB004 > 2 ) ) > 0 ");
+  EXPECT_EQ(BuildBodyCondition(q, "A = 1", "  "), "A = 1");
+  q.BodyKeys = "TB001";
+  EXPECT_THROW(BuildBodyCondition(q, "", "TB004 > 2"), EQueryCondition);
+}
+
 TEST(QueryConditions, PickListValue) {
   std::vector<AnsiString> lines = {"Open\tO", "Closed\tC", "Bare"};
   bool matched = false;
