@@ -14,7 +14,7 @@ TEST(HintWindow, SizeFitsTheTextAndBreaksLongLines) {
   THintWindow hint(nullptr);
   TCanvas measure;
   measure.Font()->Assign(hint.Font());
-  const AnsiString text = "规格说明 Specification";
+  const AnsiString text = "方案名称 Scheme names";
   TRect r = hint.CalcHintRect(1000, text);
   EXPECT_EQ(r.Left, 0);
   EXPECT_EQ(r.Top, 0);
@@ -22,7 +22,7 @@ TEST(HintWindow, SizeFitsTheTextAndBreaksLongLines) {
   EXPECT_LE(r.Width(), measure.TextWidth(text) + 10);
   int oneLine = r.Height();
   EXPECT_GE(oneLine, measure.TextHeight(text) + 2);
-  TRect narrow = hint.CalcHintRect(measure.TextWidth("Specification") + 2, text);
+  TRect narrow = hint.CalcHintRect(measure.TextWidth("Scheme names") + 2, text);
   EXPECT_GE(narrow.Height(), 2 * measure.TextHeight(text));
   EXPECT_LT(narrow.Width(), r.Width());
 }
