@@ -8,6 +8,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/DemoCustomisation.h"
+#include "standins/appserver/DemoDocuments.h"
 #include "standins/appserver/DemoWorkflow.h"
 #include "standins/appserver/MessageCatalog.h"
 #include "standins/appserver/Schema.h"
@@ -476,6 +477,7 @@ void SeedDemo(Database& db, HashStrength strength) {
   }
   SeedDemoCustomisation(db);
   SeedDemoWorkflow(db);
+  SeedDemoDocuments(db);
   tx.Commit();
 }
 

@@ -236,6 +236,9 @@ int Database::Authorize(void* self, int action, const char* a, const char* b, co
   const AccessPolicy& p = db->policy_;
   if (action == SQLITE_ATTACH || action == SQLITE_DETACH) return SQLITE_DENY;
   if (p.mode == AccessPolicy::Mode::Trusted) return SQLITE_OK;
+  // Triggers are the schema's own (clients cannot create any): their steps
+  // run as the server wrote them.
+  if (trigger != nullptr) return SQLITE_OK;
   if (dbName && std::string_view(dbName) != "main" && action != SQLITE_FUNCTION && action != SQLITE_SELECT)
     return SQLITE_DENY;
   switch (action) {
