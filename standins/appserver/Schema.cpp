@@ -124,6 +124,11 @@ std::vector<TableDef> Build() {
   t.push_back(Table("ADMMQ",
                     "MQ001 T20, MQ002 T4, MQ003 T20, MQ004 T1, MQ005 T20, MQ006 T1, MQ007 T1, MQ008 T1,",
                     {"MQ001", "MQ002"}));
+  // The fields the workflow shows of a program's documents for sign-off, by
+  // document type: MF003 field, MF004 its table, MF005 the name shown, MF006
+  // the order.
+  t.push_back(Table("ADMMF", "MF001 T20, MF002 T4, MF003 T20, MF004 T20, MF005 T60, MF006 I,",
+                    {"COMPANY", "MF001", "MF002", "MF003"}));
   t.push_back(Table("ADMMR",
                     "MR001 T20, MR002 T4, MR003 T20, MR004 T20, MR005 T20, MR006 T20, MR007 T60, MR008 T20,"
                     "MR009 T20, MR010 T20, MR011 I,",
@@ -170,9 +175,9 @@ std::vector<TableDef> Build() {
                     {"Parent", "CompanyID", "KeyValues", "SeqNo"}));
   t.push_back(Table("ATTACHDATA", "DocID T40, Content M,", {"DocID"}, false, false));
   // The document management: documents by name with their contents.
-  t.push_back(Table("DMS",
-                    "DocID T40, DocName T255, DocType T20, Status T1, Description T255, Revision T10, Content M,",
-                    {"DocID"}));
+  t.push_back(Table(
+      "DMS", "DocID T40, DocName T255, DocType T20, Status T1, Description T255, Revision T10, Content M,",
+      {"DocID"}));
   // The workflow's sign-off settings per program and document type ("****"
   // every type): MC006 sign-off on confirming, MC007 and MC008 options, MC009
   // the second setting.

@@ -146,10 +146,9 @@ TEST_F(DocumentServerTest, DemoAttachmentsAndLink) {
   ASSERT_TRUE(rows.IsArray());
   EXPECT_EQ(VarToStr(rows.GetElement({rows.LowBound(1)}).GetElement({1})), "变更说明.txt");
   EXPECT_TRUE(server.Invoke("ListAttachments", {"EC01||20240106001"}).IsArray());
-  // The head's link names a program of the program master.
+  // ADMMR holds links only: the head's link names a program of the program master.
   auto link = demo.Open()->Query(
-      "SELECT R.MR004, B.MB001 FROM ADMMR R LEFT JOIN ADMMB B ON B.MB001=R.MR006 WHERE R.MR001='DIZO27' "
-      "AND R.MR006<>''");
+      "SELECT R.MR004, B.MB001 FROM ADMMR R LEFT JOIN ADMMB B ON B.MB001=R.MR006 WHERE R.MR001='DIZO27'");
   ASSERT_EQ(link.size(), 1u);
   EXPECT_EQ(VarToStr(link[0][0]), "TA001");
   EXPECT_EQ(VarToStr(link[0][1]), "CMSI03");
