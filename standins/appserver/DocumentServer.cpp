@@ -34,6 +34,13 @@ bool IsBareFileName(const std::string& name) {
   return true;
 }
 
+void RemoveUnnamedAttachmentContents(Database& db, const std::string& company) {
+  db.Exec(
+      "DELETE FROM ATTACHDATA WHERE COMPANY = ? AND NOT EXISTS (SELECT 1 FROM ATTACH A WHERE A.DocID = "
+      "ATTACHDATA.DocID)",
+      {company});
+}
+
 DocumentServer::DocumentServer(SessionContext context) : SessionModule(std::move(context)) {
   Publish({vcl::AutoMethod("ListAttachments", &DocumentServer::ListAttachments),
            vcl::AutoMethod("AddAttachment", &DocumentServer::AddAttachment),
@@ -118,6 +125,7 @@ bool DocumentServer::RemoveAttachment(const AnsiString& key, Integer seqNo) {
   const int removed =
       db.Exec("DELETE FROM ATTACH WHERE Parent = ? AND CompanyID = ? AND KeyValues = ? AND SeqNo = ?",
               {Program(), Company(), CheckedKey(key, "RemoveAttachment"), seqNo});
+  RemoveUnnamedAttachmentContents(db, Company());
   tx.Commit();
   return removed > 0;
 }

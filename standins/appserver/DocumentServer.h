@@ -18,7 +18,8 @@
 //                                         document of that name; Empty when
 //                                         there is none
 // An attachment's name is a bare file name (no folder, no "." or ".."); its
-// contents live in ATTACHDATA by DocID and go with the last row naming them.
+// contents live in ATTACHDATA by DocID and go with the last row naming them
+// (RemoveUnnamedAttachmentContents).
 // Adding and removing need the add and delete rights on the program.
 #pragma once
 
@@ -37,6 +38,10 @@ inline constexpr std::size_t kMaxAttachmentSize = std::size_t(16) << 20;
 // not empty, not "." or "..", no "/", "\", ":" or control character, at
 // most 255 bytes.
 bool IsBareFileName(const std::string& name);
+
+// Removes the company's attachment contents that no ATTACH row names any
+// more (after rows were deleted, by this server or by a client's statement).
+void RemoveUnnamedAttachmentContents(Database& db, const std::string& company);
 
 class DocumentServer : public SessionModule {
  public:

@@ -10,6 +10,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/DocumentServer.h"
 #include "standins/appserver/PasswordHash.h"
 #include "standins/appserver/Schema.h"
 
@@ -541,7 +542,11 @@ Variant HostServices::GetCounter(std::string_view name, const Variant& params) {
     Rows rows = guard_.Query(db_, ParamText(params, 0));
     return rows.empty() ? Variant() : RowsOf(rows);
   }
-  if (fn == "TRANSACTIONSQL") return guard_.Execute(db_, ParamText(params, 0), {"ATTACH"});
+  if (fn == "TRANSACTIONSQL") {
+    const int changed = guard_.Execute(db_, ParamText(params, 0), {"ATTACH"});
+    RemoveUnnamedAttachmentContents(db_, id_.company);
+    return changed;
+  }
   if (fn == "GETUSERDEFINE") {
     // Only the session user's own settings: another user's read as none.
     if (!vcl::SameText(ParamText(params, 0), id_.user)) return Variant(AnsiString());

@@ -260,12 +260,6 @@ std::string CreateTableSql(const TableDef& table) {
 void CreateSchema(Database& db) {
   Transaction tx(db);
   for (const auto& t : Tables()) db.ExecScript(CreateTableSql(t));
-  // An attachment's contents go with the last row that names them, whoever
-  // deletes the row.
-  db.ExecScript(
-      "CREATE TRIGGER IF NOT EXISTS ATTACH_CONTENTS AFTER DELETE ON ATTACH "
-      "WHEN NOT EXISTS (SELECT 1 FROM ATTACH WHERE DocID = OLD.DocID) "
-      "BEGIN DELETE FROM ATTACHDATA WHERE DocID = OLD.DocID; END");
   tx.Commit();
 }
 

@@ -107,17 +107,23 @@ TEST_F(DocumentServerTest, ContentsGoWithTheLastRowNamingThemWhoeverDeletes) {
   db->Exec(
       "INSERT INTO ATTACH (COMPANY, Parent, KeyValues, CompanyID, UserID, Type, SeqNo, FileName, DocID) "
       "VALUES ('01', 'DIZO27', 'EC01||20240106001', '01', 'admin', 'F', 2, 'copy.txt', 'ADEMO0001')");
-  // As a client's delete statement runs: limited to ATTACH.
-  db->SetPolicy({AccessPolicy::Mode::Write, {"ATTACH"}, {"ATTACH"}});
-  db->Exec("DELETE FROM ATTACH WHERE Parent='DIZO27' AND CompanyID='01' AND KeyValues='EC01||20240105001'");
-  db->SetPolicy({});
+  // The plug-in's clean-up after deleting a document, as a client statement.
+  HostServices host{*db, {"admin", kDemoCompany, kDemoDatabase}};
+  EXPECT_EQ(
+      host.GetCounter("TransactionSQL", VarArrayOf({"DELETE FROM $$ATTACH WHERE Parent='DIZO27' AND "
+                                                    "CompanyID='01' AND KeyValues='EC01||20240105001'"}))
+          .AsInteger(),
+      2);
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM ATTACHDATA WHERE DocID='ADEMO0001'"), 1);  // still named
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM ATTACHDATA WHERE DocID='ADEMO0002'"), 0);
-  db->Exec("DELETE FROM ATTACH WHERE DocID='ADEMO0001'");
+  OleObject server = Session();
+  EXPECT_TRUE(server.Invoke("RemoveAttachment", {"EC01||20240106001", 2}).AsBoolean());
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM ATTACHDATA WHERE DocID='ADEMO0001'"), 0);
-  // A client statement still cannot touch the contents table itself.
-  db->SetPolicy({AccessPolicy::Mode::Write, {"ATTACH"}, {"ATTACH"}});
-  EXPECT_THROW(db->Exec("DELETE FROM ATTACHDATA"), Exception);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM ATTACHDATA WHERE DocID='ADEMO0003'"), 1);
+  // Another company's contents are not touched by this company's clean-up.
+  db->Exec("INSERT INTO ATTACHDATA (COMPANY, DocID, Content) VALUES ('02', 'LOOSE', 'x')");
+  RemoveUnnamedAttachmentContents(*db, kDemoCompany);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM ATTACHDATA WHERE DocID='LOOSE'"), 1);
 }
 
 TEST_F(DocumentServerTest, DemoDrawingsAreNamedAsTheItemValidatorAnswers) {

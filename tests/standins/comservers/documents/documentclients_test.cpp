@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/automation/ComServer.h"
+#include "platform/db/SocketConnection.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -288,10 +289,8 @@ TEST_F(DocumentClientsTest, EnglishViewerOverLoopbackNeedsTheHostsLogin) {
   appserver::ServerOptions options;
   options.port = 0;
   appserver::SocketServer server(
-      [](const AnsiString& name, const std::string& peer) {
-        return appserver::CreateServerObject(name, {Demo().storage(), peer, false});
-      },
-      options, [](const std::string&) {});
+      appserver::SocketServer::SessionFactory(appserver::ServedClasses(Demo().storage())), options,
+      [](const std::string&) {});
   server.Start();
   WriteIni("localhost", server.Port(), "ENG");
   appserver::SetHostSessionCheck({});
@@ -307,10 +306,13 @@ TEST_F(DocumentClientsTest, EnglishViewerOverLoopbackNeedsTheHostsLogin) {
                   .AsInteger(),
               -2);
   }
-  appserver::SetHostSessionCheck(
-      [](const std::string& address, const std::string& user, const std::string& company) {
-        return user == "admin" && company == "01" && (address == "127.0.0.1" || address == "::1");
-      });
+  // The host's login ticket, which every socket connection of the process
+  // presents, vouches for the user.
+  appserver::SetHostSessionCheck([](const std::string& ticket, const std::string& user,
+                                    const std::string& company, const std::string& database) {
+    return ticket == "t-admin" && user == "admin" && company == "01" && database == "DEMO";
+  });
+  SetLoginTicket("t-admin");
   TScriptedModalDriver driver;
   std::vector<AnsiString> names;
   AnsiString caption, header;
@@ -324,6 +326,7 @@ TEST_F(DocumentClientsTest, EnglishViewerOverLoopbackNeedsTheHostsLogin) {
     f.SetModalResult(mrOk);
   });
   Viewer("EC01||20240105001", "1").Invoke("ShowModal");
+  SetLoginTicket({});
   appserver::SetHostSessionCheck({});
   EXPECT_EQ(caption, "Attachments - EC01||20240105001");
   EXPECT_EQ(header, "Added by");
