@@ -176,8 +176,16 @@ void TAttachmentViewer::Init(const Variant& values) {
 
 Integer TAttachmentViewer::ShowModal() {
   if (values_.size() != 6) throw vcl::EOleError("ShowModal: Init has not been called");
-  const TClientSetup setup = ReadClientSetup();
-  TDocumentSession session(setup, values_[2], values_[1], values_[0]);
+  TClientSetup setup;
+  std::unique_ptr<TDocumentSession> connected;
+  try {
+    setup = ReadClientSetup();
+    connected = std::make_unique<TDocumentSession>(setup, values_[2], values_[1], values_[0]);
+  } catch (const vcl::Exception& e) {  // no setup, no server: said, and nothing shown
+    vcl::MessageDlg(e.Message, vcl::mtError, {vcl::mbOK}, 0);
+    return vcl::mrCancel;
+  }
+  TDocumentSession& session = *connected;
   if (!session.Accepted()) {
     vcl::MessageDlg(vcl::Format(Localised(setup, "文档服务器不接受用户 %s 的登录。",
                                           "The document server does not accept the login of user %s."),

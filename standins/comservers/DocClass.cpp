@@ -24,11 +24,18 @@ Integer TDocClass::CheckOut(const Variant& args, Variant& files) {
     return vcl::VarToStr(args.GetElement({args.LowBound(1) + i}));
   };
   const AnsiString user = arg(0), name = arg(2);
-  const TClientSetup setup = ReadClientSetup();
   if (name.empty()) return kCheckOutUnknown;
-  TDocumentSession session(setup, "", user, setup.Company);
-  if (!session.Accepted()) return kCheckOutRefused;
-  const Variant doc = session.Server().Invoke("FetchDocument", {name});
+  TClientSetup setup;
+  Variant doc;
+  try {
+    setup = ReadClientSetup();
+    TDocumentSession session(setup, "", user, setup.Company);
+    if (!session.Accepted()) return kCheckOutRefused;
+    doc = session.Server().Invoke("FetchDocument", {name});
+  } catch (const vcl::Exception& e) {  // no setup, no server: said, and refused
+    vcl::MessageDlg(e.Message, vcl::mtError, {vcl::mbOK}, 0);
+    return kCheckOutRefused;
+  }
   if (!doc.IsArray()) {
     vcl::MessageDlg(vcl::Format(Localised(setup, "文档管理中没有文档 %s。",
                                           "The document management has no document %s."),
@@ -41,7 +48,7 @@ Integer TDocClass::CheckOut(const Variant& args, Variant& files) {
   try {
     files = vcl::VarArrayOf({Variant(
         WriteLocalFile(setup.ClientFolder + "c_temp\\dms\\" + SafeComponent(user) + "\\", docName, bytes))});
-  } catch (const vcl::EInOutError&) {
+  } catch (const vcl::Exception&) {
     return kCheckOutUnwritable;
   }
   return 0;

@@ -269,6 +269,21 @@ TEST_F(DocumentClientsTest, CheckOutFetchesAKnownDocumentAndNamesAnUnknownOne) {
             0);
   EXPECT_EQ(VarToStr(files.GetElement({files.LowBound(1)})),
             "C:\\Zarada\\Client\\c_temp\\dms\\admin\\.._.._evil.pdf");
+
+  // A folder that cannot be written: refused without a file.
+  ForceDirectories("C:\\Zarada\\Client\\c_temp\\dms");
+  WriteFileAtomic("C:\\Zarada\\Client\\c_temp\\dms\\wangxm", "a file where the folder would be");
+  EXPECT_EQ(
+      dms.Invoke("CheckOut", {VarArrayOf({"wangxm", "R", item + ".pdf", "", ""}), VarRef(files)}).AsInteger(),
+      -3);
+  // No server at the address: said, and refused.
+  WriteIni("localhost", 1, "CHS");
+  const size_t shown = driver.Records.size();
+  EXPECT_EQ(
+      dms.Invoke("CheckOut", {VarArrayOf({"admin", "R", item + ".pdf", "", ""}), VarRef(files)}).AsInteger(),
+      -2);
+  ASSERT_EQ(driver.Records.size(), shown + 1);
+  EXPECT_NE(driver.Records.back().Text.find("localhost"), AnsiString::npos);
 }
 
 TEST_F(DocumentClientsTest, AnotherCompanysAttachmentsAreNeverListed) {
