@@ -24,6 +24,7 @@
 #include "standins/appserver/SocketServer.h"
 #include "standins/comservers/DocumentLink.h"
 #include "tests/standins/appserver/DemoDatabase.h"
+#include "tests/standins/razorodesk/Processes.h"
 
 namespace {
 
@@ -348,6 +349,52 @@ TEST_F(DocumentClientsTest, EnglishViewerOverLoopbackNeedsTheHostsLogin) {
   EXPECT_EQ(names, (std::vector<AnsiString>{"变更说明.txt", "drawing-A.pdf"}));
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(ReadFileBytes(opened_[0]).substr(0, 5), "%PDF-");
+}
+
+// Against the server program: the host's password login gives the ticket
+// the clients' connections present.
+TEST_F(DocumentClientsTest, TheServerProgramServesTheClientsOfALoggedInHost) {
+  const fs::path data = root_ / "server";
+  const int port = e2e::FreePort();
+  e2e::Child server({APPSERVER_EXE, "--data", data.string(), "--init-demo", "--port", std::to_string(port),
+                     "--listen", "127.0.0.1"},
+                    (root_ / "appserver.log").string());
+  for (int i = 0; i < 500 && !e2e::Listening(port); ++i) usleep(20 * 1000);
+  ASSERT_TRUE(e2e::Listening(port)) << e2e::ReadFile((root_ / "appserver.log").string());
+  WriteIni("localhost", port, "CHS");
+  {
+    TSocketConnection host(nullptr);
+    host.SetServerName("RazoroDesk.Services");
+    host.SetHost("localhost");
+    host.SetPort(port);
+    OleObject services = host.AppServer();
+    Variant files;
+    OleObject dms = CreateOleObject("Korlint.DocClass1");
+    TScriptedModalDriver quiet;
+    EXPECT_EQ(
+        dms.Invoke("CheckOut", {VarArrayOf({"admin", "R", "x.pdf", "", ""}), VarRef(files)}).AsInteger(),
+        -2);  // no host login yet
+    ASSERT_EQ(services.Invoke("Login", {"admin", "admin", "01", "DEMO"}).AsInteger(), 0);
+    SetLoginTicket(services.Invoke("Ticket").AsString());
+    ForceDirectories("C:\\Work");
+    WriteFileAtomic("C:\\Work\\e2e.txt", "over the wire");
+    TScriptedModalDriver driver;
+    std::vector<AnsiString> names;
+    driver.Answer([&](TCustomForm& f) {
+      Button(f, "btnAdd").Click();
+      names = Names(f);
+      f.SetModalResult(mrOk);
+    });
+    driver.Answer([](TCustomForm& f) {
+      static_cast<TEdit*>(f.FindComponent("FileName"))->SetText("C:\\Work\\e2e.txt");
+      f.SetModalResult(mrOk);
+    });
+    Viewer("EC01||20240108001", "1").Invoke("ShowModal");
+    EXPECT_EQ(names, std::vector<AnsiString>{"e2e.txt"});
+    SetLoginTicket({});
+  }
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(), 0);
 }
 
 }  // namespace
