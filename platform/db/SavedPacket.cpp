@@ -208,13 +208,14 @@ std::shared_ptr<TRecordLayout> ReadLayout(TReader& r, std::uint16_t columns) {
   return layout;
 }
 
-// One row's values as a row block of the layout; null for a skipped row.
+// One row's values as a row block of the layout (the variable-size values
+// appended after the header as they come); false for a skipped row.
 bool ReadRow(TReader& r, const TRecordLayout& layout, std::string& block) {
   const Byte status = r.U8("a row");
   const std::size_t columns = layout.Columns.size();
   const std::string_view bits = r.Take((2 * columns + 7) / 8, "a row's null bits");
-  block.assign(layout.HeaderSize(), '\0');
-  std::string var;
+  const std::uint32_t header = layout.HeaderSize();
+  block.assign(header, '\0');
   std::uint32_t varIndex = 0;
   for (std::size_t i = 0; i < columns; ++i) {
     const TColumn& c = layout.Columns[i];
@@ -222,15 +223,15 @@ bool ReadRow(TReader& r, const TRecordLayout& layout, std::string& block) {
     if (state == 3) r.Fail("bad null bits of field '" + c.Name + "'");
     const bool present = state == 0;
     if (!present) block[i / 8] = char(Byte(block[i / 8]) | (1u << (i % 8)));
-    char* fixed = block.data() + layout.NullBytes;
     if (IsVariable(c.Storage)) {
       if (present) {
         const std::uint32_t n = r.U32("a value's length");
-        var.append(r.Take(n, "a value"));
+        block.append(r.Take(n, "a value"));
       }
-      const auto end = std::uint32_t(var.size());
-      std::memcpy(fixed + layout.FixedSize + 4 * varIndex++, &end, 4);
+      const auto end = std::uint32_t(block.size() - header);
+      std::memcpy(block.data() + layout.NullBytes + layout.FixedSize + 4 * varIndex++, &end, 4);
     } else if (present) {
+      char* fixed = block.data() + layout.NullBytes;
       if (c.Storage == TStorage::Bool) {
         fixed[c.Slot] = r.U16("a value") != 0 ? 1 : 0;
       } else {
@@ -239,7 +240,6 @@ bool ReadRow(TReader& r, const TRecordLayout& layout, std::string& block) {
       }
     }
   }
-  block += var;
   return (status & kStatusSkipped) == 0;
 }
 
@@ -284,6 +284,7 @@ std::shared_ptr<TRowStore> DecodeSavedPacket(std::string_view bytes, const AnsiS
   if (rows > r.Left() / minRow)
     r.Fail("row count " + IntToStr(static_cast<long long>(rows)) + " too large", rowsAt);
   auto store = std::make_shared<TRowStore>(layout);
+  store->Top().reserve(rows);
   std::string block;
   for (std::uint32_t k = 0; k < rows; ++k) {
     const std::size_t at = r.Pos();
