@@ -75,4 +75,22 @@ TEST_F(DemoDictionary, TheRunWritesTheMissingFilesAndKeepsThoseThere) {
   EXPECT_TRUE(std::filesystem::exists(DataFolder() / "DDFMENG.cds"));
 }
 
+// The run registers the language-conversion object and the pager by the
+// absolute paths of their libraries.
+TEST_F(DemoDictionary, TheRunRegistersTheConversionObjectAndThePager) {
+  RunOnce();
+  const std::string registry = ReadFile((dir_ / "demo" / "zarada.reg").string());
+  for (const auto& [progId, library] :
+       {std::pair<std::string, std::string>{"Pemrot.Class1", "pemrot/libPemrot.so"},
+        {"Velmarc.Class1", "velmarc/libVelmarc.so"}}) {
+    const std::size_t section = registry.find("[HKEY_CLASSES_ROOT\\" + progId + "]");
+    ASSERT_NE(section, std::string::npos) << progId << "\n" << registry;
+    const std::string path = std::string(BUILD_ROOT) + "/standins/comservers/" + library;
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_NE(registry.find("\"InprocServer32\"=\"" + path + "\"", section), std::string::npos)
+        << progId << "\n"
+        << registry;
+  }
+}
+
 }  // namespace
