@@ -111,14 +111,8 @@ bool THostManager::Connect() { return shell_.Server().LoggedIn(); }
 
 void THostManager::RepaintWindow(const Variant& handle) { UpdateWindow(HWND(handle.AsInt64())); }
 
-Variant THostManager::GBtoBig5(const Variant& value) {
-  if (value.IsEmpty() || value.IsNull()) return value;
-  return Variant(GBToBig5Text(VarToStr(value)));
-}
+Variant THostManager::GBtoBig5(const Variant& value) { return hanconv::GBToBig5Value(value, "GBtoBig5"); }
 
-Variant THostManager::BIG5toGB(const Variant& value) {
-  if (value.IsEmpty() || value.IsNull()) return value;
-  return Variant(Big5ToGBText(VarToStr(value)));
-}
+Variant THostManager::BIG5toGB(const Variant& value) { return hanconv::Big5ToGBValue(value, "BIG5toGB"); }
 
 }  // namespace razorodesk

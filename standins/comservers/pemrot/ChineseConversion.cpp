@@ -8,6 +8,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace hanconv {
 
@@ -35,6 +36,12 @@ WideString Transliterate(const WideString& text, bool toTraditional) {
   return WideString(reinterpret_cast<const char16_t*>(u.getBuffer()), size_t(u.length()));
 }
 
+Variant ConvertValue(const Variant& value, const char* method, AnsiString (*convert)(const AnsiString&)) {
+  if (value.IsEmpty() || value.IsNull()) return value;
+  if (value.IsArray()) throw EOleError(AnsiString(method) + ": one value expected, not an array");
+  return Variant(convert(VarToStr(value)));
+}
+
 }  // namespace
 
 AnsiString GBToBig5(const AnsiString& gb) {
@@ -45,6 +52,14 @@ AnsiString GBToBig5(const AnsiString& gb) {
 AnsiString Big5ToGB(const AnsiString& big5) {
   if (big5.empty()) return big5;
   return WideToAnsi(Transliterate(AnsiToWide(big5, 950), false), 936);
+}
+
+Variant GBToBig5Value(const Variant& value, const char* method) {
+  return ConvertValue(value, method, GBToBig5);
+}
+
+Variant Big5ToGBValue(const Variant& value, const char* method) {
+  return ConvertValue(value, method, Big5ToGB);
 }
 
 }  // namespace hanconv

@@ -4,7 +4,7 @@
 // the language-conversion object "Pemrot.Class1".
 #pragma once
 
-#include "platform/rtl/Types.h"
+#include "platform/rtl/Variant.h"
 
 namespace hanconv {
 
@@ -12,5 +12,10 @@ namespace hanconv {
 // ICU lacks the transliteration.
 vcl::AnsiString GBToBig5(const vcl::AnsiString& gb);
 vcl::AnsiString Big5ToGB(const vcl::AnsiString& big5);
+
+// One automation value converted, as bytes (an ANSI string Variant); Empty
+// and Null come back unchanged; an array raises EOleError naming method.
+vcl::Variant GBToBig5Value(const vcl::Variant& value, const char* method);
+vcl::Variant Big5ToGBValue(const vcl::Variant& value, const char* method);
 
 }  // namespace hanconv
