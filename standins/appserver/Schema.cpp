@@ -260,7 +260,10 @@ std::string CreateTableSql(const TableDef& table) {
 void CreateSchema(Database& db) {
   Transaction tx(db);
   for (const auto& t : Tables()) db.ExecScript(CreateTableSql(t));
+  db.ExecScript("PRAGMA user_version = " + std::to_string(kSchemaVersion));
   tx.Commit();
 }
+
+int SchemaVersion(Database& db) { return int(db.Query("PRAGMA user_version")[0][0].AsInteger()); }
 
 }  // namespace appserver
