@@ -688,6 +688,8 @@ int TCustomClientDataSet::GetNextPacket() {
   CheckBrowseMode();
   int n = FetchPacket(false);
   EnsureView();
+  // Rows came after the end: the cursor can move on to them.
+  if (n > 0 && Eof()) SetBofEof(Bof() && ViewIndex() <= 0, false);
   DataEvent(deDataSetChange);
   return n;
 }
