@@ -31,7 +31,7 @@ class TStrings;
 using TReconcileErrorEvent = TEvent<void(TCustomClientDataSet* DataSet, EReconcileError* E,
                                          TUpdateKind UpdateKind, TReconcileAction& Action)>;
 
-class TCustomClientDataSet : public TDataSet {
+class TCustomClientDataSet : public TDataSet, private TRowListener {
   VCL_CLASS(TCustomClientDataSet, TDataSet)
   explicit TCustomClientDataSet(TComponent* AOwner);
   ~TCustomClientDataSet() override;
@@ -129,8 +129,22 @@ class TCustomClientDataSet : public TDataSet {
     bool CaseInsensitive;
   };
   void OpenStore(std::shared_ptr<TRowStore> store);
+  void AttachStore(std::shared_ptr<TRowStore> store);
+  // The view follows the store's changes row by row (the listener calls);
+  // a change of many rows, an order or a filter rebuilds it on next use.
   void EnsureView();
   void RebuildView();
+  void MarkDirty();
+  bool Less(const TRowNode* a, const TRowNode* b) const;  // the view's order
+  int IndexOfRow(const TRowNode* row) const;              // -1 when not in the view
+  int InsertIntoView(TRowNode* row);
+  void RemoveFromView(int index);
+  bool Shows(const TRowNode* row) const { return !dirty_ && viewList_ != nullptr && row->Owner == viewList_; }
+  void RowAdded(TRowNode* row) override;
+  void RowChanging(TRowNode* row) override;
+  void RowChanged(TRowNode* row) override;
+  void RowFreeing(TRowNode* row) override;
+  void RowsReset() override;
   TRowList* ParentList();
   TCustomClientDataSet* MasterCursor();
   bool Accept(TRowNode* row);
@@ -148,9 +162,13 @@ class TCustomClientDataSet : public TDataSet {
   TCustomClientDataSet* cloneMaster_ = nullptr;  // the master of a cloned nested dataset
   TCustomClientDataSet* cloneSource_ = nullptr;  // set while a clone opens
   std::vector<TRowNode*> view_;
-  std::uint64_t viewVersion_ = 0;
   TRowList* viewList_ = nullptr;
   int cur_ = -1;
+  bool dirty_ = true;            // view_ must be rebuilt before use
+  TRowNode* keepRow_ = nullptr;  // the current row to find again after a rebuild
+  int keepIndex_ = -1;
+  TRowNode* movingRow_ = nullptr;  // the current row between RowChanging and RowChanged
+  int movingIndex_ = -1;
   TRowNode* pending_ = nullptr;
   TRowNode* editRow_ = nullptr;
   TRowNode* readRow_ = nullptr;  // the row fields read while filtering

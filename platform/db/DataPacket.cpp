@@ -213,10 +213,7 @@ void ReadRows(TPacketReader& r, TRowStore& store, const TRecordLayout& layout, T
   list.reserve(list.size() + n);
   for (std::uint32_t i = 0; i < n; ++i) {
     TRowData data = TRowData::FromBytes(layout, r.ReadBlock());
-    auto row = store.NewRow(layout, std::move(data), parent);
-    TRowNode* p = row.get();
-    row->Owner = &list;
-    list.push_back(std::move(row));
+    TRowNode* p = TRowStore::PushLoaded(list, store.NewRow(layout, std::move(data), parent));
     for (const TColumn& c : layout.Columns)
       if (c.Storage == TStorage::Nested) ReadRows(r, store, *c.Nested, p->Details[c.Slot], p, nullptr);
   }
@@ -241,7 +238,6 @@ std::shared_ptr<TRowStore> DecodeDataPacket(const Variant& packet) {
   auto store = std::make_shared<TRowStore>(r.ReadLayout());
   ReadRows(r, *store, *store->Layout(), store->Top(), nullptr, nullptr);
   r.ExpectEnd();
-  store->Touch();
   return store;
 }
 
@@ -256,7 +252,6 @@ int AppendDataPacket(const Variant& packet, TRowStore& store) {
   ReadRows(r, store, *store.Layout(), rows, nullptr, &n);
   r.ExpectEnd();
   for (auto& row : rows) store.AppendLoaded(store.Top(), std::move(row));
-  store.Touch();
   return int(n);
 }
 

@@ -337,6 +337,19 @@ TRowStore::TRowStore(std::shared_ptr<TRecordLayout> layout) : layout_(std::move(
 
 TRowStore::~TRowStore() = default;
 
+namespace {
+
+// The gap between neighbouring rows' Seq: rows inserted between two rows
+// halve it, and a list without a gap is numbered again.
+constexpr std::uint64_t kSeqStep = std::uint64_t(1) << 32;
+
+void Renumber(TRowList& list) {
+  std::uint64_t seq = 0;
+  for (auto& r : list) r->Seq = seq += kSeqStep;
+}
+
+}  // namespace
+
 std::unique_ptr<TRowNode> TRowStore::NewRow(const TRecordLayout& layout, TRowData data, TRowNode* parent) {
   auto row = std::make_unique<TRowNode>();
   row->Cur = std::move(data);
@@ -347,11 +360,24 @@ std::unique_ptr<TRowNode> TRowStore::NewRow(const TRecordLayout& layout, TRowDat
   return row;
 }
 
-TRowNode* TRowStore::AppendLoaded(TRowList& list, std::unique_ptr<TRowNode> row) {
+TRowNode* TRowStore::PushLoaded(TRowList& list, std::unique_ptr<TRowNode> row) {
   row->Owner = &list;
+  row->Seq = list.empty() ? kSeqStep : list.back()->Seq + kSeqStep;
   list.push_back(std::move(row));
-  ++version_;
   return list.back().get();
+}
+
+std::size_t TRowStore::PositionOf(const TRowList& list, const TRowNode* row) {
+  auto it =
+      std::lower_bound(list.begin(), list.end(), row->Seq,
+                       [](const std::unique_ptr<TRowNode>& r, std::uint64_t seq) { return r->Seq < seq; });
+  return it != list.end() && it->get() == row ? std::size_t(it - list.begin()) : list.size();
+}
+
+TRowNode* TRowStore::AppendLoaded(TRowList& list, std::unique_ptr<TRowNode> row) {
+  TRowNode* r = PushLoaded(list, std::move(row));
+  Notify([r](TRowListener* l) { l->RowAdded(r); });
+  return r;
 }
 
 TRowNode* TRowStore::InsertPending(TRowList& list, std::size_t position, std::unique_ptr<TRowNode> row) {
@@ -360,32 +386,51 @@ TRowNode* TRowStore::InsertPending(TRowList& list, std::size_t position, std::un
   row->Status = usInserted;
   position = std::min(position, list.size());
   TRowNode* r = row.get();
+  std::uint64_t before = position == 0 ? 0 : list[position - 1]->Seq;
+  std::uint64_t after = position == list.size() ? before + 2 * kSeqStep : list[position]->Seq;
   list.insert(list.begin() + std::ptrdiff_t(position), std::move(row));
-  ++version_;
+  if (after - before >= 2)
+    r->Seq = before + (after - before) / 2;
+  else
+    Renumber(list);  // the order stays, so the cursors' views stay sorted
   return r;
 }
 
+void TRowStore::Touch() {
+  Notify([](TRowListener* l) { l->RowsReset(); });
+}
+
+void TRowStore::Log(TChange change) {
+  if (change.Row->Logged++ == 0) ++changedRows_;
+  log_.push_back(std::move(change));
+}
+
+void TRowStore::Unlogged(TRowNode* row) {
+  if (--row->Logged == 0) --changedRows_;
+}
+
 void TRowStore::PostInsert(TRowNode* row, TRowData data) {
+  Notify([row](TRowListener* l) { l->RowChanging(row); });
   row->Cur = std::move(data);
   row->Pending = false;
-  log_.push_back({row, TOp::Insert, usInserted, {}, ++group_});
-  ++version_;
+  Log({row, TOp::Insert, usInserted, {}, ++group_});
+  Notify([row](TRowListener* l) { l->RowChanged(row); });
 }
 
 void TRowStore::DiscardPending(TRowNode* row) {
   Purge(row);
   Remove(row);
-  ++version_;
 }
 
 void TRowStore::Modify(TRowNode* row, TRowData data) {
-  log_.push_back({row, TOp::Modify, row->Status, row->Cur, ++group_});
+  Notify([row](TRowListener* l) { l->RowChanging(row); });
+  Log({row, TOp::Modify, row->Status, row->Cur, ++group_});
   if (row->Status == usUnmodified) {
     row->Orig = std::move(row->Cur);
     row->Status = usModified;
   }
   row->Cur = std::move(data);
-  ++version_;
+  Notify([row](TRowListener* l) { l->RowChanged(row); });
 }
 
 void TRowStore::DeleteTree(TRowNode* row, std::uint32_t group) {
@@ -402,8 +447,10 @@ void TRowStore::DeleteTree(TRowNode* row, std::uint32_t group) {
       }
     }
   }
-  log_.push_back({row, TOp::Delete, row->Status, {}, group});
+  Notify([row](TRowListener* l) { l->RowChanging(row); });
+  Log({row, TOp::Delete, row->Status, {}, group});
   row->Status = usDeleted;
+  Notify([row](TRowListener* l) { l->RowChanged(row); });
 }
 
 void TRowStore::Delete(TRowNode* row) {
@@ -415,27 +462,42 @@ void TRowStore::Delete(TRowNode* row) {
   } else {
     DeleteTree(row, ++group_);
   }
-  ++version_;
 }
 
 void TRowStore::Purge(TRowNode* row) {
   std::unordered_set<const TRowNode*> rows;
-  std::vector<const TRowNode*> stack{row};
+  std::size_t entries = 0;
+  std::vector<TRowNode*> stack{row};
   while (!stack.empty()) {
-    const TRowNode* r = stack.back();
+    TRowNode* r = stack.back();
     stack.pop_back();
-    rows.insert(r);
+    if (r->Logged > 0) rows.insert(r);
+    entries += r->Logged;
     for (std::uint32_t k = 0; k < r->Layout->NestedCount; ++k)
       for (auto& c : r->Details[k]) stack.push_back(c.get());
   }
-  std::erase_if(log_, [&](const TChange& c) { return rows.count(c.Row) != 0; });
-  for (const TRowNode* r : rows) internalCalc_.erase(r);
+  // The entries of recent rows are near the end: search back until all are found.
+  for (std::size_t i = log_.size(); entries > 0 && i-- > 0;) {
+    if (rows.count(log_[i].Row) == 0) continue;
+    Unlogged(log_[i].Row);
+    log_.erase(log_.begin() + std::ptrdiff_t(i));
+    --entries;
+  }
 }
 
 void TRowStore::Remove(TRowNode* row) {
+  std::vector<TRowNode*> stack{row};
+  while (!stack.empty()) {
+    TRowNode* r = stack.back();
+    stack.pop_back();
+    Notify([r](TRowListener* l) { l->RowFreeing(r); });
+    internalCalc_.erase(r);
+    for (std::uint32_t k = 0; k < r->Layout->NestedCount; ++k)
+      for (auto& c : r->Details[k]) stack.push_back(c.get());
+  }
   TRowList& list = *row->Owner;
-  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == row; });
-  if (it != list.end()) list.erase(it);
+  std::size_t i = PositionOf(list, row);
+  if (i < list.size()) list.erase(list.begin() + std::ptrdiff_t(i));
 }
 
 void TRowStore::Undo(TChange& c) {
@@ -455,71 +517,67 @@ void TRowStore::Undo(TChange& c) {
   }
 }
 
-int TRowStore::ChangeCount() const {
-  std::unordered_set<const TRowNode*> rows;
-  for (const TChange& c : log_)
-    if (c.Row->Status != usUnmodified) rows.insert(c.Row);
-  return int(rows.size());
-}
+int TRowStore::ChangeCount() const { return changedRows_; }
 
 bool TRowStore::UndoLastChange() {
   if (log_.empty()) return false;
+  Touch();
   std::uint32_t group = log_.back().Group;
   while (!log_.empty() && log_.back().Group == group) {
     TChange c = std::move(log_.back());
     log_.pop_back();
+    Unlogged(c.Row);
     Undo(c);
   }
-  ++version_;
   return true;
 }
 
 void TRowStore::CancelUpdates() {
+  Touch();
   while (!log_.empty()) {
     TChange c = std::move(log_.back());
     log_.pop_back();
+    Unlogged(c.Row);
     Undo(c);
   }
-  ++version_;
 }
 
 void TRowStore::RevertRow(TRowNode* row) {
+  Touch();
   // Undo this row's entries, latest first; an insert takes its rows with it.
   for (std::size_t i = log_.size(); i-- > 0;) {
     if (i >= log_.size() || log_[i].Row != row) continue;
     TChange c = std::move(log_[i]);
     log_.erase(log_.begin() + std::ptrdiff_t(i));
+    Unlogged(c.Row);
     bool removed = c.Op == TOp::Insert;
     Undo(c);
     if (removed) break;
   }
-  ++version_;
 }
 
 void TRowStore::MergeChangeLog() {
-  std::vector<TRowNode*> deleted;
+  // Deleted rows are in no cursor's view: the views stay as they are.
+  std::unordered_set<const TRowNode*> deleted;
   for (TChange& c : log_) {
+    c.Row->Logged = 0;
     if (c.Row->Status == usDeleted) {
-      deleted.push_back(c.Row);
+      deleted.insert(c.Row);
     } else {
       c.Row->Status = usUnmodified;
       c.Row->Orig = TRowData();
     }
   }
   log_.clear();
+  changedRows_ = 0;
   // Free deleted rows, parents first (their lists free the rows under them).
-  std::unordered_set<const TRowNode*> gone;
-  for (TRowNode* r : deleted) {
+  std::vector<TRowNode*> gone;
+  for (const TRowNode* r : deleted) {
     bool underGone = false;
-    for (TRowNode* p = r->Parent; p; p = p->Parent)
-      if (std::find(deleted.begin(), deleted.end(), p) != deleted.end()) underGone = true;
-    if (!underGone) gone.insert(r);
+    for (TRowNode* p = r->Parent; p && !underGone; p = p->Parent) underGone = deleted.count(p) != 0;
+    if (!underGone) gone.push_back(const_cast<TRowNode*>(r));
   }
-  for (const TRowNode* r : gone) {
-    internalCalc_.erase(r);
-    Remove(const_cast<TRowNode*>(r));
-  }
-  ++version_;
+  for (TRowNode* r : gone) Remove(r);
 }
 
 std::vector<Variant>& TRowStore::InternalCalc(const TRowNode* row, std::size_t count) {

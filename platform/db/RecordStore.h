@@ -9,6 +9,7 @@
 // every value.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -112,11 +113,29 @@ struct TRowNode {
   std::unique_ptr<TRowList[]> Details;  // one list per nested column
   TRowNode* Parent = nullptr;
   const TRecordLayout* Layout = nullptr;  // the layout of the row's level
+  std::uint64_t Seq = 0;                  // rises along the row's list: the list's order without a search
   std::uint32_t Id = 0;
+  std::uint32_t Logged = 0;  // change log entries of the row
   TUpdateStatus Status = usUnmodified;
   bool Pending = false;  // inserted by a cursor that has not posted it yet
   // The level's list this row is in (its parent's detail list or the top list).
   TRowList* Owner = nullptr;
+};
+
+// A cursor that keeps a view of a store's rows up to date. The store calls
+// RowChanging before and RowChanged after a row's values or status change,
+// RowAdded when a row joins a list, RowFreeing before a row (and each row
+// under it) is freed, and RowsReset before a change of many rows at once.
+class TRowListener {
+ public:
+  virtual void RowAdded(TRowNode* row) = 0;
+  virtual void RowChanging(TRowNode* row) = 0;
+  virtual void RowChanged(TRowNode* row) = 0;
+  virtual void RowFreeing(TRowNode* row) = 0;
+  virtual void RowsReset() = 0;
+
+ protected:
+  ~TRowListener() = default;
 };
 
 // The rows of the top level, the nested layouts under them, and the change
@@ -125,6 +144,14 @@ class TRowStore {
  public:
   explicit TRowStore(std::shared_ptr<TRecordLayout> layout);
   ~TRowStore();
+
+  void AddListener(TRowListener* listener) { listeners_.push_back(listener); }
+  void RemoveListener(TRowListener* listener) { std::erase(listeners_, listener); }
+
+  // Puts a new row at the end of a list no cursor shows yet (a packet being read).
+  static TRowNode* PushLoaded(TRowList& list, std::unique_ptr<TRowNode> row);
+  // The index of row in its list (rows keep their list's order in Seq).
+  static std::size_t PositionOf(const TRowList& list, const TRowNode* row);
 
   const std::shared_ptr<TRecordLayout>& Layout() const { return layout_; }
   TRowList& Top() { return top_; }
@@ -152,9 +179,8 @@ class TRowStore {
   void RevertRow(TRowNode* row);
   bool HasChanges() const { return !log_.empty(); }
 
-  // Counts every change to the rows; cursors compare it to rebuild views.
-  std::uint64_t Version() const { return version_; }
-  void Touch() { ++version_; }
+  // Tells every cursor that the rows changed in ways they must read again.
+  void Touch();
 
   // Values of internally calculated fields, kept outside the row blocks.
   std::vector<Variant>& InternalCalc(const TRowNode* row, std::size_t count);
@@ -176,13 +202,20 @@ class TRowStore {
   void Remove(TRowNode* row);  // takes the row out of its list and frees it
   void Undo(TChange& change);
   void DeleteTree(TRowNode* row, std::uint32_t group);
+  void Log(TChange change);
+  void Unlogged(TRowNode* row);  // one entry of row left the log
+  template <class F>
+  void Notify(F f) {
+    for (std::size_t i = 0; i < listeners_.size(); ++i) f(listeners_[i]);
+  }
 
   std::shared_ptr<TRecordLayout> layout_;
   TRowList top_;
   std::vector<TChange> log_;
   std::uint32_t nextId_ = 1;
   std::uint32_t group_ = 0;
-  std::uint64_t version_ = 1;
+  int changedRows_ = 0;  // rows with log entries
+  std::vector<TRowListener*> listeners_;
   std::unordered_map<const TRowNode*, std::vector<Variant>> internalCalc_;
 };
 
