@@ -108,6 +108,7 @@ void TCustomClientDataSet::InternalOpen() {
   } else {
     throw EDatabaseError(Name() + ": Missing data provider or data packet");
   }
+  BuildSortKeys();  // an order set while closed (or kept by a clone)
   FilterChanged();
   EnsureView();
   cur_ = view_.empty() ? -1 : 0;

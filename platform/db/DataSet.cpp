@@ -401,7 +401,7 @@ void TDataSet::Delete() {
 // Field values
 
 Variant TDataSet::GetFieldValue(const TField* field) {
-  CheckActive();
+  if (!opening_) CheckActive();  // a filter reads the rows while the view is first built
   if (field->FieldKind != fkData) {
     if (!calcValid_ && state_ != dsCalcFields) CalculateFields();
     return calcBuffer_.at(std::size_t(field->calcSlot_));
