@@ -248,11 +248,7 @@ void TCustomClientDataSet::MarkDirty() {
   if (dirty_) return;
   keepRow_ = cur_ >= 0 && cur_ < int(view_.size()) ? view_[std::size_t(cur_)] : nullptr;
   keepIndex_ = cur_;
-  if (movingRow_ != nullptr) {
-    keepRow_ = movingRow_;
-    keepIndex_ = movingIndex_;
-    movingRow_ = nullptr;
-  }
+  movingRow_ = nullptr;
   dirty_ = true;
   view_.clear();  // its rows may be freed before the rebuild
 }
@@ -308,6 +304,7 @@ bool TCustomClientDataSet::Less(const TRowNode* a, const TRowNode* b) const {
 }
 
 int TCustomClientDataSet::IndexOfRow(const TRowNode* row) const {
+  if (cur_ >= 0 && cur_ < int(view_.size()) && view_[std::size_t(cur_)] == row) return cur_;
   auto it = std::lower_bound(view_.begin(), view_.end(), row,
                              [this](const TRowNode* a, const TRowNode* b) { return Less(a, b); });
   return it != view_.end() && *it == row ? int(it - view_.begin()) : -1;
@@ -338,25 +335,42 @@ void TCustomClientDataSet::RowAdded(TRowNode* row) {
 }
 
 void TCustomClientDataSet::RowChanging(TRowNode* row) {
-  if (!Shows(row)) return;
-  int index = IndexOfRow(row);
-  if (index < 0) return;
-  if (index == cur_) {
-    movingRow_ = row;
-    movingIndex_ = index;
-  }
-  RemoveFromView(index);
+  // Found while its values are those the view is sorted by; it stays in
+  // place until RowChanged.
+  movingRow_ = Shows(row) ? row : nullptr;
+  movingIndex_ = movingRow_ != nullptr ? IndexOfRow(row) : -1;
 }
 
 void TCustomClientDataSet::RowChanged(TRowNode* row) {
   if (!Shows(row)) return;
-  int index = Accept(row) ? InsertIntoView(row) : -1;
-  if (row != movingRow_) return;
+  int old = row == movingRow_ ? movingIndex_ : -1;
   movingRow_ = nullptr;
-  if (index >= 0)
-    cur_ = index;
-  else
-    cur_ = view_.empty() ? -1 : std::clamp(movingIndex_, 0, int(view_.size()) - 1);
+  bool shown = Accept(row);
+  if (old < 0) {
+    if (shown) InsertIntoView(row);
+    return;
+  }
+  if (!shown) {
+    RemoveFromView(old);  // the current row's place goes to the next row
+    return;
+  }
+  // Move the row past the rows it now sorts beyond, and only those.
+  auto less = [this](const TRowNode* a, const TRowNode* b) { return Less(a, b); };
+  auto at = view_.begin() + old;
+  int to = old;
+  bool current = cur_ == old;
+  if (old > 0 && Less(row, view_[std::size_t(old - 1)])) {
+    auto it = std::lower_bound(view_.begin(), at, row, less);
+    to = int(it - view_.begin());
+    std::rotate(it, at, at + 1);
+    if (cur_ >= to && cur_ < old) ++cur_;
+  } else if (old + 1 < int(view_.size()) && Less(view_[std::size_t(old + 1)], row)) {
+    auto it = std::lower_bound(at + 1, view_.end(), row, less);
+    to = int(it - view_.begin()) - 1;
+    std::rotate(at, at + 1, it);
+    if (cur_ > old && cur_ <= to) --cur_;
+  }
+  if (current) cur_ = to;
 }
 
 void TCustomClientDataSet::RowFreeing(TRowNode* row) {
@@ -557,9 +571,9 @@ void TCustomClientDataSet::InternalPost() {
     bool changed = false;
     for (std::size_t i = 0; i < layout_->Columns.size() && !changed; ++i)
       changed = !data.SameValue(*layout_, int(i), row->Cur);
-    if (changed) store_->Modify(row, std::move(data));
     editRow_ = nullptr;
     EditBuffer().clear();
+    if (changed) store_->Modify(row, std::move(data));
     Reposition(row);
   }
 }

@@ -1,0 +1,245 @@
+// The client dataset's own paths at growing sizes, and the memory it holds
+// for the change order's real rows:
+// - appending and posting lines in a nested dataset, then editing and
+//   posting each of them, at 1,000 / 10,000 / 100,000 lines: the time per
+//   line may grow by at most 1.5x from the smallest to the largest size;
+// - the heads and body lines of the demo change orders (43 and 58 columns,
+//   most of them empty), repeated to 10,000 heads and opened from a data
+//   packet: the heap growth at most 2.5 times the bytes of their values.
+// Sizes are measured in alternating rounds (best of three); a wrong row
+// count or value fails the run.
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/DataPacket.h"
+#include "standins/appserver/DemoData.h"
+#include "standins/appserver/Schema.h"
+#include "standins/appserver/Storage.h"
+
+using namespace vcl;
+
+namespace {
+
+bool failed = false;
+
+void Check(bool ok, const std::string& what) {
+  if (ok) return;
+  std::fprintf(stderr, "correctness check failed: %s\n", what.c_str());
+  failed = true;
+}
+
+double Seconds(const std::function<void()>& f) {
+  // <chrono> does not compile with the GB execution character set: use the clock directly.
+  timespec a, b;
+  clock_gettime(CLOCK_MONOTONIC, &a);
+  f();
+  clock_gettime(CLOCK_MONOTONIC, &b);
+  return double(b.tv_sec - a.tv_sec) + double(b.tv_nsec - a.tv_nsec) / 1e9;
+}
+
+// ---------------------------------------------------------------------------
+// Appending and editing lines under one head
+
+struct Document {
+  TComponent owner{nullptr};
+  TClientDataSet* head = new TClientDataSet(&owner);
+  TClientDataSet* body = new TClientDataSet(&owner);
+  Document() {
+    TFieldDefs& h = head->FieldDefs();
+    h.Add("TA001", ftString, 4);
+    h.Add("TA002", ftString, 11);
+    TFieldDefs& b = h.Add("Lines", ftDataSet)->ChildDefs();
+    b.Add("TB003", ftString, 4);
+    b.Add("TB004", ftString, 20);
+    b.Add("TB008", ftFloat);
+    b.Add("TB010", ftString, 255);
+    b.Add("TB012", ftString, 1);
+    head->CreateDataSet();
+    body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("Lines")));
+    head->Append();
+    head->FieldByName("TA001")->SetAsString("EC01");
+    head->FieldByName("TA002")->SetAsString("20240105001");
+    head->Post();
+  }
+};
+
+std::string LineNo(int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d", i % 10000);
+  return buf;
+}
+
+struct LineTimes {
+  double append = 1e9, edit = 1e9;  // seconds per line, best round
+};
+
+void RunLines(int lines, LineTimes& best) {
+  Document doc;
+  TField* no = doc.body->FieldByName("TB003");
+  TField* item = doc.body->FieldByName("TB004");
+  TField* qty = doc.body->FieldByName("TB008");
+  TField* text = doc.body->FieldByName("TB010");
+  TField* state = doc.body->FieldByName("TB012");
+  double append = Seconds([&] {
+    for (int i = 0; i < lines; ++i) {
+      doc.body->Append();
+      no->SetAsString(LineNo(i));
+      item->SetAsString("ITEM-" + std::to_string(i % 977));
+      qty->SetAsFloat(1 + i % 7);
+      text->SetAsString("design change");
+      state->SetAsString("N");
+      doc.body->Post();
+    }
+  });
+  Check(doc.body->RecordCount() == lines, "line count after appending " + std::to_string(lines));
+  Check(doc.head->ChangeCount() == lines + 1, "change count after appending " + std::to_string(lines));
+  doc.body->Last();
+  Check(no->AsString() == LineNo(lines - 1), "last line after appending " + std::to_string(lines));
+  doc.body->First();
+  double edit = Seconds([&] {
+    while (!doc.body->Eof()) {
+      doc.body->Edit();
+      qty->SetAsFloat(qty->AsFloat() * 2);
+      doc.body->Post();
+      doc.body->Next();
+    }
+  });
+  doc.body->First();
+  Check(qty->AsFloat() == 2, "first line after editing " + std::to_string(lines));
+  Check(doc.head->ChangeCount() == lines + 1, "change count after editing " + std::to_string(lines));
+  best.append = std::min(best.append, append / lines);
+  best.edit = std::min(best.edit, edit / lines);
+}
+
+void BenchLines() {
+  const int sizes[] = {1000, 10000, 100000};
+  LineTimes best[3];
+  for (int round = 0; round < 3; ++round)
+    for (int s = 0; s < 3; ++s) RunLines(sizes[s], best[s]);
+  std::printf("lines in a nested client dataset (microseconds per line, best of 3):\n");
+  std::printf("%10s %16s %16s\n", "lines", "append+post", "edit+post");
+  for (int s = 0; s < 3; ++s)
+    std::printf("%10d %16.3f %16.3f\n", sizes[s], best[s].append * 1e6, best[s].edit * 1e6);
+  double appendGrowth = best[2].append / best[0].append, editGrowth = best[2].edit / best[0].edit;
+  std::printf("append+post per line, 100,000 against 1,000 lines: %.2fx (target <= 1.5): %s\n", appendGrowth,
+              appendGrowth <= 1.5 ? "met" : "NOT met");
+  std::printf("edit+post per line, 100,000 against 1,000 lines: %.2fx (target <= 1.5): %s\n", editGrowth,
+              editGrowth <= 1.5 ? "met" : "NOT met");
+}
+
+// ---------------------------------------------------------------------------
+// Memory of the change order's rows
+
+std::size_t HeapInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+TFieldType TypeOf(const appserver::ColumnDef& c) {
+  switch (c.kind) {
+    case 'T':
+      return ftString;
+    case 'F':
+      return ftFloat;
+    case 'I':
+      return ftInteger;
+    default:
+      return ftMemo;
+  }
+}
+
+void AddColumns(TRecordLayout& layout, const appserver::TableDef& table) {
+  for (const auto& c : table.columns) layout.Add(c.name, TypeOf(c), c.kind == 'T' ? c.size : 0);
+}
+
+// The bytes of a row's values: text bytes, 8 for a number, nothing for a null.
+std::size_t RawBytes(const std::vector<Variant>& row) {
+  std::size_t n = 0;
+  for (const Variant& v : row)
+    if (!v.IsNull() && !v.IsEmpty()) n += VarIsStr(v) ? v.AsString().size() : 8;
+  return n;
+}
+
+std::vector<std::vector<Variant>> ReadAll(appserver::Database& db, const appserver::TableDef& table,
+                                          const char* order) {
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < table.columns.size(); ++i) sql += (i ? ", " : "") + table.columns[i].name;
+  return db.Query(sql + " FROM " + table.name + " ORDER BY " + order);
+}
+
+void BenchMemory() {
+  appserver::Database db(":memory:", true);
+  appserver::CreateSchema(db);
+  appserver::SeedDemo(db, appserver::HashStrength::Minimal);
+  const appserver::TableDef& headTable = *appserver::FindTable("BOMTA");
+  const appserver::TableDef& bodyTable = *appserver::FindTable("BOMTB");
+  auto heads = ReadAll(db, headTable, "TA001, TA002");
+  auto bodies = ReadAll(db, bodyTable, "TB001, TB002, TB003");
+
+  auto bodyLayout = std::make_shared<TRecordLayout>();
+  AddColumns(*bodyLayout, bodyTable);
+  bodyLayout->Finish();
+  TRecordLayout layout;
+  AddColumns(layout, headTable);
+  layout.Add("Lines", ftDataSet, 0).Nested = bodyLayout;
+  layout.Finish();
+
+  // The demo documents repeated to 10,000 heads, each with its own lines.
+  const int kHeads = 10000;
+  std::size_t raw = 0, lines = 0;
+  TPacketWriter w(pkData);
+  w.WriteLayout(layout);
+  std::size_t top = w.BeginList();
+  for (int h = 0; h < kHeads; ++h) {
+    std::vector<Variant> head = heads[std::size_t(h) % heads.size()];
+    head.push_back(Variant());
+    raw += RawBytes(head);
+    w.WriteBlock(TRowData::Build(layout, head).Bytes());
+    std::size_t list = w.BeginList();
+    std::uint32_t n = 0;
+    for (const auto& body : bodies)
+      if (body[7].AsString() == head[7].AsString() && body[8].AsString() == head[8].AsString()) {
+        raw += RawBytes(body);
+        w.WriteBlock(TRowData::Build(*bodyLayout, body).Bytes());
+        ++n;
+      }
+    w.EndList(list, n);
+    lines += n;
+  }
+  w.EndList(top, kHeads);
+  Variant packet = w.Finish();
+
+  malloc_trim(0);
+  std::size_t before = HeapInUse();
+  {
+    TClientDataSet ds(nullptr);
+    ds.SetData(packet);
+    malloc_trim(0);
+    std::size_t held = HeapInUse() - before;
+    Check(ds.RecordCount() == kHeads, "head count of the change orders");
+    ds.Last();
+    Check(ds.FieldByName("TA001")->AsString() == heads[std::size_t(kHeads - 1) % heads.size()][7].AsString(),
+          "last head's document type");
+    double ratio = double(held) / double(raw);
+    std::printf(
+        "change orders: %d heads (43 columns) and %zu lines (58 columns), %.1f MB of values, dataset heap "
+        "%.1f MB: %.2fx raw (target <= 2.5): %s\n",
+        kHeads, lines, double(raw) / 1e6, double(held) / 1e6, ratio, ratio <= 2.5 ? "met" : "NOT met");
+  }
+}
+
+}  // namespace
+
+int main() {
+  BenchLines();
+  BenchMemory();
+  if (failed) std::printf("a correctness check failed\n");
+  return failed ? 1 : 0;
+}
