@@ -527,7 +527,7 @@ Variant TCustomClientDataSet::ReadOldField(const TField* field) {
   TRowNode* row = CurrentRow();
   if (row == nullptr || field->column_ < 0) return Null();
   if (row->Status == usInserted) return Null();
-  const TRowData& data = row->Orig.Empty() ? row->Cur : row->Orig;
+  const TRowValues& data = row->Orig.Empty() ? row->Cur : row->Orig;
   return data.Get(*layout_, field->column_);
 }
 
@@ -544,7 +544,7 @@ void TCustomClientDataSet::InternalInsert(bool append) {
   TRowNode* parent = nestedSlot_ >= 0 ? MasterCursor()->CurrentRow() : nullptr;
   TRowNode* current = CurrentRow();
   std::size_t position = append || current == nullptr ? list->size() : TRowStore::PositionOf(*list, current);
-  auto row = store_->NewRow(*layout_, TRowData(), parent);
+  auto row = store_->NewRow(*layout_, TRowValues(), parent);
   EditBuffer().assign(layout_->Columns.size(), Null());
   for (std::size_t i = 0; i < layout_->Columns.size(); ++i)
     if (layout_->Columns[i].Storage == TStorage::Nested) EditBuffer()[i] = Variant();
@@ -559,7 +559,7 @@ void TCustomClientDataSet::InternalInsert(bool append) {
 void TCustomClientDataSet::InternalPost() {
   if (State() == dsInsert) {
     TRowNode* row = pending_;
-    TRowData data = TRowData::Build(*layout_, EditBuffer());
+    TRowValues data = TRowValues::Build(*layout_, EditBuffer());
     // Posted, the row is shown by the filter like any other.
     pending_ = nullptr;
     EditBuffer().clear();
@@ -567,7 +567,7 @@ void TCustomClientDataSet::InternalPost() {
     Reposition(row);
   } else {
     TRowNode* row = editRow_;
-    TRowData data = TRowData::Build(*layout_, EditBuffer());
+    TRowValues data = TRowValues::Build(*layout_, EditBuffer());
     bool changed = false;
     for (std::size_t i = 0; i < layout_->Columns.size() && !changed; ++i)
       changed = !data.SameValue(*layout_, int(i), row->Cur);

@@ -196,7 +196,7 @@ void WriteRows(TPacketWriter& w, const TRowList& list) {
   std::uint32_t n = 0;
   for (auto& r : list) {
     if (r->Status == usDeleted || r->Pending) continue;
-    w.WriteBlock(r->Cur.Bytes());
+    w.WriteBlock(r->Cur.Block(*r->Layout));
     for (std::uint32_t k = 0; k < r->Layout->NestedCount; ++k) WriteRows(w, r->Details[k]);
     ++n;
   }
@@ -212,7 +212,7 @@ void ReadRows(TPacketReader& r, TRowStore& store, const TRecordLayout& layout, T
   if (topCount) *topCount = n;
   list.reserve(list.size() + n);
   for (std::uint32_t i = 0; i < n; ++i) {
-    TRowData data = TRowData::FromBytes(layout, r.ReadBlock());
+    TRowValues data = TRowValues::FromBlock(layout, r.ReadBlock());
     TRowNode* p = TRowStore::PushLoaded(list, store.NewRow(layout, std::move(data), parent));
     for (const TColumn& c : layout.Columns)
       if (c.Storage == TStorage::Nested) ReadRows(r, store, *c.Nested, p->Details[c.Slot], p, nullptr);
@@ -281,15 +281,15 @@ void WriteDeltaRows(TPacketWriter& w, const TRowList& list, std::vector<TRowNode
     switch (r.Status) {
       case usInserted:
         w.WriteByte(ukInsert);
-        w.WriteBlock(r.Cur.Bytes());
+        w.WriteBlock(r.Cur.Block(layout));
         break;
       case usDeleted:
         w.WriteByte(ukDelete);
-        w.WriteBlock(r.Orig.Empty() ? r.Cur.Bytes() : r.Orig.Bytes());
+        w.WriteBlock((r.Orig.Empty() ? r.Cur : r.Orig).Block(layout));
         break;
       case usModified: {
         w.WriteByte(ukModify);
-        w.WriteBlock(r.Orig.Bytes());
+        w.WriteBlock(r.Orig.Block(layout));
         // The changed fields: a mask, and their new values (others null).
         std::string mask(layout.NullBytes, '\0');
         std::vector<Variant> values(layout.Columns.size(), Null());
@@ -306,7 +306,7 @@ void WriteDeltaRows(TPacketWriter& w, const TRowList& list, std::vector<TRowNode
       }
       default:
         w.WriteByte(dkUnchanged);
-        w.WriteBlock(r.Cur.Bytes());
+        w.WriteBlock(r.Cur.Block(layout));
         break;
     }
     for (std::uint32_t k = 0; k < layout.NestedCount; ++k) {

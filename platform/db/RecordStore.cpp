@@ -9,8 +9,6 @@
 
 namespace vcl {
 
-namespace {
-
 std::uint32_t FixedWidth(TStorage s) {
   switch (s) {
     case TStorage::Int16:
@@ -28,6 +26,8 @@ std::uint32_t FixedWidth(TStorage s) {
       return 0;
   }
 }
+
+namespace {
 
 bool IsVar(TStorage s) { return s == TStorage::Ansi || s == TStorage::Wide || s == TStorage::Bytes; }
 
@@ -99,6 +99,7 @@ TColumn& TRecordLayout::Add(const AnsiString& name, TFieldType type, Integer siz
 void TRecordLayout::Finish() {
   NullBytes = std::uint32_t((Columns.size() + 7) / 8);
   FixedSize = VarCount = NestedCount = 0;
+  Widths.assign(Columns.size(), 0);
   for (std::size_t i = 0; i < Columns.size(); ++i) {
     TColumn& c = Columns[i];
     if (c.Name.empty()) throw EDatabaseError("Field name missing");
@@ -111,6 +112,7 @@ void TRecordLayout::Finish() {
       c.Slot = VarCount++;
     } else {
       c.Slot = FixedSize;
+      Widths[i] = Byte(FixedWidth(c.Storage));
       FixedSize += FixedWidth(c.Storage);
     }
   }
@@ -226,6 +228,15 @@ TRowData TRowData::Build(const TRecordLayout& layout, const std::vector<Variant>
 }
 
 TRowData TRowData::FromBytes(const TRecordLayout& layout, std::string_view bytes) {
+  Check(layout, bytes);
+  TRowData r;
+  r.size_ = std::uint32_t(bytes.size());
+  r.data_ = std::make_unique_for_overwrite<Byte[]>(bytes.size());
+  std::memcpy(r.data_.get(), bytes.data(), bytes.size());
+  return r;
+}
+
+void TRowData::Check(const TRecordLayout& layout, std::string_view bytes) {
   const std::size_t header = layout.HeaderSize();
   if (bytes.size() < header) throw EDatabaseError("Corrupt data packet: record shorter than its fields");
   const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
@@ -255,11 +266,6 @@ TRowData TRowData::FromBytes(const TRecordLayout& layout, std::string_view bytes
         throw EDatabaseError("Corrupt data packet: value longer than field '" + c.Name + "'");
     }
   }
-  TRowData r;
-  r.size_ = std::uint32_t(bytes.size());
-  r.data_ = std::make_unique_for_overwrite<Byte[]>(bytes.size());
-  std::memcpy(r.data_.get(), bytes.data(), bytes.size());
-  return r;
 }
 
 bool TRowData::IsNull(const TRecordLayout& layout, int column) const {
@@ -272,7 +278,14 @@ Variant TRowData::Get(const TRecordLayout& layout, int column) const {
   if (c.Storage == TStorage::Nested) return Variant();
   if (IsNull(layout, column)) return Null();
   const Byte* p = data_.get();
-  const Byte* slot = p + layout.NullBytes + c.Slot;
+  if (FixedWidth(c.Storage) > 0) return DecodeCell(c, p + layout.NullBytes + c.Slot);
+  const Byte* offsets = p + layout.NullBytes + layout.FixedSize;
+  std::uint32_t start = c.Slot == 0 ? 0 : Load<std::uint32_t>(offsets + 4 * (c.Slot - 1));
+  std::uint32_t end = Load<std::uint32_t>(offsets + 4 * c.Slot);
+  return DecodeCell(c, {reinterpret_cast<const char*>(p + layout.HeaderSize() + start), end - start});
+}
+
+Variant DecodeCell(const TColumn& c, const Byte* slot) {
   switch (c.Storage) {
     case TStorage::Int16:
       if (c.DataType == ftWord) return Variant(static_cast<unsigned short>(Load<std::uint16_t>(slot)));
@@ -289,19 +302,18 @@ Variant TRowData::Get(const TRecordLayout& layout, int column) const {
       return Variant(Currency::FromScaled(Load<std::int64_t>(slot)));
     case TStorage::Bool:
       return Variant(*slot != 0);
-    default: {
-      const Byte* offsets = p + layout.NullBytes + layout.FixedSize;
-      std::uint32_t start = c.Slot == 0 ? 0 : Load<std::uint32_t>(offsets + 4 * (c.Slot - 1));
-      std::uint32_t end = Load<std::uint32_t>(offsets + 4 * c.Slot);
-      const char* s = reinterpret_cast<const char*>(p + layout.HeaderSize() + start);
-      if (c.Storage == TStorage::Wide) {
-        WideString w((end - start) / 2, u'\0');
-        std::memcpy(w.data(), s, w.size() * 2);
-        return Variant(std::move(w));
-      }
-      return Variant(AnsiString(s, end - start));
-    }
+    default:
+      return Variant();
   }
+}
+
+Variant DecodeCell(const TColumn& c, std::string_view bytes) {
+  if (c.Storage == TStorage::Wide) {
+    WideString w(bytes.size() / 2, u'\0');
+    std::memcpy(w.data(), bytes.data(), w.size() * 2);
+    return Variant(std::move(w));
+  }
+  return Variant(AnsiString(bytes));
 }
 
 void TRowData::Unpack(const TRecordLayout& layout, std::vector<Variant>& values) const {
@@ -350,7 +362,7 @@ void Renumber(TRowList& list) {
 
 }  // namespace
 
-std::unique_ptr<TRowNode> TRowStore::NewRow(const TRecordLayout& layout, TRowData data, TRowNode* parent) {
+std::unique_ptr<TRowNode> TRowStore::NewRow(const TRecordLayout& layout, TRowValues data, TRowNode* parent) {
   auto row = std::make_unique<TRowNode>();
   row->Cur = std::move(data);
   row->Parent = parent;
@@ -409,7 +421,7 @@ void TRowStore::Unlogged(TRowNode* row) {
   if (--row->Logged == 0) --changedRows_;
 }
 
-void TRowStore::PostInsert(TRowNode* row, TRowData data) {
+void TRowStore::PostInsert(TRowNode* row, TRowValues data) {
   Notify([row](TRowListener* l) { l->RowChanging(row); });
   row->Cur = std::move(data);
   row->Pending = false;
@@ -422,7 +434,7 @@ void TRowStore::DiscardPending(TRowNode* row) {
   Remove(row);
 }
 
-void TRowStore::Modify(TRowNode* row, TRowData data) {
+void TRowStore::Modify(TRowNode* row, TRowValues data) {
   Notify([row](TRowListener* l) { l->RowChanging(row); });
   Log({row, TOp::Modify, row->Status, row->Cur, ++group_});
   if (row->Status == usUnmodified) {
@@ -508,7 +520,7 @@ void TRowStore::Undo(TChange& c) {
       break;
     case TOp::Modify:
       c.Row->Cur = std::move(c.PrevCur);
-      if (c.PrevStatus == usUnmodified) c.Row->Orig = TRowData();
+      if (c.PrevStatus == usUnmodified) c.Row->Orig = TRowValues();
       c.Row->Status = c.PrevStatus;
       break;
     case TOp::Delete:
@@ -565,7 +577,7 @@ void TRowStore::MergeChangeLog() {
       deleted.insert(c.Row);
     } else {
       c.Row->Status = usUnmodified;
-      c.Row->Orig = TRowData();
+      c.Row->Orig = TRowValues();
     }
   }
   log_.clear();

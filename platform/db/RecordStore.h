@@ -1,12 +1,12 @@
 // The rows of a client dataset and its change log, shared by every cursor
 // over them (the dataset, its nested datasets and its clones).
 //
-// A row is one compact byte block laid out by its level's TRecordLayout:
+// In a data packet a row is one byte block (TRowData) laid out by its
+// level's TRecordLayout:
 //   null flags (one bit per column) | fixed-size values | end offsets of the
 //   variable-size values (u32 each) | the variable-size bytes
-// Integers and floats are little-endian. The same block travels in data
-// packets, so reading a packet validates and copies rows without decoding
-// every value.
+// Integers and floats are little-endian. In memory a row keeps only what
+// its cells hold (TRowValues): null and empty cells cost one bit each.
 #pragma once
 
 #include <algorithm>
@@ -59,6 +59,7 @@ struct TRecordLayout {
   std::uint32_t FixedSize = 0;
   std::uint32_t VarCount = 0;
   std::uint32_t NestedCount = 0;
+  std::vector<Byte> Widths;  // per column: the fixed width, 0 for variable-size and nested columns
 
   // Adds a column; call Finish when all are added.
   TColumn& Add(const AnsiString& name, TFieldType type, Integer size, Byte flags = 0);
@@ -71,6 +72,11 @@ struct TRecordLayout {
 };
 
 TStorage StorageOf(TFieldType type);
+// The width of a fixed-size value, 0 for variable-size and nested storage.
+std::uint32_t FixedWidth(TStorage s);
+// The value of a fixed-size cell at slot, and of a variable-size cell's bytes.
+Variant DecodeCell(const TColumn& column, const Byte* slot);
+Variant DecodeCell(const TColumn& column, std::string_view bytes);
 
 // One row's byte block.
 class TRowData {
@@ -87,6 +93,8 @@ class TRowData {
   // Copies bytes after checking them against the layout; raises
   // EDatabaseError naming the fault when they do not fit.
   static TRowData FromBytes(const TRecordLayout& layout, std::string_view bytes);
+  // Raises as FromBytes does, without copying.
+  static void Check(const TRecordLayout& layout, std::string_view bytes);
 
   bool Empty() const { return size_ == 0; }
   std::string_view Bytes() const { return {reinterpret_cast<const char*>(data_.get()), size_}; }
@@ -104,12 +112,49 @@ class TRowData {
   std::uint32_t size_ = 0;
 };
 
+// One row's values in memory:
+//   size:u32 | null flags | stored flags (one bit per column each) | the
+//   stored values in column order
+// A cell is stored when it is not null and not an empty text: a fixed-size
+// value takes its width, a variable-size one a length (LEB128) and its
+// bytes. A default-constructed row is all null.
+class TRowValues {
+ public:
+  TRowValues() = default;
+  TRowValues(const TRowValues& other) { *this = other; }
+  TRowValues& operator=(const TRowValues& other);
+  TRowValues(TRowValues&&) noexcept = default;
+  TRowValues& operator=(TRowValues&&) noexcept = default;
+
+  // As TRowData::Build.
+  static TRowValues Build(const TRecordLayout& layout, const std::vector<Variant>& values);
+  // From a packet's block, checked as TRowData::FromBytes checks it.
+  static TRowValues FromBlock(const TRecordLayout& layout, std::string_view block);
+  // The packet's block of the values.
+  std::string Block(const TRecordLayout& layout) const;
+
+  bool Empty() const { return !data_; }
+  std::uint32_t Size() const;  // bytes held
+
+  bool IsNull(const TRecordLayout& layout, int column) const;
+  Variant Get(const TRecordLayout& layout, int column) const;
+  void Unpack(const TRecordLayout& layout, std::vector<Variant>& values) const;
+  bool SameValue(const TRecordLayout& layout, int column, const TRowValues& other) const;
+
+ private:
+  static TRowValues FromTrustedBlock(const TRecordLayout& layout, std::string_view block);
+  bool Stored(const TRecordLayout& layout, int column) const;
+  // The stored bytes of a column (empty when not stored).
+  std::string_view Cell(const TRecordLayout& layout, int column) const;
+  std::unique_ptr<Byte[]> data_;
+};
+
 struct TRowNode;
 using TRowList = std::vector<std::unique_ptr<TRowNode>>;
 
 struct TRowNode {
-  TRowData Cur;
-  TRowData Orig;                        // the values before the first change, for a modified row
+  TRowValues Cur;
+  TRowValues Orig;                      // the values before the first change, for a modified row
   std::unique_ptr<TRowList[]> Details;  // one list per nested column
   TRowNode* Parent = nullptr;
   const TRecordLayout* Layout = nullptr;  // the layout of the row's level
@@ -157,7 +202,7 @@ class TRowStore {
   TRowList& Top() { return top_; }
 
   // A new row (not yet in any list) with the given values.
-  std::unique_ptr<TRowNode> NewRow(const TRecordLayout& layout, TRowData data, TRowNode* parent);
+  std::unique_ptr<TRowNode> NewRow(const TRecordLayout& layout, TRowValues data, TRowNode* parent);
   // Appends packet rows to a list (no change log entry).
   TRowNode* AppendLoaded(TRowList& list, std::unique_ptr<TRowNode> row);
 
@@ -166,9 +211,9 @@ class TRowStore {
   // Delete deletes the row and every row under it; a row inserted since the
   // last merge vanishes together with its log entries.
   TRowNode* InsertPending(TRowList& list, std::size_t position, std::unique_ptr<TRowNode> row);
-  void PostInsert(TRowNode* row, TRowData data);
+  void PostInsert(TRowNode* row, TRowValues data);
   void DiscardPending(TRowNode* row);
-  void Modify(TRowNode* row, TRowData data);
+  void Modify(TRowNode* row, TRowValues data);
   void Delete(TRowNode* row);
 
   int ChangeCount() const;
@@ -195,7 +240,7 @@ class TRowStore {
     TRowNode* Row;
     TOp Op;
     TUpdateStatus PrevStatus;
-    TRowData PrevCur;
+    TRowValues PrevCur;
     std::uint32_t Group;
   };
   void Purge(TRowNode* row);   // drops log entries of row and the rows under it
