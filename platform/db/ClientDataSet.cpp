@@ -163,6 +163,7 @@ void TCustomClientDataSet::EmptyDataSet() {
   std::vector<TRowNode*> rows;
   for (auto& r : *list)
     if (r->Status != usDeleted) rows.push_back(r.get());
+  store_->Touch();  // the views are rebuilt once, not row by row
   for (TRowNode* r : rows) store_->Delete(r);
   RefreshAll();
 }
@@ -220,28 +221,14 @@ bool TCustomClientDataSet::Accept(TRowNode* row) {
   if (row->Pending) return row == pending_;
   if (!Filtered() || (!filterExpr_ && !OnFilterRecord)) return true;
   if (row == pending_) return true;
-  TRowNode* saved = readRow_;
-  readRow_ = row;
-  InvalidateCalc();
-  bool accept = true;
-  try {
-    if (filterExpr_) {
+  return ReadingRow(row, [&] {
+    bool accept = true;
+    if (filterExpr_)
       accept = filterExpr_->Evaluate([this](const AnsiString& name) { return FieldByName(name)->Value(); },
                                      FilterOptions());
-    }
-    if (accept && OnFilterRecord) {
-      TDataSetState s = State();
-      (void)s;
-      OnFilterRecord(this, accept);
-    }
-  } catch (...) {
-    readRow_ = saved;
-    InvalidateCalc();
-    throw;
-  }
-  readRow_ = saved;
-  InvalidateCalc();
-  return accept;
+    if (accept && OnFilterRecord) OnFilterRecord(this, accept);
+    return accept;
+  });
 }
 
 void TCustomClientDataSet::MarkDirty() {
@@ -666,19 +653,13 @@ bool TCustomClientDataSet::Locate(const AnsiString& keyFields, const Variant& ke
   }
   EnsureView();
   for (std::size_t i = 0; i < view_.size(); ++i) {
-    readRow_ = view_[i];
-    InvalidateCalc();
-    bool match = true;
-    try {
-      for (std::size_t k = 0; k < fields.size() && match; ++k)
-        match = KeyMatches(fields[k]->Value(), keys[k], options);
-    } catch (...) {
-      readRow_ = nullptr;
-      throw;
-    }
-    readRow_ = nullptr;
+    bool match = ReadingRow(view_[i], [&] {
+      bool same = true;
+      for (std::size_t k = 0; k < fields.size() && same; ++k)
+        same = KeyMatches(fields[k]->Value(), keys[k], options);
+      return same;
+    });
     if (match) {
-      InvalidateCalc();
       if (int(i) != cur_) {
         if (BeforeScroll) BeforeScroll(this);
         cur_ = int(i);
@@ -688,7 +669,6 @@ bool TCustomClientDataSet::Locate(const AnsiString& keyFields, const Variant& ke
       return true;
     }
   }
-  InvalidateCalc();
   return false;
 }
 
@@ -712,12 +692,11 @@ Variant TCustomClientDataSet::Lookup(const AnsiString& keyFields, const Variant&
   EnsureView();
   Variant result = Null();
   for (TRowNode* row : view_) {
-    readRow_ = row;
-    InvalidateCalc();
-    bool match = true;
-    for (std::size_t k = 0; k < fields.size() && match; ++k)
-      match = KeyMatches(fields[k]->Value(), keys[k], {});
-    if (match) {
+    bool found = ReadingRow(row, [&] {
+      bool match = true;
+      for (std::size_t k = 0; k < fields.size() && match; ++k)
+        match = KeyMatches(fields[k]->Value(), keys[k], {});
+      if (!match) return false;
       if (results.size() == 1) {
         result = results[0]->Value();
       } else {
@@ -725,11 +704,10 @@ Variant TCustomClientDataSet::Lookup(const AnsiString& keyFields, const Variant&
         for (TField* f : results) values.push_back(f->Value());
         result = VarArrayOf(std::move(values));
       }
-      break;
-    }
+      return true;
+    });
+    if (found) break;
   }
-  readRow_ = nullptr;
-  InvalidateCalc();
   return result;
 }
 

@@ -148,6 +148,24 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   TRowList* ParentList();
   TCustomClientDataSet* MasterCursor();
   bool Accept(TRowNode* row);
+  // Runs f with the fields reading row, then restores what they read.
+  template <class F>
+  auto ReadingRow(TRowNode* row, F&& f) {
+    struct Restore {
+      TCustomClientDataSet* ds;
+      TRowNode* row;
+      bool other;
+      ~Restore() {
+        ds->readRow_ = row;
+        ds->readingOtherRow_ = other;
+        ds->InvalidateCalc();
+      }
+    } restore{this, readRow_, readingOtherRow_};
+    readRow_ = row;
+    readingOtherRow_ = true;
+    InvalidateCalc();
+    return f();
+  }
   void BuildSortKeys();
   void ChangeOrder(const AnsiString& fieldNames, const AnsiString& indexName);
   void Reposition(TRowNode* row);

@@ -406,7 +406,7 @@ Variant TDataSet::GetFieldValue(const TField* field) {
     if (!calcValid_ && state_ != dsCalcFields) CalculateFields();
     return calcBuffer_.at(std::size_t(field->calcSlot_));
   }
-  if ((state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields) &&
+  if (!readingOtherRow_ && (state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields) &&
       std::size_t(field->column_) < editBuffer_.size())
     return editBuffer_[std::size_t(field->column_)];
   return ReadField(field);

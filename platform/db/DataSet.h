@@ -188,6 +188,9 @@ class TDataSet : public TComponent {
   void CheckActive() const;
   void CheckInactive() const;
   bool opening_ = false;
+  // Set while the fields read a row other than the current one (filters,
+  // searches): they show its stored values, never the edit buffer.
+  bool readingOtherRow_ = false;
 
  private:
   friend class TDataSource;

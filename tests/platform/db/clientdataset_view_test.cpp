@@ -277,4 +277,43 @@ TEST(ClientDataSetView, NestedViewsAndTheirClonesFollowTheMaster) {
   EXPECT_EQ(body->RecordCount(), 3);
 }
 
+// While a dataset edits a record, its filter and Lookup read the other rows'
+// stored values, not the record being edited.
+TEST(ClientDataSetView, FilterAndLookupReadStoredRowsWhileEditing) {
+  Rows r;
+  for (int q : {2, 3}) Add(r.ds, "k" + std::to_string(q), q);
+  r.ds.SetFilter("Qty >= 2");
+  r.ds.SetFiltered(true);
+  TClientDataSet clone(nullptr);
+  clone.CloneCursor(&r.ds, true);
+  r.ds.First();
+  r.ds.Edit();
+  r.ds.FieldByName("Qty")->SetAsInteger(1);
+  EXPECT_EQ(r.ds.Lookup("Qty", Variant(3), "Key").AsString(), "k3");
+  EXPECT_TRUE(r.ds.Lookup("Qty", Variant(1), "Key").IsNull());
+  Add(clone, "k4", 4);  // posted by another cursor while this one edits
+  EXPECT_EQ(r.ds.FieldByName("Qty")->AsInteger(), 1);
+  r.ds.Cancel();
+  EXPECT_EQ(Take(r.ds).rows, (std::vector<std::string>{"k2:2", "k3:3", "k4:4"}));
+}
+
+// Emptying a large dataset rebuilds the views once: every row is gone from
+// the dataset and its clone, and the deletes are in the change log.
+TEST(ClientDataSetView, EmptyDataSetEmptiesEveryView) {
+  Rows r;
+  for (int i = 0; i < 2000; ++i) Add(r.ds, "k" + std::to_string(i), i % 10);
+  r.ds.MergeChangeLog();
+  TClientDataSet sorted(nullptr);
+  sorted.CloneCursor(&r.ds, true);
+  sorted.SetIndexFieldNames("Qty");
+  r.ds.EmptyDataSet();
+  EXPECT_EQ(r.ds.RecordCount(), 0);
+  EXPECT_EQ(sorted.RecordCount(), 0);
+  EXPECT_EQ(r.ds.ChangeCount(), 2000);
+  r.ds.CancelUpdates();
+  EXPECT_EQ(sorted.RecordCount(), 2000);
+  sorted.First();
+  EXPECT_EQ(sorted.FieldByName("Qty")->AsInteger(), 0);
+}
+
 }  // namespace
