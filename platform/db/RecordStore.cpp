@@ -362,13 +362,28 @@ void Renumber(TRowList& list) {
 
 }  // namespace
 
+// The lists are allocated without an array's count header: the row keeps
+// their count.
+void TRowNode::MakeDetails(std::uint32_t count) {
+  if (count > 0xFFFF) throw EDatabaseError("Too many dataset fields");
+  Details = std::allocator<TRowList>().allocate(count);
+  for (std::uint32_t k = 0; k < count; ++k) new (&Details[k]) TRowList();
+  DetailCount = std::uint16_t(count);
+}
+
+TRowNode::~TRowNode() {
+  if (Details == nullptr) return;
+  for (std::uint16_t k = 0; k < DetailCount; ++k) Details[k].~TRowList();
+  std::allocator<TRowList>().deallocate(Details, DetailCount);
+}
+
 std::unique_ptr<TRowNode> TRowStore::NewRow(const TRecordLayout& layout, TRowValues data, TRowNode* parent) {
   auto row = std::make_unique<TRowNode>();
   row->Cur = std::move(data);
   row->Parent = parent;
   row->Layout = &layout;
   row->Id = nextId_++;
-  if (layout.NestedCount > 0) row->Details = std::make_unique<TRowList[]>(layout.NestedCount);
+  if (layout.NestedCount > 0) row->MakeDetails(layout.NestedCount);
   return row;
 }
 

@@ -153,9 +153,16 @@ struct TRowNode;
 using TRowList = std::vector<std::unique_ptr<TRowNode>>;
 
 struct TRowNode {
+  TRowNode() = default;
+  TRowNode(const TRowNode&) = delete;
+  TRowNode& operator=(const TRowNode&) = delete;
+  ~TRowNode();
+  // Gives the row one (empty) list per nested column.
+  void MakeDetails(std::uint32_t count);
+
   TRowValues Cur;
-  TRowValues Orig;                      // the values before the first change, for a modified row
-  std::unique_ptr<TRowList[]> Details;  // one list per nested column
+  TRowValues Orig;              // the values before the first change, for a modified row
+  TRowList* Details = nullptr;  // one list per nested column (DetailCount)
   TRowNode* Parent = nullptr;
   const TRecordLayout* Layout = nullptr;  // the layout of the row's level
   std::uint64_t Seq = 0;                  // rises along the row's list: the list's order without a search
@@ -163,6 +170,7 @@ struct TRowNode {
   std::uint32_t Logged = 0;  // change log entries of the row
   TUpdateStatus Status = usUnmodified;
   bool Pending = false;  // inserted by a cursor that has not posted it yet
+  std::uint16_t DetailCount = 0;
   // The level's list this row is in (its parent's detail list or the top list).
   TRowList* Owner = nullptr;
 };
