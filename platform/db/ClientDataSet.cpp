@@ -50,6 +50,8 @@ void TCustomClientDataSet::AttachStore(std::shared_ptr<TRowStore> store) {
   store_ = std::move(store);
   if (store_) store_->AddListener(this);
   MarkDirty();
+  keepRow_ = nullptr;  // a row of the previous store
+  keepIndex_ = -1;
 }
 
 void TCustomClientDataSet::OpenStore(std::shared_ptr<TRowStore> store) {
@@ -318,7 +320,13 @@ void TCustomClientDataSet::RemoveFromView(int index) {
 }
 
 void TCustomClientDataSet::RowAdded(TRowNode* row) {
-  if (Shows(row) && Accept(row)) InsertIntoView(row);
+  if (!Shows(row)) return;
+  try {
+    if (Accept(row)) InsertIntoView(row);
+  } catch (...) {
+    MarkDirty();  // a failing filter: the next use rebuilds the view (and raises again)
+    throw;
+  }
 }
 
 void TCustomClientDataSet::RowChanging(TRowNode* row) {
@@ -332,7 +340,13 @@ void TCustomClientDataSet::RowChanged(TRowNode* row) {
   if (!Shows(row)) return;
   int old = row == movingRow_ ? movingIndex_ : -1;
   movingRow_ = nullptr;
-  bool shown = Accept(row);
+  bool shown;
+  try {
+    shown = Accept(row);
+  } catch (...) {
+    MarkDirty();
+    throw;
+  }
   if (old < 0) {
     if (shown) InsertIntoView(row);
     return;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -257,9 +258,19 @@ class TRowStore {
   void DeleteTree(TRowNode* row, std::uint32_t group);
   void Log(TChange change);
   void Unlogged(TRowNode* row);  // one entry of row left the log
+  // Tells every listener (a failing one does not keep the others from
+  // hearing), then raises the first failure.
   template <class F>
   void Notify(F f) {
-    for (std::size_t i = 0; i < listeners_.size(); ++i) f(listeners_[i]);
+    std::exception_ptr error;
+    for (std::size_t i = 0; i < listeners_.size(); ++i) {
+      try {
+        f(listeners_[i]);
+      } catch (...) {
+        if (!error) error = std::current_exception();
+      }
+    }
+    if (error) std::rethrow_exception(error);
   }
 
   std::shared_ptr<TRecordLayout> layout_;

@@ -316,4 +316,43 @@ TEST(ClientDataSetView, EmptyDataSetEmptiesEveryView) {
   EXPECT_EQ(sorted.FieldByName("Qty")->AsInteger(), 0);
 }
 
+// A filter that fails on a posted row raises from the post; every other
+// view still hears of the row, and the failing view is right once its
+// filter works again.
+TEST(ClientDataSetView, AFailingFilterLeavesNoViewBehind) {
+  Rows r;
+  for (int q : {1, 2}) Add(r.ds, "k" + std::to_string(q), q);
+  TClientDataSet failing(nullptr), sorted(nullptr);
+  bool fail = false;
+  failing.CloneCursor(&r.ds, true);
+  failing.OnFilterRecord = TFilterRecordEvent::Function([&](TDataSet* d, bool& accept) {
+    if (fail && d->FieldByName("Qty")->AsInteger() == 9) throw EDatabaseError("filter failed");
+    accept = true;
+  });
+  failing.SetFiltered(true);
+  sorted.CloneCursor(&r.ds, true);
+  sorted.SetIndexFieldNames("Qty");
+  fail = true;
+  r.ds.Append();
+  r.ds.FieldByName("Key")->SetAsString("k9");
+  r.ds.FieldByName("Qty")->SetAsInteger(9);
+  EXPECT_THROW(r.ds.Post(), EDatabaseError);
+  r.ds.Cancel();
+  EXPECT_EQ(Take(sorted).rows, (std::vector<std::string>{"k1:1", "k2:2", "k9:9"}));
+  fail = false;
+  EXPECT_EQ(Take(failing).rows, (std::vector<std::string>{"k1:1", "k2:2", "k9:9"}));
+}
+
+// Opening again on new rows (SetData) forgets the rows of the old ones.
+TEST(ClientDataSetView, ReopeningOnNewRowsStartsAfresh) {
+  Rows r;
+  for (int q : {1, 2, 3}) Add(r.ds, "k" + std::to_string(q), q);
+  r.ds.Last();
+  r.ds.SetFilter("Qty > 1");
+  r.ds.SetFiltered(true);
+  r.ds.SetData(r.ds.Data());
+  EXPECT_EQ(Take(r.ds).rows, (std::vector<std::string>{"k2:2", "k3:3"}));
+  EXPECT_EQ(r.ds.RecNo(), 1);
+}
+
 }  // namespace
