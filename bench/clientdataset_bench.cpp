@@ -3,11 +3,15 @@
 // - appending and posting lines in a nested dataset, then editing and
 //   posting each of them, at 1,000 / 10,000 / 100,000 lines: the time per
 //   line may grow by at most 1.5x from the smallest to the largest size;
+// - fetching heads with 5 lines each in packets of 40 to the end, then
+//   scrolling through them, at 1,000 / 10,000 / 100,000 heads (the
+//   provider hands out ready packets, so only the dataset's work is timed):
+//   the same 1.5x per head;
 // - the heads and body lines of the demo change orders (43 and 58 columns,
 //   most of them empty), repeated to 10,000 heads and opened from a data
 //   packet: the heap growth at most 2.5 times the bytes of their values.
-// Sizes are measured in alternating rounds (best of three); a wrong row
-// count or value fails the run.
+// Sizes are measured in alternating rounds (best of three) with a warm
+// allocator; a wrong row count or value fails the run.
 #include <malloc.h>
 #include <time.h>
 
@@ -17,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/automation/Automation.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataPacket.h"
+#include "platform/db/RemoteServer.h"
 #include "standins/appserver/DemoData.h"
 #include "standins/appserver/Schema.h"
 #include "standins/appserver/Storage.h"
@@ -135,6 +141,107 @@ void BenchLines() {
 }
 
 // ---------------------------------------------------------------------------
+// Fetching packets and scrolling
+
+constexpr int kPacket = 40;
+
+// A provider that answers every request with the same packet of 40 heads
+// until it has sent its heads.
+class PacketServer : public TAutoObject {
+ public:
+  PacketServer(Variant packet, int heads) : packet_(std::move(packet)), heads_(heads) {
+    Publish({AutoMethod("AS_GetRecords", &PacketServer::AS_GetRecords)});
+  }
+  Variant AS_GetRecords(const AnsiString&, Integer count, Variant& recsOut, Integer, const Variant&, Variant&,
+                        Variant&) {
+    if (count != kPacket) throw EDatabaseError("packets of 40 expected");
+    int n = std::min(kPacket, heads_ - sent_);
+    sent_ += n;
+    recsOut = n;
+    return n == kPacket ? packet_ : empty_;
+  }
+  void SetEmpty(Variant empty) { empty_ = std::move(empty); }
+
+ private:
+  Variant packet_, empty_;
+  int heads_, sent_ = 0;
+};
+
+Variant HeadPacket(int heads, int lines) {
+  auto body = std::make_shared<TRecordLayout>();
+  body->Add("TB003", ftString, 4);
+  body->Add("TB004", ftString, 20);
+  body->Add("TB008", ftFloat, 0);
+  body->Finish();
+  TRecordLayout head;
+  head.Add("TA001", ftString, 4);
+  head.Add("TA002", ftString, 11);
+  head.Add("Lines", ftDataSet, 0).Nested = body;
+  head.Finish();
+  TPacketWriter w(pkData);
+  w.WriteLayout(head);
+  std::size_t top = w.BeginList();
+  for (int h = 0; h < heads; ++h) {
+    w.WriteBlock(TRowData::Build(head, {Variant("EC01"), Variant("2024" + LineNo(h)), Variant()}).Bytes());
+    std::size_t list = w.BeginList();
+    for (int l = 0; l < lines; ++l)
+      w.WriteBlock(
+          TRowData::Build(*body, {Variant(LineNo(l)), Variant("ITEM-" + LineNo(l)), Variant(1.5)}).Bytes());
+    w.EndList(list, std::uint32_t(lines));
+  }
+  w.EndList(top, std::uint32_t(heads));
+  return w.Finish();
+}
+
+struct FetchTimes {
+  double fetch = 1e9, scroll = 1e9;  // seconds per head, best round
+};
+
+void RunFetch(int heads, FetchTimes& best) {
+  auto server = std::make_shared<PacketServer>(HeadPacket(kPacket, 5), heads);
+  server->SetEmpty(HeadPacket(0, 0));
+  TComponent owner(nullptr);
+  auto* conn = new TLocalConnection(&owner);
+  conn->SetServerObject(Variant(IDispatchPtr(server)));
+  auto* ds = new TClientDataSet(&owner);
+  auto* lines = new TClientDataSet(&owner);
+  ds->ProviderName = "pvdMain";
+  ds->PacketRecords = kPacket;
+  ds->FetchOnDemand = false;
+  ds->SetRemoteServer(conn);
+  double fetch = Seconds([&] {
+    ds->Open();
+    lines->SetDataSetField(static_cast<TDataSetField*>(ds->FieldByName("Lines")));
+    while (ds->GetNextPacket() > 0) {
+    }
+  });
+  Check(ds->RecordCount() == heads, "heads after fetching " + std::to_string(heads));
+  int seen = 0;
+  double scroll = Seconds([&] {
+    for (ds->First(); !ds->Eof(); ds->Next()) seen += lines->RecordCount();
+  });
+  Check(seen == 5 * heads, "lines seen scrolling " + std::to_string(heads) + " heads");
+  best.fetch = std::min(best.fetch, fetch / heads);
+  best.scroll = std::min(best.scroll, scroll / heads);
+}
+
+void BenchFetch() {
+  const int sizes[] = {1000, 10000, 100000};
+  FetchTimes best[3];
+  for (int round = 0; round < 3; ++round)
+    for (int s = 0; s < 3; ++s) RunFetch(sizes[s], best[s]);
+  std::printf("heads with 5 lines fetched in packets of 40 (microseconds per head, best of 3):\n");
+  std::printf("%10s %16s %16s\n", "heads", "fetch", "scroll");
+  for (int s = 0; s < 3; ++s)
+    std::printf("%10d %16.3f %16.3f\n", sizes[s], best[s].fetch * 1e6, best[s].scroll * 1e6);
+  double fetchGrowth = best[2].fetch / best[0].fetch, scrollGrowth = best[2].scroll / best[0].scroll;
+  std::printf("fetch per head, 100,000 against 1,000 heads: %.2fx (target <= 1.5): %s\n", fetchGrowth,
+              fetchGrowth <= 1.5 ? "met" : "NOT met");
+  std::printf("scroll per head, 100,000 against 1,000 heads: %.2fx (target <= 1.5): %s\n", scrollGrowth,
+              scrollGrowth <= 1.5 ? "met" : "NOT met");
+}
+
+// ---------------------------------------------------------------------------
 // Memory of the change order's rows
 
 std::size_t HeapInUse() {
@@ -238,7 +345,13 @@ void BenchMemory() {
 }  // namespace
 
 int main() {
+  // A warm allocator for every size: freed memory stays in the heap rather
+  // than going back to the system, so the larger runs of a later round do
+  // not pay for fresh pages that the smaller ones never needed.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
   BenchLines();
+  BenchFetch();
   BenchMemory();
   if (failed) std::printf("a correctness check failed\n");
   return failed ? 1 : 0;
