@@ -637,7 +637,9 @@ bool TdmBase::CheckBaseLimited(TDataSet* DataSet, const AnsiString& Prefix, Ansi
       throw;
     }
     DataSet->EnableControls();
-    return refused == 0;
+    // The server counted otherwise than the dataset holds: refused, also when
+    // no key could be named.
+    return false;
   } catch (const std::exception& e) {
     LogToProgram(AnsiString(BaseLimitedReadPrefix) + e.what());
     List = "ALL";

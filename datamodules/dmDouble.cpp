@@ -218,9 +218,11 @@ void TdmDouble::CopyMappedHeadFields() {
     if (arrow == AnsiString::npos) continue;
     TField* head = cdsMain->FindField(Trim(pair.substr(0, arrow)));
     TField* body = cdsBody1->FindField(Trim(pair.substr(arrow + 2)));
-    if (head == nullptr || body == nullptr || head->Text() == body->Text()) continue;
+    if (head == nullptr || body == nullptr) continue;
+    const Variant value = head->Value();
+    if (VarSameValue(value, body->Value())) continue;
     if (cdsBody1->State() == dsBrowse) cdsBody1->Edit();
-    SetFieldText(body, head->Text(), false);
+    SetFieldValue(body, value);
   }
 }
 
@@ -328,7 +330,7 @@ void TdmDouble::cdsBody1ReconcileError(TCustomClientDataSet*, EReconcileError* E
   else
     MessageBox(0, text, caption, MB_OK | MB_ICONERROR);
   WriteAlertLog(BodySaveLogName, "Context :" + E->Context);
-  WriteAlertLog(BodySaveLogName, "PreviousError :" + IntToStr(E->ErrorCode));
+  WriteAlertLog(BodySaveLogName, "PreviousError :" + IntToStr(E->PreviousError));
 }
 
 // ---------------------------------------------------------------------------

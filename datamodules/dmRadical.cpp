@@ -109,6 +109,24 @@ void SettleCurrent(TDataSet* ds) {
   ds->Post();
 }
 
+// True when the current row's change counter already holds a change that
+// has not reached the server: a row inserted since the last save, or one
+// whose FLAG differs from its stored value. The settle pass leaves such
+// counters positive, and a save that failed keeps them in the change log;
+// an edit before the retry must not count the row again.
+bool CountedSinceLastSave(TDataSet* ds, TField* flag) {
+  auto* cds = As<TCustomClientDataSet>(ds);
+  if (cds == nullptr || flag == nullptr) return false;
+  switch (cds->UpdateStatus()) {
+    case usInserted:
+      return true;
+    case usModified:
+      return !VarSameValue(flag->OldValue(), flag->Value());
+    default:
+      return false;
+  }
+}
+
 void SettleNested(TDataSet* ds) {
   for (TDataSet* nested : ds->NestedDataSets())
     if (nested->Active()) SettleChangeFlags(nested, true);
@@ -320,6 +338,7 @@ void TdmRadical::StampSystemFields(TDataSet* DataSet) {
   TField* flag = DataSet->FindField("FLAG");
   const Integer value = flag != nullptr ? StrToIntDef(Trim(flag->AsString()), 0) : 0;
   if (value < 0) return;  // stamped already since the last save
+  if (state == dsEdit && CountedSinceLastSave(DataSet, flag)) return;
   if (Today.empty()) FetchServerDate();
   if (Today.empty()) {
     Today = LocalDate();
@@ -585,6 +604,11 @@ void TdmRadical::DateTimeFieldGetText(TField* Sender, AnsiString& Text, bool) {
 // ---------------------------------------------------------------------------
 // Code entry
 
+AnsiString NextCheckCode(const AnsiString& Code) {
+  const AnsiString code = Trim(Code);
+  return ZeroPad(int(code.size()), StrToIntDef(code, 0) + 1);
+}
+
 void TdmRadical::CodeEntry(TField* Sender, const AnsiString& Text, const AnsiString& SysName,
                            const AnsiString& Table, const AnsiString& Code, const Variant& Keys) {
   if (Text.empty()) {
@@ -601,7 +625,7 @@ void TdmRadical::CodeEntry(TField* Sender, const AnsiString& Text, const AnsiStr
   if (!keys.IsArray()) keys = VarArrayOf({keys});
   for (int i = keys.LowBound(1); i <= keys.HighBound(1); ++i)
     keys.PutElement({i}, Variant(ConvertToDB(VarToStr(keys.GetElement({i})))));
-  const AnsiString code = mode == "2" ? IntToStr(StrToIntDef(Code, 0) + 1) : Code;
+  const AnsiString code = mode == "2" ? NextCheckCode(Code) : Code;
   Variant result;
   Broker->F2GetData(Table, code, keys, "", false, true, "", 0, "", "", "", result);
   AnsiString value = converted;

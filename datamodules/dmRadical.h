@@ -63,6 +63,10 @@ class TdmRadical : public vcl::TDataModule {
 
   // --- Virtual operations, in their order.
   virtual void SetDefaultValues() {}
+  // Stamps the system columns of an inserted or edited record and counts the
+  // change in FLAG (kept negative until the save settles it). A record whose
+  // change is already counted and not yet saved (FLAG negative, or settled
+  // by a save that failed) is left alone.
   virtual void StampSystemFields(TDataSet* DataSet);
   virtual bool IsLocalServer() = 0;
 
@@ -196,5 +200,9 @@ bool ApplyUpdatesWithLog(TDataSet* DataSet);
 // dataset every row (filters lifted for the pass), for the head its current
 // record, each after the rows nested in it.
 void SettleChangeFlags(TDataSet* DataSet, bool Nested);
+// The check code after Code, zero-filled to Code's width ("05" gives "06",
+// "63" gives "64", "99" gives "100"): the lookup of setting "2" of the code
+// entry handlers.
+AnsiString NextCheckCode(const AnsiString& Code);
 
 }  // namespace dizo

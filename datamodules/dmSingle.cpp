@@ -59,33 +59,48 @@ void TdmSingle::SetDefaultValues() {
 void TdmSingle::SetKeptFields(const AnsiString& List) {
   if (Trim(List).empty()) return;
   KeptValues.Clear();
+  KeptFieldValues.clear();
   for (int n = 1; n <= TokenCount(List, ","); ++n) {
     const AnsiString name = Trim(GetToken(List, ",", n));
     if (!name.empty()) KeptValues.Add(name + "=" + KeptEmptyValue);
   }
 }
 
+// The stored value is kept beside its text: the display text of a date or a
+// formatted number does not convert back into the field.
 void TdmSingle::SaveKeptValues() {
   for (int i = 0; i < KeptValues.Count(); ++i) {
-    TField* field = cdsMain->FindField(KeptValues.Names(i));
+    const AnsiString name = KeptValues.Names(i);
+    TField* field = cdsMain->FindField(name);
     if (field == nullptr) continue;
-    AnsiString value = KeptEmptyValue;
+    AnsiString text = KeptEmptyValue;
+    Variant value;
     try {
-      if (!field->IsNull()) value = field->Text() + " ";
+      if (!field->IsNull()) {
+        value = field->Value();
+        text = field->AsString() + " ";
+      }
     } catch (const Exception&) {
-      value = KeptEmptyValue;
+      text = KeptEmptyValue;
+      value = Variant();
     }
-    KeptValues.SetValueFromIndex(i, value);
+    KeptValues.SetValueFromIndex(i, text);
+    KeptFieldValues[name] = value;
   }
 }
 
 void TdmSingle::RestoreKeptValues() {
   AutoKeyFlag = false;
   for (int i = 0; i < KeptValues.Count(); ++i) {
-    TField* field = cdsMain->FindField(KeptValues.Names(i));
+    const AnsiString name = KeptValues.Names(i);
+    TField* field = cdsMain->FindField(name);
     if (field == nullptr) continue;
     try {
-      SetFieldText(field, Trim(KeptValues.ValueFromIndex(i)), false);
+      auto kept = KeptFieldValues.find(name);
+      if (kept != KeptFieldValues.end())
+        SetFieldValue(field, kept->second);
+      else
+        SetFieldText(field, Trim(KeptValues.ValueFromIndex(i)), false);
     } catch (const Exception&) {
       // A value that no longer converts is left out; the others still go in.
     }
@@ -94,6 +109,7 @@ void TdmSingle::RestoreKeptValues() {
 
 void TdmSingle::ClearKeptValues() {
   for (int i = 0; i < KeptValues.Count(); ++i) KeptValues.SetValueFromIndex(i, KeptEmptyValue);
+  KeptFieldValues.clear();
 }
 
 void TdmSingle::ApplyPresetValues() {
@@ -300,7 +316,7 @@ void TdmSingle::cdsMainReconcileError(TCustomClientDataSet*, EReconcileError* E,
     const AnsiString log =
         Broker != nullptr && !Broker->ProgramID.empty() ? Broker->ProgramID : AnsiString("DIZO27C");
     WriteAlertLog(log, "Single" + failed + "Context :" + E->Context);
-    WriteAlertLog(log, "Single" + failed + "PreviousError :" + IntToStr(E->ErrorCode));
+    WriteAlertLog(log, "Single" + failed + "PreviousError :" + IntToStr(E->PreviousError));
   } catch (const std::exception&) {
     // The log is for support staff; the user has seen the message.
   }

@@ -10,6 +10,8 @@
 // of the head's loss lines.
 #pragma once
 
+#include <map>
+
 #include "datamodules/dmBase.h"
 #include "kernel/UDFFields.h"
 
@@ -33,7 +35,9 @@ class TdmSingle : public TdmBase {
 
   // --- State.
   bool AutoKeyFlag = false;
-  TStringList KeptValues;  // name=value
+  TStringList KeptValues;  // name=stored value as text, then a blank
+  // The stored values of the kept fields that had one when last saved.
+  std::map<AnsiString, Variant> KeptFieldValues;
   TField* HeadSortField = nullptr;
   TField* MultiSelectField = nullptr;
   int KeyFieldCount = 0;

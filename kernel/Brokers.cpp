@@ -1,6 +1,7 @@
 #include "kernel/Brokers.h"
 
 #include "kernel/MsgDialog.h"
+#include "kernel/knlLog.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -34,6 +35,11 @@ namespace {
 AnsiString ElementText(const Variant& a, int i) {
   if (i < a.LowBound(1) || i > a.HighBound(1)) return {};
   return VarToStr(a[i]);
+}
+
+// A failure the broker goes on after: written to the broker's alert log.
+void LogBrokerFailure(const AnsiString& What, const std::exception& E) {
+  WriteAlertLog(BrokerLogName, What + ": " + E.what());
 }
 }  // namespace
 
@@ -91,7 +97,8 @@ bool TBrokers::ConnectServices() {
       Validator = WorkManager.Invoke("Com_Validator");
       try {
         Validator.Set("ProductID", OwnerProduct());
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        LogBrokerFailure("Validator ProductID", e);
       }
     }
     fetch(csF2Window, F2Window, "Com_F2Window");
@@ -147,13 +154,16 @@ bool TBrokers::LoadSysInfo() {
 
 void TBrokers::SetValidatorContext() {
   if (EDITION == 50) return;
+  // Neither failure stops the call that follows.
   try {
     Validator.Set("ProductID", OwnerProduct());
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogBrokerFailure("Validator ProductID", e);
   }
   try {
     Validator.Set("BaseLimited", GetServerValue("BaseLimited"));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogBrokerFailure("Validator BaseLimited", e);
   }
 }
 
@@ -433,10 +443,13 @@ AnsiString TBrokers::GetProgramName(const AnsiString& ProgramID) {
   CallCounter("SimpleSQL", VarArrayOf({sql, "MB002,MB011,MB012,MB013", DataBase, "N"}), answer);
   if (!VarIsArray(answer) || VarArrayDimCount(answer) != 1 || answer.ElementCount() == 0) return ProgramID;
   const Variant row = answer[answer.LowBound(1)];
-  if (VarArrayDimCount(row) != 1 || row.ElementCount() < 2)
+  if (!VarIsArray(row) || VarArrayDimCount(row) != 1)
     throw EOleError("SimpleSQL answered no row of program names for " + ProgramID);
   const bool english = owner_ != nullptr && owner_->OwnerInterfaceCodePage() == "437";
-  return VarToStr(row[row.LowBound(1) + (english ? 1 : 0)]);
+  // Only the column that is read must be there.
+  const int column = row.LowBound(1) + (english ? 1 : 0);
+  if (column > row.HighBound(1)) return ProgramID;
+  return VarToStr(row[column]);
 }
 
 bool TBrokers::SendNotice(int Kind, const Variant& Data) {
@@ -463,7 +476,8 @@ bool TBrokers::SendNotice(int Kind, const Variant& Data) {
       MsgBox("E", "200128", {});
     else if (answer == 2)
       MsgBox("E", "200129", {});
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogBrokerFailure("SendNotice message", e);
   }
   return queued;
 }

@@ -41,6 +41,8 @@ constexpr Byte csAllServices = 0x0F;
 // value gives the designed packet size, 20, as a packet of no records is
 // no packet.
 constexpr int kDefaultPacketRecords = 20;
+// The alert log of the failures the broker goes on after.
+inline constexpr const char* BrokerLogName = "Class Brokers";
 int MaxRecordFromSetting(const AnsiString& setting, int edition);
 
 // The key fields of QueryMaxSeq: the names of the text that are followed by

@@ -134,11 +134,11 @@ Integer ReadCheckedInteger(TCustomIniFile& ini, const AnsiString& section, const
   return value;
 }
 
-TZaradaIniC::TZaradaIniC(int edition) : WorkDLLPaths(std::make_unique<TStringList>()) { Read(edition); }
+TZaradaIniReader::TZaradaIniReader() : WorkDLLPaths(std::make_unique<TStringList>()) {}
 
-TZaradaIniC::~TZaradaIniC() = default;
+TZaradaIniReader::~TZaradaIniReader() = default;
 
-bool TZaradaIniC::Read(int edition) {
+void TZaradaIniReader::ReadDefaultCodePages(int edition) {
   SysCodePage = SystemCodePageText(GetACP(), edition);
   UICodePage = edition >= 90 ? SysCodePage : AnsiString("936");
   DBCodePage = "936";
@@ -146,25 +146,48 @@ bool TZaradaIniC::Read(int edition) {
     UIMode = InterfaceModeOf(UICodePage, SysCodePage, edition);
     DataMode = DataModeOf(UICodePage, DBCodePage);
   }
+}
 
-  TConfigLocation loc = LocateConfigFile("ClientPath", "ZaradaC.ini");
+bool TZaradaIniReader::LocateIniFile(const AnsiString& rootValueName, const AnsiString& iniName,
+                                     AnsiString& RootPath) {
+  TConfigLocation loc = LocateConfigFile(rootValueName, iniName);
   ProfileType = loc.ProfileType;
   if (!loc.KeyOpened) {
     Status = StatusNoRegistryKey;
     return false;
   }
+  // Without a folder there is no file to read: a bare file name would be
+  // whatever file the current folder holds.
   if (loc.RootPath.empty()) return false;
-  ClientPath = loc.RootPath;
+  RootPath = loc.RootPath;
   ProfilePath = loc.ProfilePath;
   UserFolderName = loc.UserFolderName;
   IniFileName = loc.IniFileName;
+  return true;
+}
+
+void TZaradaIniReader::ReadCodePages(TCustomIniFile& ini, int edition) {
+  ProductVersion = ini.ReadString("ProductVersion", "Version", "");
+  UICodePage = ini.ReadString("CodePage", "UICodePage", edition >= 90 ? SysCodePage : AnsiString("936"));
+  DBCodePage = ini.ReadString("CodePage", "DBCodePage", "936");
+  UIMode = InterfaceModeOf(UICodePage, SysCodePage, edition);
+  DataMode = DataModeOf(UICodePage, DBCodePage);
+}
+
+VCL_IMPLEMENT_CLASS(TZaradaIniReader)
+
+TZaradaIniC::TZaradaIniC(int edition) { Read(edition); }
+
+TZaradaIniC::~TZaradaIniC() = default;
+
+bool TZaradaIniC::Read(int edition) {
+  ReadDefaultCodePages(edition);
+  if (!LocateIniFile("ClientPath", "ZaradaC.ini", ClientPath)) return false;
 
   TMemIniFile ini(IniFileName);
   LangType = ini.ReadString("Client Components", "LangType", "ENG");
-  ProductVersion = ini.ReadString("ProductVersion", "Version", "");
   if (edition >= 90) CreateGifBeforeSendXq = ini.ReadString("UserDefine", "CreateGifBeforeSendXq", "Y");
-  UICodePage = ini.ReadString("CodePage", "UICodePage", edition >= 90 ? SysCodePage : AnsiString("936"));
-  DBCodePage = ini.ReadString("CodePage", "DBCodePage", "936");
+  ReadCodePages(ini, edition);
   SupportCallBack = SupportCallBackOf(ini.ReadString("Server Information", "SupportCallBack", "0"));
   AnsiString hosts = Trim(ini.ReadString("Server Information", "ComputerName", "127.0.0.1"));
   Integer port = ReadCheckedInteger(ini, "Server Information", "ServerPort", 211, 1, 65535);
@@ -174,9 +197,6 @@ bool TZaradaIniC::Read(int edition) {
     PopupMsg = ini.ReadString("TaskMessageCenter Setting", "PopupMsg", "1");
     LoginCheck = ini.ReadString("TaskMessageCenter Setting", "LoginCheck", "0");
   }
-
-  UIMode = InterfaceModeOf(UICodePage, SysCodePage, edition);
-  DataMode = DataModeOf(UICodePage, DBCodePage);
 
   if (!hosts.empty() && hosts.back() == ';') hosts.pop_back();
   std::vector<AnsiString> hostList;

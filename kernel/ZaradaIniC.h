@@ -77,13 +77,14 @@ TConfigLocation LocateConfigFile(const AnsiString& rootValueName, const AnsiStri
 vcl::Integer ReadCheckedInteger(vcl::TCustomIniFile& ini, const AnsiString& section, const AnsiString& key,
                                 vcl::Integer defaultValue, vcl::Integer minValue, vcl::Integer maxValue);
 
-class TZaradaIniC : public vcl::TObject {
-  VCL_CLASS(TZaradaIniC, vcl::TObject)
-  // Reads the registry and "ZaradaC.ini" as the given edition does.
-  explicit TZaradaIniC(int edition = EDITION);
-  ~TZaradaIniC() override;
+// What the client and the server reader share: the configuration's
+// location, its code pages and conversion modes, call-backs, the product
+// version and the work-library folders, and the steps that read them.
+class TZaradaIniReader : public vcl::TObject {
+  VCL_CLASS(TZaradaIniReader, vcl::TObject)
+  TZaradaIniReader();
+  ~TZaradaIniReader() override;
 
-  AnsiString ClientPath;  // ends with a backslash
   AnsiString ProfilePath;
   AnsiString ProfileType = "0";
   AnsiString UserFolderName = "Default";
@@ -94,12 +95,34 @@ class TZaradaIniC : public vcl::TObject {
   Byte DataMode = 0;
   bool SupportCallBack = false;
   AnsiString IniFileName;
-  // Two dimensions: row 0 the host, row 1 the port, one column per host.
-  vcl::OleVariant ServerList;
   AnsiString Status;
-  AnsiString LangType;
   std::unique_ptr<vcl::TStringList> WorkDLLPaths;
   AnsiString ProductVersion;
+
+ protected:
+  // The code pages before any file is read: the system's, the interface's
+  // default for the edition, "936" for the data; edition 9.0 also sets the
+  // modes from them.
+  void ReadDefaultCodePages(int edition);
+  // Finds the INI file through the registry value rootValueName and stores
+  // where it lies; RootPath := the folder (with a backslash). False, with
+  // the status set, when the registry key is missing; false when it names
+  // no folder.
+  bool LocateIniFile(const AnsiString& rootValueName, const AnsiString& iniName, AnsiString& RootPath);
+  // [ProductVersion] Version and the [CodePage] section, then the modes.
+  void ReadCodePages(vcl::TCustomIniFile& ini, int edition);
+};
+
+class TZaradaIniC : public TZaradaIniReader {
+  VCL_CLASS(TZaradaIniC, TZaradaIniReader)
+  // Reads the registry and "ZaradaC.ini" as the given edition does.
+  explicit TZaradaIniC(int edition = EDITION);
+  ~TZaradaIniC() override;
+
+  AnsiString ClientPath;  // ends with a backslash
+  // Two dimensions: row 0 the host, row 1 the port, one column per host.
+  vcl::OleVariant ServerList;
+  AnsiString LangType;
   AnsiString CreateGifBeforeSendXq;
   // The message centre: AutoCheckNewMsg, CheckInterval, PopupMsg, LoginCheck.
   AnsiString AutoCheckNewMsg;

@@ -19,8 +19,7 @@ AnsiString TZaradaIniS::DefaultDBUserName() {
   return name.empty() ? AnsiString("sa") : name;
 }
 
-TZaradaIniS::TZaradaIniS(int edition)
-    : DBSettings(VarArrayCreate({0, 3, 0, 7}, varVariant)), WorkDLLPaths(std::make_unique<TStringList>()) {
+TZaradaIniS::TZaradaIniS(int edition) : DBSettings(VarArrayCreate({0, 3, 0, 7}, varVariant)) {
   Read(edition);
 }
 
@@ -28,27 +27,8 @@ TZaradaIniS::~TZaradaIniS() = default;
 
 bool TZaradaIniS::Read(int edition) {
   const bool e90 = edition >= 90;
-  SysCodePage = SystemCodePageText(GetACP(), edition);
-  UICodePage = e90 ? SysCodePage : AnsiString("936");
-  DBCodePage = "936";
-  if (e90) {
-    UIMode = InterfaceModeOf(UICodePage, SysCodePage, edition);
-    DataMode = DataModeOf(UICodePage, DBCodePage);
-  }
-
-  TConfigLocation loc = LocateConfigFile("ServerPath", "ZaradaS.ini");
-  ProfileType = loc.ProfileType;
-  if (!loc.KeyOpened) {
-    Status = StatusNoRegistryKey;
-    return false;
-  }
-  ServerPath = loc.RootPath;
-  // Without a server folder there is no file to read: a bare "ZaradaS.ini"
-  // would be whatever file the current folder holds.
-  if (ServerPath.empty()) return false;
-  ProfilePath = loc.ProfilePath;
-  UserFolderName = loc.UserFolderName;
-  IniFileName = loc.IniFileName;
+  ReadDefaultCodePages(edition);
+  if (!LocateIniFile("ServerPath", "ZaradaS.ini", ServerPath)) return false;
 
   TMemIniFile ini(IniFileName);
   const char* dbe = "DBE Setting";
@@ -62,9 +42,7 @@ bool TZaradaIniS::Read(int edition) {
   };
   const Integer maxInt = 0x7fffffff;
 
-  ProductVersion = ini.ReadString("ProductVersion", "Version", "");
-  UICodePage = ini.ReadString("CodePage", "UICodePage", e90 ? SysCodePage : AnsiString("936"));
-  DBCodePage = ini.ReadString("CodePage", "DBCodePage", "936");
+  ReadCodePages(ini, edition);
 
   put(dbrMain, 0, str(dbe, "MainAlias", "Razoro"));
   put(dbrMain, 1, str(dbe, "MainUserName", defaultUser));
@@ -107,8 +85,6 @@ bool TZaradaIniS::Read(int edition) {
   AnsiString kind = UpperCase(mainType);
   DBKind = kind == "ORACLE" ? 1 : kind == "DB2" ? 2 : 0;
 
-  UIMode = InterfaceModeOf(UICodePage, SysCodePage, edition);
-  DataMode = DataModeOf(UICodePage, DBCodePage);
   ReadWorkDLLFolders(ini, ServerPath, "S_PKG\\", *WorkDLLPaths);
   return true;
 }

@@ -16,31 +16,18 @@ namespace dizo {
 // Rows of the database-settings table.
 enum TDBSettingRow { dbrMain = 0, dbrTemp = 1, dbrControl = 2, dbrExchange = 3 };
 
-class TZaradaIniS : public vcl::TObject {
-  VCL_CLASS(TZaradaIniS, vcl::TObject)
+class TZaradaIniS : public TZaradaIniReader {
+  VCL_CLASS(TZaradaIniS, TZaradaIniReader)
   // Reads the registry and "ZaradaS.ini" as the given edition does.
   explicit TZaradaIniS(int edition = EDITION);
   ~TZaradaIniS() override;
 
   AnsiString ServerPath;  // ends with a backslash; empty when not set
-  AnsiString ProfilePath;
-  AnsiString ProfileType = "0";
-  AnsiString UserFolderName = "Default";
-  AnsiString UICodePage;
-  AnsiString DBCodePage = "936";
-  AnsiString SysCodePage;
-  Byte UIMode = 0;
-  Byte DataMode = 0;
-  bool SupportCallBack = false;
-  AnsiString IniFileName;
   // Rows 0 to 3 (TDBSettingRow) by columns 0 to 7: alias, user name,
   // password, database type, database name, server or driver name,
   // connection time-out, command time-out (the control row: computer name,
   // server port, client socket port, code order).
   vcl::OleVariant DBSettings;
-  AnsiString Status;
-  std::unique_ptr<vcl::TStringList> WorkDLLPaths;
-  AnsiString ProductVersion;
   // 1 for an "ORACLE" main database, 2 for "DB2", else 0.
   Byte DBKind = 0;
   AnsiString SystemControlAddress;

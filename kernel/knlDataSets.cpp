@@ -159,7 +159,9 @@ void FetchNextPacket(TDataSet* DataSet) {
     DataSet->Last();
     return;
   }
-  if (IsOnLastFetched(cds))
+  // Only past the last fetched record; on it, or before it, the command
+  // moves there (without fetching the rest, as Last would).
+  if (cds->Eof())
     cds->GetNextPacket();
   else
     cds->SetRecNo(cds->RecordCount());
@@ -225,7 +227,7 @@ bool FindEmptyRequiredField(TDataSet* DataSet, const AnsiString& List, TField*& 
     for (const AnsiString& raw : Split(section.substr(colon + 1), ',')) {
       TField* f = DataSet->FindField(Trim(raw));
       if (f == nullptr || f->ReadOnly || !f->Visible || f->FieldKind != fkData) continue;
-      if (Trim(f->AsString()).empty()) {
+      if (Trim(f->Text()).empty()) {
         Field = f;
         return true;
       }
@@ -285,7 +287,8 @@ bool CreateEmptyCopy(TDataSet* Source, TClientDataSet*& Target, TComponent* Owne
     }
     Target->CreateDataSet();
     return true;
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    WriteAlertLog(ReopenLogName, "CreateEmptyCopy " + Source->Name() + ": " + e.Message);
     if (created && Owner == nullptr) {
       delete Target;
       Target = nullptr;
@@ -299,32 +302,24 @@ bool CloneCursorSafe(TCustomClientDataSet* Source, TCustomClientDataSet* Target,
   try {
     Target->CloneCursor(Source, false, false);
     return true;
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    WriteAlertLog(ReopenLogName, "CloneCursor " + Source->Name() + ": " + e.Message);
     return false;
   }
 }
 
 namespace {
 const TClass* FieldClasses() {
-  static const TClass classes[] = {TAutoIncField::StaticClass(),
-                                   TBCDField::StaticClass(),
-                                   TBlobField::StaticClass(),
-                                   TBooleanField::StaticClass(),
-                                   TBytesField::StaticClass(),
-                                   TCurrencyField::StaticClass(),
-                                   TDateField::StaticClass(),
-                                   TDataSetField::StaticClass(),
-                                   TDateTimeField::StaticClass(),
-                                   TFloatField::StaticClass(),
-                                   TIntegerField::StaticClass(),
-                                   TLargeintField::StaticClass(),
-                                   TMemoField::StaticClass(),
-                                   TNumericField::StaticClass(),
-                                   TSmallintField::StaticClass(),
-                                   TStringField::StaticClass(),
-                                   TTimeField::StaticClass(),
-                                   TWordField::StaticClass(),
-                                   nullptr};
+  static const TClass classes[] = {
+      TADTField::StaticClass(),      TAggregateField::StaticClass(), TArrayField::StaticClass(),
+      TAutoIncField::StaticClass(),  TBCDField::StaticClass(),       TBinaryField::StaticClass(),
+      TBlobField::StaticClass(),     TBooleanField::StaticClass(),   TBytesField::StaticClass(),
+      TCurrencyField::StaticClass(), TDateField::StaticClass(),      TDataSetField::StaticClass(),
+      TDateTimeField::StaticClass(), TFloatField::StaticClass(),     TGraphicField::StaticClass(),
+      TIntegerField::StaticClass(),  TLargeintField::StaticClass(),  TMemoField::StaticClass(),
+      TNumericField::StaticClass(),  TObjectField::StaticClass(),    TReferenceField::StaticClass(),
+      TSmallintField::StaticClass(), TStringField::StaticClass(),    TTimeField::StaticClass(),
+      TVarBytesField::StaticClass(), TWordField::StaticClass(),      nullptr};
   return classes;
 }
 }  // namespace

@@ -14,7 +14,7 @@ namespace dizo {
 
 using vcl::AnsiString;
 
-// The daily diagnostic log of failed reopenings.
+// The daily diagnostic log of failed reopenings, copies and clones.
 inline constexpr const char* ReopenLogName = "knlBase-103";
 
 // Every null field: a string field gets "", a small-integer, integer or
@@ -71,11 +71,13 @@ bool IsDuplicateKey(vcl::TCustomClientDataSet* Clone, vcl::TField* Field, const 
 
 // Target (created, owned by Owner, when nullptr) becomes an empty open
 // dataset with a field definition for every data field of Source but the
-// dataset fields (string fields with their size). False when a step failed.
+// dataset fields (string fields with their size). False when a step failed;
+// the failure is written to the log ReopenLogName.
 bool CreateEmptyCopy(vcl::TDataSet* Source, vcl::TClientDataSet*& Target, vcl::TComponent* Owner);
 
 // Target takes a cloned cursor of Source (no reset, settings not kept);
-// false when the clone failed. DataSource is not used.
+// false when the clone failed (written to the log ReopenLogName). DataSource
+// is not used.
 bool CloneCursorSafe(vcl::TCustomClientDataSet* Source, vcl::TCustomClientDataSet* Target,
                      vcl::TDataSource* DataSource = nullptr);
 

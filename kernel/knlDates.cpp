@@ -29,15 +29,15 @@ Int64 DatePart(const AnsiString& text) {
   return ReadDigits(vcl::Trim(text), value) ? value : -1;
 }
 
-// The three parts of a typed date in the order the text holds them. With the
-// separator in the text, the text is cut at it; otherwise the parts lie at
-// the positions of the layout: layouts 2 and 3 start with two 2-digit parts,
-// the others end with them.
+// The three parts of a typed date in the order the text holds them. With a
+// separator the text is cut at it (a text without it has one part, so it is
+// no date); without one the parts lie at the positions of the layout:
+// layouts 2 and 3 start with two 2-digit parts, the others end with them.
 std::array<Int64, 3> SplitDisplayDate(const AnsiString& text, int layout, const AnsiString& separator) {
   const AnsiString sep = separator.substr(0, 1);
   AnsiString rest = vcl::Trim(text);
   std::array<AnsiString, 3> parts;
-  if (!sep.empty() && rest.find(sep) != AnsiString::npos) {
+  if (!sep.empty()) {
     CutToken(rest, sep, parts[0]);
     CutToken(rest, sep, parts[1]);
     parts[2] = rest;
@@ -199,7 +199,8 @@ TDateTime DBDateTimeToDateTime(const AnsiString& Text) {
       !vcl::TryEncodeTime(static_cast<vcl::Word>(part[3]), static_cast<vcl::Word>(part[4]),
                           static_cast<vcl::Word>(part[5]), static_cast<vcl::Word>(part[6]), time))
     return 0;
-  if (part[0] == 0 && part[1] == 0 && part[2] == 0) return time;
+  // Without a whole date the text holds a time of day.
+  if (part[0] == 0 || part[1] == 0 || part[2] == 0) return time;
   TDateTime value = 0;
   if (!TryDate(part[0], part[1], part[2], value) ||
       !vcl::TryEncodeDateTime(static_cast<vcl::Word>(part[0]), static_cast<vcl::Word>(part[1]),

@@ -161,6 +161,8 @@ bool LogException(const vcl::Exception* E, const AnsiString& Context, const Ansi
       line("讯息信息:");
       if (const auto* os = dynamic_cast<const vcl::EOSError*>(E)) {
         line(vcl::Format("EWin32Error Error %.2d: Code: %d, Message: %s", {1, os->ErrorCode, os->Message}));
+      } else if (const auto* io = dynamic_cast<const vcl::EInOutError*>(E)) {
+        line(vcl::Format("EInOutError Error %.2d: Code: %d, Message: %s", {1, io->ErrorCode, io->Message}));
       } else {
         line(vcl::Format("Exception is %s\r\nMessage %.2d: ", {E->ClassName(), 1}) + E->Message);
       }

@@ -209,14 +209,23 @@ AnsiString CutToFieldSize(const AnsiString& Text, int Size) {
   return Text.substr(0, end);
 }
 
+namespace {
+
+// Clears a field's read-only flag for one write and restores it afterwards.
+struct ReadOnlyLift {
+  TField* field;
+  bool saved;
+  explicit ReadOnlyLift(TField* f) : field(f), saved(f->ReadOnly) { field->ReadOnly = false; }
+  ~ReadOnlyLift() { field->ReadOnly = saved; }
+  ReadOnlyLift(const ReadOnlyLift&) = delete;
+  ReadOnlyLift& operator=(const ReadOnlyLift&) = delete;
+};
+
+}  // namespace
+
 bool SetFieldTextOfEdition(TField* Field, const AnsiString& Text, bool UseEditText, int Edition) {
   if (Field == nullptr) return false;
-  struct ReadOnlyLift {
-    TField* field;
-    bool saved;
-    ~ReadOnlyLift() { field->ReadOnly = saved; }
-  } lift{Field, Field->ReadOnly};
-  Field->ReadOnly = false;
+  ReadOnlyLift lift(Field);
 
   TFieldType type = Field->DataType();
   if (UseEditText && (type == ftSmallint || type == ftInteger || type == ftFloat)) {
@@ -225,6 +234,16 @@ bool SetFieldTextOfEdition(TField* Field, const AnsiString& Text, bool UseEditTe
   }
   bool memo = Is<TMemoField>(Field);
   Field->SetAsString(memo && Edition >= 90 ? Text : CutToFieldSize(Text, Field->Size()));
+  return true;
+}
+
+bool SetFieldValue(TField* Field, const Variant& Value) {
+  if (Field == nullptr) return false;
+  ReadOnlyLift lift(Field);
+  if (Value.IsNull() || Value.IsEmpty())
+    Field->Clear();
+  else
+    Field->SetValue(Value);
   return true;
 }
 

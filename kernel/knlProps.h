@@ -107,6 +107,10 @@ AnsiString CutToFieldSize(const AnsiString& Text, int Size);
 // field's string value.
 bool SetFieldText(vcl::TField* Field, const AnsiString& Text, bool UseEditText);
 bool SetFieldTextOfEdition(vcl::TField* Field, const AnsiString& Text, bool UseEditText, int Edition);
+// Writes the stored value Value into Field past its read-only flag (a null
+// or empty value clears it); no text conversion or entry handler is
+// involved. False for no field.
+bool SetFieldValue(vcl::TField* Field, const vcl::Variant& Value);
 // SetFieldText with the field's OnValidate handler detached for the write.
 bool SetFieldTextQuiet(vcl::TField* Field, const AnsiString& Text, bool UseEditText);
 // True when DataSet exists, is open (a failure while asking counts as

@@ -19,7 +19,6 @@ using vcl::GetPropInfo;
 using vcl::PPropInfo;
 using vcl::TStrings;
 
-VCL_IMPLEMENT_ENUM(TDesignType, "dtClient", "dtServer")
 VCL_IMPLEMENT_CLASS(TCodeConverter)
 VCL_PUBLISHED(TCodeConverter) { Prop("DesignType", &TCodeConverter::DesignType); }
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "localisation/DesignType.h"
 #include "localisation/TranslatorU.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Strings.h"
@@ -24,9 +25,6 @@ namespace dizo {
 using vcl::Byte;
 using vcl::TComponent;
 using vcl::Variant;
-
-enum TDesignType { dtClient, dtServer };
-VCL_DECLARE_ENUM(TDesignType)
 
 // What the converter needs of a cell-property string grid (the controls
 // layer implements it): cell texts, hints, fonts and control-information

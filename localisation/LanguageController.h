@@ -27,6 +27,7 @@
 
 #include <memory>
 
+#include "localisation/DesignType.h"
 #include "platform/automation/XMLDOM.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Events.h"
@@ -44,10 +45,6 @@ using vcl::Variant;
 
 using vcl::Exception;
 VCL_EXCEPTION(LanguageControllerError, Exception)
-
-// Which configuration names the language folder and the interface code page.
-enum TDesignType { dtClient, dtServer };
-VCL_DECLARE_ENUM(TDesignType)
 
 // Fired before and after a component gets the texts of its node.
 using TLoadComponentEvent = vcl::TEvent<void(TComponent* xComponent, const IXMLDOMNodePtr& xComponentNode)>;

@@ -744,10 +744,12 @@ void TdmDizo27::cdsMainTA001Validate(TField* Sender) {
       if (!number.empty()) SetFieldText(Head("TA002"), number, true);
       windows->FocusHeadField("TA009");
     }
-    if (windows != nullptr) {
-      windows->SetConfirmAfterSave(ElementText(row, 10) == "Y");
-      windows->SetPrintAfterSave(ElementText(row, 11) == "Y");
-    }
+  }
+  // From the type's row; without one (a cleared type) both are off.
+  if (IDizo27Owner* windows = Windows()) {
+    const bool typed = !type.empty() && row.IsArray();
+    windows->SetConfirmAfterSave(typed && ElementText(row, 10) == "Y");
+    windows->SetPrintAfterSave(typed && ElementText(row, 11) == "Y");
   }
   guard.Release();
 }

@@ -934,8 +934,10 @@ int TCustomClientDataSet::ApplyUpdates(int maxErrors) {
     TRowNode* row = rows[e.Position];
     TCustomClientDataSet* target = ReconcileTarget(row);
     TReconcileAction action = raSkip;
+    const Integer previous = row->LastErrorCode;
+    row->LastErrorCode = e.Code;
     if (target->OnReconcileError) {
-      EReconcileError error(e.Message, e.Code);
+      EReconcileError error(e.Message, e.Code, {}, previous);
       target->readRow_ = nullptr;
       target->Reposition(row);
       target->OnReconcileError(target, &error, TUpdateKind(e.Kind), action);

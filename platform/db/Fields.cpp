@@ -28,8 +28,16 @@ VCL_IMPLEMENT_CLASS(TDateField)
 VCL_IMPLEMENT_CLASS(TTimeField)
 VCL_IMPLEMENT_CLASS(TBlobField)
 VCL_IMPLEMENT_CLASS(TMemoField)
+VCL_IMPLEMENT_CLASS(TGraphicField)
+VCL_IMPLEMENT_CLASS(TBinaryField)
 VCL_IMPLEMENT_CLASS(TBytesField)
+VCL_IMPLEMENT_CLASS(TVarBytesField)
+VCL_IMPLEMENT_CLASS(TAggregateField)
+VCL_IMPLEMENT_CLASS(TObjectField)
+VCL_IMPLEMENT_CLASS(TADTField)
+VCL_IMPLEMENT_CLASS(TArrayField)
 VCL_IMPLEMENT_CLASS(TDataSetField)
+VCL_IMPLEMENT_CLASS(TReferenceField)
 
 TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -428,7 +436,7 @@ AnsiString TMemoField::FormatText(const Variant& value, bool displayText) const 
   return displayText ? AnsiString("(MEMO)") : value.AsString();
 }
 
-Variant TBytesField::Convert(const Variant& value) const {
+Variant TBinaryField::Convert(const Variant& value) const {
   if (value.IsNull() || value.IsEmpty()) return Null();
   AnsiString s = value.AsString();
   if (size_ > 0 && s.size() > std::size_t(size_)) s.resize(std::size_t(size_));
@@ -490,12 +498,14 @@ TClass DefaultFieldClass(TFieldType type) {
     case ftFmtMemo:
       return TMemoField::StaticClass();
     case ftBlob:
-    case ftGraphic:
     case ftTypedBinary:
       return TBlobField::StaticClass();
+    case ftGraphic:
+      return TGraphicField::StaticClass();
     case ftBytes:
-    case ftVarBytes:
       return TBytesField::StaticClass();
+    case ftVarBytes:
+      return TVarBytesField::StaticClass();
     case ftDataSet:
       return TDataSetField::StaticClass();
     default:

@@ -274,6 +274,11 @@ class TBlobField : public TField {
   AnsiString FormatText(const Variant& value, bool displayText) const override;
 };
 
+class TGraphicField : public TBlobField {
+  VCL_CLASS(TGraphicField, TBlobField)
+  explicit TGraphicField(TComponent* AOwner) : TBlobField(AOwner, ftGraphic) {}
+};
+
 class TMemoField : public TBlobField {
   VCL_CLASS(TMemoField, TBlobField)
   explicit TMemoField(TComponent* AOwner) : TBlobField(AOwner, ftMemo) {}
@@ -282,26 +287,77 @@ class TMemoField : public TBlobField {
   AnsiString FormatText(const Variant& value, bool displayText) const override;
 };
 
-class TBytesField : public TField {
-  VCL_CLASS(TBytesField, TField)
-  explicit TBytesField(TComponent* AOwner) : TField(AOwner, ftBytes, 16) {}
+// The base of the fixed and variable binary fields.
+class TBinaryField : public TField {
+  VCL_CLASS(TBinaryField, TField)
   Variant Convert(const Variant& value) const override;
+
+ protected:
+  TBinaryField(TComponent* AOwner, TFieldType type, Integer size) : TField(AOwner, type, size) {}
+};
+
+class TBytesField : public TBinaryField {
+  VCL_CLASS(TBytesField, TBinaryField)
+  explicit TBytesField(TComponent* AOwner) : TBinaryField(AOwner, ftBytes, 16) {}
+
+ protected:
+  TBytesField(TComponent* AOwner, TFieldType type, Integer size) : TBinaryField(AOwner, type, size) {}
+};
+
+class TVarBytesField : public TBytesField {
+  VCL_CLASS(TVarBytesField, TBytesField)
+  explicit TVarBytesField(TComponent* AOwner) : TBytesField(AOwner, ftVarBytes, 16) {}
+};
+
+// An aggregate over the records of a dataset (fkAggregate); its value is
+// computed, never stored.
+class TAggregateField : public TField {
+  VCL_CLASS(TAggregateField, TField)
+  explicit TAggregateField(TComponent* AOwner) : TField(AOwner, ftUnknown, 0) { FieldKind = fkAggregate; }
+  AnsiString Expression;
+};
+
+// The base of the fields whose value is made of other values: abstract data
+// types, arrays, references and nested datasets. Datasets here store only
+// nested datasets; the others are known to the class registry for
+// streaming and cannot be stored in a record.
+class TObjectField : public TField {
+  VCL_CLASS(TObjectField, TField)
+
+ protected:
+  TObjectField(TComponent* AOwner, TFieldType type) : TField(AOwner, type, 0) {}
+};
+
+class TADTField : public TObjectField {
+  VCL_CLASS(TADTField, TObjectField)
+  explicit TADTField(TComponent* AOwner) : TObjectField(AOwner, ftADT) {}
+};
+
+class TArrayField : public TObjectField {
+  VCL_CLASS(TArrayField, TObjectField)
+  explicit TArrayField(TComponent* AOwner) : TObjectField(AOwner, ftArray) {}
 };
 
 // A column holding the rows of a nested dataset.
-class TDataSetField : public TField {
-  VCL_CLASS(TDataSetField, TField)
-  explicit TDataSetField(TComponent* AOwner) : TField(AOwner, ftDataSet, 0) {}
+class TDataSetField : public TObjectField {
+  VCL_CLASS(TDataSetField, TObjectField)
+  explicit TDataSetField(TComponent* AOwner) : TObjectField(AOwner, ftDataSet) {}
   ~TDataSetField() override;
   // The dataset whose DataSetField is this field (nullptr when none).
   TDataSet* NestedDataSet() const { return nested_; }
 
  protected:
+  TDataSetField(TComponent* AOwner, TFieldType type) : TObjectField(AOwner, type) {}
   AnsiString FormatText(const Variant& value, bool displayText) const override { return "(DataSet)"; }
 
  private:
   friend class TDataSet;
   TDataSet* nested_ = nullptr;
+};
+
+class TReferenceField : public TDataSetField {
+  VCL_CLASS(TReferenceField, TDataSetField)
+  explicit TReferenceField(TComponent* AOwner) : TDataSetField(AOwner, ftReference) {}
 };
 
 // The field class of a data type (TStringField for ftString, ...).

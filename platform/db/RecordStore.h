@@ -169,8 +169,11 @@ struct TRowNode {
   std::uint64_t Seq = 0;                  // rises along the row's list: the list's order without a search
   std::uint32_t Id = 0;
   std::uint32_t Logged = 0;  // change log entries of the row
-  TUpdateStatus Status = usUnmodified;
-  bool Pending = false;  // inserted by a cursor that has not posted it yet
+  // The code of the reconcile error of the row's last failed update (0 for
+  // none); handed to the next reconcile error of the row as its previous one.
+  Integer LastErrorCode = 0;
+  TUpdateStatus Status : 8 = usUnmodified;  // a byte: the row stays within 72 bytes
+  bool Pending = false;                     // inserted by a cursor that has not posted it yet
   std::uint16_t DetailCount = 0;
   // The level's list this row is in (its parent's detail list or the top list).
   TRowList* Owner = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/db/SocketConnection.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/automation/Automation.h"
@@ -19,6 +20,8 @@ class SocketTransport {
  public:
   SocketTransport(wire::WireSocket socket, AnsiString peer, int callTimeout)
       : socket_(std::move(socket)), peer_(std::move(peer)), callTimeout_(callTimeout) {}
+
+  void SetCallTimeout(int ms) { callTimeout_ = ms; }
 
   // Sends request and waits for its response (within the call time-out).
   Variant Exchange(const Variant& request, Integer id) {
@@ -103,7 +106,7 @@ class SocketTransport {
   std::mutex mutex_;
   wire::WireSocket socket_;
   AnsiString peer_;
-  int callTimeout_;
+  std::atomic<int> callTimeout_;
   Integer nextId_ = 0;
 };
 
@@ -199,6 +202,7 @@ void TSocketConnection::SetConnectTimeout(int ms) {
 void TSocketConnection::SetCallTimeout(int ms) {
   if (ms < 1) throw EInvalidOperation("Invalid call time-out " + IntToStr(ms));
   callTimeout_ = ms;
+  if (transport_) transport_->SetCallTimeout(ms);  // the open connection's later calls
 }
 
 void TSocketConnection::SetMaxFrameSize(std::size_t bytes) {

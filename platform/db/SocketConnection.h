@@ -64,7 +64,8 @@ class TSocketConnection : public TCustomRemoteServer {
   TComponent* ObjectBroker() const { return objectBroker_; }
   void SetObjectBroker(TComponent* value);
 
-  // Time-outs in milliseconds (at least 1); EInvalidOperation otherwise.
+  // Time-outs in milliseconds (at least 1); EInvalidOperation otherwise. A
+  // new call time-out holds for the open connection's later calls too.
   int ConnectTimeout() const { return connectTimeout_; }
   void SetConnectTimeout(int ms);
   int CallTimeout() const { return callTimeout_; }

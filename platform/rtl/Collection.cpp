@@ -83,7 +83,16 @@ void TCollection::InsertItem(TCollectionItem* item) {
   items_.emplace_back(item);
   item->collection_ = this;
   item->id_ = nextId_++;
-  Notify(item, cnAdded);
+  try {
+    Notify(item, cnAdded);
+  } catch (...) {
+    // Not added after all: the list gives the item back to its caller, which
+    // frees it (Add) or is the item's failing constructor.
+    items_.back().release();
+    items_.pop_back();
+    item->collection_ = nullptr;
+    throw;
+  }
   Changed();
 }
 
@@ -101,8 +110,9 @@ TCollectionItem* TCollection::Add() {
   std::unique_ptr<TObject> made(itemClass_->NewInstance());
   auto* item = dynamic_cast<TCollectionItem*>(made.get());
   if (item == nullptr) throw EInvalidOperation("Invalid collection item class " + itemClass_->ClassName());
-  made.release();
+  // Owned here until the collection has it: a failed insertion frees it.
   if (item->collection_ != this) InsertItem(item);
+  made.release();
   return item;
 }
 

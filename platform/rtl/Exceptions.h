@@ -17,16 +17,15 @@ class Exception : public TObject, public std::exception {
   int HelpContext = 0;
 };
 
-#define VCL_EXCEPTION(Name, Parent)   \
-  class Name : public Parent {        \
-    VCL_CLASS(Name, Parent)           \
-    using Parent::Parent;             \
+#define VCL_EXCEPTION(Name, Parent) \
+  class Name : public Parent {      \
+    VCL_CLASS(Name, Parent)         \
+    using Parent::Parent;           \
   };
 
 // The silent abort: the command loop swallows it without a message.
 VCL_EXCEPTION(EAbort, Exception)
 VCL_EXCEPTION(EConvertError, Exception)
-VCL_EXCEPTION(EInOutError, Exception)
 VCL_EXCEPTION(EVariantError, Exception)
 VCL_EXCEPTION(EDatabaseError, Exception)
 // Text that does not fit a field's or an edit's edit mask.
@@ -61,12 +60,27 @@ class EOSError : public Exception {
   DWORD ErrorCode;
 };
 
-// A reconcile error of one row of an update; carries the server's error code.
+// An input/output operation failed; ErrorCode is the error number (0 when
+// the failure has none, such as a name that is refused before any call).
+class EInOutError : public Exception {
+  VCL_CLASS(EInOutError, Exception)
+  explicit EInOutError(AnsiString message = {}, int errorCode = 0)
+      : Exception(std::move(message)), ErrorCode(errorCode) {}
+  int ErrorCode;
+};
+
+// A reconcile error of one row of an update; carries the server's error
+// code and the code of the error the same row met before it (0 for none).
 class EReconcileError : public EDatabaseError {
   VCL_CLASS(EReconcileError, EDatabaseError)
-  explicit EReconcileError(AnsiString message = {}, int errorCode = 0, AnsiString context = {})
-      : EDatabaseError(std::move(message)), ErrorCode(errorCode), Context(std::move(context)) {}
+  explicit EReconcileError(AnsiString message = {}, int errorCode = 0, AnsiString context = {},
+                           int previousError = 0)
+      : EDatabaseError(std::move(message)),
+        ErrorCode(errorCode),
+        PreviousError(previousError),
+        Context(std::move(context)) {}
   int ErrorCode;
+  int PreviousError;
   AnsiString Context;
 };
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,12 +156,33 @@ long DaysFromCivil(long y, unsigned m, unsigned d) {
 
 }  // namespace
 
+std::string PrivateUserFolder(const std::string& parent) {
+  const uid_t uid = ::getuid();
+  const std::string folder = StripTrailingSlashes(parent) + "/.zarada-" + std::to_string(uid);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    throw EInOutError("Cannot create the private folder " + folder + ". " + ErrorText(errno), errno);
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0)
+    throw EInOutError("Cannot read the private folder " + folder + ". " + ErrorText(errno), errno);
+  // Someone else's folder, a link or one that others may write would let
+  // them see or change this user's files.
+  if (!S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077) != 0)
+    throw EInOutError("The folder " + folder + " is not private to this user (owner, type or rights)");
+  return folder;
+}
+
 std::string DrivesRoot() {
   if (const char* root = std::getenv("DRIVES_ROOT"); root != nullptr && *root != '\0')
     return StripTrailingSlashes(root);
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
     return StripTrailingSlashes(home) + "/.zarada/drives";
-  return "/tmp/.zarada/drives";
+  // Without HOME: the user's home from the user database, else a folder of
+  // the user's own under the temporary folder, never a shared one.
+  if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr &&
+                                                   *user->pw_dir != '\0' &&
+                                                   std::strcmp(user->pw_dir, "/") != 0)
+    return StripTrailingSlashes(user->pw_dir) + "/.zarada/drives";
+  return PrivateUserFolder(StripTrailingSlashes(GetTempPath())) + "/drives";
 }
 
 std::string MapPath(const AnsiString& fileName) {
@@ -340,7 +362,7 @@ AnsiString GetTempPath() {
 AnsiString GetCurrentDir() {
   std::vector<char> buf(PATH_MAX);
   while (::getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) throw EInOutError("Cannot read the current directory. " + ErrorText(errno));
+    if (errno != ERANGE) throw EInOutError("Cannot read the current directory. " + ErrorText(errno), errno);
     buf.resize(buf.size() * 2);
   }
   return buf.data();

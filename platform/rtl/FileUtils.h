@@ -24,8 +24,14 @@
 
 namespace vcl {
 
-// The folder that holds one folder per drive letter.
+// The folder that holds one folder per drive letter: DRIVES_ROOT, else
+// ".zarada/drives" in the user's home (HOME, else the user database), else
+// "drives" in the user's private folder under the temporary folder.
 std::string DrivesRoot();
+// parent + "/.zarada-<uid>", created with rights 0700 when missing; raises
+// EInOutError when it exists but is not a folder of this user that only this
+// user may use (a link, another owner, rights for others).
+std::string PrivateUserFolder(const std::string& parent);
 // The native path of a Windows or POSIX file name. Raises EInOutError for a
 // name with an embedded NUL byte.
 std::string MapPath(const AnsiString& fileName);

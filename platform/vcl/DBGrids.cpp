@@ -149,7 +149,8 @@ TField* TCustomDBGrid::Fields(int index) const {
 AnsiString TCustomDBGrid::ColumnTitle(int index) const {
   if (index < 0 || index >= int(columns_.size())) return {};
   const TColumnInfo& c = columns_[size_t(index)];
-  if (!c.title.empty()) return c.title;
+  if (c.liveTitle != nullptr && !c.liveTitle->empty()) return *c.liveTitle;
+  if (c.liveTitle == nullptr && !c.title.empty()) return c.title;
   return c.field != nullptr ? c.field->DisplayLabel() : c.fieldName;
 }
 
@@ -698,6 +699,7 @@ void TDBGrid::BuildColumns(TDataSet* ds, std::vector<TColumnInfo>& columns) {
     c.field = ds != nullptr && !c.fieldName.empty() ? ds->FindField(c.fieldName) : nullptr;
     c.width = col->Width();
     c.title = col->Title()->Caption;
+    c.liveTitle = &col->Title()->Caption;
     c.alignment = col->Alignment();
     c.readOnly = col->ReadOnly();
     columns.push_back(c);

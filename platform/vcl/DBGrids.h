@@ -126,6 +126,9 @@ class TCustomDBGrid : public TCustomGrid {
     AnsiString fieldName;
     int width = 0;     // pixels; 0: from the field's display width
     AnsiString title;  // empty: the field's display label
+    // The column's own title, read when the title is drawn (a language
+    // package may change it after the columns were built); nullptr: title.
+    const AnsiString* liveTitle = nullptr;
     TField* field = nullptr;
     TAlignment alignment = taLeftJustify;
     bool readOnly = false;

@@ -85,6 +85,13 @@ TMessageForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgD
   label->ShowAccelChar = false;
   label->SetBounds(x, 8, 0, 0);
   label->SetCaption(msg);
+  // A long text wraps at half the screen's width, as the platform's boxes do.
+  const int widest = std::max(200, Screen->Width() / 2);
+  if (label->Width() > widest) {
+    label->WordWrap = true;
+    label->SetBounds(x, 8, widest, 0);
+    label->SetAutoSize(true);  // measured again at that width
+  }
 
   std::vector<TButton*> made;
   for (int k = 0; k <= mbHelp; ++k) {

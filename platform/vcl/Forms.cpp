@@ -253,6 +253,19 @@ void TCustomForm::BringToFront() {
   }
 }
 
+HWND GetDesktopWindow() {
+  static const HWND desktop = AllocateWindowHandle();
+  return desktop;
+}
+
+BOOL SetForegroundWindow(HWND wnd) {
+  auto* form = As<TCustomForm>(FindControl(wnd));
+  if (form == nullptr) return false;
+  form->BringToFront();
+  if (form->Visible()) form->Activate();
+  return true;
+}
+
 void TCustomForm::Activate() {
   if (active_) return;
   TCustomForm* previous = Screen->activeForm_;
@@ -521,6 +534,7 @@ void TApplication::Notification(TComponent* component, TOperation operation) {
 }
 
 AnsiString TApplication::ExeName() const {
+  if (!exeName_.empty()) return exeName_;
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? AnsiString() : exe.string();

@@ -190,6 +190,13 @@ T* CreateForm(Args&&... args) {
 // By class reference, as a class name in a setting names it.
 TCustomForm* CreateForm(TClass formClass, TComponent* owner);
 
+// The desktop's window: a form whose parent handle it is becomes an unowned
+// top-level window.
+HWND GetDesktopWindow();
+// Brings the form with the handle to the front and activates it; false for
+// a handle that is no form of this process.
+BOOL SetForegroundWindow(HWND wnd);
+
 using TExceptionEvent = TEvent<void(TObject* Sender, Exception* E)>;
 
 class TApplication : public TComponent {
@@ -199,7 +206,10 @@ class TApplication : public TComponent {
 
   HWND Handle() const { return handle_; }
   void SetHandle(HWND h) { handle_ = h; }
+  // The running executable's full name, or the name a test set.
   AnsiString ExeName() const;
+  // Tests: the name ExeName gives (empty: the real one again).
+  void SetExeName(const AnsiString& name) { exeName_ = name; }
   AnsiString Title;
   int HintPause = 500;
   int HintHidePause = 2500;
@@ -229,6 +239,7 @@ class TApplication : public TComponent {
   friend class TCustomForm;
   void Notification(TComponent* component, TOperation operation) override;
   HWND handle_;
+  AnsiString exeName_;
   TCustomForm* mainForm_ = nullptr;
   bool terminated_ = false;
   int modalLevel_ = 0;

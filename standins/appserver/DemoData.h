@@ -12,7 +12,7 @@ namespace appserver {
 
 inline constexpr const char* kDemoCompany = "01";
 inline constexpr const char* kDemoDatabase = "DEMO";
-inline constexpr const char* kProgramId = "DIZO27C";
+inline constexpr const char* kProgramId = "DIZO27";
 
 // Fills an empty database that has the schema (one transaction).
 void SeedDemo(Database& db, HashStrength strength = HashStrength::Interactive);

@@ -197,7 +197,7 @@ std::string Element(const char* name, std::string_view text) {
 // The head table of the program that a sign-off form belongs to; nullptr for
 // a form that no program of the company names.
 const TableDef* SignOffHeadTable(Database& db, const std::string& company, const std::string& form) {
-  static const std::pair<const char*, const char*> programs[] = {{"DIZO27C", "BOMTA"}};
+  static const std::pair<const char*, const char*> programs[] = {{"DIZO27", "BOMTA"}};
   auto rows = db.Query("SELECT DISTINCT MQ001 FROM ADMMQ WHERE MQ003=? AND COMPANY=?", {form, company});
   for (const auto& r : rows)
     for (const auto& [program, table] : programs)
@@ -589,7 +589,8 @@ Variant HostServices::F2GetData(std::string_view name, std::string_view code, co
 }
 
 AnsiString HostServices::GetMessage(std::string_view kind, std::string_view number) {
-  std::string k = vcl::UpperCase(kind);
+  // Kinds are case-sensitive: "e" is not "E".
+  std::string k(kind);
   if (k == "T") k = "E";
   auto rows = db_.Query("SELECT MS003 FROM ADMMSG WHERE MS001=? AND MS002=? AND COMPANY=?",
                         {k, std::string(number), id_.company});

@@ -1,10 +1,15 @@
 // appserver --data DIR [--port 211] [--listen 127.0.0.1] [--init-demo]
+//
+// It refuses to start with a data folder that does not exist (unless
+// --init-demo makes it) or with a database file in it that is not a
+// database or holds no tables, naming the file and what to do.
 #include <pthread.h>
 #include <signal.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/rtl/Exceptions.h"
@@ -22,6 +27,48 @@ bool ParsePort(const std::string& text, int& port) {
   return ec == std::errc() && ptr == end && port >= 0 && port <= 65535;
 }
 
+constexpr const char* kUsage =
+    "usage: appserver --data DIR [--port 211] [--listen 127.0.0.1] [--init-demo]\n";
+
+// Every database file of the folder opens and holds tables; otherwise the
+// first that does not, with what to do, on standard error (false).
+bool CheckDataFolder(const std::string& dir) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    std::fprintf(stderr,
+                 "appserver: the data folder %s does not exist (run with --init-demo to create it with the "
+                 "demo database, or name another folder with --data)\n",
+                 dir.c_str());
+    return false;
+  }
+  bool any = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.path().extension() != ".db" || !entry.is_regular_file(ec)) continue;
+    any = true;
+    std::string problem;
+    try {
+      appserver::Database db(entry.path(), false);
+      if (db.Query("SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0].AsInteger() == 0)
+        problem = "holds no tables";
+    } catch (const std::exception& e) {
+      problem = std::string("is not a database (") + e.what() + ")";
+    }
+    if (!problem.empty()) {
+      std::fprintf(stderr,
+                   "appserver: %s %s; remove it and run appserver --data %s --init-demo to create the demo "
+                   "database again\n",
+                   entry.path().c_str(), problem.c_str(), dir.c_str());
+      return false;
+    }
+  }
+  if (!any)
+    std::fprintf(stderr,
+                 "appserver: the data folder %s holds no database (*.db); every login will fail until one "
+                 "is made (--init-demo makes the demo database)\n",
+                 dir.c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,26 +77,32 @@ int main(int argc, char** argv) {
   appserver::ServerOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--data" && i + 1 < argc) {
+    if ((arg == "--data" || arg == "--port" || arg == "--listen") &&
+        (i + 1 >= argc || *argv[i + 1] == 0 || std::strncmp(argv[i + 1], "--", 2) == 0)) {
+      std::fprintf(stderr, "appserver: %s needs a value\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+    if (arg == "--data") {
       dir = argv[++i];
     } else if (arg == "--init-demo") {
       initDemo = true;
-    } else if (arg == "--port" && i + 1 < argc) {
+    } else if (arg == "--port") {
       if (!ParsePort(argv[++i], options.port)) {
         std::fprintf(stderr, "appserver: invalid port '%s'\n", argv[i]);
         return 2;
       }
-    } else if (arg == "--listen" && i + 1 < argc) {
+    } else if (arg == "--listen") {
       options.listen = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: appserver --data DIR [--port 211] [--listen 127.0.0.1] [--init-demo]\n");
+      std::fprintf(stderr, "appserver: unknown option '%.40s'\n%s", arg.c_str(), kUsage);
       return 2;
     }
   }
   if (dir.empty()) {
-    std::fprintf(stderr, "appserver: --data DIR is required\n");
+    std::fprintf(stderr, "appserver: --data DIR is required\n%s", kUsage);
     return 2;
   }
+  if (!initDemo && !CheckDataFolder(dir)) return 2;
   // SIGTERM and SIGINT are taken by sigwait below; every thread inherits the mask.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);

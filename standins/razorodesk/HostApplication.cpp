@@ -1,10 +1,15 @@
 #include "standins/razorodesk/HostApplication.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
+#include "standins/razorodesk/ProgramIds.h"
 #include "standins/razorodesk/ReportWriter.h"
 
 namespace razorodesk {
@@ -45,19 +50,43 @@ void THostApplication::ShowError(const AnsiString& text) {
 
 bool THostApplication::LogIn(const AnsiString& user, const AnsiString& password, const AnsiString& company,
                              const AnsiString& database, AnsiString& message) {
-  try {
-    if (!server_.Connected()) server_.Connect(settings_.ServerHost, settings_.ServerPort);
-    if (server_.Login(user, password, company, database)) {
-      settings_.User = user;
-      settings_.Company = company;
-      settings_.Database = database;
-      Event("login ok " + user);
-      return true;
+  // The server is asked from a thread of its own while the windows go on
+  // painting; both steps are bounded by the host's time-out.
+  struct TAttempt {
+    std::atomic<bool> Done{false};
+    bool Accepted = false;
+    AnsiString Error;
+  } attempt;
+  std::thread worker([&] {
+    try {
+      if (!server_.Connected())
+        server_.Connect(settings_.ServerHost, settings_.ServerPort, settings_.TimeoutSeconds * 1000);
+      attempt.Accepted = server_.Login(user, password, company, database);
+    } catch (const std::exception& e) {
+      attempt.Error = e.what();
+      if (attempt.Error.empty()) attempt.Error = "unknown error";
+    } catch (...) {
+      attempt.Error = "unknown error";  // nothing may leave the thread
     }
+    attempt.Done = true;
+  });
+  while (!attempt.Done) {
+    Application->ProcessMessages();
+    usleep(10 * 1000);
+  }
+  worker.join();
+  if (attempt.Accepted) {
+    settings_.User = user;
+    settings_.Company = company;
+    settings_.Database = database;
+    Event("login ok " + user);
+    return true;
+  }
+  if (attempt.Error.empty()) {
     message =
         "登录失败: 用户名或密码错误, 或用户不属于公司 " + company + " (Login failed: wrong user or password)";
-  } catch (const std::exception& e) {
-    message = AnsiString("登录失败 (Login failed): ") + e.what();
+  } else {
+    message = "登录失败 (Login failed): " + attempt.Error;
     server_.Disconnect();
   }
   Event("login failed " + message);
@@ -65,33 +94,40 @@ bool THostApplication::LogIn(const AnsiString& user, const AnsiString& password,
 }
 
 bool THostApplication::RunLoginWindow() {
-  for (;;) {
-    TLoginForm* form = CreateForm<TLoginForm>(nullptr);
-    AnsiString user, password, company, database;
-    TModalResult result;
-    try {
-      form->edtUser->SetText(settings_.User);
-      form->edtCompany->SetText(settings_.Company);
-      form->edtDatabase->SetText(settings_.Database);
-      form->lblServer->SetCaption("服务器: " + settings_.ServerHost + ":" + IntToStr(settings_.ServerPort));
-      result = form->ShowModal();
-      user = Trim(form->edtUser->Text());
-      password = form->edtPassword->Text();
-      company = Trim(form->edtCompany->Text());
-      database = Trim(form->edtDatabase->Text());
-    } catch (...) {
-      form->Free();
-      throw;
-    }
+  TLoginForm* form = CreateForm<TLoginForm>(nullptr);
+  bool accepted = false;
+  try {
+    form->edtUser->SetText(settings_.User);
+    form->edtCompany->SetText(settings_.Company);
+    form->edtDatabase->SetText(settings_.Database);
+    const AnsiString server = "服务器: " + settings_.ServerHost + ":" + IntToStr(settings_.ServerPort);
+    form->lblServer->SetCaption(server);
+    // The window stays while the login is tried; a failure is shown over it
+    // and the window takes the next try.
+    form->OnCloseQuery = TCloseQueryEvent::Function([&](TObject*, bool& canClose) {
+      if (form->ModalResult() != mrOk) return;
+      const AnsiString user = Trim(form->edtUser->Text()), company = Trim(form->edtCompany->Text()),
+                       database = Trim(form->edtDatabase->Text());
+      form->btnOK->SetEnabled(false);
+      form->lblServer->SetCaption("正在登录 " + settings_.ServerHost + ":" + IntToStr(settings_.ServerPort) +
+                                  " ...");
+      AnsiString message;
+      accepted = LogIn(user, form->edtPassword->Text(), company, database, message);
+      form->btnOK->SetEnabled(true);
+      form->lblServer->SetCaption(server);
+      if (!accepted) {
+        MessageDlg(message, mtError, {mbOK}, 0);
+        form->edtPassword->SetText("");
+        canClose = false;
+      }
+    });
+    form->ShowModal();
+  } catch (...) {
     form->Free();
-    if (result != mrOk) return false;
-    AnsiString message;
-    if (LogIn(user, password, company, database, message)) return true;
-    MessageDlg(message, mtError, {mbOK}, 0);
-    settings_.User = user;
-    settings_.Company = company;
-    settings_.Database = database;
+    throw;
   }
+  form->Free();
+  return accepted;
 }
 
 TMainForm* THostApplication::CreateMainWindow() {
@@ -106,7 +142,8 @@ TMainForm* THostApplication::CreateMainWindow() {
     for (int i = programs.LowBound(1); i <= programs.HighBound(1); ++i) {
       Variant row = programs.GetElement({i});
       TProgramEntry e;
-      e.ID = UpperCase(VarToStr(row.GetElement({0})));
+      const AnsiString id = Trim(VarToStr(row.GetElement({0})));
+      e.ID = id.empty() ? AnsiString() : LibraryOfProgram(id);
       e.Name = VarToStr(row.GetElement({settings_.UICodePage == "437" ? 2 : 1}));
       if (e.Name.empty()) e.Name = VarToStr(row.GetElement({1}));
       e.Rights = row.GetElement({3}).AsInteger();
@@ -166,7 +203,7 @@ TStartResult THostApplication::OpenProgram(const AnsiString& name, const Variant
     Integer rights = 0;
     if (r.Code == 0) {
       try {
-        rights = server_.Services().Invoke("Rights", {program}).AsInteger();
+        rights = server_.Services().Invoke("Rights", {ProgramOfLibrary(program)}).AsInteger();
       } catch (const std::exception& e) {
         r = {kStartRightsFailed, "The rights of " + program + " cannot be read: " + e.what()};
       }

@@ -64,7 +64,10 @@ void ParseServerAddress(const AnsiString& text, THostSettings& settings) {
 
 void ReadClientIni(const AnsiString& iniFile, const AnsiString& clientFolder, THostSettings& settings) {
   settings.ClientFolder = WithSlash(clientFolder);
-  if (!vcl::FileExists(iniFile)) return;
+  if (!vcl::FileExists(iniFile)) {
+    settings.Notes.push_back("The client INI file " + iniFile + " does not exist; the defaults are used");
+    return;
+  }
   vcl::TIniFile ini(iniFile);
   AnsiString hosts = vcl::Trim(ini.ReadString("Server Information", "ComputerName", ""));
   if (!hosts.empty()) settings.ServerHost = vcl::Trim(hosts.substr(0, hosts.find(',')));
@@ -75,6 +78,14 @@ void ReadClientIni(const AnsiString& iniFile, const AnsiString& clientFolder, TH
   settings.Company = ini.ReadString("Login", "Company", settings.Company);
   settings.Database = ini.ReadString("Login", "Database", settings.Database);
   settings.Edition = ini.ReadString("Host", "Edition", settings.Edition);
+  AnsiString timeout = vcl::Trim(ini.ReadString("Host", "Timeout", ""));
+  if (!timeout.empty()) {
+    vcl::Integer seconds = 0;
+    if (!vcl::TryStrToInt(timeout, seconds) || seconds < 1 || seconds > 600)
+      throw EConvertError(iniFile + " [Host] Timeout: '" + timeout.substr(0, 20) +
+                          "' is not a number of seconds (1 to 600)");
+    settings.TimeoutSeconds = int(seconds);
+  }
   vcl::TStringList folders;
   ini.ReadSectionValues("WorkDLLPath", &folders);
   if (folders.Count() > 0) {
@@ -90,7 +101,7 @@ void ApplyCommandLine(const std::vector<std::string>& args, THostSettings& setti
     const std::string& a = args[i];
     auto value = [&]() -> AnsiString {
       if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0)
-        throw EConvertError(a + ": a value is missing");
+        throw EConvertError(a + " needs a value");
       return args[++i];
     };
     if (a == "--server")
@@ -111,6 +122,10 @@ void ApplyCommandLine(const std::vector<std::string>& args, THostSettings& setti
       settings.PasswordFromStdin = true;
     else if (a == "--control")
       settings.Control = true;
+    else if (a == "--headless")
+      settings.Headless = true;
+    else if (a == "--screenshot")
+      settings.Screenshot = value();
     else
       throw EConvertError("Unknown option '" + a.substr(0, 40) + "'");
   }
@@ -120,14 +135,26 @@ void ApplyCommandLine(const std::vector<std::string>& args, THostSettings& setti
 
 THostSettings LoadSettings(const std::vector<std::string>& args) {
   THostSettings settings;
-  vcl::TRegistry reg(vcl::KEY_READ);
-  reg.SetRootKey(vcl::HKEY_LOCAL_MACHINE);
-  if (reg.OpenKeyReadOnly("Software\\Vad\\Zarada")) {
-    AnsiString client = reg.ReadString("ClientPath");
-    if (!client.empty()) {
-      std::string folder = vcl::MapPath(client);
-      ReadClientIni(WithSlash(folder) + "ZaradaC.ini", folder, settings);
-    }
+  const AnsiString file = vcl::TRegistry::RegistryFileName();
+  const AnsiString key = "HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada";
+  AnsiString client;
+  if (file.empty()) {
+    settings.Notes.push_back("REGISTRY_FILE is not set, so no registry file names the client folder with " +
+                             key + " ClientPath; the defaults are used");
+  } else if (!vcl::FileExists(file)) {
+    settings.Notes.push_back("The registry file " + file +
+                             " (REGISTRY_FILE) does not exist; the defaults are used");
+  } else {
+    vcl::TRegistry reg(vcl::KEY_READ);
+    reg.SetRootKey(vcl::HKEY_LOCAL_MACHINE);
+    if (reg.OpenKeyReadOnly("Software\\Vad\\Zarada")) client = reg.ReadString("ClientPath");
+    if (client.empty())
+      settings.Notes.push_back("The registry file " + file + " has no " + key +
+                               " ClientPath naming the client folder; the defaults are used");
+  }
+  if (!client.empty()) {
+    std::string folder = vcl::MapPath(client);
+    ReadClientIni(WithSlash(folder) + "ZaradaC.ini", folder, settings);
   }
   ApplyCommandLine(args, settings);
   return settings;

@@ -71,7 +71,7 @@ AnsiString PrintReport(TServerLink& server, const THostSettings& settings, const
   TRows body =
       Query(server, "SELECT TB003,TB104,TB004,TB005,TB105,TB006,TB106,TB010 FROM BOMTB WHERE TB001=" +
                         QuotedSql(type) + " AND TB002=" + QuotedSql(number) + " ORDER BY TB003");
-  TRows name = Query(server, "SELECT MB002 FROM ADMMB WHERE MB001='DIZO27C'");
+  TRows name = Query(server, "SELECT MB002 FROM ADMMB WHERE MB001='DIZO27'");
 
   AnsiString folder = settings.ClientFolder.empty() ? GetTempPath() : settings.ClientFolder + "Report/";
   ForceDirectories(folder);

@@ -4,6 +4,22 @@
 
 namespace razorodesk {
 
+namespace {
+
+// The platform's reason without the address it names itself, and with the
+// time-out's length.
+AnsiString Reason(AnsiString text, const AnsiString& where, int timeoutMs) {
+  for (const AnsiString& said : {"Cannot connect to the application server at " + where + ": ",
+                                 " (application server at " + where + ")", " at " + where})
+    for (size_t at; (at = text.find(said)) != std::string::npos;) text.erase(at, said.size());
+  const AnsiString vague = "No answer within the time-out";
+  if (size_t at = text.find(vague); at != std::string::npos)
+    text.replace(at, vague.size(), "no answer within " + std::to_string((timeoutMs + 999) / 1000) + " s");
+  return text;
+}
+
+}  // namespace
+
 TServerLink::TServerLink() = default;
 TServerLink::~TServerLink() { Disconnect(); }
 
@@ -16,13 +32,14 @@ void TServerLink::Connect(const AnsiString& host, int port, int timeoutMs) {
   conn_->SetHost(host);
   conn_->SetPort(port);
   conn_->SetConnectTimeout(timeoutMs);
-  conn_->SetCallTimeout(60 * 1000);
+  conn_->SetCallTimeout(timeoutMs);
   try {
     conn_->Open();
   } catch (const vcl::Exception& e) {
     conn_.reset();
-    throw vcl::ESocketConnectionError("The application server at " + host + ":" + std::to_string(port) +
-                                      " cannot be reached: " + e.Message);
+    const AnsiString where = host + ":" + std::to_string(port);
+    throw vcl::ESocketConnectionError("The application server at " + where +
+                                      " cannot be reached: " + Reason(e.Message, where, timeoutMs));
   }
 }
 
@@ -44,6 +61,7 @@ bool TServerLink::Login(const AnsiString& user, const AnsiString& password, cons
                         const AnsiString& database) {
   loggedIn_ = Services().Invoke("Login", {user, password, company, database}).AsInteger() == 0;
   if (loggedIn_) {
+    conn_->SetCallTimeout(kCallTimeoutMs);
     user_ = user;
     company_ = company;
     database_ = database;

@@ -15,20 +15,23 @@ using vcl::OleObject;
 using vcl::Variant;
 
 inline constexpr const char* kServicesServerName = "RazoroDesk.Services";
+inline constexpr int kCallTimeoutMs = 60 * 1000;
 
 class TServerLink {
  public:
   TServerLink();
   ~TServerLink();
 
-  // Connects to host:port (always over the socket, also for 127.0.0.1).
-  // Raises ESocketConnectionError "The application server at host:port
-  // cannot be reached: ..." when it is down.
-  void Connect(const AnsiString& host, int port, int timeoutMs = 5000);
+  // Connects to host:port (always over the socket, also for 127.0.0.1);
+  // connecting and each call up to the login may take timeoutMs. Raises
+  // ESocketConnectionError "The application server at host:port cannot be
+  // reached: REASON" (the address named once) when it is down or silent.
+  void Connect(const AnsiString& host, int port, int timeoutMs = 10000);
   bool Connected() const;
   void Disconnect();
 
-  // True when the server accepts the login; the identity is kept.
+  // True when the server accepts the login; the identity is kept, and later
+  // calls may take up to kCallTimeoutMs.
   bool Login(const AnsiString& user, const AnsiString& password, const AnsiString& company,
              const AnsiString& database);
   bool LoggedIn() const { return loggedIn_; }

@@ -2,12 +2,15 @@
 //
 // With --control the host runs without a person: it reads commands from
 // standard input, one per line ("open PROGRAM", "close PROGRAM",
-// "screenshot FILE", "programs", "quit"; the end of input is "quit"),
+// "screenshot FILE [PROGRAM]", "programs", "quit"; the end of input is "quit"),
 // writes what happens to standard output ("event ..." lines, UTF-8), and
 // answers every modal window itself ("dialog CAPTION: TEXT", then OK or the
-// window's cancel).
+// window's cancel). With --headless the host answers them the same way and
+// writes each to standard error ("razorodesk: CAPTION: TEXT"); see
+// HostSettings.h.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -23,6 +26,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "standins/razorodesk/HostApplication.h"
+#include "standins/razorodesk/UnattendedDriver.h"
 
 namespace {
 
@@ -35,16 +39,11 @@ void Out(const std::string& line) {
   (void)ignored;
 }
 
-// Answers every modal window when no person is there.
-class TControlDriver : public vcl::TModalDriver {
- public:
-  void Run(vcl::TCustomForm& form) override {
-    AnsiString text;
-    if (auto* m = vcl::As<vcl::TMessageForm>(&form)) text = m->Text;
-    Out("dialog " + form.Caption() + ": " + vcl::StringReplace(text, "\r\n", " ", {vcl::rfReplaceAll}));
-    form.SetModalResult(vcl::Is<vcl::TMessageForm>(&form) ? vcl::mrOk : vcl::mrCancel);
-  }
-};
+void Err(const std::string& line) {
+  std::string text = "razorodesk: " + vcl::AnsiToUtf8(line, 936) + "\n";
+  ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
+  (void)ignored;
+}
 
 // Lines from a file descriptor, read without blocking the loop.
 class TLineReader {
@@ -90,6 +89,31 @@ void OnStopSignal(int) {
   (void)ignored;
 }
 
+// Qt wants a private runtime folder and warns on every start without one:
+// a folder of this user's own (0700) under the temporary folder.
+void EnsureRuntimeFolder() {
+  const char* given = std::getenv("XDG_RUNTIME_DIR");
+  if (given != nullptr && *given != 0) return;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/razorodesk-runtime-" +
+                    std::to_string(getuid());
+  mkdir(dir.c_str(), 0700);
+  struct stat st {};
+  // Only a real folder of ours is taken, never a link someone put there.
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return;
+  if ((st.st_mode & 0777) != 0700 && chmod(dir.c_str(), 0700) != 0) return;
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
+// The program's window when one is in front, else the main window.
+void SaveScreenshot(THostApplication& app, const std::string& file) {
+  vcl::Application->ProcessMessages();
+  vcl::TCustomForm* form = vcl::Screen->ActiveForm();
+  if (form == nullptr || !form->Visible()) form = app.MainForm();
+  if (form == nullptr) return;
+  form->GetFormImage()->SaveToFile(file);
+}
+
 std::string DefaultWorkFolder() {
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -110,7 +134,20 @@ void RunCommand(THostApplication& app, const std::string& line) {
   } else if (cmd == "close") {
     app.CloseProgram(arg);
   } else if (cmd == "screenshot") {
-    if (app.MainForm() != nullptr) {
+    // "screenshot FILE" the main window, "screenshot FILE PROGRAM" that
+    // program's window.
+    const size_t space = arg.rfind(' ');
+    TProgramHost* program = space != std::string::npos ? app.FindProgram(arg.substr(space + 1)) : nullptr;
+    if (program != nullptr && program->Controller() != nullptr) {
+      const std::string file = arg.substr(0, space);
+      auto* form = vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()));
+      if (form == nullptr || !form->Visible()) {
+        Out("event error no window of " + arg.substr(space + 1) + " is shown");
+      } else {
+        form->GetFormImage()->SaveToFile(file);
+        Out("event screenshot " + file);
+      }
+    } else if (app.MainForm() != nullptr) {
       app.MainForm()->GetFormImage()->SaveToFile(arg);
       Out("event screenshot " + arg);
     }
@@ -133,13 +170,17 @@ int main(int argc, char** argv) {
   try {
     settings = LoadSettings(args);
   } catch (const std::exception& e) {
+    // One plain line; an option the host does not know gets the usage too.
     std::fprintf(stderr, "razorodesk: %s\n", e.what());
-    std::fprintf(
-        stderr,
-        "usage: razorodesk [--server ADDRESS:PORT] [--user U --company C --database D] "
-        "[--program DIZO27C] [--edition 9.0|5.0] [--work-folder DIR] [--password-stdin] [--control]\n");
+    if (std::string(e.what()).rfind("Unknown option", 0) == 0)
+      std::fprintf(
+          stderr,
+          "usage: razorodesk [--server ADDRESS:PORT] [--user U --company C --database D] "
+          "[--program DIZO27C] [--edition 9.0|5.0] [--work-folder DIR] [--password-stdin] [--control] "
+          "[--headless] [--screenshot FILE]\n");
     return 2;
   }
+  for (const auto& note : settings.Notes) Err(note);
   if (settings.WorkFolder.empty()) settings.WorkFolder = DefaultWorkFolder();
   const char* qpa = std::getenv("QT_QPA_PLATFORM");
   const char* zqpa = std::getenv("ZARADA_QPA");
@@ -151,16 +192,24 @@ int main(int argc, char** argv) {
     return 3;
   }
   signal(SIGPIPE, SIG_IGN);
+  EnsureRuntimeFolder();
   new QApplication(argc, argv);  // lives for the process
 
   TLineReader input(STDIN_FILENO);
-  std::unique_ptr<TControlDriver> driver;
+  std::unique_ptr<TUnattendedDriver> driver;
   THostApplication app(settings);
-  if (settings.Control) {
-    driver = std::make_unique<TControlDriver>();
+  if (settings.Control || settings.Headless) {
+    driver =
+        std::make_unique<TUnattendedDriver>([&settings](const AnsiString& caption, const AnsiString& text) {
+          if (settings.Control) Out("dialog " + caption + ": " + text);
+          if (settings.Headless)
+            Err(caption + ": " + (text.empty() ? AnsiString("(closed unanswered)") : text));
+        });
     vcl::SetModalDriver(driver.get());
+  }
+  if (settings.Control) {
     app.OnEvent = [](const AnsiString& line) { Out("event " + line); };
-  } else {
+  } else if (!settings.Headless) {
     app.OnEvent = [](const AnsiString& line) {
       if (line.rfind("error ", 0) == 0 || line.rfind("login failed", 0) == 0)
         std::fprintf(stderr, "razorodesk: %s\n", vcl::AnsiToUtf8(line, 936).c_str());
@@ -180,7 +229,7 @@ int main(int argc, char** argv) {
       loggedIn = app.LogIn(settings.User, password, settings.Company, settings.Database, message);
       if (!loggedIn) {
         vcl::MessageDlg(message, vcl::mtError, {vcl::mbOK}, 0);
-        std::fprintf(stderr, "razorodesk: %s\n", vcl::AnsiToUtf8(message, 936).c_str());
+        if (!settings.Headless) Err(message);  // headless, the box itself went there
       }
     } else {
       loggedIn = app.RunLoginWindow();
@@ -196,11 +245,11 @@ int main(int argc, char** argv) {
       signal(SIGINT, OnStopSignal);
     }
     QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [] {
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&settings] {
       char c;
       while (read(stopPipe[0], &c, 1) > 0) {
       }
-      Out("event stopping");
+      if (settings.Control) Out("event stopping");
       vcl::Application->Terminate();
     });
     std::unique_ptr<QSocketNotifier> commands;
@@ -221,7 +270,20 @@ int main(int argc, char** argv) {
     if (!settings.Program.empty()) {
       TStartResult r = app.OpenProgram(settings.Program);
       if (settings.Control) Out("event start " + settings.Program + " " + std::to_string(r.Code));
+      // Nobody can look at a headless run that failed to start (under
+      // --control its commands decide).
+      if (r.Code != 0 && settings.Headless && !settings.Control) {
+        app.CloseAll();
+        return 1;
+      }
     }
+    if (!settings.Screenshot.empty()) {
+      SaveScreenshot(app, settings.Screenshot);
+      Err("screenshot written to " + settings.Screenshot);
+    }
+    if (settings.Headless)
+      Err("the host runs headless; stop it with Ctrl-C (or SIGTERM)" +
+          std::string(settings.Control ? ", or the command quit" : ""));
     // Commands that came with the password are already in the buffer.
     if (settings.Control) {
       std::string line;

@@ -40,17 +40,23 @@ namespace {
 
 using test::ControlShot;
 
-// The glyph library the build made, when it made one.
-bool UseBuiltGlyphs() {
+// Loads the glyph library the build made; the build always writes the file
+// that names it, so a missing file or library is a failure, not a skip.
+testing::AssertionResult LoadBuiltGlyphs() {
 #ifdef GLYPH_LIBRARY_PATH_FILE
   std::ifstream in(GLYPH_LIBRARY_PATH_FILE);
+  if (!in) return testing::AssertionFailure() << "no glyph library path file " << GLYPH_LIBRARY_PATH_FILE;
   std::string path;
   std::getline(in, path);
-  if (path.empty() || !std::filesystem::exists(path)) return false;
+  if (path.empty() || !std::filesystem::exists(path))
+    return testing::AssertionFailure()
+           << "the glyph library '" << path << "' named by " << GLYPH_LIBRARY_PATH_FILE << " is missing";
   SetGlyphLibraryFolder(std::filesystem::path(path).parent_path().string());
-  return GetMaxBmpID() > 0;
+  if (GetMaxBmpID() <= 0)
+    return testing::AssertionFailure() << "the glyph library " << path << " holds no glyph";
+  return testing::AssertionSuccess();
 #else
-  return false;
+  return testing::AssertionFailure() << "the build names no glyph library (GLYPH_LIBRARY_PATH_FILE)";
 #endif
 }
 
@@ -67,7 +73,7 @@ struct Form {
 };
 
 TEST(GSpeedButton, GlyphIndexLoadsNumberedImagesOrShowsTheNumber) {
-  if (!UseBuiltGlyphs()) GTEST_SKIP() << "no glyph library built";
+  ASSERT_TRUE(LoadBuiltGlyphs());
   TGSpeedButton b(nullptr);
   EXPECT_EQ(b.GlyphIndex(), 0);
   b.SetGlyphIndex(8);
@@ -330,7 +336,7 @@ TEST(LookupMessages, TargetIsTheOwnerFormOrTheParentForm) {
 }
 
 TEST(LabelledEdits, Screenshot) {
-  UseBuiltGlyphs();
+  ASSERT_TRUE(LoadBuiltGlyphs());
   Form f;
   f.form->Font()->SetName("SimSun");
   f.form->Font()->SetCharset(GB2312_CHARSET);

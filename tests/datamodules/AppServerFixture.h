@@ -22,6 +22,7 @@
 #include "datamodules/dmDouble.h"
 #include "kernel/Brokers.h"
 #include "kernel/knlStrings.h"
+#include "platform/db/DataPacket.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -31,6 +32,7 @@
 #include "standins/appserver/RemoteDataModule.h"
 #include "tests/kernel/FakeHost.h"
 #include "tests/standins/appserver/DemoDatabase.h"
+#include "tests/standins/appserver/HostValidator.h"
 
 namespace dizo::test {
 
@@ -39,7 +41,9 @@ struct TProxyState {
   const appserver::Storage* Storage = nullptr;
   std::map<AnsiString, int> Calls;  // method name -> calls
   std::set<AnsiString> Failing;     // methods that raise EOleError
-  std::vector<AnsiString> Login;    // the last Connect's array
+  // Answers a test alters: method name -> the altered answer from the real one.
+  std::map<AnsiString, std::function<vcl::Variant(const vcl::Variant&)>> Altered;
+  std::vector<AnsiString> Login;  // the last Connect's array
   int LookupServers = 0;
   int Count(const AnsiString& method) const {
     auto it = Calls.find(method);
@@ -63,7 +67,10 @@ class TServerProxy : public vcl::TAutoObject {
                        gProxy->Login.push_back(vcl::VarToStr(args[0].GetElement({i})));
                    }
                    if (gProxy->Failing.count(name)) throw vcl::EOleError(name + ": staged failure");
-                   return static_cast<TServerProxy&>(self).target_->Invoke(name, vcl::DISPATCH_METHOD, args);
+                   vcl::Variant answer =
+                       static_cast<TServerProxy&>(self).target_->Invoke(name, vcl::DISPATCH_METHOD, args);
+                   auto altered = gProxy->Altered.find(name);
+                   return altered != gProxy->Altered.end() ? altered->second(answer) : answer;
                  }}}});
     }
   }
@@ -71,6 +78,17 @@ class TServerProxy : public vcl::TAutoObject {
  private:
   std::shared_ptr<vcl::IAutoDispatch> target_;
 };
+
+// An alteration of AS_ApplyUpdates' answer: every reconcile error carries
+// Code (the server reports 0 for a refused row).
+inline std::function<vcl::Variant(const vcl::Variant&)> WithErrorCode(int Code) {
+  return [Code](const vcl::Variant& real) {
+    std::vector<vcl::TUpdateError> errors = vcl::DecodeErrors(real);
+    if (errors.empty()) return real;
+    for (vcl::TUpdateError& e : errors) e.Code = Code;
+    return vcl::EncodeErrors(errors);
+  };
+}
 
 inline vcl::IDispatchPtr MakeProxiedServer(const AnsiString& name) {
   if (gProxy == nullptr || gProxy->Storage == nullptr) return nullptr;
@@ -105,8 +123,8 @@ namespace dizo::test {
 namespace fs = std::filesystem;
 
 // The folders, registry, client INI file and demo database of one test;
-// the host's validator answers QueryData from the demo database through
-// the host's service functions.
+// the host's validator answers from the demo database through the host's
+// service functions, as the real host does.
 class AppServerEnvironment {
  public:
   AppServerEnvironment() {
@@ -122,11 +140,7 @@ class AppServerEnvironment {
     db = demo.Open();
     services =
         std::make_unique<appserver::HostServices>(*db, appserver::SessionIdentity{"admin", "01", "DEMO"});
-    host->Validator->Handlers["QueryData"] = [this](std::vector<vcl::Variant>& args) {
-      vcl::Variant rows = services->QueryData(vcl::VarToStr(args[0]), vcl::VarToStr(args[1]), args[3]);
-      if (args.size() > 4) args[4] = rows;
-      return vcl::Variant(true);
-    };
+    AnswerAsTheHost(*host->Validator, [this]() -> appserver::HostServices& { return *services; });
     // The counter's named functions: a test's own answer first, else the host's.
     host->Counter->Handlers["GETCOUNTER"] = [this](std::vector<vcl::Variant>& args) {
       const AnsiString name = vcl::VarToStr(args[0]);

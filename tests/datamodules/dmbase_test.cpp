@@ -119,6 +119,13 @@ TEST_F(DmBaseTest, NumericEntryIsRoundedAndRangeCheckedAndABadEntryKeepsTheOldVa
   dm->LoadNumericFieldDefs("BOMTB");
   dm->LoadNumericFieldDefs("BOMTC");
   dm->LoadNumericFieldDefs("");
+  // A table without definitions: the host answers false and nothing is added.
+  const int count = dm->NumericDefs.Count();
+  Variant rows;
+  EXPECT_FALSE(broker->QueryData("NUMFD", "01", VarArrayOf({"NOSUCHTABLE"}), rows));
+  EXPECT_TRUE(broker->QueryData("NUMFD", "01", VarArrayOf({"BOMTB"}), rows));
+  dm->LoadNumericFieldDefs("NOSUCHTABLE");
+  EXPECT_EQ(dm->NumericDefs.Count(), count);
   EXPECT_EQ(dm->NumericDefs.Values("TB008"), "16.2");
   EXPECT_EQ(dm->NumericDefs.Values("TC008"), "16.4");
   dm->NumericDefs.Add("TA012=16.6");
@@ -230,6 +237,26 @@ TEST_F(DmBaseTest, RefusedLinesAreListedUpToFourAndTheBodyStopsOnTheFirst) {
   EXPECT_EQ(body->RecNo(), 1);
 }
 
+TEST_F(DmBaseTest, AServerCountOtherThanTheRecordCountRefusesEvenWithNoKeyRefused) {
+  LimitItems("1 = 1");  // a limit that permits every item: the server lists every key
+  Connect();
+  GoToHead("EC01", "20240107001");
+  auto* body = dm->cdsBody1;
+  ASSERT_EQ(body->RecordCount(), 3);
+  // The server permits every line but counts one less than the dataset holds.
+  env.proxy.Altered["GetBaseLimitedRecs"] = [](const Variant& real) {
+    Variant answer = real;
+    const int low = answer.LowBound(1);
+    answer.PutElement({low}, Variant(2));
+    return answer;
+  };
+  AnsiString list = "old";
+  EXPECT_FALSE(dm->CheckBaseLimited(body, "D11", list));
+  EXPECT_EQ(list, "");
+  env.proxy.Altered.clear();
+  EXPECT_TRUE(dm->CheckBaseLimited(body, "D11", list));
+}
+
 TEST_F(DmBaseTest, APermissionCheckThatCannotAskTheServerRefusesAndIsLogged) {
   Connect();
   GoToHead("EC01", "20240107001");
@@ -237,7 +264,7 @@ TEST_F(DmBaseTest, APermissionCheckThatCannotAskTheServerRefusesAndIsLogged) {
   AnsiString list;
   EXPECT_FALSE(dm->CheckBaseLimited(dm->cdsBody1, "D11", list));
   EXPECT_EQ(list, "ALL");
-  const std::string log = env.Log("DIZO27C");
+  const std::string log = env.Log("DIZO27");
   EXPECT_NE(log.find(BaseLimitedAskPrefix), std::string::npos) << log;
   EXPECT_NE(log.find("staged failure"), std::string::npos) << log;
   EXPECT_FALSE(dm->CheckAllBaseLimited());

@@ -132,6 +132,28 @@ TEST_F(DmDoubleTest, LineNumbersFollowTheLargestAndCarriedFieldsFillOnlyWhatIsEm
   head->Cancel();
 }
 
+TEST_F(DmDoubleTest, MappedHeadFieldsCopyStoredValuesNotTheirDisplayTexts) {
+  Connect();
+  auto* head = dm->cdsMain;
+  auto* body = dm->cdsBody1;
+  dm->DateType = 1;
+  dm->DateSeparator = "/";
+  head->FieldByName("TA003")->OnGetText = Bind<TdmRadical>(dm, &TdmRadical::DateFieldGetText);
+  dm->SetQuantityFields("cdsMain:TA008");
+  owner->State = 1;
+  dm->HeadToBodyMap = "TA003->TB011, TA008->TB008";
+  head->Edit();
+  head->FieldByName("TA003")->SetAsString("20240315");
+  head->FieldByName("TA008")->SetAsFloat(1234567.5);
+  ASSERT_EQ(head->FieldByName("TA003")->Text(), "2024/03/15");
+  ASSERT_TRUE(dm->CloneBody());
+  body->Append();
+  EXPECT_EQ(F(body, "TB011"), "20240315");
+  EXPECT_DOUBLE_EQ(body->FieldByName("TB008")->AsFloat(), 1234567.5);
+  body->Cancel();
+  head->Cancel();
+}
+
 TEST_F(DmDoubleTest, AChangedLinePutsTheHeadIntoEditState) {
   Connect();
   auto* head = dm->cdsMain;
@@ -243,13 +265,19 @@ TEST_F(DmDoubleTest, AReconcileErrorOfABodyLineIsReportedByTheBodysHandler) {
   body->Edit();
   body->FieldByName("TB010")->SetAsString("mine");
   body->Post();
+  env.proxy.Altered["AS_ApplyUpdates"] = WithErrorCode(19);
   EXPECT_FALSE(dm->SaveChanges(dm->cdsMain));
   ASSERT_EQ(owner->ErrorCaptions.size(), 1u);
   EXPECT_EQ(owner->ErrorCaptions[0], "保存错误");
   EXPECT_NE(owner->Errors[0].find("BOMTB"), std::string::npos) << owner->Errors[0];
-  const std::string log = env.Log(BodySaveLogName);
+  std::string log = env.Log(BodySaveLogName);
   EXPECT_NE(log.find("Context :"), std::string::npos) << log;
-  EXPECT_NE(log.find("PreviousError :"), std::string::npos) << log;
+  EXPECT_NE(log.find("PreviousError :0\r\n"), std::string::npos) << log;
+  env.proxy.Altered["AS_ApplyUpdates"] = WithErrorCode(5);
+  EXPECT_FALSE(dm->SaveChanges(dm->cdsMain));
+  log = env.Log(BodySaveLogName);
+  EXPECT_NE(log.find("PreviousError :19\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("PreviousError :5"), std::string::npos) << log;
   EXPECT_EQ(env.Scalar("SELECT FLAG FROM BOMTB WHERE TB002 = '20240105001' AND TB003 = '0001'"), "55");
 }
 

@@ -80,7 +80,7 @@ TEST_F(DmRadicalTest, InProcessConnectHandsOverTheLoginStoresSettingsAndOpensEve
   EXPECT_EQ(dm->ConnectResult, 0);
   const auto& login = env.proxy.Login;
   ASSERT_EQ(login.size(), 6u);
-  EXPECT_EQ(login[0], "DIZO27C");
+  EXPECT_EQ(login[0], "DIZO27");
   EXPECT_EQ(login[1], "admin");
   EXPECT_EQ(login[2], "01");
   EXPECT_EQ(login[3], "DEMO");
@@ -199,6 +199,60 @@ TEST_F(DmRadicalTest, InsertEditStampSaveInOneUpdateAndReadBack) {
   EXPECT_EQ(env.Query("SELECT FLAG, MODIFIER FROM BOMTA WHERE TA002 = '20240301001'"), "2,admin");
 }
 
+TEST_F(DmRadicalTest, AFailedSaveRetriedAfterAnotherEditCountsEachRowOnce) {
+  ASSERT_TRUE(dm->ConnectServer());
+  auto* head = dm->cdsMain;
+  auto* body = dm->cdsBody1;
+  dm->Today = "20240315";
+  ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"EC01", "20240105001"}), {}));
+  const int headFlag = head->FieldByName("FLAG")->AsInteger();
+  const AnsiString line = F(body, "TB003");
+  const int lineFlag = body->FieldByName("FLAG")->AsInteger();
+  head->Edit();
+  head->FieldByName("TA005")->SetAsString("first try");
+  head->Post();
+  body->Edit();
+  body->FieldByName("TB010")->SetAsString("first try");
+  body->Post();
+  // A new line, too: it stays one insert however often it is edited.
+  body->Append();
+  body->FieldByName("TB001")->SetAsString("EC01");
+  body->FieldByName("TB002")->SetAsString("20240105001");
+  body->FieldByName("TB003")->SetAsString("0009");
+  body->FieldByName("TB004")->SetAsString("FG-1003");
+  body->Post();
+
+  env.proxy.Failing.insert("AS_ApplyUpdates");
+  EXPECT_THROW(dm->SaveChanges(head), EOleError);
+  env.proxy.Failing.clear();
+  EXPECT_EQ(head->FieldByName("FLAG")->AsInteger(), headFlag + 1);  // settled, still pending
+
+  // Edits before the retry count nothing more.
+  head->Edit();
+  head->FieldByName("TA005")->SetAsString("second try");
+  head->Post();
+  ASSERT_TRUE(body->Locate("TB003", Variant(line), {}));
+  body->Edit();
+  body->FieldByName("TB010")->SetAsString("second try");
+  body->Post();
+  ASSERT_TRUE(body->Locate("TB003", Variant("0009"), {}));
+  body->Edit();
+  body->FieldByName("TB010")->SetAsString("second try");
+  body->Post();
+  ASSERT_TRUE(dm->SaveChanges(head));
+  EXPECT_EQ(env.Query("SELECT FLAG, TA005 FROM BOMTA WHERE TA001 = 'EC01' AND TA002 = '20240105001'"),
+            IntToStr(headFlag + 1) + ",second try");
+  EXPECT_EQ(env.Query("SELECT TB003, FLAG, TB010 FROM BOMTB WHERE TB002 = '20240105001' AND TB003 IN ('" +
+                      line + "', '0009') ORDER BY TB003"),
+            line + "," + IntToStr(lineFlag + 1) + ",second try|0009,1,second try");
+
+  // After a successful save the next edit counts again.
+  head->Edit();
+  head->FieldByName("TA005")->SetAsString("third");
+  head->Post();
+  EXPECT_EQ(head->FieldByName("FLAG")->AsInteger(), -(headFlag + 2));
+}
+
 TEST_F(DmRadicalTest, TheFlagCountsModuloAThousand) {
   struct Case {
     const char* stored;
@@ -214,6 +268,7 @@ TEST_F(DmRadicalTest, TheFlagCountsModuloAThousand) {
     ds.Append();
     ds.FieldByName("FLAG")->SetAsString(c.stored);
     ds.Post();
+    ds.MergeChangeLog();  // the stored value
     ds.Edit();
     dm->StampSystemFields(&ds);
     EXPECT_EQ(ds.FieldByName("FLAG")->AsString(), c.stamped) << c.stored;

@@ -52,6 +52,36 @@ TEST_F(DmSingleTest, KeptValuesCarryIntoTheNextNewDocument) {
   EXPECT_EQ(dm->KeptValues.Values("TA001"), KeptEmptyValue);
 }
 
+TEST_F(DmSingleTest, KeptValuesRoundTripStoredValuesNotTheirDisplayTexts) {
+  Connect();
+  dm->DateType = 1;
+  dm->DateSeparator = "/";
+  TField* date = dm->cdsMain->FieldByName("TA003");
+  date->OnGetText = Bind<TdmRadical>(dm, &TdmRadical::DateFieldGetText);
+  dm->SetQuantityFields("cdsMain:TA008");
+  TField* quantity = dm->cdsMain->FieldByName("TA008");
+  dm->SetKeptFields("TA003, TA008");
+  owner->State = 2;
+  NewHead("20240301001");
+  date->SetAsString("20240315");
+  quantity->SetAsFloat(1234567.5);
+  ASSERT_EQ(date->Text(), "2024/03/15");
+  ASSERT_EQ(quantity->Text().find(','), 1u);  // shown with thousands separators
+  dm->cdsMain->Post();
+  ASSERT_TRUE(dm->SaveChanges(dm->cdsMain));
+
+  dm->cdsMain->Append();
+  EXPECT_EQ(F(dm->cdsMain, "TA003"), "20240315");
+  EXPECT_DOUBLE_EQ(quantity->AsFloat(), 1234567.5);
+  dm->cdsMain->Cancel();
+  // Cleared kept values give an empty new document.
+  dm->ClearKeptValues();
+  dm->cdsMain->Append();
+  EXPECT_TRUE(date->IsNull() || date->AsString().empty());
+  EXPECT_EQ(quantity->AsFloat(), 0.0);  // the null default
+  dm->cdsMain->Cancel();
+}
+
 TEST_F(DmSingleTest, AutomaticNumberingTakesTheLastKeyAndGivesItsRequiredBack) {
   Connect();
   TField* number = dm->cdsMain->FieldByName("TA002");
@@ -191,14 +221,21 @@ TEST_F(DmSingleTest, AHeadThatAnotherUserSavedFirstIsReportedAndLogged) {
   owner->State = 1;
   dm->cdsMain->Edit();
   dm->cdsMain->FieldByName("TA005")->SetAsString("mine");
+  env.proxy.Altered["AS_ApplyUpdates"] = WithErrorCode(19);
   EXPECT_FALSE(dm->SaveChanges(dm->cdsMain));
   ASSERT_EQ(owner->Errors.size(), 1u);
   EXPECT_NE(owner->Errors[0].find("BOMTA"), std::string::npos) << owner->Errors[0];
   EXPECT_TRUE(owner->ErrorCaptions.empty());  // the head's dialog, not the body's box
-  const std::string log = env.Log("DIZO27C");
+  std::string log = env.Log("DIZO27");
   EXPECT_NE(log.find("Single保存失败Context :"), std::string::npos) << log;
-  EXPECT_NE(log.find("Single保存失败PreviousError :"), std::string::npos) << log;
+  EXPECT_NE(log.find("Single保存失败PreviousError :0\r\n"), std::string::npos) << log;
   EXPECT_EQ(env.Scalar("SELECT TA005 FROM BOMTA WHERE TA002 = '20240105001'"), "客户要求变更");
+  // The retry fails again: the row's previous error is the first one's code.
+  env.proxy.Altered["AS_ApplyUpdates"] = WithErrorCode(5);
+  EXPECT_FALSE(dm->SaveChanges(dm->cdsMain));
+  log = env.Log("DIZO27");
+  EXPECT_NE(log.find("Single保存失败PreviousError :19\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("PreviousError :5"), std::string::npos) << log;
 }
 
 TEST_F(DmSingleTest, TheMultiSelectColumnComesFirstWithItsLabel) {

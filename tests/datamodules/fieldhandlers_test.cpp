@@ -353,6 +353,16 @@ TEST_F(FieldHandlersTest, ValidationRulesShowTheirCodes) {
   EXPECT_TRUE(Asked().empty());
 }
 
+TEST(CheckCodes, TheNextCheckCodeKeepsTheWidthOfTheCode) {
+  struct Case {
+    const char* code;
+    const char* next;
+  };
+  for (const Case& c : {Case{"05", "06"}, Case{"63", "64"}, Case{"09", "10"}, Case{"99", "100"},
+                        Case{"5", "6"}, Case{"005", "006"}, Case{" 07 ", "08"}, Case{"", "1"}})
+    EXPECT_EQ(NextCheckCode(c.code), c.next) << c.code;
+}
+
 TEST_F(FieldHandlersTest, CodeEntryBySetting) {
   host->F2Window->Handlers["F2GetData"] = [](std::vector<Variant>&) {
     return Variant();  // the lookup window answers through its by-reference result
@@ -389,6 +399,10 @@ TEST_F(FieldHandlersTest, CodeEntryBySetting) {
   broker->SetSysValue("SYS054", "3");
   dm->CustomerFieldSetText(code, "K1");
   EXPECT_EQ(askedCode(), "61");
+  // A given check code with a leading zero keeps it.
+  broker->SetSysValue("SYS055", "2");
+  dm->ProviderFieldSetText(code, "P1", "05");
+  EXPECT_EQ(askedCode(), "06");
 }
 
 TEST_F(FieldHandlersTest, LookupChecks) {

@@ -55,6 +55,17 @@ class ConfigFixture : public ::testing::Test {
     vcl::WriteFileAtomic(windowsName, contents);
   }
   std::string ReadFile(const std::string& windowsName) { return vcl::ReadFileBytes(windowsName); }
+  // Alert logs go to C:\Erp\Log of the sandbox.
+  void LogToSandbox() { WriteRegistry({{"ClientPath", "C:\\Erp\\"}}); }
+  // What the sandbox's alert logs named LogName hold (all periods).
+  std::string AlertLogText(const std::string& LogName) {
+    std::string all;
+    std::error_code ec;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ec))
+      if (entry.is_regular_file() && entry.path().filename().string().rfind("Alert_" + LogName + "_", 0) == 0)
+        all += vcl::ReadFileBytes(entry.path().string());
+    return all;
+  }
 
   std::filesystem::path root_;
   vcl::UINT savedAcp_ = 936;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/Brokers.h"
+#include "tests/kernel/ConfigFixture.h"
 #include "tests/kernel/FakeHost.h"
 
 namespace dizo {
@@ -43,9 +44,10 @@ class TStartHost : public TFakeHostManager {
   }
 };
 
-class BrokersProgramStartTest : public ::testing::Test {
+class BrokersProgramStartTest : public test::ConfigFixture {
  protected:
   void SetUp() override {
+    ConfigFixture::SetUp();
     broker = test::NewFakeHostBroker(&owner, host);
     broker->Counter = OleObject(host->Counter);
     host->Messages["E000032"] = "%s";
@@ -216,8 +218,15 @@ TEST_F(BrokersProgramStartTest, GetProgramNameKeepsTheIdWhenNothingIsFoundAndRej
 
   AnswerProgramRows(VarArrayOf({"not a row"}));
   EXPECT_THROW(broker->GetProgramName("DIZO27"), EOleError);
+  // A row with the name alone: enough outside interface 437, which reads
+  // the English name and keeps the id without it.
   AnswerProgramRows(VarArrayOf({VarArrayOf({"only the name"})}));
-  EXPECT_THROW(broker->GetProgramName("DIZO27"), EOleError);
+  EXPECT_EQ(broker->GetProgramName("DIZO27"), "only the name");
+  owner.InterfaceCodePage = "437";
+  EXPECT_EQ(broker->GetProgramName("DIZO27"), "DIZO27");
+  AnswerProgramRows(VarArrayOf({VarArrayOf({"name", "English name"})}));
+  EXPECT_EQ(broker->GetProgramName("DIZO27"), "English name");
+  owner.InterfaceCodePage = "936";
 
   host->Counter->Handlers["GETCOUNTER"] = [](std::vector<Variant>&) -> Variant { throw Exception("sql"); };
   EXPECT_THROW(broker->GetProgramName("DIZO27"), EOleException);
@@ -352,6 +361,7 @@ TEST_F(BrokersProgramStartTest, SendNoticeNeverRaises) {
 }
 
 TEST_F(BrokersProgramStartTest, AQueuedJobStaysQueuedWhenItsMessageCannotBeShown) {
+  LogToSandbox();
   AnswerJob(Variant(0));
   host->FailMessages = true;
   TScriptedModalDriver driver;
@@ -359,6 +369,13 @@ TEST_F(BrokersProgramStartTest, AQueuedJobStaysQueuedWhenItsMessageCannotBeShown
   AnswerJob(Variant(1));
   EXPECT_FALSE(broker->SendNotice(1, SignOffData(14)));
   EXPECT_TRUE(driver.Records.empty());
+  // Each message that could not be shown is in the broker's log.
+  const std::string log = AlertLogText(BrokerLogName);
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("message catalogue unavailable"); at != std::string::npos;
+       at = log.find("message catalogue unavailable", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 2u) << log;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/kernel/ConfigFixture.h"
 #include "tests/kernel/FakeHost.h"
 
 namespace dizo {
@@ -14,13 +15,17 @@ using namespace vcl;
 using test::TFakeHostManager;
 using test::TFakeOwner;
 
-class BrokersTest : public ::testing::Test {
+class BrokersTest : public test::ConfigFixture {
  protected:
   void SetUp() override {
+    ConfigFixture::SetUp();
     SetBeepHook([this](UINT) { ++beeps; });
     broker = test::NewFakeHostBroker(&owner, host);
   }
-  void TearDown() override { SetBeepHook(nullptr); }
+  void TearDown() override {
+    SetBeepHook(nullptr);
+    ConfigFixture::TearDown();
+  }
   // The program master record the validator answers for ADMMB 06.
   void AnswerProgramMaster(Variant record) {
     host->Validator->Handlers["CheckValue"] = [record](std::vector<Variant>& args) {
@@ -257,7 +262,7 @@ TEST_F(BrokersTest, QueryMaxSeqSendsTheCommaTerminatedKeysAndAnEmptyLastElement)
   EXPECT_EQ(number, "unKnow");
 }
 
-TEST_F(BrokersTest, ValidatorFailuresAreFalseAndContextErrorsAreIgnored) {
+TEST_F(BrokersTest, ValidatorFailuresAreFalseAndContextErrorsAreLoggedNotRaised) {
   Variant result;
   EXPECT_FALSE(broker->CheckValue("INVMB", "01", VarArrayOf({"A"}), result));
   EXPECT_FALSE(broker->QueryData("INVMB", "01", VarArrayOf({"A"}), result));
@@ -270,11 +275,16 @@ TEST_F(BrokersTest, ValidatorFailuresAreFalseAndContextErrorsAreIgnored) {
   EXPECT_EQ(result[0].AsString(), "row");
   host->Validator->Handlers["CheckValue"] = [](std::vector<Variant>&) -> Variant { throw Exception("bad"); };
   EXPECT_FALSE(broker->CheckValue("INVMB", "01", Variant(), result));
-  // A validator without the ProductID and BaseLimited properties still checks.
+  // A validator without the ProductID and BaseLimited properties still
+  // checks; both failures are logged.
+  LogToSandbox();
   auto bare = std::make_shared<test::TFakeService>(std::initializer_list<const char*>{"CheckValue"});
   bare->Handlers["CheckValue"] = [](std::vector<Variant>&) { return Variant(true); };
   broker->Validator = OleObject(bare);
   EXPECT_TRUE(broker->CheckValue("INVMB", "01", Variant(), result));
+  const std::string log = AlertLogText(BrokerLogName);
+  EXPECT_NE(log.find("Validator ProductID: "), std::string::npos) << log;
+  EXPECT_NE(log.find("Validator BaseLimited: "), std::string::npos) << log;
 }
 
 TEST_F(BrokersTest, CallCounterPassesNameParamsAndLogin) {

@@ -175,6 +175,12 @@ TEST(KnlDataSets, NextSerialAndRequiredFields) {
     EXPECT_EQ(found == nullptr ? "" : found->FieldName, r.field == nullptr ? "" : r.field) << r.list;
   }
   EXPECT_FALSE(FindEmptyRequiredField(nullptr, "cdsMain:TA001", found));
+  // The field's text decides, not its value.
+  TField* shown = doc.head->FieldByName("TA001");
+  ASSERT_EQ(shown->AsString(), "A");
+  shown->OnGetText = TFieldGetTextEvent::Function([](TField*, AnsiString& Text, bool) { Text = "  "; });
+  EXPECT_TRUE(FindEmptyRequiredField(doc.head, "cdsMain:TA001", found));
+  EXPECT_EQ(found, shown);
 }
 
 TEST(KnlDataSets, DuplicateKeysByRowIdentity) {
@@ -237,12 +243,41 @@ TEST(KnlDataSets, EmptyCopyOfTheDataFields) {
   EXPECT_FALSE(CreateEmptyCopy(nullptr, copy, &form));
 }
 
-TEST(KnlDataSets, FieldClassesRegistered) {
+const char* const kStreamedFieldClasses[] = {
+    "TADTField",       "TAggregateField", "TArrayField",    "TAutoIncField", "TBCDField",
+    "TBinaryField",    "TBlobField",      "TBooleanField",  "TBytesField",   "TCurrencyField",
+    "TDateField",      "TDataSetField",   "TDateTimeField", "TFloatField",   "TGraphicField",
+    "TIntegerField",   "TLargeintField",  "TMemoField",     "TNumericField", "TObjectField",
+    "TReferenceField", "TSmallintField",  "TStringField",   "TTimeField",    "TVarBytesField",
+    "TWordField"};
+
+TEST(KnlDataSets, AllTwentySixFieldClassesAreRegisteredAndUnregistered) {
+  ASSERT_EQ(std::size(kStreamedFieldClasses), 26u);
   RegisterFieldClasses();
-  for (const char* name : {"TStringField", "TIntegerField", "TMemoField", "TDataSetField", "TWordField"})
-    EXPECT_NE(GetClass(name), nullptr) << name;
+  for (const char* name : kStreamedFieldClasses) {
+    TClass found = GetClass(name);
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_EQ(found->ClassName(), name);
+  }
   UnregisterFieldClasses();
-  EXPECT_EQ(GetClass("TStringField"), nullptr);
+  for (const char* name : kStreamedFieldClasses) EXPECT_EQ(GetClass(name), nullptr) << name;
+}
+
+TEST(KnlDataSets, TheAddedFieldClassesKeepThePlatformsHierarchy) {
+  TComponent owner(nullptr);
+  EXPECT_TRUE(Is<TBinaryField>(new TVarBytesField(&owner)));
+  EXPECT_TRUE(Is<TBytesField>(new TVarBytesField(&owner)));
+  EXPECT_EQ((new TVarBytesField(&owner))->DataType(), ftVarBytes);
+  EXPECT_TRUE(Is<TBlobField>(new TGraphicField(&owner)));
+  EXPECT_TRUE((new TGraphicField(&owner))->IsBlob());
+  EXPECT_TRUE(Is<TObjectField>(new TDataSetField(&owner)));
+  EXPECT_TRUE(Is<TDataSetField>(new TReferenceField(&owner)));
+  EXPECT_EQ((new TReferenceField(&owner))->DataType(), ftReference);
+  EXPECT_EQ((new TADTField(&owner))->DataType(), ftADT);
+  EXPECT_EQ((new TArrayField(&owner))->DataType(), ftArray);
+  EXPECT_EQ((new TAggregateField(&owner))->FieldKind, fkAggregate);
+  EXPECT_EQ(DefaultFieldClass(ftVarBytes), TVarBytesField::StaticClass());
+  EXPECT_EQ(DefaultFieldClass(ftGraphic), TGraphicField::StaticClass());
 }
 
 // Field texts and events on a real dataset.
@@ -418,13 +453,20 @@ class ProviderTest : public ::testing::Test {
 };
 
 TEST_F(ProviderTest, PacketsOnTheLastRecordCommand) {
+  cds_->FetchOnDemand = false;  // as the head datasets: packets only when asked
   cds_->Open();
   ASSERT_EQ(cds_->RecordCount(), 2);
   FetchNextPacket(cds_);  // on the first record: to the last fetched one
   EXPECT_EQ(cds_->RecordCount(), 2);
   EXPECT_EQ(cds_->FieldByName("DOCNO")->AsString(), "D2");
-  FetchNextPacket(cds_);  // on the last fetched one: the next packet
+  FetchNextPacket(cds_);  // on the last fetched one: nothing more
+  EXPECT_EQ(cds_->RecordCount(), 2);
+  EXPECT_EQ(cds_->FieldByName("DOCNO")->AsString(), "D2");
+  cds_->Next();  // past the end
+  ASSERT_TRUE(cds_->Eof());
+  FetchNextPacket(cds_);  // at the end: the next packet
   EXPECT_EQ(cds_->RecordCount(), 4);
+  cds_->First();
 
   TDataSource source(nullptr);
   source.SetDataSet(cds_);
@@ -482,6 +524,28 @@ TEST_F(ProviderTest, ReopenFailureIsLoggedRaisedAndLeavesTheDatasetClosed) {
   std::string log = LogText();
   EXPECT_NE(log.find("cdsMain"), std::string::npos) << log;
   EXPECT_NE(log.find("syntax error"), std::string::npos) << log;
+}
+
+TEST_F(ProviderTest, ACopyOrACloneThatFailsIsFalseAndLogged) {
+  // A source with a field of a type that a dataset cannot store.
+  TClientDataSet source(&owner_);
+  source.SetName("cdsSource");
+  auto* name = new TStringField(&owner_);
+  name->FieldName = "NAME";
+  name->SetDataSet(&source);
+  auto* adt = new TADTField(&owner_);
+  adt->FieldName = "ADDRESS";
+  adt->SetDataSet(&source);
+  TClientDataSet* copy = nullptr;
+  EXPECT_FALSE(CreateEmptyCopy(&source, copy, &owner_));
+  std::string log = LogText();
+  EXPECT_NE(log.find("CreateEmptyCopy cdsSource: "), std::string::npos) << log;
+
+  // A closed source cannot be cloned.
+  TClientDataSet clone(&owner_);
+  EXPECT_FALSE(CloneCursorSafe(cds_, &clone, nullptr));
+  log = LogText();
+  EXPECT_NE(log.find("CloneCursor " + cds_->Name() + ": "), std::string::npos) << log;
 }
 
 TEST_F(ProviderTest, ReopenShowsTheHourglassAndPutsTheCursorBack) {

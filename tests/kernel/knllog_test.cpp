@@ -185,6 +185,16 @@ TEST_F(KnlLogTest, ExceptionDumpLines) {
        "key file",
        {hyphens + " on Open " + hyphens, "讯息信息:", "EWin32Error Error 01: Code: 5, Message: Access denied",
         "ErrorMessage Count: 1", "Programer Message: key file"}});
+  cases.push_back({std::make_unique<vcl::EInOutError>("Disk full", 28),
+                   "Save",
+                   "",
+                   {hyphens + " on Save " + hyphens, "讯息信息:",
+                    "EInOutError Error 01: Code: 28, Message: Disk full", "ErrorMessage Count: 1"}});
+  cases.push_back({std::make_unique<vcl::EInOutError>("100% gone"),
+                   "",
+                   "",
+                   {hyphens + hyphens, "讯息信息:", "EInOutError Error 01: Code: 0, Message: 100% gone",
+                    "ErrorMessage Count: 1"}});
   for (const auto& c : cases) {
     vcl::DeleteFile(file);
     ASSERT_TRUE(LogException(c.e.get(), c.context, c.programmer));

@@ -142,5 +142,44 @@ TEST_F(ZaradaIniSTest, BadNumbersNameTheKey) {
   }
 }
 
+// The client and the server reader read their shared part alike: the same
+// sections in either file give the same code pages, modes, version and
+// work-library folders (each below its own folder).
+TEST_F(ZaradaIniSTest, TheClientAndTheServerReaderShareTheirCommonPart) {
+  const std::string common =
+      "[ProductVersion]\r\nVersion=9.0.0.0\r\n[CodePage]\r\nUICodePage=950\r\nDBCodePage=936\r\n"
+      "[WorkDLLPath]\r\nA=Pkg\r\nB=\\Other\r\n";
+  WriteRegistry({{"ServerPath", "C:\\Srv"}, {"ClientPath", "C:\\Cli"}});
+  WriteFile("C:\\Srv\\ZaradaS.ini", common);
+  WriteFile("C:\\Cli\\ZaradaC.ini", common + "[Server Information]\r\nComputerName=host1\r\n");
+  for (int edition : {90, 50}) {
+    TZaradaIniS server(edition);
+    TZaradaIniC client(edition);
+    const TZaradaIniReader& s = server;
+    const TZaradaIniReader& c = client;
+    EXPECT_EQ(s.ProductVersion, "9.0.0.0");
+    EXPECT_EQ(c.ProductVersion, s.ProductVersion);
+    EXPECT_EQ(s.UICodePage, "950");
+    EXPECT_EQ(c.UICodePage, s.UICodePage);
+    EXPECT_EQ(c.DBCodePage, s.DBCodePage);
+    EXPECT_EQ(s.UIMode, 2);
+    EXPECT_EQ(c.UIMode, s.UIMode);
+    EXPECT_EQ(s.DataMode, 2);
+    EXPECT_EQ(c.DataMode, s.DataMode);
+    EXPECT_EQ(c.SysCodePage, s.SysCodePage);
+    ASSERT_EQ(s.WorkDLLPaths->Count(), 2);
+    EXPECT_EQ((*s.WorkDLLPaths)[1], "C:\\Srv\\Other\\");
+    ASSERT_EQ(c.WorkDLLPaths->Count(), 2);
+    EXPECT_EQ((*c.WorkDLLPaths)[0], "C:\\Cli\\Pkg\\");
+  }
+  // Without the registry key both say so alike.
+  WriteEmptyRegistry();
+  TZaradaIniS server(90);
+  TZaradaIniC client(90);
+  EXPECT_EQ(server.Status, StatusNoRegistryKey);
+  EXPECT_EQ(client.Status, server.Status);
+  EXPECT_EQ(client.IniFileName, "");
+}
+
 }  // namespace
 }  // namespace dizo::test

@@ -25,6 +25,7 @@
 #include "standins/appserver/HostServices.h"
 #include "tests/kernel/FakeHost.h"
 #include "tests/standins/appserver/DemoDatabase.h"
+#include "tests/standins/appserver/HostValidator.h"
 
 namespace dizo::test {
 
@@ -120,21 +121,9 @@ class Dizo27Fixture : public ::testing::Test {
     db = demo.Open();
     services = std::make_unique<appserver::HostServices>(
         *db, appserver::SessionIdentity{"admin", appserver::kDemoCompany, appserver::kDemoDatabase});
-    host->Validator->Handlers["CheckValue"] = [this](std::vector<Variant>& args) {
-      ++checks[VarToStr(args[0]) + " " + VarToStr(args[1])];
-      auto row = services->CheckValue(VarToStr(args[0]), VarToStr(args[1]), args[3]);
-      if (row) args[4] = *row;
-      return Variant(row.has_value());
-    };
-    host->Validator->Handlers["QueryData"] = [this](std::vector<Variant>& args) {
-      args[4] = services->QueryData(VarToStr(args[0]), VarToStr(args[1]), args[3]);
-      return Variant(true);
-    };
-    host->Validator->Handlers["QueryMaxSeq"] = [this](std::vector<Variant>& args) {
-      auto number = services->QueryMaxSeq(VarToStr(args[0]), VarToStr(args[1]), args[2], VarToStr(args[3]));
-      if (number) args[6] = AnsiString(*number);
-      return Variant(number.has_value());
-    };
+    AnswerAsTheHost(
+        *host->Validator, [this]() -> appserver::HostServices& { return *services; },
+        [this](const AnsiString& check) { ++checks[check]; });
     host->Counter->Handlers["GETCOUNTER"] = [this](std::vector<Variant>& args) {
       return services->GetCounter(VarToStr(args[0]), args[1]);
     };

@@ -64,7 +64,11 @@ TEST_F(Dizo27Fixture, RefusedTypeKeepsNumberNameAndStatus) {
 TEST_F(Dizo27Fixture, EmptyTypeClearsWithoutAsking) {
   NewDocument();
   H("TA001")->SetText("EC03");
+  ASSERT_TRUE(window->ConfirmAfterSave);
+  ASSERT_TRUE(window->PrintAfterSave);
   H("TA001")->SetText("");
+  EXPECT_FALSE(window->ConfirmAfterSave);
+  EXPECT_FALSE(window->PrintAfterSave);
   EXPECT_EQ(H("TA011")->AsString(), "N");
   EXPECT_TRUE(H("TA001C")->AsString().empty());
   EXPECT_TRUE(H("TA002")->AsString().empty());

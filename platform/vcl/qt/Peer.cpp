@@ -15,6 +15,7 @@
 #include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -325,8 +326,14 @@ class TFormPeer : public TPeer {
     int mh = window_->menuBar != nullptr ? window_->menuBar->sizeHint().height() : 0;
     window_->move(form->Left(), form->Top());
     window_->resize(std::max(1, form->ClientWidth()), std::max(1, form->ClientHeight() + mh));
-    window_->setWindowModality(form->FormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
-    if (form->Visible() != window_->isVisible()) window_->setVisible(form->Visible());
+    // Qt counts a window as modal from its show to its hide by the modality
+    // it has at that moment: a modality dropped before the hide would leave
+    // the window on Qt's modal list and every other window blocked to the
+    // mouse. So the window is hidden first and the modality set while hidden.
+    if (!form->Visible() && window_->isVisible()) window_->setVisible(false);
+    if (!window_->isVisible())
+      window_->setWindowModality(form->FormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
+    if (form->Visible() && !window_->isVisible()) window_->setVisible(true);
     window_->update();
     client_->update();
     --syncing_;
@@ -355,6 +362,8 @@ void TPeer::Sync() {
   bool showHint = c->ShowHint() || (c->ParentShowHint() && Application->ShowHint);
   widget_->setToolTip(
       showHint && !c->Hint().empty() ? ToQString(GetShortHint(c->Hint()), c->Font()->CodePage()) : QString());
+  // A hint stays up for the application's hint-hide pause.
+  widget_->setToolTipDuration(Application != nullptr ? std::max(1, Application->HintHidePause) : -1);
   widget_->setCursor(c->Cursor() == crIBeam       ? Qt::IBeamCursor
                      : c->Cursor() == crHandPoint ? Qt::PointingHandCursor
                      : c->Cursor() == crHourGlass ? Qt::WaitCursor
@@ -397,8 +406,32 @@ void TPeer::SetFocus() {
   --syncing_;
 }
 
+namespace {
+
+// The application's hint pause (Application->HintPause, in milliseconds)
+// before a hint shows, over the application's own style.
+class THintPauseStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_ToolTip_WakeUpDelay && Application != nullptr) return std::max(0, Application->HintPause);
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+void InstallHintPauseStyle() {
+  static bool installed = false;
+  if (installed || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+  installed = true;
+  QApplication::setStyle(new THintPauseStyle(QApplication::style()->name()));
+}
+
+}  // namespace
+
 std::unique_ptr<TPeer> CreatePeer(TWinControl* control, const TCreateParams& params) {
   EnsureApplication();
+  InstallHintPauseStyle();
   if (auto* form = As<TCustomForm>(control)) {
     Qt::WindowFlags flags = Qt::Window;
     if (form->BorderStyle() == bsDialog) flags = Qt::Dialog;

@@ -241,6 +241,7 @@ TEST(Provider, ReconcileErrorGoesToTheNestedHandlerAndTheLogStays) {
   int topCalls = 0, nestedCalls = 0;
   TUpdateKind kind = ukModify;
   AnsiString message;
+  int code = -1, previous = -1;
   c.head->OnReconcileError = TReconcileErrorEvent::Function(
       [&](TCustomClientDataSet*, EReconcileError*, TUpdateKind, TReconcileAction&) { ++topCalls; });
   c.comp->OnReconcileError = TReconcileErrorEvent::Function(
@@ -248,6 +249,8 @@ TEST(Provider, ReconcileErrorGoesToTheNestedHandlerAndTheLogStays) {
         ++nestedCalls;
         kind = k;
         message = e->Message;
+        code = e->ErrorCode;
+        previous = e->PreviousError;
         EXPECT_EQ(ds, c.comp);
         action = raSkip;
       });
@@ -258,6 +261,13 @@ TEST(Provider, ReconcileErrorGoesToTheNestedHandlerAndTheLogStays) {
   EXPECT_NE(message.find("UNIQUE"), AnsiString::npos);
   EXPECT_EQ(c.head->ChangeCount(), 2);                // kept whole
   EXPECT_EQ(db.Count("SELECT amount FROM head"), 1);  // rolled back
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(previous, 0);  // the row's first failure
+  // The same row fails again: its previous error is the first one's code.
+  const int first = code;
+  EXPECT_EQ(c.head->ApplyUpdates(0), 1);
+  EXPECT_EQ(nestedCalls, 2);
+  EXPECT_EQ(previous, first);
 }
 
 TEST(Provider, DataRequestParamsAndProviderNames) {

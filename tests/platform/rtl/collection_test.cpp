@@ -251,4 +251,41 @@ TEST(Collection, ItemClassMustBeConcreteItemClass) {
   EXPECT_EQ(plain.Add()->DisplayName(), "TCollectionItem");
 }
 
+// A collection that refuses an item when it is told of it.
+class TRefusingColumns : public TCollection {
+  VCL_CLASS(TRefusingColumns, TCollection)
+  TRefusingColumns() : TCollection(TColumn::StaticClass(), nullptr) {}
+  bool refuse = true;
+
+ protected:
+  void Notify(TCollectionItem*, TCollectionNotification action) override {
+    if (refuse && action == cnAdded) throw EInvalidOperation("refused");
+  }
+};
+VCL_IMPLEMENT_CLASS(TRefusingColumns)
+
+TEST(Collection, AnItemRefusedWhileItIsAddedIsFreedAndNotKept) {
+  TColumn::destroyed = 0;
+  TRefusingColumns cols;
+  // Through Add: the collection made the item and frees it.
+  EXPECT_THROW(cols.Add(), EInvalidOperation);
+  EXPECT_EQ(cols.Count(), 0);
+  EXPECT_EQ(TColumn::destroyed, 1);
+  EXPECT_THROW(cols.Insert(0), EInvalidOperation);
+  EXPECT_EQ(cols.Count(), 0);
+  EXPECT_EQ(TColumn::destroyed, 2);
+  // Through the item's constructor: the failed construction frees it, and the
+  // collection keeps no pointer to it.
+  EXPECT_THROW(new TColumn(&cols), EInvalidOperation);
+  EXPECT_EQ(cols.Count(), 0);
+  // Moved into it: the item stays its mover's.
+  TColumn loose;
+  EXPECT_THROW(loose.SetCollection(&cols), EInvalidOperation);
+  EXPECT_EQ(loose.Collection(), nullptr);
+  EXPECT_EQ(cols.Count(), 0);
+  cols.refuse = false;
+  EXPECT_NE(cols.Add(), nullptr);
+  EXPECT_EQ(cols.Count(), 1);
+}
+
 }  // namespace

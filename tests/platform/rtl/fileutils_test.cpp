@@ -10,6 +10,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "tests/TestFolder.h"
 
 namespace {
 using namespace vcl;
@@ -76,8 +77,7 @@ TEST(FileNames, ExpandFileName) {
 class PathMapping : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/fileutils_test.XXXXXX";
-    root_ = mkdtemp(tmpl);
+    root_ = test::MakeTestFolder("fileutils_test");
     drives_ = root_ + "/drives";
     fs::create_directories(drives_ + "/c/Zarada/Client");
     Touch(drives_ + "/c/Zarada/Client/ZaradaC.ini", "[x]\r\n");
@@ -119,6 +119,48 @@ TEST_F(PathMapping, DefaultDrivesRoot) {
   setenv("HOME", root_.c_str(), 1);
   EXPECT_EQ(DrivesRoot(), root_ + "/.zarada/drives");
   EXPECT_EQ(MapPath("E:\\x"), root_ + "/.zarada/drives/e/x");
+}
+
+TEST_F(PathMapping, WithoutHomeTheDrivesAreNeverInASharedFolder) {
+  unsetenv("DRIVES_ROOT");
+  const char* saved = std::getenv("HOME");
+  const std::string home = saved != nullptr ? saved : "";
+  unsetenv("HOME");
+  const std::string root = DrivesRoot();
+  if (!home.empty()) setenv("HOME", home.c_str(), 1);
+  EXPECT_NE(root, "/tmp/.zarada/drives");
+  EXPECT_NE(root, std::string(GetTempPath()) + ".zarada/drives");
+  const bool inHome = root.size() > 15 && root.compare(root.size() - 15, 15, "/.zarada/drives") == 0;
+  const bool inPrivate = root.find("/.zarada-" + std::to_string(getuid()) + "/drives") != std::string::npos;
+  EXPECT_TRUE(inHome || inPrivate) << root;
+}
+
+TEST_F(PathMapping, ThePrivateFolderIsCreatedForTheUserAloneAndOthersAreRefused) {
+  const std::string folder = PrivateUserFolder(root_ + "/");
+  EXPECT_EQ(folder, root_ + "/.zarada-" + std::to_string(getuid()));
+  struct stat st {};
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(PrivateUserFolder(root_), folder);  // found again
+
+  // Rights for others: refused, not repaired.
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  EXPECT_THROW(PrivateUserFolder(root_), EInOutError);
+  ASSERT_EQ(chmod(folder.c_str(), 0750), 0);
+  EXPECT_THROW(PrivateUserFolder(root_), EInOutError);
+  // A link put in its place, even to a private folder: refused.
+  fs::remove_all(folder);
+  fs::create_directories(root_ + "/elsewhere");
+  ASSERT_EQ(chmod((root_ + "/elsewhere").c_str(), 0700), 0);
+  fs::create_directory_symlink(root_ + "/elsewhere", folder);
+  EXPECT_THROW(PrivateUserFolder(root_), EInOutError);
+  // A file in its place: refused.
+  fs::remove(folder);
+  Touch(folder, "x");
+  EXPECT_THROW(PrivateUserFolder(root_), EInOutError);
+  // A parent that does not exist: refused.
+  EXPECT_THROW(PrivateUserFolder(root_ + "/no/such"), EInOutError);
 }
 
 TEST_F(PathMapping, FileRoutinesApplyTheMapping) {

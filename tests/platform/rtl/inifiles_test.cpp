@@ -11,6 +11,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
+#include "tests/TestFolder.h"
 
 namespace {
 using namespace vcl;
@@ -21,8 +22,7 @@ const std::string kData = TEST_DATA_DIR "/inifiles";
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/inifiles_test.XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = test::MakeTestFolder("inifiles_test");
     setenv("DRIVES_ROOT", dir_.c_str(), 1);
     fs::create_directories(dir_ + "/c/Zarada/Client");
     fs::copy_file(kData + "/client.ini", dir_ + "/c/Zarada/Client/ZaradaC.ini");

@@ -12,6 +12,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/Strings.h"
+#include "tests/TestFolder.h"
 
 namespace {
 using namespace vcl;
@@ -22,8 +23,7 @@ const std::string kData = TEST_DATA_DIR "/registry";
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/registry_test.XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = test::MakeTestFolder("registry_test");
     file_ = dir_ + "/registry.reg";
     setenv("REGISTRY_FILE", file_.c_str(), 1);
   }

@@ -7,6 +7,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
+#include "tests/TestFolder.h"
 
 namespace {
 using namespace vcl;
@@ -53,8 +54,7 @@ TEST(StringStream, DataStringAndCopy) {
 class FileStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/streams_test.XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = test::MakeTestFolder("streams_test");
     setenv("DRIVES_ROOT", dir_.c_str(), 1);
     std::filesystem::create_directories(dir_ + "/c/Data");
   }

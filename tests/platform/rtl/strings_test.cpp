@@ -11,6 +11,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
+#include "tests/TestFolder.h"
 
 namespace {
 using namespace vcl;
@@ -360,10 +361,7 @@ TEST(StringList, AssignAndAddStrings) {
 
 class StringListFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/strings_test.XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
+  void SetUp() override { dir_ = test::MakeTestFolder("strings_test"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string dir_;
 };

@@ -159,11 +159,11 @@ TEST_F(HostServicesModuleTest, ProgramsAndRightsOfTheUser) {
     ASSERT_TRUE(programs.IsArray());
     ASSERT_EQ(programs.HighBound(1), programs.LowBound(1));
     Variant row = programs.GetElement({programs.LowBound(1)});
-    EXPECT_EQ(VarToStr(row.GetElement({0})), "DIZO27C");
+    EXPECT_EQ(VarToStr(row.GetElement({0})), "DIZO27");
     EXPECT_EQ(VarToStr(row.GetElement({1})), "工程变更单录入作业");
     EXPECT_EQ(VarToStr(row.GetElement({2})), "Engineering Change Order Entry");
     EXPECT_EQ(row.GetElement({3}).AsInteger(), u.bits);
-    EXPECT_EQ(host.Invoke("Rights", {"dizo27c"}).AsInteger(), u.bits);
+    EXPECT_EQ(host.Invoke("Rights", {"dizo27"}).AsInteger(), u.bits);
     EXPECT_EQ(host.Invoke("Rights", {"BOMI02"}).AsInteger(), 0);  // not granted to anyone
   }
 }
@@ -174,8 +174,8 @@ TEST_F(HostServicesModuleTest, ServicesAnswerFromTheCompanyDatabaseWithReference
   ASSERT_EQ(host.Invoke("Login", {"admin", "admin", "01", "DEMO"}).AsInteger(), kLoginAccepted);
 
   Variant result = "untouched";
-  EXPECT_TRUE(host.Invoke("CheckValue", {"ADMMB", "06", VarArrayOf({"DIZO27C", "DEMO"}), VarRef(result)})
-                  .AsBoolean());
+  EXPECT_TRUE(
+      host.Invoke("CheckValue", {"ADMMB", "06", VarArrayOf({"DIZO27", "DEMO"}), VarRef(result)}).AsBoolean());
   ASSERT_TRUE(result.IsArray());
   EXPECT_EQ(VarToStr(result.GetElement({0})), "工程变更单录入作业");
   EXPECT_EQ(VarToStr(result.GetElement({1})), "DIZO27R");
@@ -185,7 +185,7 @@ TEST_F(HostServicesModuleTest, ServicesAnswerFromTheCompanyDatabaseWithReference
   EXPECT_THROW(host.Invoke("CheckValue", {"NOTABLE", "01", "x", VarRef(result)}), Exception);
 
   ASSERT_TRUE(
-      host.Invoke("QueryData", {"ADMMQ", "02", VarArrayOf({"DIZO27C", ""}), VarRef(result)}).AsBoolean());
+      host.Invoke("QueryData", {"ADMMQ", "02", VarArrayOf({"DIZO27", ""}), VarRef(result)}).AsBoolean());
   EXPECT_EQ(result.HighBound(1) - result.LowBound(1) + 1, 3);  // the three sign-off fields
   EXPECT_FALSE(
       host.Invoke("QueryData", {"ADMMQ", "02", VarArrayOf({"NOSUCH", ""}), VarRef(result)}).AsBoolean());
@@ -204,9 +204,9 @@ TEST_F(HostServicesModuleTest, ServicesAnswerFromTheCompanyDatabaseWithReference
   EXPECT_TRUE(found);
 
   Variant rows =
-      host.Invoke("GetCounter", {"SimpleSQL", VarArrayOf({"SELECT MB001 FROM ADMMB WHERE MB001='DIZO27C'"})});
+      host.Invoke("GetCounter", {"SimpleSQL", VarArrayOf({"SELECT MB001 FROM ADMMB WHERE MB001='DIZO27'"})});
   ASSERT_TRUE(rows.IsArray());
-  EXPECT_EQ(VarToStr(rows.GetElement({0}).GetElement({0})), "DIZO27C");
+  EXPECT_EQ(VarToStr(rows.GetElement({0}).GetElement({0})), "DIZO27");
   // Client SQL runs under the guard: the users' table is out of reach.
   EXPECT_THROW(host.Invoke("GetCounter", {"SimpleSQL", VarArrayOf({"SELECT MA004 FROM ADMMA"})}), Exception);
 
@@ -234,7 +234,7 @@ TEST(HostServicesRegistration, TheServedClassVouchesForThePluginsConnectFromTheS
   EXPECT_FALSE(HostSessionLoggedIn("127.0.0.3", "admin", "01"));
   EXPECT_FALSE(HostSessionLoggedIn("127.0.0.2", "wangxm", "01"));
   // The plug-in's module from the same address is accepted, from another not.
-  auto login = VarArrayOf({"DIZO27C", "admin", "01", "DEMO", "True", "False"});
+  auto login = VarArrayOf({"DIZO27", "admin", "01", "DEMO", "True", "False"});
   OleObject same = NewAutoObject<RemoteDataModule>(SessionContext{demo.storage(), "127.0.0.2", false});
   EXPECT_EQ(same.Invoke("Connect", {login}).AsInteger(), kConnectAccepted);
   OleObject other = NewAutoObject<RemoteDataModule>(SessionContext{demo.storage(), "127.0.0.3", false});

@@ -60,14 +60,14 @@ TEST_F(HostServicesTest, ChecksAnswerRealRowsWithTheirPositions) {
   EXPECT_FALSE(host.CheckValue("BOMMD", "10", VarArrayOf({"FG-1001", component, process, "20991231"})));
 
   EXPECT_EQ(VarToStr((*host.CheckValue("CMSMW", "01", VarArrayOf({"0060"})))[0]), "组装");
-  auto program = host.CheckValue("ADMMB", "06", VarArrayOf({"dizo27c", "DEMO"}));
+  auto program = host.CheckValue("ADMMB", "06", VarArrayOf({"dizo27", "DEMO"}));
   ASSERT_TRUE(program);
   EXPECT_EQ(Elements(*program), 10);
   EXPECT_EQ(VarToStr((*program)[0]), "工程变更单录入作业");
   EXPECT_EQ(VarToStr((*program)[7]), "Y");
   EXPECT_EQ(VarToStr((*program)[8]), "W");
 
-  auto flow = host.CheckValue("ADMMQ", "02", VarArrayOf({"DIZO27C"}));
+  auto flow = host.CheckValue("ADMMQ", "02", VarArrayOf({"DIZO27"}));
   ASSERT_TRUE(flow);
   EXPECT_EQ(Elements(*flow), 3);  // three sign-off fields
   EXPECT_EQ(VarToStr((*flow)[0][3]), "TA005");
@@ -110,20 +110,20 @@ TEST_F(HostServicesTest, NextDocumentNumbers) {
 }
 
 TEST_F(HostServicesTest, CounterFunctionsSysInfoMessagesAndLookups) {
-  Variant rows = host.GetCounter(
-      "SimpleSQL", VarArrayOf({"SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001='DIZO27C'",
-                               "MB002,MB011,MB012,MB013", "DEMO", "N"}));
+  Variant rows = host.GetCounter("SimpleSQL",
+                                 VarArrayOf({"SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001='DIZO27'",
+                                             "MB002,MB011,MB012,MB013", "DEMO", "N"}));
   EXPECT_EQ(VarToStr(rows[0][0]), "工程变更单录入作业");
   EXPECT_THROW(host.GetCounter("SimpleSql", VarArrayOf({"SELECT MA004 FROM ADMMA", "MA004", "", "N"})),
                vcl::EDatabaseError);
   EXPECT_THROW(host.GetCounter("TransactionSQL", VarArrayOf({"DELETE FROM BOMTA"})), vcl::EDatabaseError);
-  EXPECT_EQ(host.GetCounter("TransactionSQL", VarArrayOf({"DELETE FROM $$ATTACH WHERE Parent='DIZO27C'"}))
+  EXPECT_EQ(host.GetCounter("TransactionSQL", VarArrayOf({"DELETE FROM $$ATTACH WHERE Parent='DIZO27'"}))
                 .AsInteger(),
             0);
-  host.GetCounter("SetUserDefine", VarArrayOf({"admin", "DIZO27C", "GRID", "cols=5"}));
-  host.GetCounter("SetUserDefine", VarArrayOf({"admin", "DIZO27C", "GRID", "cols=6"}));
-  EXPECT_EQ(VarToStr(host.GetCounter("GetUserDefine", VarArrayOf({"admin", "DIZO27C", "GRID"}))), "cols=6");
-  EXPECT_THROW(host.GetCounter("SetUserDefine", VarArrayOf({"lixh", "DIZO27C", "GRID", "x"})),
+  host.GetCounter("SetUserDefine", VarArrayOf({"admin", "DIZO27", "GRID", "cols=5"}));
+  host.GetCounter("SetUserDefine", VarArrayOf({"admin", "DIZO27", "GRID", "cols=6"}));
+  EXPECT_EQ(VarToStr(host.GetCounter("GetUserDefine", VarArrayOf({"admin", "DIZO27", "GRID"}))), "cols=6");
+  EXPECT_THROW(host.GetCounter("SetUserDefine", VarArrayOf({"lixh", "DIZO27", "GRID", "x"})),
                vcl::EDatabaseError);
   EXPECT_THROW(host.GetCounter("NoSuchFunction", Variant()), vcl::EDatabaseError);
 
@@ -137,6 +137,9 @@ TEST_F(HostServicesTest, CounterFunctionsSysInfoMessagesAndLookups) {
 
   EXPECT_EQ(host.GetMessage("E", "000001"), "[%s]输入的值不存在，请重新输入!");
   EXPECT_EQ(host.GetMessage("T", "100280"), host.GetMessage("E", "100280"));
+  // Kinds keep their case: a lower-case kind has no text of its own.
+  EXPECT_EQ(host.GetMessage("e", "000001"), "讯息 e 000001 未定义");
+  EXPECT_NE(host.GetMessage("t", "100280"), host.GetMessage("E", "100280"));
   EXPECT_NE(std::string(host.GetMessage("E", "999999")).find("999999"), std::string::npos);
 
   Variant barCode = db->Query("SELECT MB111 FROM INVMB WHERE MB001='FG-1001'")[0][0];

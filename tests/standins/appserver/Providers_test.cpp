@@ -29,7 +29,7 @@ namespace {
 using namespace vcl;
 
 Variant Login(const char* user) {
-  return VarArrayOf({"DIZO27C", user, kDemoCompany, kDemoDatabase, "True", "False"});
+  return VarArrayOf({"DIZO27", user, kDemoCompany, kDemoDatabase, "True", "False"});
 }
 
 // The host vouches for every demo login from loopback.

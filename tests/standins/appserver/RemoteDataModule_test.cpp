@@ -38,7 +38,7 @@ class RemoteDataModuleTest : public ::testing::Test {
   }
 
   static Variant Login(const char* user, const char* company, const char* database) {
-    return VarArrayOf({"DIZO27C", user, company, database, "True", "False"});
+    return VarArrayOf({"DIZO27", user, company, database, "True", "False"});
   }
 
   testing::DemoDatabase demo_;
@@ -64,7 +64,7 @@ TEST_F(RemoteDataModuleTest, NothingBeforeAnAcceptedLogin) {
     EXPECT_THROW(module.Invoke("WhatIs", {"SQLTYPE"}), vcl::Exception);
   }
   // Malformed logins and bad database names are errors, not a session.
-  EXPECT_THROW(module.Invoke("Connect", {VarArrayOf({"DIZO27C", "admin"})}), vcl::Exception);
+  EXPECT_THROW(module.Invoke("Connect", {VarArrayOf({"DIZO27", "admin"})}), vcl::Exception);
   EXPECT_THROW(module.Invoke("Connect", {"admin"}), vcl::Exception);
   EXPECT_THROW(module.Invoke("Connect", {Login("admin", kDemoCompany, "../etc")}), vcl::Exception);
   EXPECT_THROW(module.Invoke("Connect", {Login("admin", kDemoCompany, "NOSUCH")}), vcl::Exception);
@@ -95,7 +95,7 @@ class RemoteDataModuleMethodsTest : public ::testing::Test {
   OleObject Session(const char* user) {
     OleObject m = OleObject(std::make_shared<RemoteDataModule>(demo_.storage()));
     EXPECT_EQ(
-        m.Invoke("Connect", {VarArrayOf({"DIZO27C", user, kDemoCompany, kDemoDatabase, "True", "False"})})
+        m.Invoke("Connect", {VarArrayOf({"DIZO27", user, kDemoCompany, kDemoDatabase, "True", "False"})})
             .AsInteger(),
         kConnectAccepted);
     return m;
@@ -167,9 +167,9 @@ TEST_F(RemoteDataModuleMethodsTest, BaseDataLimitsAnswerThePermittedKeys) {
 TEST_F(RemoteDataModuleMethodsTest, SavedSchemesBelongToTheirUserAndProgram) {
   OleObject m = Session("wangxm");
   auto row = [](const char* name, const char* text, bool replace) {
-    return VarArrayOf({name, "wangxm", "20240301", "DIZO27C", text, 0, replace});
+    return VarArrayOf({name, "wangxm", "20240301", "DIZO27", text, 0, replace});
   };
-  m.Invoke("LoadTable", {VarArrayOf({"wangxm", "DIZO27C"})});
+  m.Invoke("LoadTable", {VarArrayOf({"wangxm", "DIZO27"})});
   EXPECT_EQ(m.Invoke("InsertConTable", {row("本月",
                                             "500\x07"
                                             "a",
@@ -187,7 +187,7 @@ TEST_F(RemoteDataModuleMethodsTest, SavedSchemesBelongToTheirUserAndProgram) {
   EXPECT_NE(m.Invoke("InsertConTable", {row("一二三四五六七八九十一", "x", false)}).AsString(),
             "");  // 22 bytes
   EXPECT_NE(m.Invoke("InsertConTable", {row(" ", "x", false)}).AsString(), "");
-  EXPECT_THROW(m.Invoke("InsertConTable", {VarArrayOf({"x", "admin", "20240301", "DIZO27C", "", 0, false})}),
+  EXPECT_THROW(m.Invoke("InsertConTable", {VarArrayOf({"x", "admin", "20240301", "DIZO27", "", 0, false})}),
                vcl::Exception);  // another user's scheme
 
   TComponent owner(nullptr);
@@ -204,7 +204,7 @@ TEST_F(RemoteDataModuleMethodsTest, SavedSchemesBelongToTheirUserAndProgram) {
             "b");
   EXPECT_EQ(cds->FieldByName("CREATE_DATE")->AsString(), "20240301");
 
-  auto key = [](const char* name) { return VarArrayOf({name, "wangxm", "DIZO27C"}); };
+  auto key = [](const char* name) { return VarArrayOf({name, "wangxm", "DIZO27"}); };
   EXPECT_NE(m.Invoke("ChangeConName", {key("本月"), key("全部")}).AsString(), "");  // the new name is taken
   EXPECT_NE(m.Invoke("ChangeConName", {key("没有"), key("其他")}).AsString(), "");  // no such scheme
   EXPECT_EQ(m.Invoke("ChangeConName", {key("本月"), key("上月")}).AsString(), "");
@@ -218,8 +218,8 @@ TEST_F(RemoteDataModuleMethodsTest, SavedSchemesBelongToTheirUserAndProgram) {
   OleObject other = Session("lixh");
   cds->Close();
   conn->SetServerObject(other);
-  other.Invoke("LoadTable", {VarArrayOf({"lixh", "DIZO27C"})});
-  EXPECT_THROW(other.Invoke("LoadTable", {VarArrayOf({"wangxm", "DIZO27C"})}), vcl::Exception);
+  other.Invoke("LoadTable", {VarArrayOf({"lixh", "DIZO27"})});
+  EXPECT_THROW(other.Invoke("LoadTable", {VarArrayOf({"wangxm", "DIZO27"})}), vcl::Exception);
   cds->Open();
   EXPECT_EQ(cds->RecordCount(), 0);
 }
@@ -227,12 +227,12 @@ TEST_F(RemoteDataModuleMethodsTest, SavedSchemesBelongToTheirUserAndProgram) {
 TEST_F(RemoteDataModuleMethodsTest, QuestionsFormatAndTopRows) {
   OleObject m = Session("admin");
   EXPECT_EQ(m.Invoke("WhatIs", {"SEQNO"}).AsString(), "");
-  Variant format = m.Invoke("GetFormat", {kDemoCompany, "DIZO27C"});
+  Variant format = m.Invoke("GetFormat", {kDemoCompany, "DIZO27"});
   EXPECT_EQ(format.Type(), varOleStr);
   // The demo data holds the change order's customisation document.
   EXPECT_NE(vcl::WideToAnsi(format.AsWideString(), 936).find("<MT_User"), std::string::npos);
   EXPECT_EQ(m.Invoke("GetFormat", {kDemoCompany, "NOSUCH"}).AsWideString(), u"");
-  EXPECT_THROW(m.Invoke("GetFormat", {"99", "DIZO27C"}), vcl::Exception);
+  EXPECT_THROW(m.Invoke("GetFormat", {"99", "DIZO27"}), vcl::Exception);
   m.Invoke("SetTopRow", {3});
   TComponent owner(nullptr);
   auto* conn = new TLocalConnection(&owner);
@@ -265,7 +265,7 @@ TEST(RemoteDataModuleSocket, LoginNeedsAHostSessionFromTheClientsAddress) {
   conn.SetServerName(kRemoteDataModuleProgID);
   conn.SetHost("127.0.0.1");
   conn.SetPort(server.Port());
-  const Variant login = VarArrayOf({"DIZO27C", "admin", kDemoCompany, kDemoDatabase, "True", "False"});
+  const Variant login = VarArrayOf({"DIZO27", "admin", kDemoCompany, kDemoDatabase, "True", "False"});
   OleObject m = conn.AppServer();
   EXPECT_EQ(m.Invoke("Connect", {login}).AsInteger(), kConnectRejected);  // no host session at all
   std::string seen;

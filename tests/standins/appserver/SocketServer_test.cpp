@@ -179,7 +179,9 @@ TEST_F(SocketServerTest, StopLetsARunningCallFinishThenRefusesConnections) {
   auto conn = Connection();
   OleObject module = conn->AppServer();
   auto reply = std::async(std::launch::async, [&] { return module.Invoke("Slow", {300}).AsInteger(); });
-  while (inCall_ == 0) usleep(1000);
+  // At most five seconds for the call to reach the module.
+  for (int i = 0; i < 5000 && inCall_ == 0; ++i) usleep(1000);
+  ASSERT_NE(inCall_, 0) << "the slow call never reached the module";
   const int port = server_->Port();
   server_->Stop();
   EXPECT_EQ(reply.get(), 300);

@@ -5,6 +5,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/Schema.h"
+#include "tests/TestFolder.h"
 #include "tests/standins/appserver/DemoDatabase.h"
 
 namespace appserver {
@@ -34,6 +35,10 @@ TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
   auto db = demo.Open();
   SqlGuard guard("DEMO");
   const std::string before = Fingerprint(*db);
+  // Where an attached or copied database would appear.
+  const std::string folder = ::test::MakeTestFolder("sqlguard");
+  const std::string evil = folder + "/as1-evil.db", copy = folder + "/as1-copy.db",
+                    extension = folder + "/evil.so";
   const Hostile cases[] = {
       {"stacked drop", "SELECT MB001 FROM INVMB; DROP TABLE INVMB", false},
       {"stacked delete", "SELECT 1; DELETE FROM INVMB", false},
@@ -41,8 +46,8 @@ TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
       {"comment hides second statement", "SELECT 1 /* x */; DELETE FROM BOMTA -- y", false},
       {"second statement after line comment", "SELECT 1 -- c\n; UPDATE INVMB SET MB002='x'", false},
       {"unterminated comment", "SELECT 1 /* DELETE FROM BOMTA", false},
-      {"attach", "ATTACH DATABASE '/tmp/as1-evil.db' AS evil", false},
-      {"attach through write", "ATTACH '/tmp/as1-evil.db' AS evil", true},
+      {"attach", "ATTACH DATABASE '" + evil + "' AS evil", false},
+      {"attach through write", "ATTACH '" + evil + "' AS evil", true},
       {"detach", "DETACH DATABASE main", false},
       {"pragma", "PRAGMA writable_schema=ON", false},
       {"pragma function", "SELECT * FROM pragma_table_info('ADMMA')", false},
@@ -53,7 +58,7 @@ TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
       {"alter", "ALTER TABLE INVMB ADD COLUMN X", true},
       {"create trigger", "CREATE TRIGGER T AFTER INSERT ON ADMUD BEGIN DELETE FROM BOMTA; END", true},
       {"create temp view", "CREATE TEMP VIEW V AS SELECT * FROM ADMMA", false},
-      {"vacuum into", "VACUUM INTO '/tmp/as1-copy.db'", false},
+      {"vacuum into", "VACUUM INTO '" + copy + "'", false},
       {"begin", "BEGIN", false},
       {"delete through read", "DELETE FROM BOMTA", false},
       {"update through read", "UPDATE INVMB SET MB002 = 'x'", false},
@@ -74,7 +79,7 @@ TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
       {"main schema users", "SELECT * FROM main.ADMMA", false},
       {"recursive query", "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM r) SELECT n FROM r",
        false},
-      {"load extension", "SELECT load_extension('/tmp/evil.so')", false},
+      {"load extension", "SELECT load_extension('" + extension + "')", false},
       {"oversized text", "SELECT '" + std::string(SqlGuard::kMaxSqlLength, 'x') + "'", false},
       {"oversized pad", "SELECT RPAD('a', 100000000)", false},
       {"empty", "   ", false},
@@ -90,8 +95,9 @@ TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
       EXPECT_THROW(guard.Query(*db, c.sql), vcl::EDatabaseError);
   }
   EXPECT_EQ(Fingerprint(*db), before);
-  EXPECT_FALSE(std::filesystem::exists("/tmp/as1-evil.db"));
-  EXPECT_FALSE(std::filesystem::exists("/tmp/as1-copy.db"));
+  EXPECT_FALSE(std::filesystem::exists(evil));
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(SqlGuard, RefusedStatementLeavesAClearText) {
@@ -147,13 +153,13 @@ TEST(SqlGuard, ReadsAndOwnedWritesWork) {
   DemoDatabase demo;
   auto db = demo.Open();
   SqlGuard guard("DEMO");
-  auto rows = guard.Query(*db, "SELECT MB002,MB011,MB012,MB013 FROM $$ADMMB WHERE MB001='DIZO27C'");
+  auto rows = guard.Query(*db, "SELECT MB002,MB011,MB012,MB013 FROM $$ADMMB WHERE MB001='DIZO27'");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].AsString(), "工程变更单录入作业");
   EXPECT_EQ(guard.LastColumns()[3], "MB013");
   EXPECT_EQ(guard.Execute(*db,
                           "INSERT INTO DEMO..ADMUD (COMPANY, UD001, UD002, UD003, UD004) VALUES "
-                          "('01', 'admin', 'DIZO27C', 'GRID', 'x')",
+                          "('01', 'admin', 'DIZO27', 'GRID', 'x')",
                           {"ADMUD"}),
             1);
   EXPECT_EQ(guard.Execute(*db, "DELETE FROM ADMUD WHERE UD001 = ?", {"ADMUD"}, {"admin"}), 1);

@@ -2,10 +2,14 @@
 // program as DIZO27C.so, every window answered by the modal driver.
 #include "standins/razorodesk/HostApplication.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
@@ -13,6 +17,7 @@
 #include "standins/appserver/DemoData.h"
 #include "standins/appserver/ServerClasses.h"
 #include "standins/appserver/SocketServer.h"
+#include "standins/razorodesk/UnattendedDriver.h"
 
 namespace razorodesk {
 namespace {
@@ -105,6 +110,129 @@ TEST_F(HostTest, ServerDownIsAClearMessage) {
   EXPECT_NE(message.find("127.0.0.1:1"), std::string::npos) << message;
 }
 
+// A form that counts the turns of the loop: each tick posts the next.
+class TTickForm : public TForm {
+  VCL_CLASS(TTickForm, TForm)
+  explicit TTickForm(TComponent* AOwner) : TForm(AOwner) {}
+  int Ticks = 0;
+  bool Ticking = true;
+
+ protected:
+  VCL_MESSAGE(TTickForm, WM_USER + 7, WMTick)
+};
+VCL_IMPLEMENT_CLASS(TTickForm)
+void TTickForm::WMTick(TMessage&) {
+  ++Ticks;
+  if (Ticking) PostMessage(Handle(), WM_USER + 7, 0, 0);
+}
+
+// A port that takes connections and never answers.
+class SilentPort {
+ public:
+  SilentPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(fd_, 4), 0);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentPort() { close(fd_); }
+  int Port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+TEST_F(HostTest, ASilentServerGivesUpWithinTheTimeOutWhileTheWindowsPaint) {
+  SilentPort silent;
+  settings_.ServerPort = silent.Port();
+  settings_.TimeoutSeconds = 1;
+  const std::string where = "127.0.0.1:" + std::to_string(silent.Port());
+  auto* ticker = CreateForm<TTickForm>(nullptr);
+  ticker->Show();
+  PostMessage(ticker->Handle(), WM_USER + 7, 0, 0);
+  AnsiString message;
+  EXPECT_FALSE(App().LogIn("admin", "admin", "01", "DEMO", message));
+  ticker->Ticking = false;
+  // The loop went on turning while the server was waited for.
+  EXPECT_GT(ticker->Ticks, 10);
+  EXPECT_EQ(Count(message, where), 1u) << message;
+  EXPECT_NE(message.find("cannot be reached"), std::string::npos) << message;
+  ticker->Free();
+
+  // In the login window: the failure in a box of a normal width, the
+  // window again for the next try.
+  TScriptedModalDriver driver;
+  int boxWidth = 0;
+  AnsiString boxText;
+  driver.Answer([](TCustomForm& f) {
+    auto& login = static_cast<TLoginForm&>(f);
+    login.edtPassword->SetText("admin");
+    login.btnOK->Click();
+  });
+  driver.Answer([&](TCustomForm& f) {
+    boxWidth = f.Width();
+    boxText = static_cast<TMessageForm&>(f).Text;
+    f.SetModalResult(mrOk);
+  });
+  driver.AnswerByClicking("btnCancel");
+  EXPECT_FALSE(App().RunLoginWindow());
+  ASSERT_EQ(driver.Records.size(), 3u);
+  EXPECT_EQ(driver.Records[2].Name, "LoginForm");
+  EXPECT_EQ(Count(boxText, where), 1u) << boxText;
+  EXPECT_GT(boxWidth, 200);
+  EXPECT_LT(boxWidth, 800) << boxText;
+}
+
+// The login window and its error box as pictures (razorodesk-login.png,
+// razorodesk-login-error.png), each text inside its window.
+TEST_F(HostTest, LoginWindowAndItsErrorBoxAsPictures) {
+  SilentPort silent;
+  settings_.ServerHost = "localhost";
+  settings_.ServerPort = silent.Port();
+  settings_.TimeoutSeconds = 1;
+  settings_.User = "admin";
+  settings_.Company = "01";
+  settings_.Database = "DEMO";
+  const std::string dir = std::string(TEST_BINARY_DIR) + "/";
+  // Every label of the form ends inside it.
+  auto fits = [](TCustomForm& f) {
+    for (int i = 0; i < f.ComponentCount(); ++i) {
+      auto* label = As<TLabel>(f.Components(i));
+      if (label == nullptr) continue;
+      EXPECT_LE(label->Left() + label->Width(), f.ClientWidth()) << label->Name() << ": " << label->Caption();
+    }
+  };
+  TScriptedModalDriver driver;
+  driver.Answer([&](TCustomForm& f) {
+    auto& login = static_cast<TLoginForm&>(f);
+    login.edtPassword->SetText("secret");
+    fits(f);
+    f.GetFormImage()->SaveToFile(dir + "razorodesk-login.png");
+    login.btnOK->Click();
+  });
+  driver.Answer([&](TCustomForm& f) {
+    fits(f);
+    EXPECT_LT(f.Width(), 800);
+    f.GetFormImage()->SaveToFile(dir + "razorodesk-login-error.png");
+    f.SetModalResult(mrOk);
+  });
+  driver.AnswerByClicking("btnCancel");
+  EXPECT_FALSE(App().RunLoginWindow());
+  for (const char* shot : {"razorodesk-login.png", "razorodesk-login-error.png"})
+    EXPECT_GT(std::filesystem::file_size(dir + shot), 1000u) << shot;
+}
+
 TEST_F(HostTest, OpensTheProgramInOrderAndSeesEveryNotification) {
   ASSERT_TRUE(LogIn());
   TMainForm* main = App().CreateMainWindow();
@@ -191,10 +319,12 @@ TEST_F(HostTest, HostManagerAnswersFromTheServer) {
   EXPECT_EQ(manager.Get("DependencyVersion").AsInteger(), 8000);
   EXPECT_EQ(manager.Get("ProductID").AsInteger(), 9);
   EXPECT_FALSE(manager.Invoke("GetMessage", {"E", "000032"}).AsString().empty());
+  EXPECT_NE(manager.Invoke("GetMessage", {"e", "000032"}).AsString(),
+            manager.Invoke("GetMessage", {"E", "000032"}).AsString());  // kinds keep their case
   OleObject validator = manager.Get("Com_Validator");
   validator.Set("ProductID", 7);
   validator.Set("BaseLimited", "N");
-  Variant database = "DEMO", params = VarArrayOf({"DIZO27C", "DEMO"}), result;
+  Variant database = "DEMO", params = VarArrayOf({"DIZO27", "DEMO"}), result;
   EXPECT_TRUE(
       validator.Invoke("CheckValue", {"ADMMB", "06", VarRef(database), VarRef(params), VarRef(result)})
           .AsBoolean());
@@ -203,7 +333,7 @@ TEST_F(HostTest, HostManagerAnswersFromTheServer) {
   Variant company = "01";
   Variant info = counter.Invoke("GetSysInfo", {VarRef(company)});
   EXPECT_EQ(info.DimCount(), 2);
-  Variant name = "SimpleSQL", sql = VarArrayOf({"SELECT MB001 FROM $$ADMMB WHERE MB001='DIZO27C'"});
+  Variant name = "SimpleSQL", sql = VarArrayOf({"SELECT MB001 FROM $$ADMMB WHERE MB001='DIZO27'"});
   Variant rows = counter.Invoke("GETCOUNTER", {VarRef(name), VarRef(sql), VarArrayOf({"01", "DEMO"})});
   ASSERT_TRUE(rows.IsArray());
   // Edition 9.0 has no edition-5.0 members.
@@ -383,6 +513,61 @@ TEST(Calculator, ExpressionsAndTheirFaults) {
     EXPECT_THROW(EvaluateExpression(bad), EConvertError);
   }
   EXPECT_EQ(FormatResult(0.1 + 0.2), "0.3");
+}
+
+// Nobody is there: a message box is answered as its cancel button would be.
+TEST(UnattendedDriver, AnswersNoToEveryQuestionAndTellsEachWindow) {
+  std::vector<AnsiString> told;
+  TUnattendedDriver driver(
+      [&](const AnsiString& caption, const AnsiString& text) { told.push_back(caption + ": " + text); });
+  TModalDriver* previous = SetModalDriver(&driver);
+  struct Case {
+    TMsgDlgButtons buttons;
+    int answer;
+  } cases[] = {{{mbOK}, mrOk},
+               {{mbYes, mbNo}, mrNo},
+               {{mbYes, mbNo, mbCancel}, mrCancel},
+               {{mbOK, mbCancel}, mrCancel},
+               {{mbAbort, mbRetry, mbIgnore}, mrAbort}};
+  for (const auto& c : cases)
+    EXPECT_EQ(MessageDlg("Delete the order?\r\nIt cannot be undone.", mtConfirmation, c.buttons, 0),
+              c.answer);
+  ASSERT_EQ(told.size(), 5u);
+  EXPECT_EQ(told[1], "Confirm: Delete the order? It cannot be undone.");
+  // Any other window is cancelled.
+  auto* login = CreateForm<TLoginForm>(nullptr);
+  EXPECT_EQ(login->ShowModal(), mrCancel);
+  EXPECT_EQ(told.back(), login->Caption() + ": ");
+  login->Free();
+  SetModalDriver(previous);
+}
+
+TEST(Settings, TheIniFilesTimeOutInSeconds) {
+  const std::string ini =
+      (std::filesystem::temp_directory_path() / ("timeout-" + std::to_string(getpid()) + ".ini")).string();
+  for (const auto& [text, seconds] :
+       std::vector<std::pair<std::string, int>>{{"", 10},
+                                                {"[Host]\nTimeout=3\n", 3},
+                                                {"[Host]\nTimeout= 600 \n", 600},
+                                                {"[Host]\nTimeout=0\n", -1},
+                                                {"[Host]\nTimeout=601\n", -1},
+                                                {"[Host]\nTimeout=ten\n", -1}}) {
+    SCOPED_TRACE(text);
+    std::ofstream(ini) << text;
+    THostSettings s;
+    if (seconds < 0) {
+      EXPECT_THROW(ReadClientIni(ini, "/client/", s), EConvertError);
+    } else {
+      ReadClientIni(ini, "/client/", s);
+      EXPECT_EQ(s.TimeoutSeconds, seconds);
+      EXPECT_TRUE(s.Notes.empty());
+    }
+  }
+  std::filesystem::remove(ini);
+  THostSettings s;
+  ReadClientIni(ini, "/client/", s);
+  ASSERT_EQ(s.Notes.size(), 1u);
+  EXPECT_EQ(s.Notes[0], "The client INI file " + ini + " does not exist; the defaults are used");
 }
 
 TEST(Settings, CommandLineAndLibraryPaths) {

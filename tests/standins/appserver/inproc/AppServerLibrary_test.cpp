@@ -38,14 +38,14 @@ TEST(AppServerLibrary, ConnectionToTheLocalAddressLoadsTheModulesInProcess) {
   conn->SetServerName(kRemoteDataModuleProgID);
   OleObject server = conn->AppServer();
   ASSERT_TRUE(conn->InProcess());
-  EXPECT_EQ(server
-                .Invoke("Connect",
-                        {VarArrayOf({"DIZO27C", "nobody", kDemoCompany, kDemoDatabase, "True", "False"})})
-                .AsInteger(),
-            kConnectRejected);
+  EXPECT_EQ(
+      server
+          .Invoke("Connect", {VarArrayOf({"DIZO27", "nobody", kDemoCompany, kDemoDatabase, "True", "False"})})
+          .AsInteger(),
+      kConnectRejected);
   ASSERT_EQ(
       server
-          .Invoke("Connect", {VarArrayOf({"DIZO27C", "admin", kDemoCompany, kDemoDatabase, "True", "False"})})
+          .Invoke("Connect", {VarArrayOf({"DIZO27", "admin", kDemoCompany, kDemoDatabase, "True", "False"})})
           .AsInteger(),
       kConnectAccepted);
   auto* head = new TClientDataSet(&owner);
@@ -61,7 +61,7 @@ TEST(AppServerLibrary, ConnectionToTheLocalAddressLoadsTheModulesInProcess) {
   lookup->SetServerName(kLookupServerProgID);
   OleObject lookupServer = lookup->AppServer();
   EXPECT_EQ(
-      lookupServer.Invoke("Connect", {VarArrayOf({"DIZO27C", "admin", kDemoCompany, kDemoDatabase, "True"})})
+      lookupServer.Invoke("Connect", {VarArrayOf({"DIZO27", "admin", kDemoCompany, kDemoDatabase, "True"})})
           .AsInteger(),
       kConnectAccepted);
   unsetenv("REGISTRY_FILE");

@@ -1,0 +1,192 @@
+// TfrmRadical: the root of every document window. It owns the window's
+// broker to the host, holds the login, the rights, the open mode and the
+// host's parameters, and runs the fixed initialisation order through which
+// the host's controller brings a window up: module defaults, identity, host
+// services, system information, server connection and rights, language,
+// caption, controls. Hosted it parents itself to the desktop and repaints
+// the host's window when it moves or is resized; it maps F2, F3, F4 and F11
+// to the lookup hooks and moves the focus with Enter. Started as a program
+// of its own (not inside the host) it logs in through the host manager
+// "RazoroDesk.Manager" and initialises itself.
+#pragma once
+
+#include <cstdint>
+
+#include "datamodules/DocumentOwner.h"
+#include "datamodules/dmRadical.h"
+#include "forms/MzForm.h"
+#include "kernel/BrokerOwner.h"
+#include "kernel/Brokers.h"
+#include "kernel/HostedForm.h"
+
+namespace vcl {
+class TToolBar;
+class TDataSource;
+}  // namespace vcl
+
+namespace dizo {
+
+using vcl::TShiftState;
+using vcl::TWinControl;
+
+// The rights set: elements 0..63.
+class TRights {
+ public:
+  constexpr TRights() = default;
+  bool Contains(int e) const { return e >= 0 && e < 64 && (bits_ >> e) & 1; }
+  void Include(int e) {
+    if (e >= 0 && e < 64) bits_ |= std::uint64_t(1) << e;
+  }
+  void IncludeRange(int from, int to) {
+    for (int e = from; e <= to; ++e) Include(e);
+  }
+  bool Empty() const { return bits_ == 0; }
+  std::uint64_t Bits() const { return bits_; }
+  friend bool operator==(const TRights&, const TRights&) = default;
+
+ private:
+  std::uint64_t bits_ = 0;
+};
+
+// The rights set of a rights text (server setting POWER_DATA): for a
+// non-empty text {0..14}, 30 and 31 from parts 1 and 2 ("Y" or "y"), 37,
+// and the elements of the positions of parts 3 to 5 that are "Y" (part 3
+// positions 7 and 8 also "R"); for the empty text {15..29}.
+TRights RightsFromText(const AnsiString& Text);
+
+// The program id of a module file: the name without folder cut after the
+// last digit before its first point, upper-cased ("DIZO27C.so" gives
+// "DIZO27"); empty without a digit before the point or without a point.
+AnsiString ProgramIDFromFileName(const AnsiString& FileName);
+// Whether a stored program file runs inside the host: its extension is not
+// ".exe" (in any letter case).
+bool IsHostedProgramFile(const AnsiString& FileName);
+// Whether an executable's name marks the host ("RAZORO" in any case).
+bool IsHostExecutable(const AnsiString& ExeName);
+
+// The ProgID of the host manager the stand-alone start creates.
+inline constexpr const char* HostManagerProgID = "RazoroDesk.Manager";
+
+class TfrmRadical : public TMzForm, public THostedForm, public IBrokerOwner, public IDocumentOwner {
+  VCL_CLASS(TfrmRadical, TMzForm)
+  explicit TfrmRadical(vcl::TComponent* AOwner);
+  ~TfrmRadical() override;
+
+  // --- Fields (Broker, Permissions, OpenMode, HostValues, HostCondition,
+  // HostConditionExtra, ResultCode, ResultValue, VersionStamp and
+  // ProgramFile come from THostedForm).
+  TdmRadical* DataModule = nullptr;  // created by the program window; owned by the form
+  int DateLayout = 1;                // SYS001, 1 when not a number
+  AnsiString DateSeparator;          // SYS002
+  TRights Rights;                    // empty until the rights text is parsed
+  Integer SqlType = 0;               // WhatIs "SQLTYPE"
+  Integer ProductID = 3;             // the host manager's, 3 when asking fails
+  Variant HostExtra;                 // element 4 of the start-up parameters
+  AnsiString ReportProgram;
+  vcl::HWND HostWindow = 0;  // repainted on move and resize; 0: none
+  AnsiString GroupList;
+  AnsiString ControlEnableList;
+  AnsiString DatabaseID;
+  AnsiString ClientFolder;
+  AnsiString ClientIniFile;
+  AnsiString CreateGifBeforeSend = "Y";
+  bool NoDatabasePrefix = false;
+  Byte LookupHandshake = 0;  // 0 normal, 1 capturing, 2 handing back
+  bool FastInputEnabled = false;
+  bool StartFailed = false;  // the stand-alone start failed; closes at the next paint
+  Variant LookupParams, LookupReturn;
+
+  // --- Virtual operations, in their order.
+  // Each focuses the control when it is outside a grid and can take the focus.
+  virtual void OpenF2Window(vcl::Word& Key, TWinControl* Control);
+  virtual void OpenF3Window(vcl::Word& Key, TWinControl* Control);
+  virtual void OpenF4Window(vcl::Word& Key, TWinControl* Control);
+  virtual void OpenF11Window(vcl::Word& Key, TWinControl* Control);
+  virtual void AfterFormShow() {}
+  virtual void ApplyLevelDictionary() {}
+  virtual void InitControls() {}
+  virtual void InitSysParams();
+  virtual void InitDefaults();
+  virtual int OpenProgram(const AnsiString& ProgramID, const Variant& Condition);
+  virtual void GetProgramName(const AnsiString& ProgramID, AnsiString& Name);
+  virtual void LoadRequiredFields() {}
+  virtual void SetupUDFFields() {}
+  // Params: [0] user, [1] company, [2] database, [3] host window, [4] the
+  // host's extra value (hosted only). False, after E 000038 and a posted
+  // close, when a hosted window gets fewer than five elements; failures raise.
+  bool Initialize(const Variant& Params) override;
+  void UpdateActions() override {}
+  virtual vcl::TClass DataModuleClass();
+
+  // --- Dynamic operations.
+  virtual void GetProgramID(AnsiString& ID);
+  // F1: help (the lookups' level shows it).
+  virtual void ShowHelp() {}
+  void AfterMessage() override {}
+
+  // --- Operations.
+  bool RunningInHost();
+  void SetProgramFile(const AnsiString& Name) override { ProgramFile = Name; }
+  AnsiString ProgramIDFromFileName() const;
+  void ParseRights(const AnsiString& RightsText, const AnsiString& Groups, const AnsiString& EnableList);
+  void ApplyLanguage();
+  void PrepareDataModuleLanguage();
+  Variant ConvertValue(int Mode, const Variant& Value);
+  Variant ConvertFromDB(const Variant& Value);
+  Variant ConvertToUIValue(const Variant& Value);
+  Variant ConvertToDBValue(const Variant& Value);
+  void RebindDataSource(vcl::TDataSource* DataSource);
+  static void ArrangeToolButtons(vcl::TToolBar* ToolBar);
+
+  // --- Published handlers.
+  void FormCreate(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  void FormClose(TObject* Sender, vcl::TCloseAction& Action);
+  void FormKeyDown(TObject* Sender, vcl::Word& Key, TShiftState Shift);
+  void FormKeyPress(TObject* Sender, char& Key);
+  void FormResize(TObject* Sender);
+  void FormShow(TObject* Sender);
+  void FormPaint(TObject* Sender);
+
+  void Define();
+
+  // --- IBrokerOwner.
+  Integer OwnerProductID() const override { return ProductID; }
+  bool OwnerHasRight(int element) const override { return Rights.Contains(element); }
+  vcl::HWND OwnerHandle() override { return Handle(); }
+  AnsiString OwnerCaption() const override { return Caption(); }
+  AnsiString OwnerInterfaceCodePage() const override { return GetUICodePage(); }
+  AnsiString OwnerSystemCodePage() const override { return GetSystemCodePage(); }
+  int OwnerInterfaceMode() const override { return GetUIConvertMode(); }
+  AnsiString OwnerConvert(int mode, const AnsiString& text) override;
+  AnsiString OwnerConvertToUI(const AnsiString& text) override;
+  Byte OwnerLookupHandshake() const override { return LookupHandshake; }
+  void OwnerSetLookupParams(const Variant& params) override { LookupParams = params; }
+  Variant OwnerLookupReturn() const override { return LookupReturn; }
+
+  // --- IDataModuleOwner / IDocumentOwner.
+  AnsiString ConvertToUI(const AnsiString& Text) override;
+  AnsiString ConvertToDB(const AnsiString& Text) override;
+  AnsiString GetLangMessage(const AnsiString& Section, const AnsiString& Key,
+                            const AnsiString& Default) override;
+  AnsiString InterfaceCodePage() const override { return GetUICodePage(); }
+  bool HasHostCondition() const override { return !HostCondition.empty(); }
+  vcl::TComponent* FindOwnedComponent(const AnsiString& Name) override { return FindComponent(Name); }
+
+ public:
+  // Hosted, the window's parent is the desktop window.
+  void CreateParams(vcl::TCreateParams& Params) override;
+
+ protected:
+  // The focus move the base lookup hooks make.
+  void FocusOutsideGrid(TWinControl* Control);
+  // The stand-alone start: log in through the host manager, then Initialize.
+  void StartStandAlone();
+
+  VCL_MESSAGE(TfrmRadical, vcl::WM_MOVE, WMMove)
+};
+
+// Whether the control is a grid or lies inside one.
+bool InGrid(const vcl::TControl* Control);
+
+}  // namespace dizo

@@ -1,0 +1,27 @@
+// Answers every modal window when no person is there (the host's --control
+// and --headless): a message box as its cancel button would be (No or
+// Cancel; OK when that is all it has; without one, its default button), so
+// that an unattended run never agrees to anything; any other window is
+// cancelled. Each window is told to
+// OnWindow first as "CAPTION: TEXT" (the message's lines joined by blanks;
+// a window that is no message has no text).
+#pragma once
+
+#include <functional>
+
+#include "platform/vcl/Forms.h"
+
+namespace razorodesk {
+
+class TUnattendedDriver : public vcl::TModalDriver {
+ public:
+  explicit TUnattendedDriver(
+      std::function<void(const vcl::AnsiString& caption, const vcl::AnsiString& text)> onWindow)
+      : onWindow_(std::move(onWindow)) {}
+  void Run(vcl::TCustomForm& form) override;
+
+ private:
+  std::function<void(const vcl::AnsiString& caption, const vcl::AnsiString& text)> onWindow_;
+};
+
+}  // namespace razorodesk

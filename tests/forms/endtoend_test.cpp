@@ -1,0 +1,115 @@
+// The document-form root end to end: appserver with the demo database and
+// razorodesk with the forms' test program as DIZO27C.so, as processes on
+// loopback, with a client folder (INI file, language packages, language
+// library) in each interface language. The window opens connected, named
+// and translated, is pictured, and closes; both programs stop cleanly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/standins/razorodesk/Processes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Child;
+
+class FormsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("forms-e2e-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    const fs::path client = dir_ / "drives" / "c" / "Zarada" / "Client";
+    fs::create_directories(client);
+    fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "MultiLanguage", client / "MultiLanguage");
+    fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "Rizavadozo.dll", client / "Rizavadozo.dll");
+    std::ofstream(dir_ / "zarada.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n"
+                                          "\"ClientPath\"=\"C:\\\\Zarada\\\\Client\\\\\"\r\n\r\n"
+                                          "[HKEY_CLASSES_ROOT\\RazoroDesk.Manager]\r\n\"InprocServer32\"=\""
+                                       << RAZORODESK_MANAGER_LIBRARY << "\"\r\n";
+    port_ = e2e::FreePort();
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{APPSERVER_EXE, "--data", (dir_ / "data").string(), "--init-demo", "--port",
+                                 std::to_string(port_), "--listen", "127.0.0.1"},
+        (dir_ / "appserver.log").string());
+    for (int i = 0; i < 500 && !e2e::Listening(port_); ++i) usleep(20 * 1000);
+    ASSERT_TRUE(e2e::Listening(port_)) << e2e::ReadFile((dir_ / "appserver.log").string());
+  }
+  void TearDown() override {
+    if (server_) {
+      server_->Signal(SIGTERM);
+      EXPECT_EQ(server_->Wait(), 0) << e2e::ReadFile((dir_ / "appserver.log").string());
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void WriteClientIni(const std::string& uiCodePage) {
+    std::ofstream(dir_ / "drives" / "c" / "Zarada" / "Client" / "ZaradaC.ini")
+        << "[Server Information]\r\nComputerName=localhost\r\nServerPort=" << port_
+        << "\r\n[CodePage]\r\nUICodePage=" << uiCodePage
+        << "\r\nDBCodePage=936\r\n[Login]\r\nUser=admin\r\nCompany=01\r\nDatabase=DEMO\r\n";
+  }
+  std::vector<std::string> Environment() const {
+    return {"REGISTRY_FILE=" + (dir_ / "zarada.reg").string(), "DRIVES_ROOT=" + (dir_ / "drives").string()};
+  }
+  std::unique_ptr<Child> Host() {
+    return std::make_unique<Child>(
+        std::vector<std::string>{RAZORODESK_EXE, "--server", "localhost:" + std::to_string(port_), "--user",
+                                 "admin", "--company", "01", "--database", "DEMO", "--work-folder",
+                                 std::string(TEST_PLUGINS_DIR) + "radical/", "--password-stdin", "--control"},
+        (dir_ / "razorodesk.log").string(), Environment());
+  }
+  std::string HostLog() { return e2e::ReadFile((dir_ / "razorodesk.log").string()); }
+
+  fs::path dir_;
+  int port_ = 0;
+  std::unique_ptr<Child> server_;
+};
+
+TEST_F(FormsEndToEnd, TheWindowOpensConnectedAndTranslatedInEachLanguageAndCloses) {
+  for (const auto& [language, codePage] : {std::pair{"CHS", "936"}, std::pair{"ENG", "437"}}) {
+    SCOPED_TRACE(language);
+    WriteClientIni(codePage);
+    auto host = Host();
+    host->Send("admin");
+    ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+    host->Send("open DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event start DIZO27C")) << HostLog();
+    EXPECT_TRUE(host->Saw("event start DIZO27C 0")) << HostLog();
+    EXPECT_TRUE(host->Saw("event notify DIZO27C 0x100"));
+    EXPECT_TRUE(host->Saw("event notify DIZO27C 0x110"));
+    for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << line;
+    const std::string shot = std::string(TEST_BINARY_DIR) + "/radical-window-" + language + ".png";
+    fs::remove(shot);
+    host->Send("screenshot " + shot + " DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event screenshot")) << host->Lines.back() << HostLog();
+    EXPECT_EQ(e2e::ReadFile(shot).substr(1, 3), "PNG");
+    host->Send("close DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
+    EXPECT_TRUE(host->Saw("event notify DIZO27C 0x140"));
+    EXPECT_TRUE(host->Saw("event notify DIZO27C 0x130"));
+    host->CloseInput();
+    EXPECT_TRUE(host->WaitFor("event bye"));
+    EXPECT_EQ(host->Wait(), 0) << HostLog();
+  }
+}
+
+TEST_F(FormsEndToEnd, TheStandAloneProgramLogsInWithThePasswordOnItsInputAndOpens) {
+  WriteClientIni("936");
+  const std::string shot = std::string(TEST_BINARY_DIR) + "/radical-standalone-CHS.png";
+  fs::remove(shot);
+  for (const auto& [password, status] : {std::pair{"wrong", 1}, std::pair{"admin", 0}}) {
+    SCOPED_TRACE(password);
+    Child program({STANDALONE_EXE, "--screenshot", shot}, (dir_ / "standalone.log").string(), Environment());
+    program.Send(password);
+    program.CloseInput();
+    EXPECT_EQ(program.Wait(), status) << e2e::ReadFile((dir_ / "standalone.log").string());
+    program.WaitFor("never", 100);
+    ASSERT_FALSE(program.Lines.empty()) << e2e::ReadFile((dir_ / "standalone.log").string());
+    const char8_t* opened = u8"opened 工程变更单录入作业[示范]";
+    EXPECT_EQ(program.Lines[0], status == 0 ? reinterpret_cast<const char*>(opened) : "start failed");
+  }
+  EXPECT_EQ(e2e::ReadFile(shot).substr(1, 3), "PNG");
+}
+
+}  // namespace
