@@ -10,7 +10,10 @@
 // - Packets: Open fetches PacketRecords top-level rows (-1 all) with all
 //   their nested rows; GetNextPacket fetches the next ones.
 // - Orders (IndexFieldNames, IndexName) and filters change the view only;
-//   the current row is kept when it stays visible.
+//   the current row is kept when it stays visible. Each cursor's view
+//   follows the rows' changes one row at a time (a posted row is placed by
+//   a binary search on the order, equal keys in the rows' order), so a
+//   fetch, post or delete costs what the rows it touches cost.
 // - ChangeCount counts the rows with unsaved changes.
 #pragma once
 
