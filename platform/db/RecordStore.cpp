@@ -310,7 +310,7 @@ Variant DecodeCell(const TColumn& c, const Byte* slot) {
 Variant DecodeCell(const TColumn& c, std::string_view bytes) {
   if (c.Storage == TStorage::Wide) {
     WideString w(bytes.size() / 2, u'\0');
-    std::memcpy(w.data(), bytes.data(), w.size() * 2);
+    if (!w.empty()) std::memcpy(w.data(), bytes.data(), w.size() * 2);
     return Variant(std::move(w));
   }
   return Variant(AnsiString(bytes));

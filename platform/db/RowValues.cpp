@@ -116,9 +116,9 @@ std::string TRowValues::Block(const TRecordLayout& layout) const {
     const TColumn& c = layout.Columns[i];
     if (c.Storage == TStorage::Nested) continue;
     if (layout.Widths[i] > 0) {
-      std::memcpy(p + layout.NullBytes + c.Slot, cells[i].data(), cells[i].size());
+      if (!cells[i].empty()) std::memcpy(p + layout.NullBytes + c.Slot, cells[i].data(), cells[i].size());
     } else {
-      std::memcpy(p + layout.HeaderSize() + end, cells[i].data(), cells[i].size());
+      if (!cells[i].empty()) std::memcpy(p + layout.HeaderSize() + end, cells[i].data(), cells[i].size());
       end += std::uint32_t(cells[i].size());
       std::memcpy(offsets + 4 * c.Slot, &end, 4);
     }
