@@ -1,8 +1,9 @@
 // The client dataset's own paths at growing sizes, and the memory it holds
 // for the change order's real rows:
 // - appending and posting lines in a nested dataset, then editing and
-//   posting each of them, at 1,000 / 10,000 / 100,000 lines: the time per
-//   line may grow by at most 1.5x from the smallest to the largest size;
+//   posting each of them, then deleting a tenth of them from the middle, at
+//   1,000 / 10,000 / 100,000 lines: the time per line may grow by at most
+//   1.5x from the smallest to the largest size;
 // - fetching heads with 5 lines each in packets of 40 to the end, then
 //   scrolling through them, at 1,000 / 10,000 / 100,000 heads (the
 //   provider hands out ready packets, so only the dataset's work is timed):
@@ -83,7 +84,7 @@ std::string LineNo(int i) {
 }
 
 struct LineTimes {
-  double append = 1e9, edit = 1e9;  // seconds per line, best round
+  double append = 1e9, edit = 1e9, remove = 1e9;  // seconds per line, best round
 };
 
 void RunLines(int lines, LineTimes& best) {
@@ -120,8 +121,16 @@ void RunLines(int lines, LineTimes& best) {
   doc.body->First();
   Check(qty->AsFloat() == 2, "first line after editing " + std::to_string(lines));
   Check(doc.head->ChangeCount() == lines + 1, "change count after editing " + std::to_string(lines));
+  const int removed = lines / 10;
+  doc.body->SetRecNo(lines / 2);
+  double remove = Seconds([&] {
+    for (int i = 0; i < removed; ++i) doc.body->Delete();
+  });
+  Check(doc.body->RecordCount() == lines - removed, "line count after deleting " + std::to_string(lines));
+  Check(no->AsString() == LineNo(lines / 2 - 1 + removed), "line after deleting " + std::to_string(lines));
   best.append = std::min(best.append, append / lines);
   best.edit = std::min(best.edit, edit / lines);
+  best.remove = std::min(best.remove, remove / removed);
 }
 
 void BenchLines() {
@@ -130,14 +139,18 @@ void BenchLines() {
   for (int round = 0; round < 3; ++round)
     for (int s = 0; s < 3; ++s) RunLines(sizes[s], best[s]);
   std::printf("lines in a nested client dataset (microseconds per line, best of 3):\n");
-  std::printf("%10s %16s %16s\n", "lines", "append+post", "edit+post");
+  std::printf("%10s %16s %16s %16s\n", "lines", "append+post", "edit+post", "delete");
   for (int s = 0; s < 3; ++s)
-    std::printf("%10d %16.3f %16.3f\n", sizes[s], best[s].append * 1e6, best[s].edit * 1e6);
+    std::printf("%10d %16.3f %16.3f %16.3f\n", sizes[s], best[s].append * 1e6, best[s].edit * 1e6,
+                best[s].remove * 1e6);
   double appendGrowth = best[2].append / best[0].append, editGrowth = best[2].edit / best[0].edit;
+  double removeGrowth = best[2].remove / best[0].remove;
   std::printf("append+post per line, 100,000 against 1,000 lines: %.2fx (target <= 1.5): %s\n", appendGrowth,
               appendGrowth <= 1.5 ? "met" : "NOT met");
   std::printf("edit+post per line, 100,000 against 1,000 lines: %.2fx (target <= 1.5): %s\n", editGrowth,
               editGrowth <= 1.5 ? "met" : "NOT met");
+  std::printf("delete per line, 100,000 against 1,000 lines: %.2fx (target <= 1.5): %s\n", removeGrowth,
+              removeGrowth <= 1.5 ? "met" : "NOT met");
 }
 
 // ---------------------------------------------------------------------------

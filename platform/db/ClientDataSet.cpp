@@ -305,7 +305,7 @@ int TCustomClientDataSet::InsertIntoView(TRowNode* row) {
                 : std::lower_bound(view_.begin(), view_.end(), row,
                                    [this](const TRowNode* a, const TRowNode* b) { return Less(a, b); });
   int index = int(it - view_.begin());
-  view_.insert(it, row);
+  view_.insert(std::size_t(index), row);
   if (cur_ < 0)
     cur_ = 0;
   else if (index <= cur_ && view_.size() > 1)
@@ -314,7 +314,7 @@ int TCustomClientDataSet::InsertIntoView(TRowNode* row) {
 }
 
 void TCustomClientDataSet::RemoveFromView(int index) {
-  view_.erase(view_.begin() + index);
+  view_.erase(std::size_t(index));
   if (index < cur_) --cur_;
   if (cur_ >= int(view_.size())) cur_ = int(view_.size()) - 1;
 }
@@ -361,14 +361,14 @@ void TCustomClientDataSet::RowChanged(TRowNode* row) {
   int to = old;
   bool current = cur_ == old;
   if (old > 0 && Less(row, view_[std::size_t(old - 1)])) {
-    auto it = std::lower_bound(view_.begin(), at, row, less);
-    to = int(it - view_.begin());
-    std::rotate(it, at, at + 1);
+    to = int(std::lower_bound(view_.begin(), at, row, less) - view_.begin());
+    view_.erase(std::size_t(old));
+    view_.insert(std::size_t(to), row);
     if (cur_ >= to && cur_ < old) ++cur_;
   } else if (old + 1 < int(view_.size()) && Less(view_[std::size_t(old + 1)], row)) {
-    auto it = std::lower_bound(at + 1, view_.end(), row, less);
-    to = int(it - view_.begin()) - 1;
-    std::rotate(at, at + 1, it);
+    to = int(std::lower_bound(at + 1, view_.end(), row, less) - view_.begin()) - 1;
+    view_.erase(std::size_t(old));
+    view_.insert(std::size_t(to), row);
     if (cur_ > old && cur_ <= to) --cur_;
   }
   if (current) cur_ = to;
@@ -395,11 +395,13 @@ void TCustomClientDataSet::RowsReset() { MarkDirty(); }
 void TCustomClientDataSet::RebuildView() {
   view_.clear();
   if (viewList_ == nullptr) return;
-  view_.reserve(viewList_->size());
+  std::vector<TRowNode*> rows;
+  rows.reserve(viewList_->size());
   for (auto& r : *viewList_)
-    if (Accept(r.get())) view_.push_back(r.get());
-  if (sortKeys_.empty()) return;
-  std::sort(view_.begin(), view_.end(), [this](const TRowNode* a, const TRowNode* b) { return Less(a, b); });
+    if (Accept(r.get())) rows.push_back(r.get());
+  if (!sortKeys_.empty())
+    std::sort(rows.begin(), rows.end(), [this](const TRowNode* a, const TRowNode* b) { return Less(a, b); });
+  view_.assign(rows);
 }
 
 void TCustomClientDataSet::RefreshAll() {

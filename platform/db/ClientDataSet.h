@@ -24,6 +24,7 @@
 #include "platform/db/Params.h"
 #include "platform/db/RecordStore.h"
 #include "platform/db/RemoteServer.h"
+#include "platform/db/RowView.h"
 
 namespace vcl {
 
@@ -182,7 +183,7 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   int nestedSlot_ = -1;
   TCustomClientDataSet* cloneMaster_ = nullptr;  // the master of a cloned nested dataset
   TCustomClientDataSet* cloneSource_ = nullptr;  // set while a clone opens
-  std::vector<TRowNode*> view_;
+  TRowView view_;
   TRowList* viewList_ = nullptr;
   int cur_ = -1;
   bool dirty_ = true;            // view_ must be rebuilt before use

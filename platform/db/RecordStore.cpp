@@ -428,12 +428,40 @@ void TRowStore::Touch() {
 }
 
 void TRowStore::Log(TChange change) {
-  if (change.Row->Logged++ == 0) ++changedRows_;
+  TRowNode* row = change.Row;
+  change.PrevOfRow = row->LastLog;
+  if (row->LastLog == 0) ++changedRows_;
   log_.push_back(std::move(change));
+  row->LastLog = std::uint32_t(log_.size());
 }
 
-void TRowStore::Unlogged(TRowNode* row) {
-  if (--row->Logged == 0) --changedRows_;
+bool TRowStore::PopLast(TChange& change) {
+  change = std::move(log_.back());
+  log_.pop_back();
+  if (change.Row == nullptr) {
+    --dropped_;
+    return false;
+  }
+  // The last entry is its row's latest.
+  change.Row->LastLog = change.PrevOfRow;
+  if (change.PrevOfRow == 0) --changedRows_;
+  return true;
+}
+
+void TRowStore::CompactLog() {
+  if (dropped_ < 64 || dropped_ * 2 < log_.size()) return;
+  std::vector<TChange> live;
+  live.reserve(log_.size() - dropped_);
+  for (TChange& c : log_)
+    if (c.Row != nullptr) c.Row->LastLog = 0;
+  for (TChange& c : log_) {
+    if (c.Row == nullptr) continue;
+    c.PrevOfRow = c.Row->LastLog;
+    live.push_back(std::move(c));
+    live.back().Row->LastLog = std::uint32_t(live.size());
+  }
+  log_.swap(live);
+  dropped_ = 0;
 }
 
 void TRowStore::PostInsert(TRowNode* row, TRowValues data) {
@@ -447,6 +475,7 @@ void TRowStore::PostInsert(TRowNode* row, TRowValues data) {
 void TRowStore::DiscardPending(TRowNode* row) {
   Purge(row);
   Remove(row);
+  CompactLog();
 }
 
 void TRowStore::Modify(TRowNode* row, TRowValues data) {
@@ -489,26 +518,26 @@ void TRowStore::Delete(TRowNode* row) {
   } else {
     DeleteTree(row, ++group_);
   }
+  CompactLog();
 }
 
 void TRowStore::Purge(TRowNode* row) {
-  std::unordered_set<const TRowNode*> rows;
-  std::size_t entries = 0;
+  // Each row's entries are found through their chain, not by a search.
   std::vector<TRowNode*> stack{row};
   while (!stack.empty()) {
     TRowNode* r = stack.back();
     stack.pop_back();
-    if (r->Logged > 0) rows.insert(r);
-    entries += r->Logged;
+    if (r->LastLog != 0) --changedRows_;
+    for (std::uint32_t i = r->LastLog; i != 0;) {
+      TChange& c = log_[i - 1];
+      i = c.PrevOfRow;
+      c.Row = nullptr;
+      c.PrevCur = TRowValues();
+      ++dropped_;
+    }
+    r->LastLog = 0;
     for (std::uint32_t k = 0; k < r->Layout->NestedCount; ++k)
       for (auto& c : r->Details[k]) stack.push_back(c.get());
-  }
-  // The entries of recent rows are near the end: search back until all are found.
-  for (std::size_t i = log_.size(); entries > 0 && i-- > 0;) {
-    if (rows.count(log_[i].Row) == 0) continue;
-    Unlogged(log_[i].Row);
-    log_.erase(log_.begin() + std::ptrdiff_t(i));
-    --entries;
   }
 }
 
@@ -547,14 +576,16 @@ void TRowStore::Undo(TChange& c) {
 int TRowStore::ChangeCount() const { return changedRows_; }
 
 bool TRowStore::UndoLastChange() {
+  while (!log_.empty() && log_.back().Row == nullptr) {
+    log_.pop_back();
+    --dropped_;
+  }
   if (log_.empty()) return false;
   Touch();
   std::uint32_t group = log_.back().Group;
-  while (!log_.empty() && log_.back().Group == group) {
-    TChange c = std::move(log_.back());
-    log_.pop_back();
-    Unlogged(c.Row);
-    Undo(c);
+  while (!log_.empty() && (log_.back().Row == nullptr || log_.back().Group == group)) {
+    TChange c;
+    if (PopLast(c)) Undo(c);
   }
   return true;
 }
@@ -562,21 +593,20 @@ bool TRowStore::UndoLastChange() {
 void TRowStore::CancelUpdates() {
   Touch();
   while (!log_.empty()) {
-    TChange c = std::move(log_.back());
-    log_.pop_back();
-    Unlogged(c.Row);
-    Undo(c);
+    TChange c;
+    if (PopLast(c)) Undo(c);
   }
 }
 
 void TRowStore::RevertRow(TRowNode* row) {
   Touch();
   // Undo this row's entries, latest first; an insert takes its rows with it.
-  for (std::size_t i = log_.size(); i-- > 0;) {
-    if (i >= log_.size() || log_[i].Row != row) continue;
-    TChange c = std::move(log_[i]);
-    log_.erase(log_.begin() + std::ptrdiff_t(i));
-    Unlogged(c.Row);
+  while (row->LastLog != 0) {
+    TChange c = std::move(log_[row->LastLog - 1]);
+    log_[row->LastLog - 1].Row = nullptr;
+    ++dropped_;
+    row->LastLog = c.PrevOfRow;
+    if (c.PrevOfRow == 0) --changedRows_;
     bool removed = c.Op == TOp::Insert;
     Undo(c);
     if (removed) break;
@@ -587,7 +617,8 @@ void TRowStore::MergeChangeLog() {
   // Deleted rows are in no cursor's view: the views stay as they are.
   std::unordered_set<const TRowNode*> deleted;
   for (TChange& c : log_) {
-    c.Row->Logged = 0;
+    if (c.Row == nullptr) continue;
+    c.Row->LastLog = 0;
     if (c.Row->Status == usDeleted) {
       deleted.insert(c.Row);
     } else {
@@ -596,6 +627,7 @@ void TRowStore::MergeChangeLog() {
     }
   }
   log_.clear();
+  dropped_ = 0;
   changedRows_ = 0;
   // Free deleted rows, parents first (their lists free the rows under them).
   std::vector<TRowNode*> gone;

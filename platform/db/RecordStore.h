@@ -168,7 +168,7 @@ struct TRowNode {
   const TRecordLayout* Layout = nullptr;  // the layout of the row's level
   std::uint64_t Seq = 0;                  // rises along the row's list: the list's order without a search
   std::uint32_t Id = 0;
-  std::uint32_t Logged = 0;  // change log entries of the row
+  std::uint32_t LastLog = 0;  // 1 + the index of the row's latest change log entry, 0 for none
   // The code of the reconcile error of the row's last failed update (0 for
   // none); handed to the next reconcile error of the row as its previous one.
   Integer LastErrorCode = 0;
@@ -234,7 +234,7 @@ class TRowStore {
   void MergeChangeLog();
   // Reverts every change of one row (raCancel of a reconcile error).
   void RevertRow(TRowNode* row);
-  bool HasChanges() const { return !log_.empty(); }
+  bool HasChanges() const { return log_.size() > dropped_; }
 
   // Tells every cursor that the rows changed in ways they must read again.
   void Touch();
@@ -254,13 +254,18 @@ class TRowStore {
     TUpdateStatus PrevStatus;
     TRowValues PrevCur;
     std::uint32_t Group;
+    std::uint32_t PrevOfRow = 0;  // the row's entry before this one, as TRowNode::LastLog
   };
   void Purge(TRowNode* row);   // drops log entries of row and the rows under it
   void Remove(TRowNode* row);  // takes the row out of its list and frees it
   void Undo(TChange& change);
   void DeleteTree(TRowNode* row, std::uint32_t group);
   void Log(TChange change);
-  void Unlogged(TRowNode* row);  // one entry of row left the log
+  // Takes the last entry off the log; false for a dropped one.
+  bool PopLast(TChange& change);
+  // Drops the entries of rows that vanish; the log is compacted once most
+  // of it is dropped (never while entries are being undone).
+  void CompactLog();
   // Tells every listener (a failing one does not keep the others from
   // hearing), then raises the first failure.
   template <class F>
@@ -278,7 +283,8 @@ class TRowStore {
 
   std::shared_ptr<TRecordLayout> layout_;
   TRowList top_;
-  std::vector<TChange> log_;
+  std::vector<TChange> log_;  // entries of vanished rows stay as dropped ones (Row null)
+  std::size_t dropped_ = 0;
   std::uint32_t nextId_ = 1;
   std::uint32_t group_ = 0;
   int changedRows_ = 0;  // rows with log entries

@@ -355,4 +355,68 @@ TEST(ClientDataSetView, ReopeningOnNewRowsStartsAfresh) {
   EXPECT_EQ(r.ds.RecNo(), 1);
 }
 
+// Views of thousands of rows (many blocks): rows moved far by an edit,
+// inserted and deleted across blocks show where a fresh view shows them.
+TEST(ClientDataSetView, LargeSortedViewsFollowEditsAcrossBlocks) {
+  Rows r;
+  for (int i = 0; i < 3000; ++i) Add(r.ds, "k" + std::to_string((i * 7919) % 3000), i % 50);
+  TClientDataSet byKey(nullptr), byQty(nullptr);
+  byKey.CloneCursor(&r.ds, true);
+  byKey.SetIndexFieldNames("Key");
+  byQty.CloneCursor(&r.ds, true);
+  byQty.SetIndexFieldNames("Qty;Key");
+  byQty.SetFilter("Qty <> 7");
+  byQty.SetFiltered(true);
+  std::mt19937 rng(11);
+  for (int step = 0; step < 300; ++step) {
+    r.ds.SetRecNo(1 + int(rng() % unsigned(r.ds.RecordCount())));
+    switch (rng() % 3) {
+      case 0:
+        r.ds.Edit();
+        r.ds.FieldByName("Qty")->SetAsInteger(int(rng() % 50));
+        r.ds.Post();
+        break;
+      case 1:
+        r.ds.Delete();
+        break;
+      default:
+        Add(r.ds, "n" + std::to_string(rng() % 5000), int(rng() % 50), rng() % 2 == 0);
+        break;
+    }
+    if (step % 60 == 0 || step == 299) {
+      ASSERT_EQ(Take(byKey).rows, Fresh(byKey)) << "step " << step;
+      ASSERT_EQ(Take(byQty).rows, Fresh(byQty)) << "step " << step;
+    }
+  }
+}
+
+// Unsaved rows deleted in numbers leave the change log (it is compacted on
+// the way); the changes that stay count, undo and cancel as before.
+TEST(ClientDataSetView, DeletedUnsavedRowsLeaveTheChangeLog) {
+  Rows r;
+  Add(r.ds, "saved", 0);
+  r.ds.MergeChangeLog();
+  for (int i = 0; i < 300; ++i) Add(r.ds, "k" + std::to_string(i), i);
+  for (r.ds.First(); !r.ds.Eof(); r.ds.Next()) {
+    r.ds.Edit();
+    r.ds.FieldByName("Qty")->SetAsInteger(r.ds.FieldByName("Qty")->AsInteger() + 1000);
+    r.ds.Post();
+  }
+  EXPECT_EQ(r.ds.ChangeCount(), 301);
+  r.ds.SetRecNo(2);
+  for (int i = 0; i < 250; ++i) r.ds.Delete();  // k0 .. k249, inserted and edited
+  EXPECT_EQ(r.ds.ChangeCount(), 51);
+  EXPECT_EQ(r.ds.FieldByName("Key")->AsString(), "k250");
+  EXPECT_TRUE(r.ds.UndoLastChange(true));  // the edit of k299
+  r.ds.Last();
+  EXPECT_EQ(r.ds.FieldByName("Qty")->AsInteger(), 299);
+  EXPECT_EQ(r.ds.ChangeCount(), 51);
+  r.ds.First();
+  EXPECT_EQ(r.ds.FieldByName("Qty")->AsInteger(), 1000);
+  r.ds.CancelUpdates();
+  EXPECT_EQ(Take(r.ds).rows, (std::vector<std::string>{"saved:0"}));
+  EXPECT_EQ(r.ds.ChangeCount(), 0);
+  EXPECT_FALSE(r.ds.UndoLastChange(true));
+}
+
 }  // namespace
