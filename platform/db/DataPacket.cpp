@@ -261,7 +261,7 @@ int AppendDataPacket(const Variant& packet, TRowStore& store) {
 namespace {
 
 bool HasChanges(const TRowNode& r) {
-  if (r.Pending) return false;
+  if (r.Pending || r.Vanished) return false;
   if (r.Status != usUnmodified) return true;
   for (std::uint32_t k = 0; k < r.Layout->NestedCount; ++k)
     for (auto& c : r.Details[k])

@@ -476,6 +476,7 @@ void TRowStore::DiscardPending(TRowNode* row) {
   Purge(row);
   Remove(row);
   CompactLog();
+  Sweep(true);
 }
 
 void TRowStore::Modify(TRowNode* row, TRowValues data) {
@@ -519,6 +520,7 @@ void TRowStore::Delete(TRowNode* row) {
     DeleteTree(row, ++group_);
   }
   CompactLog();
+  Sweep(true);
 }
 
 void TRowStore::Purge(TRowNode* row) {
@@ -551,9 +553,24 @@ void TRowStore::Remove(TRowNode* row) {
     for (std::uint32_t k = 0; k < r->Layout->NestedCount; ++k)
       for (auto& c : r->Details[k]) stack.push_back(c.get());
   }
-  TRowList& list = *row->Owner;
-  std::size_t i = PositionOf(list, row);
-  if (i < list.size()) list.erase(list.begin() + std::ptrdiff_t(i));
+  row->Status = usDeleted;
+  row->Vanished = true;
+  vanished_.push_back(row);
+}
+
+void TRowStore::Sweep(bool whenMany) {
+  if (vanished_.empty() || (whenMany && vanished_.size() < 1024)) return;
+  // The lists of vanished rows that are not under another vanished row
+  // (those go with it), found before anything is freed.
+  std::unordered_set<TRowList*> lists;
+  for (TRowNode* r : vanished_) {
+    bool under = false;
+    for (TRowNode* p = r->Parent; p != nullptr && !under; p = p->Parent) under = p->Vanished;
+    if (!under) lists.insert(r->Owner);
+  }
+  vanished_.clear();
+  for (TRowList* list : lists)
+    std::erase_if(*list, [](const std::unique_ptr<TRowNode>& r) { return r->Vanished; });
 }
 
 void TRowStore::Undo(TChange& c) {
@@ -587,6 +604,7 @@ bool TRowStore::UndoLastChange() {
     TChange c;
     if (PopLast(c)) Undo(c);
   }
+  Sweep(true);
   return true;
 }
 
@@ -596,6 +614,7 @@ void TRowStore::CancelUpdates() {
     TChange c;
     if (PopLast(c)) Undo(c);
   }
+  Sweep();
 }
 
 void TRowStore::RevertRow(TRowNode* row) {
@@ -611,6 +630,7 @@ void TRowStore::RevertRow(TRowNode* row) {
     Undo(c);
     if (removed) break;
   }
+  Sweep(true);
 }
 
 void TRowStore::MergeChangeLog() {
@@ -629,7 +649,7 @@ void TRowStore::MergeChangeLog() {
   log_.clear();
   dropped_ = 0;
   changedRows_ = 0;
-  // Free deleted rows, parents first (their lists free the rows under them).
+  // Free deleted rows (their lists free the rows under them).
   std::vector<TRowNode*> gone;
   for (const TRowNode* r : deleted) {
     bool underGone = false;
@@ -637,6 +657,7 @@ void TRowStore::MergeChangeLog() {
     if (!underGone) gone.push_back(const_cast<TRowNode*>(r));
   }
   for (TRowNode* r : gone) Remove(r);
+  Sweep();
 }
 
 std::vector<Variant>& TRowStore::InternalCalc(const TRowNode* row, std::size_t count) {

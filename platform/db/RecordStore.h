@@ -173,7 +173,10 @@ struct TRowNode {
   // none); handed to the next reconcile error of the row as its previous one.
   Integer LastErrorCode = 0;
   TUpdateStatus Status : 8 = usUnmodified;  // a byte: the row stays within 72 bytes
-  bool Pending = false;                     // inserted by a cursor that has not posted it yet
+  bool Pending : 1 = false;                 // inserted by a cursor that has not posted it yet
+  // Gone from the rows (an unsaved insert deleted or undone): no cursor
+  // shows it and no packet carries it; it is freed with the next sweep.
+  bool Vanished : 1 = false;
   std::uint16_t DetailCount = 0;
   // The level's list this row is in (its parent's detail list or the top list).
   TRowList* Owner = nullptr;
@@ -257,7 +260,10 @@ class TRowStore {
     std::uint32_t PrevOfRow = 0;  // the row's entry before this one, as TRowNode::LastLog
   };
   void Purge(TRowNode* row);   // drops log entries of row and the rows under it
-  void Remove(TRowNode* row);  // takes the row out of its list and frees it
+  void Remove(TRowNode* row);  // the row vanishes: the cursors forget it, a sweep frees it
+  // Frees the vanished rows, one pass per list that holds some; with
+  // whenMany only once there are many.
+  void Sweep(bool whenMany = false);
   void Undo(TChange& change);
   void DeleteTree(TRowNode* row, std::uint32_t group);
   void Log(TChange change);
@@ -285,6 +291,7 @@ class TRowStore {
   TRowList top_;
   std::vector<TChange> log_;  // entries of vanished rows stay as dropped ones (Row null)
   std::size_t dropped_ = 0;
+  std::vector<TRowNode*> vanished_;
   std::uint32_t nextId_ = 1;
   std::uint32_t group_ = 0;
   int changedRows_ = 0;  // rows with log entries
