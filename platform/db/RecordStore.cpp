@@ -559,7 +559,9 @@ void TRowStore::Remove(TRowNode* row) {
 }
 
 void TRowStore::Sweep(bool whenMany) {
-  if (vanished_.empty() || (whenMany && vanished_.size() < 1024)) return;
+  // Many: enough that the pass costs a few rows moved per vanished row.
+  if (vanished_.empty() || (whenMany && vanished_.size() < std::max<std::size_t>(1024, sweptRows_ / 8)))
+    return;
   // The lists of vanished rows that are not under another vanished row
   // (those go with it), found before anything is freed.
   std::unordered_set<TRowList*> lists;
@@ -569,8 +571,11 @@ void TRowStore::Sweep(bool whenMany) {
     if (!under) lists.insert(r->Owner);
   }
   vanished_.clear();
-  for (TRowList* list : lists)
+  sweptRows_ = 0;
+  for (TRowList* list : lists) {
+    sweptRows_ += list->size();
     std::erase_if(*list, [](const std::unique_ptr<TRowNode>& r) { return r->Vanished; });
+  }
 }
 
 void TRowStore::Undo(TChange& c) {

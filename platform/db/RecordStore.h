@@ -292,6 +292,7 @@ class TRowStore {
   std::vector<TChange> log_;  // entries of vanished rows stay as dropped ones (Row null)
   std::size_t dropped_ = 0;
   std::vector<TRowNode*> vanished_;
+  std::size_t sweptRows_ = 0;  // rows the last sweep passed over
   std::uint32_t nextId_ = 1;
   std::uint32_t group_ = 0;
   int changedRows_ = 0;  // rows with log entries
