@@ -116,6 +116,23 @@ TEST(Grids, CountsAreCheckedAndShrinkingKeepsTheCurrentCellInside) {
   EXPECT_EQ(g.FixedCols(), 0);
 }
 
+TEST(Grids, ANewFixedCountStartsTheViewAndTheCurrentCellAtTheFirstScrollingCell) {
+  TStringGrid g(nullptr);
+  g.SetCol(3);
+  g.SetRow(2);
+  g.SetFixedCols(1);  // unchanged: the current cell stays
+  EXPECT_EQ(g.Col(), 3);
+  g.SetFixedCols(0);
+  g.SetFixedRows(0);
+  EXPECT_EQ(g.Col(), 0);
+  EXPECT_EQ(g.Row(), 0);
+  EXPECT_EQ(g.LeftCol(), 0);
+  EXPECT_EQ(g.TopRow(), 0);
+  g.SetFixedCols(2);
+  EXPECT_EQ(g.Col(), 2);
+  EXPECT_EQ(g.LeftCol(), 2);
+}
+
 TEST(Grids, KeysMoveTheCurrentCellSelectCellRefusesAndShiftExtendsTheSelection) {
   GridForm f;
   TQtyGrid* g = f.grid;
@@ -329,6 +346,23 @@ TEST(Grids, ScreenshotOfChineseCellsWithAColouredRow) {
     EXPECT_GT(ink, 20) << "row " << r;
   }
   form->Free();
+}
+
+TEST(Grids, TabStopsPerColumnAreSkippedAndMoveWithTheirColumn) {
+  GridForm f;
+  TQtyGrid* g = f.grid;
+  g->SetOptions(g->Options() - TGridOptions{goEditing});
+  EXPECT_TRUE(g->TabStops(2)) << "on by default";
+  g->SetTabStops(2, false);
+  EXPECT_THROW(g->SetTabStops(9, false), EInvalidGridOperation);
+  g->FocusCell(1, 1);
+  SendKey(f.form, VK_TAB);
+  EXPECT_EQ(g->Col(), 3);
+  SendKey(f.form, VK_TAB, {ssShift});
+  EXPECT_EQ(g->Col(), 1);
+  g->MoveColumn(2, 3);
+  EXPECT_TRUE(g->TabStops(2));
+  EXPECT_FALSE(g->TabStops(3));
 }
 
 }  // namespace
