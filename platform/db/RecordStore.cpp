@@ -560,8 +560,9 @@ void TRowStore::Remove(TRowNode* row) {
 
 void TRowStore::Sweep(bool whenMany) {
   // Many: enough that the pass costs a few rows moved per vanished row.
-  if (vanished_.empty() || (whenMany && vanished_.size() < std::max<std::size_t>(1024, sweptRows_ / 8)))
-    return;
+  if (vanished_.empty()) return;
+  std::size_t many = std::max({std::size_t(1024), sweptRows_ / 8, vanished_.front()->Owner->size() / 8});
+  if (whenMany && vanished_.size() < many) return;
   // The lists of vanished rows that are not under another vanished row
   // (those go with it), found before anything is freed.
   std::unordered_set<TRowList*> lists;
