@@ -11,6 +11,7 @@
 #include "standins/appserver/DemoWorkflow.h"
 #include "standins/appserver/MessageCatalog.h"
 #include "standins/appserver/Schema.h"
+#include "standins/appserver/UserSettings.h"
 
 namespace appserver {
 
@@ -476,6 +477,7 @@ void SeedDemo(Database& db, HashStrength strength) {
   }
   SeedDemoCustomisation(db);
   SeedDemoWorkflow(db);
+  SeedDemoUserSettings(db, kDemoCompany);
   tx.Commit();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/PasswordHash.h"
 #include "standins/appserver/Schema.h"
+#include "standins/appserver/UserSettings.h"
 
 namespace appserver {
 
@@ -542,27 +543,8 @@ Variant HostServices::GetCounter(std::string_view name, const Variant& params) {
     return rows.empty() ? Variant() : RowsOf(rows);
   }
   if (fn == "TRANSACTIONSQL") return guard_.Execute(db_, ParamText(params, 0), {"ATTACH"});
-  if (fn == "GETUSERDEFINE") {
-    // Only the session user's own settings: another user's read as none.
-    if (!vcl::SameText(ParamText(params, 0), id_.user)) return Variant(AnsiString());
-    auto rows = db_.Query("SELECT UD004 FROM ADMUD WHERE UD001=? AND UD002=? AND UD003=? AND COMPANY=?",
-                          {ParamText(params, 0), ParamText(params, 1), ParamText(params, 2), id_.company});
-    return rows.empty() ? Variant(AnsiString()) : Variant(vcl::VarToStr(rows[0][0]));
-  }
-  if (fn == "SETUSERDEFINE") {
-    if (ParamText(params, 0) != id_.user) throw EDatabaseError("SetUserDefine: settings of another user");
-    if (ParamText(params, 3).size() > kMaxSettingText)
-      throw EDatabaseError("SetUserDefine: the setting is longer than " + vcl::IntToStr(kMaxSettingText) +
-                           " bytes");
-    Transaction tx(db_);
-    db_.Exec(
-        "INSERT INTO ADMUD (COMPANY, CREATOR, UD001, UD002, UD003, UD004, FLAG) VALUES (?,?,?,?,?,?,1) "
-        "ON CONFLICT (COMPANY, UD001, UD002, UD003) DO UPDATE SET UD004=excluded.UD004, FLAG=FLAG+1",
-        {id_.company, id_.user, ParamText(params, 0), ParamText(params, 1), ParamText(params, 2),
-         ParamText(params, 3)});
-    tx.Commit();
-    return 0;
-  }
+  if (fn == "GETUSERDEFINE") return Variant(ReadUserSection(db_, id_, params));
+  if (fn == "SETUSERDEFINE") return WriteUserSetting(db_, id_, params);
   if (fn == "INSERTXQJOB") {
     Transaction tx(db_);
     db_.Exec(

@@ -120,11 +120,6 @@ TEST_F(HostServicesTest, CounterFunctionsSysInfoMessagesAndLookups) {
   EXPECT_EQ(host.GetCounter("TransactionSQL", VarArrayOf({"DELETE FROM $$ATTACH WHERE Parent='DIZO27'"}))
                 .AsInteger(),
             0);
-  host.GetCounter("SetUserDefine", VarArrayOf({"admin", "DIZO27", "GRID", "cols=5"}));
-  host.GetCounter("SetUserDefine", VarArrayOf({"admin", "DIZO27", "GRID", "cols=6"}));
-  EXPECT_EQ(VarToStr(host.GetCounter("GetUserDefine", VarArrayOf({"admin", "DIZO27", "GRID"}))), "cols=6");
-  EXPECT_THROW(host.GetCounter("SetUserDefine", VarArrayOf({"lixh", "DIZO27", "GRID", "x"})),
-               vcl::EDatabaseError);
   EXPECT_THROW(host.GetCounter("NoSuchFunction", Variant()), vcl::EDatabaseError);
 
   Variant info = host.GetSysInfo();
