@@ -118,6 +118,7 @@ void SeedDemo(Database& db, HashStrength strength) {
                         {"MA004", HashPassword(u.password, strength)},
                         {"MA005", "Y"}});
     in.Insert("ADMMU", {{"MU001", u.id}, {"MU002", kDemoCompany}});
+    in.Insert("MZTMA", {{"MA001", u.id}, {"MA002", u.name}});
     in.Insert("ADMMG", {{"MG001", u.id}, {"MG002", kProgramId}, {"MG003", u.rights}, {"MG004", ""}});
   }
 
