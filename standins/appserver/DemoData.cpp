@@ -8,6 +8,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/DemoCustomisation.h"
+#include "standins/appserver/DemoDocuments.h"
 #include "standins/appserver/DemoWorkflow.h"
 #include "standins/appserver/MessageCatalog.h"
 #include "standins/appserver/Schema.h"
@@ -101,13 +102,15 @@ void SeedDemo(Database& db, HashStrength strength) {
 
   // Users, groups and rights. Rights texts: P0, P1, P2 (record-level rights),
   // P3 the command positions (2 edit, 3 delete, 4 confirm, 5 unconfirm,
-  // 6 print, 7/8 field groups, 9 add, 10 sign-off, 12 invalidate).
+  // 6 print, 7/8 field groups, 9 add, 10 sign-off, 12 invalidate), P4 and P5
+  // positions 2-7 the commands on records of the user's groups and of other
+  // groups. The control-enable list switches named controls of the window.
   struct User {
-    const char *id, *name, *group, *password, *rights;
+    const char *id, *name, *group, *password, *rights, *controls;
   };
-  const User users[] = {{"admin", "系统管理员", "G01", "admin", "X,Y,N,YYYYYYYYYYYY"},
-                        {"wangxm", "王小明", "G02", "1234", "X,N,Y,YYYNNYRNYNNN"},
-                        {"lixh", "李晓红", "G03", "1234", "X,N,Y,YNNNNYNNNNNN"}};
+  const User users[] = {{"admin", "系统管理员", "G01", "admin", "X,Y,N,YYYYYYYYYYYY", ""},
+                        {"wangxm", "王小明", "G02", "1234", "X,N,Y,YYYNNYRNYNNN,-YYNNNN,-NNNNNN", ""},
+                        {"lixh", "李晓红", "G03", "1234", "X,N,Y,YNNNNYNNNNNN", "btnPrint=N"}};
   in.Insert("ADMMH", {{"MH001", "G01"}, {"MH002", "管理组"}});
   in.Insert("ADMMH", {{"MH001", "G02"}, {"MH002", "生产管理组"}});
   in.Insert("ADMMH", {{"MH001", "G03"}, {"MH002", "工程技术组"}});
@@ -119,7 +122,7 @@ void SeedDemo(Database& db, HashStrength strength) {
                         {"MA005", "Y"}});
     in.Insert("ADMMU", {{"MU001", u.id}, {"MU002", kDemoCompany}});
     in.Insert("MZTMA", {{"MA001", u.id}, {"MA002", u.name}});
-    in.Insert("ADMMG", {{"MG001", u.id}, {"MG002", kProgramId}, {"MG003", u.rights}, {"MG004", ""}});
+    in.Insert("ADMMG", {{"MG001", u.id}, {"MG002", kProgramId}, {"MG003", u.rights}, {"MG004", u.controls}});
   }
 
   // Program master.
@@ -140,12 +143,13 @@ void SeedDemo(Database& db, HashStrength strength) {
   in.Insert("ADMMB", {{"MB001", "DIZO27R"}, {"MB002", "工程变更单打印"}, {"MB009", "N"}, {"MB010", ""}});
   in.Insert("ADMMB", {{"MB001", "BOMI02"}, {"MB002", "物料清单维护作业"}, {"MB009", "Y"}, {"MB010", "E"}});
 
-  // Sign-off settings of the urgent change order and the fields it shows.
+  // Sign-off settings of the urgent change order (MQ003 confirming goes
+  // through sign-off, MQ005 the workflow's form) and the fields it shows.
   in.Insert("ADMMQ", {{"MQ001", kProgramId},
                       {"MQ002", "EC03"},
-                      {"MQ003", "DIZO27F"},
+                      {"MQ003", "Y"},
                       {"MQ004", "Y"},
-                      {"MQ005", ""},
+                      {"MQ005", kDemoSignOffForm},
                       {"MQ006", "N"},
                       {"MQ007", "N"},
                       {"MQ008", "N"}});
@@ -153,13 +157,12 @@ void SeedDemo(Database& db, HashStrength strength) {
       {"TA005", "BOMTA", "变更原因"}, {"TA009", "BOMTA", "单据日期"}, {"TB104", "BOMTB", "主件品号"}};
   int order = 1;
   for (auto& f : flowFields)
-    in.Insert("ADMMR", {{"MR001", kProgramId},
-                        {"MR002", "EC03"},
-                        {"MR003", "DIZO27F"},
-                        {"MR004", f[0]},
-                        {"MR005", f[1]},
-                        {"MR007", f[2]},
-                        {"MR011", order++}});
+    in.Insert("ADMMF", {{"MF001", kProgramId},
+                        {"MF002", "EC03"},
+                        {"MF003", f[0]},
+                        {"MF004", f[1]},
+                        {"MF005", f[2]},
+                        {"MF006", order++}});
 
   // Data dictionary labels of some user-defined columns, numeric formats.
   in.Insert("ADMMD", {{"MD001", "BOMTA"}, {"MD002", "UDF01"}, {"MD003", "客户订单"}, {"MD004", "Order"}});
@@ -361,7 +364,8 @@ void SeedDemo(Database& db, HashStrength strength) {
                          ? "M" + Seq(d + 1, 4)
                          : (std::string(type) == "EC03" ? "202401" + Seq(d + 1, 5) : date + Seq(1, 3));
     const char* creator = d % 3 == 0 ? "admin" : (d % 3 == 1 ? "wangxm" : "lixh");
-    const char* group = d % 3 == 0 ? "G01" : (d % 3 == 1 ? "G02" : "G03");
+    // One of admin's change orders belongs to group G02 (wangxm's).
+    const char* group = d == 12 ? "G02" : (d % 3 == 0 ? "G01" : (d % 3 == 1 ? "G02" : "G03"));
     const auto& state = states[d % 4];
     in.Insert("BOMTA",
               {{"TA001", type},
@@ -479,6 +483,7 @@ void SeedDemo(Database& db, HashStrength strength) {
   SeedDemoCustomisation(db);
   SeedDemoWorkflow(db);
   SeedDemoUserSettings(db, kDemoCompany);
+  SeedDemoDocuments(db);
   tx.Commit();
 }
 
