@@ -12,6 +12,7 @@
 #include "standins/appserver/DemoWorkflow.h"
 #include "standins/appserver/MessageCatalog.h"
 #include "standins/appserver/Schema.h"
+#include "standins/appserver/UserSettings.h"
 
 namespace appserver {
 
@@ -120,6 +121,7 @@ void SeedDemo(Database& db, HashStrength strength) {
                         {"MA004", HashPassword(u.password, strength)},
                         {"MA005", "Y"}});
     in.Insert("ADMMU", {{"MU001", u.id}, {"MU002", kDemoCompany}});
+    in.Insert("MZTMA", {{"MA001", u.id}, {"MA002", u.name}});
     in.Insert("ADMMG", {{"MG001", u.id}, {"MG002", kProgramId}, {"MG003", u.rights}, {"MG004", u.controls}});
   }
 
@@ -480,6 +482,7 @@ void SeedDemo(Database& db, HashStrength strength) {
   }
   SeedDemoCustomisation(db);
   SeedDemoWorkflow(db);
+  SeedDemoUserSettings(db, kDemoCompany);
   SeedDemoDocuments(db);
   tx.Commit();
 }

@@ -153,7 +153,7 @@ std::vector<TableDef> Build() {
   t.push_back(Table("ADMUD", "UD001 T10, UD002 T20, UD003 T60, UD004 M,", {"UD001", "UD002", "UD003"}));
   t.push_back(Table("CONSAVE", "NCONDITION T20, PROGRAMME T20, VCONDITION M, ActivePage I,",
                     {"NCONDITION", "CREATOR", "PROGRAMME"}));
-  t.push_back(Table("XQJOBQUE", "XQ001 T10, XQ002 T20, XQ003 T255, XQ004 T1, XQ005 T17,",
+  t.push_back(Table("XQJOBQUE", "XQ001 T10, XQ002 T20, XQ003 T255, XQ004 T1, XQ005 T17, XQ006 M, XQ007 M,",
                     {"XQ001", "XQ002", "XQ003"}));
   t.push_back(Table("XQSME", "ME001 T20, ME002 T20, ME003 T20, ME004 T20, ME005 T20, ME006 T20, ME007 M,",
                     {"ME001", "ME002", "ME003", "ME004", "ME005", "ME006"}));
@@ -186,6 +186,8 @@ std::vector<TableDef> Build() {
   t.push_back(Table("WARRANT", "NT001 T60, NT002 T60,", {"NT001", "NT002"}));
   t.push_back(
       Table("F2LINK", "LK001 T1, LK002 T20, LK003 T20, LK004 T20, LK005 T4,", {"LK001", "LK002", "LK003"}));
+  // The people of a company that lookups and checks show: id and name only.
+  t.push_back(Table("MZTMA", "MA001 T10, MA002 T30,", {"MA001"}));
   // Users (with their password hashes) and their companies: never visible to
   // client SQL.
   t.push_back(
