@@ -13,6 +13,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/ConfirmSaveRule.h"
 #include "standins/appserver/HostServices.h"
 #include "standins/appserver/Schema.h"
 #include "standins/appserver/SqlGuard.h"
@@ -271,6 +272,12 @@ class Resolver {
   void Apply(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
              const Subs& parent, bool root) {
     if (stop_) return;
+    if (root) documentState_ = StoredDocumentState(level, layout, row);
+    const std::string refusal = ConfirmRuleRefusal(level, layout, row);
+    if (!refusal.empty()) {
+      Fail(row, 0, KeyText(level, layout, row.Values) + ": " + refusal);
+      return;
+    }
     Subs mine;
     if (row.Kind == vcl::ukDelete) {
       Children(level, layout, row, {});
@@ -317,6 +324,45 @@ class Resolver {
         Apply(level.details[k], *c.Nested, child, subs, false);
       ++k;
     }
+  }
+
+  // The stored value of one column of the row the delta names ("" when the
+  // row is not there).
+  std::string StoredText(const Level& level, const vcl::TRecordLayout& layout, const vcl::TRowData& values,
+                         const std::string& column) {
+    std::vector<Variant> args;
+    const std::string where = Where(level, layout, values, args);
+    Statement& st = Prepared("SELECT " + column + " FROM " + level.table->name + where);
+    st.BindAll(args);
+    const std::string text = st.Step() ? std::string(st.ColumnText(0)) : std::string();
+    st.Reset();
+    return text;
+  }
+
+  // The confirm state of the document a top-level row belongs to ("" for a
+  // new one).
+  std::string StoredDocumentState(const Level& level, const vcl::TRecordLayout& layout,
+                                  const vcl::TDeltaRow& row) {
+    const char* column = DocumentStateColumn(level.table->name);
+    if (!column || row.Kind == vcl::ukInsert) return {};
+    return StoredText(level, layout, row.Values, column);
+  }
+
+  // The confirm stamps a save may not write (ConfirmSaveRule.h).
+  std::string ConfirmRuleRefusal(const Level& level, const vcl::TRecordLayout& layout,
+                                 const vcl::TDeltaRow& row) {
+    if (row.Kind == vcl::dkUnchanged) return {};
+    std::vector<ConfirmColumnWrite> writes;
+    for (const std::string& column : ConfirmColumnsOf(level.table->name)) {
+      const int c = layout.IndexOf(column);
+      if (c < 0) continue;
+      if (row.Kind == vcl::ukInsert)
+        writes.push_back({column, "", vcl::VarToStr(row.Values.Get(layout, c))});
+      else if (row.Kind == vcl::ukModify && row.Changed[c])
+        writes.push_back({column, StoredText(level, layout, row.Values, column),
+                          vcl::VarToStr(row.Changes.Get(layout, c))});
+    }
+    return ConfirmSaveRefusal(level.table->name, documentState_, writes);
   }
 
   Statement& Prepared(const std::string& sql) {
@@ -506,6 +552,7 @@ class Resolver {
   std::map<const vcl::TRecordLayout*, InsertPlan> plans_;  // per apply: the delta's layouts
   int maxErrors_;
   bool stop_ = false;
+  std::string documentState_;  // of the document whose rows are being resolved
 };
 
 // --- The document providers ---------------------------------------------------
