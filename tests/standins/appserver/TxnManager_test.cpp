@@ -126,6 +126,15 @@ TEST_F(TxnManagerTest, LinesThatSwapTheirSequencesAreMovedTogether) {
   EXPECT_EQ(LossRate(case_.deleted, 100), "0.5") << "the loss rows went with their line";
 }
 
+TEST_F(TxnManagerTest, EditionFiveSendsNineElements) {
+  Variant full = TxnRequest("admin", "DO", case_.type, case_.number, 1);
+  Variant nine = VarArrayOf({full.GetElement({0}), full.GetElement({1}), full.GetElement({2}),
+                             full.GetElement({3}), full.GetElement({4}), full.GetElement({5}),
+                             full.GetElement({6}), full.GetElement({7}), full.GetElement({8})});
+  EXPECT_TRUE(Call("DoIt2", nine)) << Description();
+  EXPECT_EQ(Str(db_->Query("SELECT TA007 FROM BOMTA WHERE TA002 = 'T0001'")[0][0]), "Y");
+}
+
 TEST_F(TxnManagerTest, CheckAnswersAsTheTransactionAndChangesNothing) {
   const auto before = case_.Snapshot(*db_);
   EXPECT_TRUE(Call("DoCheck", TxnRequest("admin", "DO", case_.type, case_.number, 1))) << Description();
