@@ -1,12 +1,17 @@
 // The wire protocol's cost: framing a large packet against serializing it
-// alone, and a call over a loopback socket against the same call in
-// process. Prints the ratios; the framing target is at most 1.2 times the
-// bare serialization.
+// alone (alternating, both warmed), and a call over a loopback socket against
+// the same call in process. Prints the ratios; the framing target is at most
+// 1.2 times the bare serialization. A frame that loses bytes fails the run.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/LoopbackWireServer.h"
 #include "platform/automation/Automation.h"
@@ -32,24 +37,55 @@ Variant Packet(std::size_t bytes) {
 
 constexpr std::size_t kPacketBytes = std::size_t(4) << 20;
 
-void BareSerialize(benchmark::State& state) {
-  const Variant packet = Packet(kPacketBytes);
-  for (auto _ : state) {
-    const std::string s = SerializeVariant(packet);
-    benchmark::DoNotOptimize(DeserializeVariant(s));
-  }
-  state.SetBytesProcessed(state.iterations() * kPacketBytes);
+double NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
-void FrameEncodeDecode(benchmark::State& state) {
-  const Variant message = wire::ToVariant(wire::ReplyMessage{1, Packet(kPacketBytes), {}});
-  for (auto _ : state) {
-    const std::string frame = wire::EncodeFrame(message);
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+bool failed = false;
+
+// Framing a reply that carries a packet (and decoding the frame) against
+// serializing the packet alone into a buffer reserved for it (and reading it
+// back), alternating round by round so that both see the same allocator
+// state; the first rounds warm both and are not counted. Medians in ms.
+void FramingAgainstBare(double& bareMs, double& frameMs) {
+  const Variant packet = Packet(kPacketBytes);
+  const std::string& bytes = packet.AsString();
+  const Variant message = wire::ToVariant(wire::ReplyMessage{1, packet, {}});
+  std::vector<double> bare, frame;
+  constexpr int kWarm = 5, kRounds = 45;
+  for (int round = 0; round < kRounds; ++round) {
+    const double t0 = NowMs();
+    std::string serialized;
+    serialized.reserve(VariantWriter::SizeBound(packet) + 3);
+    SerializeVariant(packet, serialized);
+    const Variant back = DeserializeVariant(serialized);
+    const double t1 = NowMs();
+    const std::string encoded = wire::EncodeFrame(message);
     Variant out;
     std::size_t used = 0;
-    benchmark::DoNotOptimize(wire::TryDecodeFrame(frame, out, used));
+    const bool whole = wire::TryDecodeFrame(encoded, out, used);
+    const double t2 = NowMs();
+    const bool same =
+        whole && used == encoded.size() && back.AsString().size() == bytes.size() &&
+        wire::ParseReply(out).Result.AsString().size() == bytes.size() &&
+        (round > 0 || (back.AsString() == bytes && wire::ParseReply(out).Result.AsString() == bytes));
+    if (!same) {
+      std::printf("CHECK FAILED: framing round %d lost bytes\n", round);
+      failed = true;
+    }
+    if (round < kWarm) continue;
+    bare.push_back(t1 - t0);
+    frame.push_back(t2 - t1);
   }
-  state.SetBytesProcessed(state.iterations() * kPacketBytes);
+  bareMs = Median(bare);
+  frameMs = Median(frame);
 }
 
 LoopbackWireServer* server = nullptr;
@@ -92,10 +128,13 @@ class TimeReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One allocator state for both sides of the framing ratio: large buffers
+  // come from the (warm) heap, not from fresh zeroed pages of their own,
+  // whichever side happens to ask for a few bytes more.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   LoopbackWireServer s([](const AnsiString&) -> IDispatchPtr { return std::make_shared<TEcho>(); });
   server = &s;
-  benchmark::RegisterBenchmark("Packet/BareSerialize", BareSerialize);
-  benchmark::RegisterBenchmark("Packet/Frame", FrameEncodeDecode);
   benchmark::RegisterBenchmark("Packet/OverSocket", PacketOverSocket);
   benchmark::RegisterBenchmark("Call/InProcess", CallInProcess);
   benchmark::RegisterBenchmark("Call/OverSocket", CallOverSocket);
@@ -110,10 +149,12 @@ int main(int argc, char** argv) {
                ? -1.0
                : x->second / y->second;
   };
-  const double framing = ratio("Packet/Frame", "Packet/BareSerialize");
   const double call = ratio("Call/OverSocket", "Call/InProcess");
-  std::printf("\nframing / bare serialization of a 4 MiB packet: %.2f (target <= 1.2: %s)\n", framing,
-              framing >= 0 && framing <= 1.2 ? "met" : "NOT met");
+  double bareMs = 0, frameMs = 0;
+  FramingAgainstBare(bareMs, frameMs);
+  const double framing = frameMs / bareMs;
+  std::printf("\nframing a 4 MiB packet %.2f ms, bare serialization %.2f ms: %.2f (target <= 1.2: %s)\n",
+              frameMs, bareMs, framing, framing <= 1.2 ? "met" : "NOT met");
   std::printf("loopback call / in-process call: %.1f\n", call);
-  return 0;
+  return failed ? 1 : 0;
 }

@@ -105,7 +105,11 @@ AnsiString ErrnoText(int err) { return AnsiString(std::strerror(err)); }
 // Frames
 
 std::string EncodeFrame(const Variant& message, std::size_t maxFrameSize) {
-  std::string frame(kFrameHeaderSize, '\0');
+  // One buffer for the header and the payload, reserved once: a large packet
+  // is written in place, never moved while it grows.
+  std::string frame;
+  frame.reserve(kFrameHeaderSize + VariantWriter::SizeBound(message));
+  frame.resize(kFrameHeaderSize);
   try {
     SerializeVariant(message, frame);
   } catch (const EVariantError& e) {
@@ -180,6 +184,16 @@ Variant ToVariant(const CallMessage& m) {
 
 Variant ToVariant(const ReplyMessage& m) {
   return ArrayOf({KindField(MessageKind::Reply), Variant(m.Id), m.Result, ArrayOf(m.Outs)});
+}
+
+Variant ToVariant(ReplyMessage&& m) {
+  std::vector<Variant> fields;
+  fields.reserve(4);
+  fields.push_back(KindField(MessageKind::Reply));
+  fields.push_back(Variant(m.Id));
+  fields.push_back(std::move(m.Result));
+  fields.push_back(VarArrayOf(std::move(m.Outs)));
+  return VarArrayOf(std::move(fields));
 }
 
 Variant ToVariant(const ErrorMessage& m) {
@@ -466,7 +480,7 @@ std::optional<Variant> WireSession::Handle(const Variant& request) {
         reply.Outs.resize(locals.size());
         for (std::size_t i = 0; i < locals.size(); ++i)
           if (call.ByRef[i]) reply.Outs[i] = std::move(locals[i]);
-        return ToVariant(reply);
+        return ToVariant(std::move(reply));
       } catch (...) {
         return ToVariant(ErrorFromCurrentException(id));
       }

@@ -98,6 +98,7 @@ struct CloseMessage {
 Variant ToVariant(const OpenMessage& m);
 Variant ToVariant(const CallMessage& m);
 Variant ToVariant(const ReplyMessage& m);
+Variant ToVariant(ReplyMessage&& m);  // moves the result (a packet) into the message
 Variant ToVariant(const ErrorMessage& m);
 Variant ToVariant(const CloseMessage& m);
 

@@ -155,6 +155,20 @@ void VariantWriter::WriteValue(const Variant& value, std::size_t depth) {
   WritePayload(type, v);
 }
 
+std::size_t VariantWriter::SizeBound(const Variant& value) {
+  constexpr std::size_t kNumber = 10;  // the longest LEB128 of 64 bits
+  const Variant& v = value.Target();
+  if (v.vt_ & varArray) {
+    const Variant::ArrayData& a = *std::get<std::unique_ptr<Variant::ArrayData>>(v.data_);
+    std::size_t n = 3 + a.Bounds.size() * 2 * kNumber;
+    for (const Variant& item : a.Items) n += SizeBound(item);
+    return n;
+  }
+  if (const auto* s = std::get_if<AnsiString>(&v.data_)) return 1 + kNumber + s->size();
+  if (const auto* w = std::get_if<WideString>(&v.data_)) return 1 + kNumber + 2 * w->size();
+  return 1 + kNumber;
+}
+
 void VariantWriter::WritePayload(TVarType type, const Variant& v) {
   switch (type) {
     case varEmpty:

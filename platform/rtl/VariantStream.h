@@ -64,6 +64,10 @@ class VariantWriter {
 
   std::string& Buffer() { return out_; }
 
+  // At least the bytes Write takes for value (a few more per element at
+  // most), so that a buffer reserved for it is never re-allocated.
+  static std::size_t SizeBound(const Variant& value);
+
  private:
   void WriteValue(const Variant& value, std::size_t depth);
   void WritePayload(TVarType type, const Variant& value);

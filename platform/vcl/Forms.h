@@ -214,6 +214,8 @@ class TApplication : public TComponent {
   int HintPause = 500;
   int HintHidePause = 2500;
   bool ShowHint = true;
+  // Hides a shown hint; the next pause asks the control for it anew (Hints.h).
+  void CancelHint();
   TCustomForm* MainForm() const { return mainForm_; }
   // Creates a form owned by the application; the first becomes the main form.
   template <class T>

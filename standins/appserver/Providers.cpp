@@ -14,6 +14,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/ConfirmSaveRule.h"
+#include "standins/appserver/HeadQuery.h"
 #include "standins/appserver/HostServices.h"
 #include "standins/appserver/Schema.h"
 #include "standins/appserver/SqlGuard.h"
@@ -59,7 +60,7 @@ struct LevelSpec {
   std::vector<std::pair<std::string, std::string>> links;
   std::vector<std::string> extra;  // looked-up and work columns: "expression AS NAME"
   std::string joins;               // joins the extra columns need
-  std::string order;               // ORDER BY of a nested level
+  std::string order;               // a nested level's order: its key index's, which the read follows
   std::vector<LevelSpec> details;
 };
 
@@ -154,22 +155,30 @@ LevelSpec ColorSpec() {
   return head;
 }
 
-std::string NestedSql(const LevelSpec& l) {
-  std::string where;
-  for (const auto& [own, master] : l.links) where += l.table + "." + own + " = ? AND ";
-  return "SELECT " + SelectList(l) + " FROM " + l.table + l.joins + " WHERE " + where + l.table +
-         ".COMPANY = ? ORDER BY " + l.order;
+// A nested level's rows for all the masters of a packet: ?1 is the JSON array
+// of the masters' row ids; each row comes with the master's index and its own
+// row id before its columns. The CROSS JOINs keep the loops in this order, so
+// the rows come in the masters' order and, within a master, in the key
+// index's order (the level's order) without sorting the packet's rows.
+std::string NestedSql(const LevelSpec& l, const std::string& masterTable) {
+  std::string on;
+  for (const auto& [own, master] : l.links) on += l.table + "." + own + " = M." + master + " AND ";
+  return "SELECT K.key, " + l.table + ".rowid, " + SelectList(l) + " FROM json_each(?1) AS K CROSS JOIN " +
+         masterTable + " AS M ON M.rowid = K.value CROSS JOIN " + l.table + " ON " + on + l.table +
+         ".COMPANY = M.COMPANY" + l.joins;
 }
 
-vcl::TProviderLevel ToProviderLevel(const LevelSpec& l, const std::string& rootSql) {
+vcl::TProviderLevel ToProviderLevel(const LevelSpec& l, const std::string& rootSql,
+                                    const std::string& masterTable = "") {
   vcl::TProviderLevel p;
-  p.SelectSQL = l.fieldName.empty() ? rootSql : NestedSql(l);
+  const bool root = l.fieldName.empty();
+  p.SelectSQL = root ? rootSql : NestedSql(l, masterTable);
   p.TableName = l.table;
   for (const auto& k : l.keys) p.KeyFields.push_back(k);
   p.FieldName = l.fieldName;
-  for (const auto& link : l.links) p.MasterFields.push_back(link.second);
-  if (!l.fieldName.empty()) p.MasterFields.push_back("COMPANY");
-  for (const auto& d : l.details) p.Details.push_back(ToProviderLevel(d, ""));
+  p.Batched = !root;
+  p.RowIdFirst = root;
+  for (const auto& d : l.details) p.Details.push_back(ToProviderLevel(d, "", l.table));
   return p;
 }
 
@@ -203,43 +212,6 @@ class RawStatement {
 void BindText(Database& db, sqlite3_stmt* st, int index, const std::string& text) {
   if (sqlite3_bind_text(st, index, text.data(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
     db.RaiseError("bind");
-}
-
-bool IsIdentifier(std::string_view s) {
-  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-  for (char c : s)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-  return true;
-}
-
-// An ORDER BY list from the client: columns ("TA001", "BOMTA.TA005") each
-// with an optional ASC or DESC, separated by commas; anything else is refused.
-std::string CheckOrder(std::string_view order) {
-  std::string out;
-  size_t pos = 0;
-  std::string text(order);
-  while (pos <= text.size()) {
-    size_t end = text.find(',', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string item = vcl::Trim(text.substr(pos, end - pos));
-    pos = end + 1;
-    std::string column = item, direction;
-    size_t blank = item.find_first_of(" \t\r\n");
-    if (blank != std::string::npos) {
-      column = item.substr(0, blank);
-      direction = vcl::UpperCase(vcl::Trim(item.substr(blank)));
-    }
-    size_t dot = column.find('.');
-    bool ok = dot == std::string::npos ? IsIdentifier(column)
-                                       : IsIdentifier(std::string_view(column).substr(0, dot)) &&
-                                             IsIdentifier(std::string_view(column).substr(dot + 1));
-    if (!ok || (!direction.empty() && direction != "ASC" && direction != "DESC"))
-      throw EDatabaseError("Query order refused: '" + item.substr(0, 60) +
-                           "' is not a column with ASC or DESC");
-    out += (out.empty() ? "" : ", ") + column + (direction.empty() ? "" : " " + direction);
-    if (end == text.size()) break;
-  }
-  return out;
 }
 
 // The server's date as stored dates are written, YYYYMMDD.
@@ -561,10 +533,9 @@ class DocumentProvider : public Provider {
  public:
   DocumentProvider(LevelSpec spec, std::string queryJoins, std::string defaultOrder, bool updatable)
       : spec_(std::move(spec)),
-        queryJoins_(std::move(queryJoins)),
-        defaultOrder_(std::move(defaultOrder)),
         updatable_(updatable),
-        level_(MakeLevel(spec_)) {
+        level_(MakeLevel(spec_)),
+        query_(spec_.table, std::move(queryJoins), std::move(defaultOrder), OwnKeys(spec_.table)) {
     if (!updatable_) spec_.keys.clear();
   }
   ~DocumentProvider() override {
@@ -575,19 +546,24 @@ class DocumentProvider : public Provider {
 
   Variant GetRecords(ProviderSession& s, int count, int& recsOut, int options) override {
     Prepare(s);
+    // The keys and the rows of the packet from one snapshot: a head deleted
+    // in between would make a full packet look like the last one.
+    vcl::TReadSnapshot snapshot(s.db->Handle());
     if ((options & vcl::grReset) != 0) {
-      if (!fresh_) RunQuery(s, condition_, order_);
+      if (!fresh_) query_.Restart(s);
       fresh_ = false;
-      position_ = 0;
     }
-    size_t rest = keys_.size() - std::min(position_, keys_.size());
-    size_t n = count < 0 ? rest : std::min(rest, size_t(count));
+    const std::vector<long long> ids = query_.Next(s, count);
     std::string json = "[";
-    for (size_t i = 0; i < n; ++i) json += (i ? "," : "") + std::to_string(keys_[position_ + i]);
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (i > 0) json += ',';
+      json += std::to_string(ids[i]);
+    }
     json += "]";
     sqlite3_stmt* st = root_->Get();
     sqlite3_reset(st);
     BindText(*s.db, st, 1, json);
+    BindText(*s.db, st, 2, s.company);
     int written = 0;
     Variant packet;
     try {
@@ -597,7 +573,6 @@ class DocumentProvider : public Provider {
       throw;
     }
     sqlite3_reset(st);
-    position_ += n;
     recsOut = written;
     return packet;
   }
@@ -612,12 +587,10 @@ class DocumentProvider : public Provider {
       condition = vcl::VarToStr(data);
     }
     if (vcl::SameText(vcl::Trim(condition), "ALL")) condition.clear();
-    RunQuery(s, condition, order);  // raises with nothing changed for a refused condition
-    condition_ = condition;
-    order_ = order;
+    // Raises with nothing changed for a refused condition or order.
+    const long long count = query_.Open(s, condition, order);
     fresh_ = true;
-    position_ = 0;
-    return Variant(Integer(keys_.size()));
+    return Variant(Integer(count));
   }
 
   Variant ApplyUpdates(ProviderSession& s, const Variant& delta, int maxErrors, int& errorCount) override {
@@ -639,45 +612,39 @@ class DocumentProvider : public Provider {
     return Variant();
   }
 
-  long long RecordCount() const override { return static_cast<long long>(keys_.size()); }
+  long long RecordCount() const override { return query_.Count(); }
 
  private:
+  // The table's key columns within a company: the order's tie-break.
+  static std::vector<std::string> OwnKeys(const std::string& table) {
+    std::vector<std::string> keys;
+    for (const auto& k : FindTable(table)->key)
+      if (!vcl::SameText(k, "COMPANY")) keys.push_back(k);
+    return keys;
+  }
+
   void Prepare(ProviderSession& s) {
     if (root_) return;
+    // The packet's rows by their ids, in the ids' order (the CROSS JOIN keeps
+    // the ids as the outer loop), limited again to the session's company.
     const std::string& t = spec_.table;
-    std::string sql = "SELECT " + SelectList(spec_) + " FROM json_each(?1) AS K JOIN " + t + " ON " + t +
-                      ".rowid = K.value" + spec_.joins + " ORDER BY K.key";
+    std::string sql = "SELECT " + t + ".rowid, " + SelectList(spec_) +
+                      " FROM json_each(?1) AS K CROSS JOIN " + t + " ON " + t + ".rowid = K.value" +
+                      spec_.joins + " WHERE " + t + ".COMPANY = ?2";
     root_ = std::make_unique<RawStatement>(*s.db, sql);
     def_ = ToProviderLevel(spec_, sql);
     builder_ = std::make_unique<vcl::TPacketBuilder>(s.db->Handle(), def_, root_->Get());
     FixColumnTypes(*builder_->Layout());
   }
 
-  void RunQuery(ProviderSession& s, const std::string& condition, const std::string& order) {
-    const std::string& t = spec_.table;
-    std::string by = vcl::Trim(order).empty() ? defaultOrder_ : CheckOrder(order);
-    std::string sql = "SELECT " + t + ".rowid FROM " + t + queryJoins_ + " WHERE " +
-                      SqlGuard::WrapCondition(condition, t + ".COMPANY = ?") + " ORDER BY " + by;
-    if (s.topRows > 0) sql += " LIMIT " + std::to_string(s.topRows);
-    SqlGuard guard(s.database);
-    Rows rows = guard.Query(*s.db, sql, {Variant(AnsiString(s.company))});
-    std::vector<long long> keys;
-    keys.reserve(rows.size());
-    for (const auto& r : rows) keys.push_back(r[0].AsInt64());
-    keys_ = std::move(keys);
-  }
-
   LevelSpec spec_;
-  std::string queryJoins_, defaultOrder_;
   bool updatable_;
   Level level_;
+  HeadQuery query_;
   vcl::TProviderLevel def_;
   std::unique_ptr<RawStatement> root_;
   std::unique_ptr<vcl::TPacketBuilder> builder_;
   std::map<std::string, std::unique_ptr<Statement>> cache_;
-  std::string condition_, order_;
-  std::vector<long long> keys_;
-  size_t position_ = 0;
   bool fresh_ = false;
 };
 

@@ -8,10 +8,10 @@
 //
 // The head providers keep the session's query: AS_DataRequest takes
 // [condition, order] (a WHERE text and an ORDER BY list from the client),
-// which runs only through the SQL guard: the condition in parentheses AND-ed
-// with the company limit, the order a plain list of columns. The query's
-// matching rows are fixed when it runs (at the request and at each reopening),
-// and packets are served from that list.
+// which runs only through the SQL guard (HeadQuery.h): the condition in a
+// subquery of its own, whose keys the server limits to the session's company,
+// the order a plain list of columns. Each packet continues after the last row
+// sent; its nested levels are read with one statement per level and packet.
 //
 // ApplyUpdates resolves the nested delta in one write transaction: parents
 // before children on insert and update, children before parents on delete;

@@ -210,4 +210,28 @@ int SqlGuard::Execute(Database& db, std::string_view sql, const std::set<std::st
   return changed;
 }
 
+GuardedCursor::GuardedCursor(const SqlGuard& guard, Database& db, std::string_view sql)
+    : db_(db), policy_(ReadPolicy()) {
+  std::string mapped = guard.MapDatabase(sql);
+  PolicyScope scope(db, policy_);
+  st_ = std::make_unique<Statement>(db, mapped);
+  CheckOneStatement(*st_);
+  if (!st_->ReadOnly()) throw EDatabaseError("SQL text refused: a read function cannot change data");
+}
+
+GuardedCursor::~GuardedCursor() = default;
+
+void GuardedCursor::Run(const std::vector<Variant>& params,
+                        const std::function<bool(const Statement&)>& row) {
+  PolicyScope scope(db_, policy_);
+  struct ResetOnExit {
+    Statement& st;
+    ~ResetOnExit() { st.Reset(); }
+  } reset{*st_};
+  st_->Reset();  // also starts the time limit of this run
+  st_->BindAll(params);
+  while (st_->Step())
+    if (!row(*st_)) break;
+}
+
 }  // namespace appserver

@@ -15,6 +15,8 @@
 // A refused statement raises EDatabaseError with a clear text and changes nothing.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -54,6 +56,26 @@ class SqlGuard {
  private:
   std::string database_;
   mutable std::vector<std::string> columns_;
+};
+
+// A read-only statement of client text kept prepared for many runs (a query
+// served packet by packet): mapped and checked as SqlGuard::Query does, every
+// run under the read policy and the time limit, without the row cap (the
+// caller keeps only what it needs of the rows).
+class GuardedCursor {
+ public:
+  GuardedCursor(const SqlGuard& guard, Database& db, std::string_view sql);
+  ~GuardedCursor();
+  GuardedCursor(const GuardedCursor&) = delete;
+  GuardedCursor& operator=(const GuardedCursor&) = delete;
+  // Runs the statement with params; row is called for each row until it
+  // returns false. The statement is reset on return.
+  void Run(const std::vector<Variant>& params, const std::function<bool(const Statement&)>& row);
+
+ private:
+  Database& db_;
+  AccessPolicy policy_;
+  std::unique_ptr<Statement> st_;
 };
 
 }  // namespace appserver

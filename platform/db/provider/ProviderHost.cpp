@@ -40,48 +40,6 @@ AnsiString Quote(const AnsiString& name) {
   return "\"" + StringReplace(name, "\"", "\"\"", {rfReplaceAll}) + "\"";
 }
 
-// The field type of a declared column type.
-void TypeOf(const char* decl, int sqliteType, TFieldType& type, Integer& size) {
-  AnsiString d = UpperCase(decl ? decl : "");
-  size = 0;
-  auto has = [&](const char* s) { return d.find(s) != AnsiString::npos; };
-  auto paren = [&]() {
-    std::size_t p = d.find('(');
-    return p == AnsiString::npos ? 0 : StrToIntDef(d.substr(p + 1, d.find_first_of(",)", p) - p - 1), 0);
-  };
-  if (d.empty()) {
-    type = sqliteType == SQLITE_INTEGER ? ftLargeint : sqliteType == SQLITE_FLOAT ? ftFloat : ftMemo;
-  } else if (has("BIGINT")) {
-    type = ftLargeint;
-  } else if (has("SMALLINT")) {
-    type = ftSmallint;
-  } else if (has("INT")) {
-    type = ftInteger;
-  } else if (has("BOOL") || d == "BIT") {
-    type = ftBoolean;
-  } else if (has("DATETIME") || has("TIMESTAMP")) {
-    type = ftDateTime;
-  } else if (has("DATE")) {
-    type = ftDate;
-  } else if (has("TIME")) {
-    type = ftTime;
-  } else if (has("MONEY") || has("CURRENCY")) {
-    type = ftCurrency;
-  } else if (has("DEC") || has("NUMERIC")) {
-    type = ftBCD;
-    size = 4;
-  } else if (has("REAL") || has("FLOA") || has("DOUB")) {
-    type = ftFloat;
-  } else if (has("CHAR")) {
-    size = paren();
-    type = size > 0 ? ftString : ftMemo;
-  } else if (has("BLOB") || has("BINARY")) {
-    type = ftBlob;
-  } else {
-    type = ftMemo;  // TEXT, CLOB
-  }
-}
-
 AnsiString DateText(TDateTime d, TFieldType type) {
   Word y, m, dd, h, n, s, ms;
   DecodeDate(d, y, m, dd);
@@ -95,46 +53,6 @@ AnsiString DateText(TDateTime d, TFieldType type) {
     std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", unsigned(y), unsigned(m), unsigned(dd),
                   unsigned(h), unsigned(n), unsigned(s));
   return buf;
-}
-
-// Reads "YYYY-MM-DD[ HH:MM[:SS]]" or "HH:MM[:SS]"; raises for other text.
-TDateTime ParseDate(const AnsiString& text, const AnsiString& column) {
-  unsigned y = 0, m = 0, d = 0, h = 0, n = 0, s = 0;
-  TDateTime date = 0, time = 0;
-  bool ok = false;
-  if (std::sscanf(text.c_str(), "%4u-%2u-%2u %2u:%2u:%2u", &y, &m, &d, &h, &n, &s) >= 3) {
-    ok = TryEncodeDate(Word(y), Word(m), Word(d), date) && TryEncodeTime(Word(h), Word(n), Word(s), 0, time);
-  } else if (std::sscanf(text.c_str(), "%2u:%2u:%2u", &h, &n, &s) >= 2) {
-    ok = TryEncodeTime(Word(h), Word(n), Word(s), 0, time);
-  }
-  if (!ok) throw EDatabaseError("Invalid date '" + text + "' in column " + column);
-  return date + (date < 0 ? -time : time);
-}
-
-Variant ColumnValue(sqlite3_stmt* st, int i, const TColumn& c) {
-  int t = sqlite3_column_type(st, i);
-  if (t == SQLITE_NULL) return Null();
-  switch (c.Storage) {
-    case TStorage::Int16:
-    case TStorage::Int32:
-    case TStorage::Int64:
-      return Variant(static_cast<long long>(sqlite3_column_int64(st, i)));
-    case TStorage::Bool:
-      return Variant(sqlite3_column_int64(st, i) != 0);
-    case TStorage::Double:
-    case TStorage::Currency:
-      return Variant(sqlite3_column_double(st, i));
-    case TStorage::Date:
-      if (t == SQLITE_TEXT)
-        return Variant::FromDateTime(
-            ParseDate(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), c.Name));
-      return Variant::FromDateTime(sqlite3_column_double(st, i));
-    default: {
-      const void* p = t == SQLITE_BLOB ? sqlite3_column_blob(st, i) : sqlite3_column_text(st, i);
-      int n = sqlite3_column_bytes(st, i);
-      return Variant(AnsiString(static_cast<const char*>(p), std::size_t(n)));
-    }
-  }
 }
 
 void Bind(sqlite3* db, sqlite3_stmt* st, int index, const Variant& v, const TColumn* c) {
@@ -166,128 +84,12 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int index, const Variant& v, const TCol
 }  // namespace
 
 // ---------------------------------------------------------------------------
-
-struct TPacketBuilder::Level {
-  const TProviderLevel* Def;
-  std::shared_ptr<TRecordLayout> Layout;
-  std::unique_ptr<TStatement> Stmt;  // nested levels: their prepared SELECT
-  std::vector<int> MasterColumns;    // in the master's layout
-  int SqlColumns = 0;
-  std::vector<std::unique_ptr<Level>> Details;
-  std::vector<Variant> Values;
-};
-
-namespace {
-
-std::shared_ptr<TRecordLayout> LayoutOfStatement(sqlite3_stmt* st, const TProviderLevel& def, int& columns) {
-  auto layout = std::make_shared<TRecordLayout>();
-  columns = sqlite3_column_count(st);
-  for (int i = 0; i < columns; ++i) {
-    TFieldType type;
-    Integer size;
-    TypeOf(sqlite3_column_decltype(st, i), SQLITE_NULL, type, size);
-    AnsiString name = sqlite3_column_name(st, i);
-    Byte flags = 0;
-    for (auto& k : def.KeyFields)
-      if (SameText(k, name)) flags |= cfKey | cfRequired;
-    if (def.TableName.empty()) flags |= cfReadOnly;
-    layout->Add(name, type, size, flags);
-  }
-  return layout;
-}
-
-}  // namespace
-
-struct TPacketBuilder::LevelFactory {
-  static std::unique_ptr<Level> Make(sqlite3* db, const TProviderLevel& def, const TRecordLayout* master,
-                                     sqlite3_stmt* given) {
-    auto level = std::make_unique<Level>();
-    level->Def = &def;
-    sqlite3_stmt* st = given;
-    if (st == nullptr) {
-      level->Stmt = std::make_unique<TStatement>(db, def.SelectSQL);
-      st = level->Stmt->Get();
-      if (sqlite3_bind_parameter_count(st) != int(def.MasterFields.size()))
-        throw EDatabaseError("Nested SELECT of '" + def.FieldName + "' needs one parameter per master field");
-      for (auto& m : def.MasterFields) {
-        int c = master->IndexOf(m);
-        if (c < 0) throw EDatabaseError("Master field '" + m + "' not found");
-        level->MasterColumns.push_back(c);
-      }
-    }
-    level->Layout = LayoutOfStatement(st, def, level->SqlColumns);
-    TRecordLayout own = *level->Layout;
-    own.Finish();
-    for (auto& d : def.Details) {
-      level->Details.push_back(Make(db, d, &own, nullptr));
-      TColumn& col = level->Layout->Add(d.FieldName, ftDataSet, 0);
-      col.Nested = level->Details.back()->Layout;
-    }
-    level->Layout->Finish();
-    level->Values.resize(level->Layout->Columns.size());
-    return level;
-  }
-};
-
-TPacketBuilder::TPacketBuilder(sqlite3* db, const TProviderLevel& root, sqlite3_stmt* rootStmt) : db_(db) {
-  root_ = LevelFactory::Make(db, root, nullptr, rootStmt);
-  layout_ = root_->Layout;
-}
-
-TPacketBuilder::~TPacketBuilder() = default;
-
-namespace {
-
-// Writes the rows of one statement (already bound); returns how many.
-std::uint32_t WriteLevelRows(sqlite3* db, TPacketBuilder::Level& level, sqlite3_stmt* st, TPacketWriter& w,
-                             int skip, int count) {
-  std::size_t mark = w.BeginList();
-  std::uint32_t n = 0;
-  int rc;
-  while ((count < 0 || int(n) < count) && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-    if (skip > 0) {
-      --skip;
-      continue;
-    }
-    const TRecordLayout& layout = *level.Layout;
-    for (int i = 0; i < level.SqlColumns; ++i)
-      level.Values[std::size_t(i)] = ColumnValue(st, i, layout.Columns[std::size_t(i)]);
-    w.WriteBlock(TRowData::Build(layout, level.Values).Bytes());
-    for (auto& d : level.Details) {
-      sqlite3_stmt* ds = d->Stmt->Get();
-      sqlite3_reset(ds);
-      sqlite3_clear_bindings(ds);
-      for (std::size_t k = 0; k < d->MasterColumns.size(); ++k) {
-        int c = d->MasterColumns[k];
-        Bind(db, ds, int(k) + 1, level.Values[std::size_t(c)], &layout.Columns[std::size_t(c)]);
-      }
-      // The detail level's values array is its own, so the master's stays intact.
-      WriteLevelRows(db, *d, ds, w, 0, -1);
-    }
-    ++n;
-  }
-  if (count < 0 || int(n) < count) {
-    if (rc != SQLITE_DONE) Raise(db, "Cannot read rows");
-  }
-  w.EndList(mark, n);
-  return n;
-}
-
-}  // namespace
-
-Variant TPacketBuilder::Build(sqlite3_stmt* root, int skip, int count, int& written) {
-  TPacketWriter w(pkData);
-  w.WriteLayout(*layout_);
-  written = int(WriteLevelRows(db_, *root_, root, w, skip, count));
-  return w.Finish();
-}
-
-// ---------------------------------------------------------------------------
 // The host
 
 struct TProviderHost::Provider {
   TProviderDef Def;
   std::unique_ptr<TStatement> Root;
+  std::unique_ptr<TStatement> Resume;  // the rows after the last one sent (optional)
   std::unique_ptr<TPacketBuilder> Builder;
   int Position = 0;  // rows sent since the last reset
   std::vector<std::pair<AnsiString, Variant>> Params;
@@ -308,6 +110,11 @@ void TProviderHost::AddProvider(TProviderDef def) {
   p->Def = std::move(def);
   p->Root = std::make_unique<TStatement>(db_, p->Def.Root.SelectSQL);
   p->Builder = std::make_unique<TPacketBuilder>(db_, p->Def.Root, p->Root->Get());
+  if (!p->Def.Root.ResumeSQL.empty()) {
+    p->Resume = std::make_unique<TStatement>(db_, p->Def.Root.ResumeSQL);
+    if (sqlite3_column_count(p->Resume->Get()) != sqlite3_column_count(p->Root->Get()))
+      throw EDatabaseError("The resuming SELECT of '" + p->Def.Name + "' differs from its SELECT");
+  }
   p->Params = p->Def.Params;
   AnsiString key = UpperCase(p->Def.Name);
   providers_[key] = std::move(p);
@@ -339,15 +146,24 @@ Variant TProviderHost::AS_GetRecords(const AnsiString& provider, Integer count, 
     }
   }
   if ((options & grReset) != 0) p.Position = 0;
-  sqlite3_stmt* st = p.Root->Get();
+  // A next packet starts after the last row sent where the provider says how.
+  const bool resume = p.Position > 0 && p.Resume != nullptr;
+  sqlite3_stmt* st = resume ? p.Resume->Get() : p.Root->Get();
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
   for (auto& [name, value] : p.Params) {
     int idx = sqlite3_bind_parameter_index(st, (":" + name).c_str());
     if (idx > 0) Bind(db_, st, idx, value, nullptr);
   }
+  if (resume) p.Builder->BindLastKey(st);
   int written = 0;
-  Variant packet = p.Builder->Build(st, p.Position, count, written);
+  Variant packet;
+  try {
+    packet = p.Builder->Build(st, resume ? 0 : p.Position, count, written);
+  } catch (...) {
+    sqlite3_reset(st);
+    throw;
+  }
   sqlite3_reset(st);
   p.Position += written;
   recsOut = written;

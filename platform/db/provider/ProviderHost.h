@@ -4,10 +4,8 @@
 // AS_GetProviderNames; see platform/db/RemoteServer.h) for named providers
 // over an SQLite database.
 //
-// A provider is a SELECT with its table and key columns, and nested levels:
-// each a SELECT whose "?" parameters take the master row's values of
-// MasterFields, shown as a dataset field of the master. Packets carry a
-// level's rows with all their nested rows.
+// A provider is a SELECT with its table and key columns, and nested levels
+// (PacketBuilder.h). Packets carry a level's rows with all their nested rows.
 //
 // Updates resolve a delta into INSERT, UPDATE and DELETE statements with
 // bound parameters (values are never put into the SQL text), locating rows by
@@ -24,22 +22,12 @@
 
 #include "platform/automation/Automation.h"
 #include "platform/db/RecordStore.h"
+#include "platform/db/provider/PacketBuilder.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace vcl {
-
-struct TProviderLevel {
-  AnsiString SelectSQL;
-  AnsiString TableName;  // empty: read-only
-  std::vector<AnsiString> KeyFields;
-  // For a nested level: the name of the dataset field in the master and the
-  // master's columns bound to the SELECT's parameters, in order.
-  AnsiString FieldName;
-  std::vector<AnsiString> MasterFields;
-  std::vector<TProviderLevel> Details;
-};
 
 struct TProviderDef {
   AnsiString Name;
@@ -48,27 +36,6 @@ struct TProviderDef {
   std::function<Variant(const Variant& data)> OnDataRequest;
   // Named parameters (":NAME" in the root SELECT) and their defaults.
   std::vector<std::pair<AnsiString, Variant>> Params;
-};
-
-// A data packet of the rows a statement yields, with nested levels.
-// Used by the host; public so that other servers can build packets.
-class TPacketBuilder {
- public:
-  // rootStmt: the prepared root SELECT (the caller keeps it).
-  TPacketBuilder(sqlite3* db, const TProviderLevel& root, sqlite3_stmt* rootStmt);
-  ~TPacketBuilder();
-  const std::shared_ptr<TRecordLayout>& Layout() const { return layout_; }
-  // Runs the root statement (already bound) and writes up to count rows
-  // (-1 all) after skipping skip rows; returns the number written.
-  Variant Build(sqlite3_stmt* root, int skip, int count, int& written);
-
-  struct Level;
-
- private:
-  struct LevelFactory;
-  std::unique_ptr<Level> root_;
-  std::shared_ptr<TRecordLayout> layout_;
-  sqlite3* db_;
 };
 
 class TProviderHost : public TAutoObject {

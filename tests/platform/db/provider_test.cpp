@@ -266,4 +266,109 @@ TEST(Provider, CorruptDeltaIsRefusedBeforeAnyStatement) {
   EXPECT_EQ(db.Count("SELECT amount FROM head"), 1);
 }
 
+// The same four levels read once per packet and level, the root resuming
+// after the last row sent.
+TProviderDef BatchedDocumentProvider() {
+  TProviderDef def = DocumentProvider();
+  def.Name = "prvBatched";
+  def.Root.SelectSQL = "SELECT rowid, docno, amount FROM head ORDER BY docno";
+  def.Root.ResumeSQL = "SELECT rowid, docno, amount FROM head WHERE docno > ?1 ORDER BY docno";
+  def.Root.RowIdFirst = true;
+  TProviderLevel& body = def.Root.Details[0];
+  body.SelectSQL =
+      "SELECT K.key, body.rowid, body.docno, body.lineno, body.qty FROM json_each(?1) AS K CROSS JOIN head "
+      "AS M"
+      " ON M.rowid = K.value CROSS JOIN body ON body.docno = M.docno";
+  TProviderLevel& comp = body.Details[0];
+  comp.SelectSQL =
+      "SELECT K.key, comp.rowid, comp.docno, comp.lineno, comp.compno FROM json_each(?1) AS K CROSS JOIN body"
+      " AS M ON M.rowid = K.value CROSS JOIN comp ON comp.docno = M.docno AND comp.lineno = M.lineno";
+  TProviderLevel& sub = comp.Details[0];
+  sub.SelectSQL =
+      "SELECT K.key, sub.rowid, sub.docno, sub.lineno, sub.compno, sub.subno FROM json_each(?1) AS K CROSS"
+      " JOIN comp AS M ON M.rowid = K.value CROSS JOIN sub ON sub.docno = M.docno AND sub.lineno = M.lineno"
+      " AND sub.compno = M.compno";
+  for (TProviderLevel* l : {&body, &comp, &sub}) {
+    l->Batched = true;
+    l->MasterFields.clear();
+  }
+  return def;
+}
+
+std::string Packet(TProviderHost& host, const char* provider, int count, bool reset, int& written) {
+  Variant recs, params, owner;
+  std::string bytes =
+      PacketBytes(host.AS_GetRecords(provider, count, recs, reset ? grReset : 0, Variant(), params, owner));
+  written = recs.AsInteger();
+  return bytes;
+}
+
+// Documents with 0 to 3 lines, components and sub-components each, some
+// levels empty under some masters.
+void FillDocuments(Db& db, int heads) {
+  db.Exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(heads) +
+      ") INSERT INTO head SELECT printf('D%03d', i), i * 1.25 FROM n;"
+      "WITH RECURSIVE l(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM l WHERE j < 3)"
+      " INSERT INTO body SELECT docno, printf('%04d', j), j FROM head, l WHERE j <= amount / 1.25 % 4;"
+      "INSERT INTO comp SELECT docno, lineno, 'C1' FROM body WHERE qty <> 2;"
+      "INSERT INTO comp SELECT docno, lineno, 'C2' FROM body WHERE qty = 3;"
+      "INSERT INTO sub SELECT docno, lineno, compno, 'S1' FROM comp WHERE compno = 'C2' OR docno LIKE '%5';");
+}
+
+TEST(Provider, LevelsReadOncePerPacketGiveTheSamePacketsAsPerMasterRow) {
+  Db db;
+  FillDocuments(db, 60);
+  ASSERT_GT(db.Count("SELECT count(*) FROM sub"), 5);
+  auto host = std::make_shared<TProviderHost>(db.db);
+  host->AddProvider(DocumentProvider());
+  host->AddProvider(BatchedDocumentProvider());
+  for (int size : {-1, 1, 7, 40}) {
+    SCOPED_TRACE(size);
+    int sent = 0;
+    for (int k = 0; k < 100; ++k) {
+      int a = 0, b = 0;
+      EXPECT_EQ(Packet(*host, "prvBatched", size, k == 0, b), Packet(*host, "prvDoc", size, k == 0, a));
+      EXPECT_EQ(a, b);
+      sent += b;
+      if (size < 0 || b < size) break;
+    }
+    EXPECT_EQ(sent, 60);
+  }
+}
+
+TEST(Provider, ANextPacketResumesAfterTheLastRowSent) {
+  Db db;
+  FillDocuments(db, 12);
+  auto host = std::make_shared<TProviderHost>(db.db);
+  host->AddProvider(BatchedDocumentProvider());
+  auto keys = [](const std::string& packet) {
+    std::vector<std::string> out;
+    auto store = DecodeDataPacket(Variant(AnsiString(packet)));
+    for (const auto& r : store->Top()) out.push_back(r->Cur.Get(*store->Layout(), 0).AsString());
+    return out;
+  };
+  int n = 0;
+  std::vector<std::string> got = keys(Packet(*host, "prvBatched", 5, true, n));
+  ASSERT_EQ(got, (std::vector<std::string>{"D001", "D002", "D003", "D004", "D005"}));
+  // Saved meanwhile: a head before the last one sent, one after it; one not yet sent goes.
+  db.Exec(
+      "INSERT INTO head VALUES('D0045', 1); INSERT INTO head VALUES('D0055', 1); DELETE FROM head WHERE "
+      "docno = 'D007';");
+  for (int k = 0; k < 10 && n > 0; ++k)
+    for (const auto& key : keys(Packet(*host, "prvBatched", 5, false, n))) got.push_back(key);
+  EXPECT_EQ(got, (std::vector<std::string>{"D001", "D002", "D003", "D004", "D005", "D0055", "D006", "D008",
+                                           "D009", "D010", "D011", "D012"}));
+  // A reset starts again from the first row.
+  EXPECT_EQ(keys(Packet(*host, "prvBatched", 2, true, n)), (std::vector<std::string>{"D001", "D002"}));
+}
+
+TEST(Provider, AResumingSelectOfOtherColumnsIsRefused) {
+  Db db;
+  TProviderHost host(db.db);
+  TProviderDef def = BatchedDocumentProvider();
+  def.Root.ResumeSQL = "SELECT rowid, docno FROM head WHERE docno > ?1 ORDER BY docno";
+  EXPECT_THROW(host.AddProvider(def), EDatabaseError);
+}
+
 }  // namespace

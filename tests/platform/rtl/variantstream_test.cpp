@@ -373,3 +373,28 @@ TEST(VariantStream, APacketOfTenThousandRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A buffer reserved with SizeBound takes the value without growing.
+TEST(VariantStream, SizeBoundCoversEveryValue) {
+  Variant byRefTarget = VarArrayOf({"x", 1});
+  const Variant values[] = {Sample(),
+                            Variant(std::numeric_limits<Int64>::min()),
+                            Variant(std::string(100000, 'p')),
+                            Variant(std::u16string(300, u'\u6df1')),
+                            VarArrayCreate({0, 999}, varInteger),
+                            VarArrayCreate({0, 99, 0, 9}, varVariant),
+                            VarArrayOf({VarArrayOf({VarArrayOf({"deep"})})}),
+                            Variant::ByRef(byRefTarget)};
+  for (const Variant& v : values) {
+    std::string out;
+    VariantWriter w(out);
+    w.Write(v);
+    EXPECT_LE(out.size(), VariantWriter::SizeBound(v));
+  }
+  // A packet's bytes are not reserved twice over.
+  EXPECT_LE(VariantWriter::SizeBound(values[2]), 100000u + 16);
+}
+
+}  // namespace
