@@ -2,7 +2,8 @@
 // (TxnManager.h): a save through the document provider may not set TA007 or
 // TB012 to or from "Y" or "U", may not change the confirmer TA010, and
 // changes nothing of a document stored as "Y" (confirmed). Invalidating
-// ("V") and restoring ("N") stay saves.
+// ("V") and restoring ("N") stay saves; an invalid document is changed only
+// by the save that restores it.
 #pragma once
 
 #include <string>
@@ -26,8 +27,9 @@ struct ConfirmColumnWrite {
 };
 
 // Why a save may not write a row of table within a document stored in the
-// state documentState ("" for a new document); empty when it may.
-std::string ConfirmSaveRefusal(std::string_view table, std::string_view documentState,
-                               const std::vector<ConfirmColumnWrite>& writes);
+// state storedState ("" for a new document) to which the save gives the
+// state savedState; empty when it may.
+std::string ConfirmSaveRefusal(std::string_view table, std::string_view storedState,
+                               std::string_view savedState, const std::vector<ConfirmColumnWrite>& writes);
 
 }  // namespace appserver

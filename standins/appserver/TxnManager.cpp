@@ -7,8 +7,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/BillChange.h"
+#include "standins/appserver/DocumentRights.h"
 #include "standins/appserver/HostServices.h"
-#include "standins/appserver/HostServicesModule.h"
 
 namespace appserver {
 
@@ -158,8 +158,17 @@ void TxnManager::Execute(const Call& call, bool commit) {
   };
   auto rights = db->Query("SELECT MG003 FROM ADMMG WHERE MG001 = ? AND MG002 = ? AND COMPANY = ?",
                           {call.user, call.program, call.company});
-  const Integer bits = rights.empty() ? 0 : PermissionBitsOf(vcl::VarToStr(rights[0][0]));
-  if ((bits & (call.confirm ? kRightConfirm : kRightUnconfirm)) == 0) refuse({"000004", ""});
+  auto group = db->Query("SELECT MA003 FROM ADMMA WHERE MA001 = ?", {call.user});
+  auto document =
+      db->Query("SELECT CREATOR, USR_GROUP FROM BOMTA WHERE TA001 = ? AND TA002 = ? AND COMPANY = ?",
+                {call.type, call.number, call.company});
+  const DocumentRights granted(rights.empty() ? std::string() : vcl::VarToStr(rights[0][0]));
+  if (rights.empty() ||
+      !granted.Allows(call.confirm ? DocumentAction::Confirm : DocumentAction::Unconfirm,
+                      document.empty() ? std::string() : vcl::Trim(vcl::VarToStr(document[0][0])),
+                      document.empty() ? std::string() : vcl::Trim(vcl::VarToStr(document[0][1])), call.user,
+                      group.empty() ? std::string() : vcl::Trim(vcl::VarToStr(group[0][0]))))
+    refuse({"000004", ""});
 
   Transaction tx(*db);
   auto head = db->Query("SELECT TA007, FLAG FROM BOMTA WHERE TA001 = ? AND TA002 = ? AND COMPANY = ?",
@@ -199,7 +208,8 @@ void TxnManager::Execute(const Call& call, bool commit) {
 }
 
 std::string TxnManager::LoginDatabase(const std::string& user, const std::string& company) const {
-  // The databases in which the user is active in that company.
+  // The databases in which the user is active in that company and, over a
+  // socket, for which the presented ticket is that of the host's login.
   std::vector<std::string> found;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(context_.storage.Dir(), ec)) {
@@ -207,15 +217,16 @@ std::string TxnManager::LoginDatabase(const std::string& user, const std::string
     const std::string name = entry.path().stem().string();
     try {
       Storage::CheckName(name);
-      if (HostServices::UserInCompany(*context_.storage.Open(name), user, company)) found.push_back(name);
+      if ((context_.inProcess || HostSessionLoggedIn(context_.ticket, user, company, name)) &&
+          HostServices::UserInCompany(*context_.storage.Open(name), user, company))
+        found.push_back(name);
     } catch (const vcl::Exception&) {
       continue;  // not one of the server's databases
     }
   }
-  const bool vouched = context_.inProcess || HostSessionLoggedIn(context_.peerAddress, user, company);
-  if (found.empty() || !vouched)
+  if (found.empty())
     Malformed("no host has logged in user '" + user.substr(0, 10) + "' of company '" + company.substr(0, 10) +
-              "'" + (context_.inProcess ? std::string() : " from " + context_.peerAddress));
+              "'" + (context_.inProcess ? std::string() : " with the ticket this connection presented"));
   if (found.size() > 1)
     Malformed("user '" + user.substr(0, 10) + "' of company '" + company.substr(0, 10) +
               "' is in more than one database");

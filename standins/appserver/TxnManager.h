@@ -16,9 +16,10 @@
 // TA001, TA002, FLAG, "", confirm date YYYYMMDD, program id].
 //
 // The call runs in the database of the request's user and company: over a
-// socket only while a host has logged that user in from the client's
-// address; in process when exactly one database holds the user in that
-// company. Failures never raise: a refused transaction answers False with
+// socket only while the ticket the connection presented is that of the
+// host's login of that user, company and database; in process when exactly
+// one database holds the user in that company. The user needs the confirm
+// (unconfirm) right on the document by its creator and group. Failures never raise: a refused transaction answers False with
 // ErrorCode, ResultDesc ["E", code, [arguments]] and ErrorDescript (the
 // message text): E 000004 without the user's confirm or unconfirm right,
 // E 200129 with the reason when the document or the bill is not in the

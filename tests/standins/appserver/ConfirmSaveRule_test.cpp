@@ -18,37 +18,41 @@ TEST(ConfirmSaveRule, TableOfWrites) {
   struct Case {
     const char* table;
     const char* state;
+    const char* saved;
     std::vector<ConfirmColumnWrite> writes;
     bool refused;
   };
   const Case cases[] = {
-      {"BOMTA", "N", {{"TA007", "N", "V"}}, false},  // invalidating
-      {"BOMTA", "V", {{"TA007", "V", "N"}}, false},  // restoring
-      {"BOMTA", "", {{"TA007", "", "N"}}, false},    // a new document
-      {"BOMTA", "N", {{"TA007", "N", "Y"}}, true},   // confirming by a save
-      {"BOMTA", "N", {{"TA007", "N", "U"}}, true},
-      {"BOMTA", "U", {{"TA007", "U", "N"}}, true},  // from "not approved"
-      {"BOMTA", "U", {{"TA007", "U", "V"}}, true},
-      {"BOMTA", "", {{"TA007", "", "Y"}}, true},  // a new document saved confirmed
-      {"BOMTA", "Y", {}, true},                   // any change of a confirmed document
-      {"BOMTB", "Y", {}, true},
-      {"BOMTL", "Y", {}, true},
-      {"BOMTA", "Y", {{"TA007", "Y", "N"}}, true},     // unconfirming by a save
-      {"BOMTA", "N", {{"TA010", "", "admin"}}, true},  // the confirmer
-      {"BOMTA", "N", {{"TA010", "admin", ""}}, true},
-      {"BOMTA", "", {{"TA010", "", "admin"}}, true},
-      {"BOMTA", "N", {{"TA010", "admin", "admin"}}, false},
-      {"BOMTB", "N", {{"TB012", "N", "V"}}, false},
-      {"BOMTB", "V", {{"TB012", "V", "N"}}, false},
-      {"BOMTB", "N", {{"TB012", "N", "Y"}}, true},
-      {"BOMTB", "N", {{"TB012", "U", "N"}}, true},
-      {"BOMTB", "", {{"TB012", "", "Y"}}, true},
-      {"BOMTB", "N", {{"TB012", "N", " N "}}, false},  // blanks do not count
-      {"BOMTC", "N", {}, false},
-      {"BOMTA", "U", {}, false},  // a document not approved may be edited
+      {"BOMTA", "N", "V", {{"TA007", "N", "V"}}, false},  // invalidating
+      {"BOMTA", "V", "N", {{"TA007", "V", "N"}}, false},  // restoring
+      {"BOMTA", "", "N", {{"TA007", "", "N"}}, false},    // a new document
+      {"BOMTA", "N", "Y", {{"TA007", "N", "Y"}}, true},   // confirming by a save
+      {"BOMTA", "N", "U", {{"TA007", "N", "U"}}, true},
+      {"BOMTA", "U", "N", {{"TA007", "U", "N"}}, true},  // from "not approved"
+      {"BOMTA", "U", "V", {{"TA007", "U", "V"}}, true},
+      {"BOMTA", "", "Y", {{"TA007", "", "Y"}}, true},  // a new document saved confirmed
+      {"BOMTA", "Y", "Y", {}, true},                   // any change of a confirmed document
+      {"BOMTB", "Y", "Y", {}, true},
+      {"BOMTL", "Y", "Y", {}, true},
+      {"BOMTA", "Y", "N", {{"TA007", "Y", "N"}}, true},     // unconfirming by a save
+      {"BOMTA", "N", "N", {{"TA010", "", "admin"}}, true},  // the confirmer
+      {"BOMTA", "N", "N", {{"TA010", "admin", ""}}, true},
+      {"BOMTA", "", "", {{"TA010", "", "admin"}}, true},
+      {"BOMTA", "N", "N", {{"TA010", "admin", "admin"}}, false},
+      {"BOMTB", "N", "N", {{"TB012", "N", "V"}}, false},
+      {"BOMTB", "V", "N", {{"TB012", "V", "N"}}, false},
+      {"BOMTB", "N", "N", {{"TB012", "N", "Y"}}, true},
+      {"BOMTB", "N", "N", {{"TB012", "U", "N"}}, true},
+      {"BOMTB", "", "", {{"TB012", "", "Y"}}, true},
+      {"BOMTB", "N", "N", {{"TB012", "N", " N "}}, false},  // blanks do not count
+      {"BOMTC", "N", "N", {}, false},
+      {"BOMTA", "V", "V", {}, true},  // an invalid document that is not restored
+      {"BOMTC", "V", "V", {}, true},
+      {"BOMTC", "V", "N", {}, false},  // the lines of a document being restored
+      {"BOMTA", "U", "U", {}, false},  // a document not approved may be edited
   };
   for (const auto& c : cases) {
-    const std::string why = ConfirmSaveRefusal(c.table, c.state, c.writes);
+    const std::string why = ConfirmSaveRefusal(c.table, c.state, c.saved, c.writes);
     EXPECT_EQ(!why.empty(), c.refused)
         << c.table << " state '" << c.state << "' "
         << (c.writes.empty() ? ""
@@ -126,6 +130,7 @@ TEST_F(ConfirmSaveTest, InvalidatingAndRestoringAreSavesConfirmingIsNot) {
                    open + "'"),
             "V;V;");
   Open(open);
+  EXPECT_EQ(Save({{"TA005", "作废后修改"}}), 1) << "an invalid document is changed only by restoring it";
   EXPECT_EQ(Save({{"TA007", "N"}}, "N"), 0);
   EXPECT_EQ(Stored("SELECT TA007 FROM BOMTA WHERE TA002 = '" + open + "'"), "N;");
 }

@@ -255,11 +255,8 @@ TEST(RemoteDataModuleSocket, LoginNeedsAHostSessionFromTheClientsAddress) {
   testing::DemoDatabase demo;
   ServerOptions options;
   options.port = 0;
-  SocketServer server(
-      [&](const AnsiString& name, const std::string& peer) {
-        return CreateServerObject(name, {demo.storage(), peer, false});
-      },
-      options, [](const std::string&) {});
+  SocketServer server(SocketServer::SessionFactory(ServedClasses(demo.storage())), options,
+                      [](const std::string&) {});
   server.Start();
   TSocketConnection conn(nullptr);
   conn.SetServerName(kRemoteDataModuleProgID);
@@ -268,17 +265,23 @@ TEST(RemoteDataModuleSocket, LoginNeedsAHostSessionFromTheClientsAddress) {
   const Variant login = VarArrayOf({"DIZO27", "admin", kDemoCompany, kDemoDatabase, "True", "False"});
   OleObject m = conn.AppServer();
   EXPECT_EQ(m.Invoke("Connect", {login}).AsInteger(), kConnectRejected);  // no host session at all
-  std::string seen;
-  SetHostSessionCheck([&](const std::string& address, const std::string& user, const std::string&) {
-    seen = address;
-    return user == "admin" && address == "10.0.0.9";
+  // The connection presents the process's login ticket when it opens.
+  SetHostSessionCheck([&](const std::string& ticket, const std::string& user, const std::string&,
+                          const std::string& database) {
+    return ticket == "t-admin" && user == "admin" && database == kDemoDatabase;
   });
-  EXPECT_EQ(m.Invoke("Connect", {login}).AsInteger(), kConnectRejected);  // the host logged in elsewhere
-  EXPECT_EQ(seen, "127.0.0.1");
-  SetHostSessionCheck([](const std::string& address, const std::string& user, const std::string&) {
-    return user == "admin" && address == "127.0.0.1";
-  });
+  EXPECT_EQ(m.Invoke("Connect", {login}).AsInteger(), kConnectRejected);  // opened without a ticket
+  SetLoginTicket("t-admin");
+  conn.Close();
+  conn.Open();
+  m = conn.AppServer();
   EXPECT_EQ(m.Invoke("Connect", {login}).AsInteger(), kConnectAccepted);
+  SetLoginTicket("t-other");
+  conn.Close();
+  conn.Open();
+  m = conn.AppServer();
+  EXPECT_EQ(m.Invoke("Connect", {login}).AsInteger(), kConnectRejected);
+  SetLoginTicket({});
   SetHostSessionCheck({});
 }
 

@@ -301,22 +301,23 @@ const Refusal kRefusals[] = {
 INSTANTIATE_TEST_SUITE_P(Refusals, TxnRefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
-TEST_F(TxnManagerTest, OverASocketTheHostMustHaveLoggedTheUserInFromThatAddress) {
+TEST_F(TxnManagerTest, OverASocketTheConnectionMustPresentTheHostsLoginTicket) {
   const auto before = case_.Snapshot(*db_);
-  TxnManager remote({demo_.storage(), "127.0.0.1", false});
-  EXPECT_FALSE(remote.DoIt2(TxnRequest("admin", "DO", "EC02", "T0001", 1), TxnParams()));
-  EXPECT_NE(remote.ErrorDescript().find("127.0.0.1"), std::string::npos) << remote.ErrorDescript();
+  auto call = [&](const std::string& ticket, const char* user) {
+    TxnManager remote({demo_.storage(), "127.0.0.1", false, ticket});
+    const bool ok = remote.DoIt2(TxnRequest(user, "DO", "EC02", "T0001", 1), TxnParams());
+    return std::pair{ok, std::string(remote.ErrorDescript())};
+  };
+  EXPECT_NE(call("", "admin").second.find("ticket"), std::string::npos);
+  EXPECT_FALSE(call("forged", "admin").first);
+  const std::string wang = ServerHostSessions().Issue("wangxm", kDemoCompany, kDemoDatabase);
+  EXPECT_FALSE(call(wang, "admin").first) << "another user's ticket";
   EXPECT_EQ(case_.Snapshot(*db_), before);
-
-  ServerHostSessions().Remember("127.0.0.2", "admin", kDemoCompany, kDemoDatabase);
-  EXPECT_FALSE(remote.DoIt2(TxnRequest("admin", "DO", "EC02", "T0001", 1), TxnParams())) << "another address";
-  ServerHostSessions().Remember("127.0.0.1", "admin", kDemoCompany, kDemoDatabase);
-  EXPECT_FALSE(remote.DoIt2(TxnRequest("wangxm", "DO", "EC02", "T0001", 1), TxnParams())) << "another user";
-  EXPECT_EQ(remote.ErrorCode(), -1);
-  EXPECT_TRUE(remote.DoIt2(TxnRequest("admin", "DO", "EC02", "T0001", 1), TxnParams()))
-      << remote.ErrorDescript();
-  ServerHostSessions().Forget("127.0.0.1", "admin", kDemoCompany, kDemoDatabase);
-  ServerHostSessions().Forget("127.0.0.2", "admin", kDemoCompany, kDemoDatabase);
+  const std::string admin = ServerHostSessions().Issue("admin", kDemoCompany, kDemoDatabase);
+  const auto [ok, why] = call(admin, "admin");
+  EXPECT_TRUE(ok) << why;
+  ServerHostSessions().Revoke(admin);
+  ServerHostSessions().Revoke(wang);
 }
 
 TEST(TxnDemoData, ConfirmedChangeOrdersAreInTheBillAndUnconfirmedOnesReadItsValues) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/automation/ComServer.h"
+#include "platform/db/SocketConnection.h"
 #include "platform/rtl/FileUtils.h"
 #include "standins/appserver/HostServicesModule.h"
 #include "standins/appserver/ServerClasses.h"
@@ -64,14 +65,13 @@ class QuorvaneClientTest : public ::testing::TestWithParam<bool> {
     if (Socket()) {
       ServerOptions options;
       options.port = 0;
-      server_ = std::make_unique<SocketServer>(
-          [](const AnsiString& name, const std::string& peer) {
-            return CreateServerObject(name, {Demo().storage(), peer, false});
-          },
-          options, [](const std::string&) {});
+      server_ = std::make_unique<SocketServer>(SocketServer::SessionFactory(ServedClasses(Demo().storage())),
+                                               options, [](const std::string&) {});
       server_->Start();
       WriteIni("localhost", server_->Port());
-      ServerHostSessions().Remember("127.0.0.1", "admin", kDemoCompany, kDemoDatabase);
+      // The host's login: its ticket is presented by the process's connections.
+      ticket_ = ServerHostSessions().Issue("admin", kDemoCompany, kDemoDatabase);
+      SetLoginTicket(ticket_);
     } else {
       WriteIni("127.0.0.1", 211);
     }
@@ -79,7 +79,10 @@ class QuorvaneClientTest : public ::testing::TestWithParam<bool> {
     case_ = std::make_unique<ChangeOrderCase>(*db_, "Q" + std::to_string(counter) + (Socket() ? "S" : "P"));
   }
   ~QuorvaneClientTest() override {
-    if (Socket()) ServerHostSessions().Forget("127.0.0.1", "admin", kDemoCompany, kDemoDatabase);
+    if (Socket()) {
+      SetLoginTicket({});
+      ServerHostSessions().Revoke(ticket_);
+    }
     server_.reset();
     // The next test of the process may take the same bill.
     for (const char* t : {"BOMTA WHERE TA002", "BOMTB WHERE TB002", "BOMTC WHERE TC002", "BOMTL WHERE TL002",
@@ -113,6 +116,7 @@ class QuorvaneClientTest : public ::testing::TestWithParam<bool> {
   }
 
   fs::path root_;
+  std::string ticket_;
   std::unique_ptr<SocketServer> server_;
   std::unique_ptr<Database> db_;
   std::unique_ptr<ChangeOrderCase> case_;
@@ -154,7 +158,7 @@ TEST_P(QuorvaneClientTest, ARefusedLoginOrForeignObjectIsAFailureAnswer) {
   EXPECT_FALSE(txn.Invoke("DoIt2", {Request("DO"), TxnParams("Evil.Object")}).AsBoolean());
   EXPECT_EQ(txn.Get("ErrorCode").AsInteger(), -1);
   EXPECT_NE(Str(txn.Get("ErrorDescript")).find("Evil.Object"), std::string::npos);
-  // wangxm has no host session (over the socket) and no confirm right.
+  // The ticket is admin's (over the socket); wangxm has no confirm right.
   EXPECT_FALSE(txn.Invoke("DoIt2", {Request("DO", "wangxm"), TxnParams()}).AsBoolean());
   EXPECT_EQ(txn.Get("ErrorCode").AsInteger(), Socket() ? -1 : 4);
   EXPECT_EQ(case_->Snapshot(*db_), before);
