@@ -145,6 +145,7 @@ bool TxnManager::Run(const Variant& request, const Variant& params, bool commit)
 
 void TxnManager::Execute(const Call& call, bool commit) {
   std::unique_ptr<Database> db = context_.storage.Open(LoginDatabase(call.user, call.company));
+  vouched_ = true;
   HostServices services(*db, {call.user, call.company, db->File().stem().string()});
   auto refuse = [&](const CodedRefusal& r) {
     AnsiString text = services.GetMessage("E", r.code);

@@ -19,29 +19,32 @@
 // socket only while the ticket the connection presented is that of the
 // host's login of that user, company and database; in process when exactly
 // one database holds the user in that company. The user needs the confirm
-// (unconfirm) right on the document by its creator and group. Failures never raise: a refused transaction answers False with
-// ErrorCode, ResultDesc ["E", code, [arguments]] and ErrorDescript (the
-// message text): E 000004 without the user's confirm or unconfirm right,
-// E 200129 with the reason when the document or the bill is not in the
-// state the transaction needs. Any other failure (a malformed request,
-// another object or program, no login, a database error) answers False with
-// ErrorCode -1, ResultDesc Empty and the failure's text in ErrorDescript.
-// Success: ReturnSeq empty, ErrorCode 0.
+// (unconfirm) right on the document by its creator and group. Failures never raise: a refused transaction
+// answers False with ErrorCode, ResultDesc ["E", code, [arguments]] and ErrorDescript (the message text): E
+// 000004 without the user's confirm or unconfirm right, E 200129 with the reason when the document or the
+// bill is not in the state the transaction needs. Any other failure (a malformed request, another object or
+// program, no login, a database error) answers False with ErrorCode -1, ResultDesc Empty and the failure's
+// text in ErrorDescript. Success: ReturnSeq empty, ErrorCode 0.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/automation/Automation.h"
+#include "platform/db/Wire.h"
 #include "standins/appserver/ServerClasses.h"
 
 namespace appserver {
 
 inline constexpr const char* kTxnManagerProgID = "Quorvane.TxnManager";
 
-class TxnManager : public vcl::TAutoObject {
+class TxnManager : public vcl::TAutoObject, public vcl::wire::ILoginState {
  public:
   explicit TxnManager(SessionContext context);
+
+  // Over a socket, the connection is held to the pre-login limits until a
+  // call has run under a login the host vouches for.
+  bool LoggedIn() const override { return vouched_; }
 
   bool DoIt2(const vcl::Variant& request, const vcl::Variant& params);
   bool DoCheck(const vcl::Variant& request, const vcl::Variant& params);
@@ -59,6 +62,7 @@ class TxnManager : public vcl::TAutoObject {
   std::string LoginDatabase(const std::string& user, const std::string& company) const;
 
   SessionContext context_;
+  bool vouched_ = false;
   vcl::AnsiString returnSeq_;
   vcl::Integer errorCode_ = 0;
   vcl::Variant resultDesc_;

@@ -316,6 +316,12 @@ TEST_F(TxnManagerTest, OverASocketTheConnectionMustPresentTheHostsLoginTicket) {
   const std::string admin = ServerHostSessions().Issue("admin", kDemoCompany, kDemoDatabase);
   const auto [ok, why] = call(admin, "admin");
   EXPECT_TRUE(ok) << why;
+  // The connection counts as logged in (past the pre-login limits) only
+  // after a call under the host's login.
+  TxnManager remote({demo_.storage(), "127.0.0.1", false, admin});
+  EXPECT_FALSE(remote.LoggedIn());
+  remote.DoCheck(TxnRequest("admin", "UNDO", "EC02", "T0001", 2, ""), TxnParams());
+  EXPECT_TRUE(remote.LoggedIn()) << remote.ErrorDescript();
   ServerHostSessions().Revoke(admin);
   ServerHostSessions().Revoke(wang);
 }
