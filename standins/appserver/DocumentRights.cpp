@@ -45,7 +45,7 @@ bool DocumentRights::Allows(DocumentAction action, std::string_view creator, std
                             std::string_view user, std::string_view userGroup) const {
   const size_t a = static_cast<size_t>(action);
   const std::string owner = vcl::Trim(creator);
-  if (!recordLevel_ || owner.empty() || owner == user) return own_[a];
+  if (!recordLevel_ || (!owner.empty() && owner == user)) return own_[a];
   if (!userGroup.empty() && vcl::Trim(group) == userGroup) return group_[a];
   return others_[a];
 }

@@ -22,7 +22,8 @@ class DocumentRights {
 
   bool CanAdd() const { return add_; }
   // A stored record of creator in group, for user of userGroup: the
-  // record is the user's own when creator is the user or blank.
+  // record is the user's own when creator is the user; a record without
+  // creator is another user's (the group, then the other-group rights).
   bool Allows(DocumentAction action, std::string_view creator, std::string_view group, std::string_view user,
               std::string_view userGroup) const;
 

@@ -19,12 +19,13 @@ TEST(DocumentRights, FollowTheRightsTextAndTheRecordsCreatorAndGroup) {
   };
   // The user "me" of group "G1".
   const Case cases[] = {
-      {"X,Y,N,YYYYYYYYYYYY", "other", "G9", A::Edit, true},   // no record level: own rights for all
-      {"X,Y,N,YNNNNYNNNNNN", "me", "G1", A::Edit, false},     // query and print only
-      {"X,N,Y,YYYNNYRNYNNN", "me", "G1", A::Edit, true},      // own record
-      {"X,N,Y,YYYNNYRNYNNN", "", "G9", A::Delete, true},      // a blank creator counts as own
-      {"X,N,Y,YYYNNYRNYNNN", "me", "G1", A::Confirm, false},  // no confirm right
-      {"X,N,Y,YYYNNYRNYNNN", "other", "G1", A::Edit, false},  // no P4: nothing of the group's
+      {"X,Y,N,YYYYYYYYYYYY", "other", "G9", A::Edit, true},       // no record level: own rights for all
+      {"X,Y,N,YNNNNYNNNNNN", "me", "G1", A::Edit, false},         // query and print only
+      {"X,N,Y,YYYNNYRNYNNN", "me", "G1", A::Edit, true},          // own record
+      {"X,N,Y,YYYNNYRNYNNN", "", "G9", A::Delete, false},         // a blank creator is another user's
+      {"X,N,Y,YYYNNYRNYNNN,NNYNNNN", "", "G1", A::Delete, true},  // ... of the user's group: P4
+      {"X,N,Y,YYYNNYRNYNNN", "me", "G1", A::Confirm, false},      // no confirm right
+      {"X,N,Y,YYYNNYRNYNNN", "other", "G1", A::Edit, false},      // no P4: nothing of the group's
       {"X,N,Y,YYYNNYRNYNNN,NYYNNNN", "other", "G1", A::Edit, true},
       {"X,N,Y,YYYNNYRNYNNN,NYYNNNN", "other", "G1", A::Invalidate, false},
       {"X,N,Y,YYYNNYRNYNNN,NYNNNNY", "other", "G1", A::Invalidate, true},  // P4 position 7

@@ -372,6 +372,16 @@ TEST_P(ServerTrustTest, SavesFollowTheUsersRightsAndTheConfirmState) {
     k.change(*c);
     ExpectRefused(*c, k.message);
   }
+  // Record level: wangxm may change admin's document of his group G02.
+  {
+    auto c = NewClient("wangxm");
+    c->Open();
+    c->OpenDocument("EC01", "20240117001");
+    ASSERT_EQ(c->head->RecordCount(), 1);
+    ASSERT_EQ(VarToStr(c->head->FieldByName("USR_GROUP")->Value()), "G02");
+    editHead(*c);
+    EXPECT_EQ(c->head->ApplyUpdates(0), 0);
+  }
   // A new document without the add right; one saved confirmed.
   auto add = [](Client& c, const char* number, const char* state) {
     c.head->Append();
