@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/DemoBillChanges.h"
 #include "standins/appserver/DemoCustomisation.h"
 #include "standins/appserver/DemoDocuments.h"
 #include "standins/appserver/DemoWorkflow.h"
@@ -480,6 +481,7 @@ void SeedDemo(Database& db, HashStrength strength) {
       }
     }
   }
+  SeedDemoBillChanges(db);
   SeedDemoCustomisation(db);
   SeedDemoWorkflow(db);
   SeedDemoUserSettings(db, kDemoCompany);

@@ -1,5 +1,7 @@
 #include "standins/appserver/Schema.h"
 
+#include <algorithm>
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -53,6 +55,18 @@ TableDef Table(std::string name, std::string columns, std::vector<std::string> k
   return t;
 }
 
+// A table holding copies of another's rows under a change order's key.
+TableDef CopyTable(const std::vector<TableDef>& tables, const std::string& of, std::string name) {
+  const TableDef* source = nullptr;
+  for (const auto& t : tables)
+    if (t.name == of) source = &t;
+  TableDef copy{std::move(name), Parse("TX001 T4, TX002 T11,"), {"TX001", "TX002"}, false};
+  copy.columns.insert(copy.columns.end(), source->columns.begin(), source->columns.end());
+  copy.key.insert(copy.key.end(), source->key.begin(), source->key.end());
+  if (std::find(copy.key.begin(), copy.key.end(), "COMPANY") == copy.key.end()) copy.key.push_back("COMPANY");
+  return copy;
+}
+
 std::vector<TableDef> Build() {
   std::vector<TableDef> t;
   // The change order: head, body lines, component lines, loss lines.
@@ -101,6 +115,10 @@ std::vector<TableDef> Build() {
             {"MD001", "MD002"}));
   t.push_back(Table("BOMMQ", "MQ001 T20, MQ002 T4, MQ003 F, MQ004 F, MQ005 F, MQ006 T255,",
                     {"MQ001", "MQ002", "MQ003"}));
+  // The bill rows a confirmed change order replaced, kept until it is
+  // unconfirmed (TX001, TX002: the change order), never visible to client SQL.
+  for (const auto& [bill, copy] : {std::pair{"BOMMC", "TXNMC"}, {"BOMMD", "TXNMD"}, {"BOMMQ", "TXNMQ"}})
+    t.push_back(CopyTable(t, bill, copy));
   t.push_back(Table("CMSMW", "MW001 T4, MW002 T12, MW003 T255,", {"MW001"}));
   // Document types: MQ003 category (41 change order, 51 work order), MQ004
   // numbering (1 by day, 2 by month, 3 by year, 4 typed), MQ005 serial
