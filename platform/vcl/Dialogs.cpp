@@ -63,6 +63,37 @@ void DrawIcon(TBitmap& b, TMsgDlgType type) {
   TRect r = Rect(2, 4, 30, 30);
   DrawText(&c, mark, -1, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
+
+// The OK and Cancel buttons of a dialog, side by side from (left, top).
+void AddOkCancelButtons(TForm* f, int left, int top) {
+  auto* okButton = new TButton(f);
+  okButton->SetName("OK");
+  okButton->SetParent(f);
+  okButton->SetCaption("OK");
+  okButton->ModalResult = mrOk;
+  okButton->Default = true;
+  okButton->SetBounds(left, top, 75, 25);
+  auto* cancel = new TButton(f);
+  cancel->SetName("Cancel");
+  cancel->SetParent(f);
+  cancel->SetCaption("Cancel");
+  cancel->ModalResult = mrCancel;
+  cancel->Cancel = true;
+  cancel->SetBounds(left + 81, top, 75, 25);
+}
+
+// Shows a made dialog modally and frees it, whatever happens.
+int ShowModalAndFree(TCustomForm* f) {
+  int result = mrCancel;
+  try {
+    result = f->ShowModal();
+  } catch (...) {
+    f->Free();
+    throw;
+  }
+  f->Free();
+  return result;
+}
 }  // namespace
 
 TMessageForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons) {
@@ -135,15 +166,7 @@ TMessageForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgD
 int MessageDlg(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) {
   TMessageForm* f = CreateMessageDialog(msg, type, buttons);
   f->HelpContext = helpCtx;
-  int result = mrCancel;
-  try {
-    result = f->ShowModal();
-  } catch (...) {
-    f->Free();
-    throw;
-  }
-  f->Free();
-  return result;
+  return ShowModalAndFree(f);
 }
 
 void ShowMessage(const AnsiString& msg) { MessageDlg(msg, mtCustom, {mbOK}, 0); }
@@ -199,15 +222,7 @@ int MessageBox(HWND, const AnsiString& text, const AnsiString& caption, UINT fla
     list[size_t(def)]->Default = true;
     f->SetActiveControl(list[size_t(def)]);
   }
-  int result = mrCancel;
-  try {
-    result = f->ShowModal();
-  } catch (...) {
-    f->Free();
-    throw;
-  }
-  f->Free();
-  return result;
+  return ShowModalAndFree(f);
 }
 
 bool InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value) {
@@ -232,20 +247,7 @@ bool InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString&
     edit->SetText(value);
     edit->SelectAll();
     label->FocusControl = edit;
-    auto* okButton = new TButton(f);
-    okButton->SetName("OK");
-    okButton->SetParent(f);
-    okButton->SetCaption("OK");
-    okButton->ModalResult = mrOk;
-    okButton->Default = true;
-    okButton->SetBounds(96, 60, 75, 25);
-    auto* cancel = new TButton(f);
-    cancel->SetName("Cancel");
-    cancel->SetParent(f);
-    cancel->SetCaption("Cancel");
-    cancel->ModalResult = mrCancel;
-    cancel->Cancel = true;
-    cancel->SetBounds(177, 60, 75, 25);
+    AddOkCancelButtons(f, 96, 60);
     f->SetActiveControl(edit);
     if (f->ShowModal() == mrOk) {
       value = edit->Text();
@@ -297,20 +299,7 @@ bool TOpenDialog::Execute() {
     files->OnClick = TNotifyEvent::Function([files, edit](TObject*) {
       if (files->ItemIndex() >= 0) edit->SetText(files->Items()->Strings(files->ItemIndex()));
     });
-    auto* okButton = new TButton(f);
-    okButton->SetName("OK");
-    okButton->SetParent(f);
-    okButton->SetCaption("OK");
-    okButton->ModalResult = mrOk;
-    okButton->Default = true;
-    okButton->SetBounds(256, 264, 75, 25);
-    auto* cancel = new TButton(f);
-    cancel->SetName("Cancel");
-    cancel->SetParent(f);
-    cancel->SetCaption("Cancel");
-    cancel->ModalResult = mrCancel;
-    cancel->Cancel = true;
-    cancel->SetBounds(337, 264, 75, 25);
+    AddOkCancelButtons(f, 256, 264);
     f->SetActiveControl(edit);
     if (f->ShowModal() == mrOk) {
       AnsiString name = Trim(edit->Text());
