@@ -10,6 +10,7 @@
 #include "platform/vcl/Grids.h"
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmBaseTest.h"
+#include "tests/localisation/ShippedPackages.h"
 
 namespace dizo::test {
 namespace {
@@ -335,59 +336,49 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
   std::unique_ptr<TfrmBaseTest, TWindowDeleter> base(
       static_cast<TfrmBaseTest*>(CreateForm(TfrmBaseTest::StaticClass(), nullptr)));
   const std::vector<TfrmRadical*> windows = {radical.get(), base.get()};
-  int packages = 0;
-  for (const char* language : {"CHS", "CHT", "ENG"})
-    for (const auto& source :
-         std::filesystem::directory_iterator(std::string(FORMS_PACKAGES_DIR) + language)) {
-      const std::filesystem::path shipped =
-          std::filesystem::path(LANGUAGE_PACKAGES_DIR) / language / source.path().filename();
-      SCOPED_TRACE(shipped.string());
-      ++packages;
-      IXMLDOMDocumentPtr doc = LangLoadXMLFile(shipped.string());
-      ASSERT_EQ(doc->parseError()->errorCode(), 0) << doc->parseError()->reason();
-      IXMLDOMNodePtr root = doc->documentElement();
-      ASSERT_NE(root, nullptr);
-      EXPECT_EQ(root->nodeName(), shipped.stem().string());
-      TfrmRadical* window = nullptr;
-      for (TfrmRadical* w : windows)
-        for (TClass c = w->ClassType(); c != nullptr && window == nullptr; c = c->ClassParent())
-          if (c->ClassName() == root->nodeName()) window = w;
-      ASSERT_NE(window, nullptr) << root->nodeName();
-      auto check = [&](TComponent* target, const IXMLDOMNodePtr& element) {
-        IXMLDOMNamedNodeMapPtr attributes = element->attributes();
-        for (int i = 0; attributes != nullptr && i < attributes->length(); ++i) {
-          const AnsiString path = attributes->item(i)->nodeName();
-          SCOPED_TRACE(element->nodeName() + " " + path);
-          if (path == "Msg") continue;  // a message text
-          std::vector<AnsiString> parts;
-          for (size_t start = 0;;) {
-            size_t dot = path.find('.', start);
-            parts.push_back(path.substr(start, dot == AnsiString::npos ? AnsiString::npos : dot - start));
-            if (dot == AnsiString::npos) break;
-            start = dot + 1;
+  const int packages = ForEachShippedPackage(
+      FORMS_PACKAGES_DIR, [&](const std::filesystem::path& shipped, const IXMLDOMNodePtr& root) {
+        EXPECT_EQ(root->nodeName(), shipped.stem().string());
+        TfrmRadical* window = nullptr;
+        for (TfrmRadical* w : windows)
+          for (TClass c = w->ClassType(); c != nullptr && window == nullptr; c = c->ClassParent())
+            if (c->ClassName() == root->nodeName()) window = w;
+        ASSERT_NE(window, nullptr) << root->nodeName();
+        auto check = [&](TComponent* target, const IXMLDOMNodePtr& element) {
+          IXMLDOMNamedNodeMapPtr attributes = element->attributes();
+          for (int i = 0; attributes != nullptr && i < attributes->length(); ++i) {
+            const AnsiString path = attributes->item(i)->nodeName();
+            SCOPED_TRACE(element->nodeName() + " " + path);
+            if (path == "Msg") continue;  // a message text
+            std::vector<AnsiString> parts;
+            for (size_t start = 0;;) {
+              size_t dot = path.find('.', start);
+              parts.push_back(path.substr(start, dot == AnsiString::npos ? AnsiString::npos : dot - start));
+              if (dot == AnsiString::npos) break;
+              start = dot + 1;
+            }
+            TObject* owner = ResolvePath(target, parts);
+            ASSERT_NE(owner, nullptr);
+            const AnsiString last = parts.back();
+            const bool text = Is<TFont>(owner) ? (last == "Name" || last == "Charset" || last == "Size")
+                                               : (last == "Caption" || last == "Hint" || last == "Title" ||
+                                                  last == "DisplayLabel" || last == "SimpleText");
+            EXPECT_TRUE(text);
+            EXPECT_NE(GetPropInfo(owner, last), nullptr);
           }
-          TObject* owner = ResolvePath(target, parts);
-          ASSERT_NE(owner, nullptr);
-          const AnsiString last = parts.back();
-          const bool text = Is<TFont>(owner) ? (last == "Name" || last == "Charset" || last == "Size")
-                                             : (last == "Caption" || last == "Hint" || last == "Title" ||
-                                                last == "DisplayLabel" || last == "SimpleText");
-          EXPECT_TRUE(text);
-          EXPECT_NE(GetPropInfo(owner, last), nullptr);
+        };
+        check(window, root);
+        IXMLDOMNodeListPtr children = root->childNodes();
+        for (int i = 0; i < children->length(); ++i) {
+          IXMLDOMNodePtr child = children->item(i);
+          if (child->nodeType() != NODE_ELEMENT) continue;
+          TComponent* component = window->FindComponent(child->nodeName());
+          const bool message =
+              child->attributes()->length() == 1 && child->attributes()->getNamedItem("Msg") != nullptr;
+          EXPECT_TRUE(component != nullptr || message) << child->nodeName();
+          if (component != nullptr) check(component, child);
         }
-      };
-      check(window, root);
-      IXMLDOMNodeListPtr children = root->childNodes();
-      for (int i = 0; i < children->length(); ++i) {
-        IXMLDOMNodePtr child = children->item(i);
-        if (child->nodeType() != NODE_ELEMENT) continue;
-        TComponent* component = window->FindComponent(child->nodeName());
-        const bool message =
-            child->attributes()->length() == 1 && child->attributes()->getNamedItem("Msg") != nullptr;
-        EXPECT_TRUE(component != nullptr || message) << child->nodeName();
-        if (component != nullptr) check(component, child);
-      }
-    }
+      });
   EXPECT_EQ(packages, 12);
 }
 
