@@ -4,8 +4,6 @@
 // loop leaves behind (a window still counted as modal, a disabled window, a
 // grab) would swallow it as it swallows a real click.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,8 +17,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/platform/vcl/XClient.h"
-
-extern char** environ;
+#include "tests/platform/vcl/XvfbChild.h"
 
 namespace vcl {
 namespace {
@@ -97,28 +94,11 @@ TEST(ModalInput, ChildClicksTheListOfAWindowUnderXvfb) {
 TEST(ModalInput, ClickAfterAMessageBoxReachesTheList) {
   if (std::getenv("ZARADA_MODAL_INPUT_CHILD") != nullptr) GTEST_SKIP() << "already the child";
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
   // Without a message box first, the click shows that the X side works.
   for (const char* mode : {"plain", "after-message"}) {
     SCOPED_TRACE(mode);
-    std::vector<std::string> args = {"timeout",
-                                     "60",
-                                     "xvfb-run",
-                                     "-a",
-                                     "env",
-                                     std::string("ZARADA_MODAL_INPUT_CHILD=") + mode,
-                                     "ZARADA_QPA=xcb",
-                                     exe,
-                                     "--gtest_filter=ModalInput.ChildClicksTheListOfAWindowUnderXvfb"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    ASSERT_EQ(posix_spawnp(&pid, "timeout", nullptr, nullptr, argv.data(), environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    xtest::RunThisTestUnderXvfb(std::string("ZARADA_MODAL_INPUT_CHILD=") + mode,
+                                "ModalInput.ChildClicksTheListOfAWindowUnderXvfb");
   }
 }
 

@@ -2,8 +2,6 @@
 // grid-like list and Chinese captions, rendered offscreen; and the real
 // modal loop (offscreen here, once under Xvfb in a child process).
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,8 +11,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
-
-extern char** environ;
+#include "tests/platform/vcl/XvfbChild.h"
 
 namespace vcl {
 namespace {
@@ -184,27 +181,8 @@ TEST(Screenshot, RealLoopUnderXvfbOnce) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   std::filesystem::path shot = std::filesystem::path(TEST_BINARY_DIR) / "xvfb_modal.png";
   std::filesystem::remove(shot);
-  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string env = "ZARADA_UNDER_XVFB=" + shot.string();
-  // timeout(1) bounds the child; ZARADA_QPA makes its windows real X windows.
-  std::vector<std::string> args = {"timeout",
-                                   "60",
-                                   "xvfb-run",
-                                   "-a",
-                                   "env",
-                                   env,
-                                   "ZARADA_QPA=xcb",
-                                   exe,
-                                   "--gtest_filter=Screenshot.WithoutADriverShowModalRunsARealLoop"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  ASSERT_EQ(posix_spawnp(&pid, "timeout", nullptr, nullptr, argv.data(), environ), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  xtest::RunThisTestUnderXvfb("ZARADA_UNDER_XVFB=" + shot.string(),
+                              "Screenshot.WithoutADriverShowModalRunsARealLoop");
   EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
