@@ -9,6 +9,7 @@
 #include "standins/appserver/ServerClasses.h"
 #include "standins/appserver/SocketServer.h"
 #include "tests/forms/FormsFixture.h"
+#include "tests/standins/appserver/LoopbackServer.h"
 
 namespace dizo::test {
 namespace {
@@ -20,12 +21,7 @@ class StandAloneTest : public ::testing::Test {
   StandAloneTest() {
     storage_ = std::make_unique<appserver::Storage>(world.env.root / "server");
     appserver::InitDemo(*storage_, appserver::HashStrength::Minimal);
-    appserver::ServerOptions options;
-    options.port = 0;
-    server_ = std::make_unique<appserver::SocketServer>(
-        appserver::SocketServer::SessionFactory(appserver::ServedClasses(*storage_)), options,
-        [](const std::string&) {});
-    server_->Start();
+    server_ = appserver::testing::StartLoopbackServer(*storage_);
     WriteRegistry(true);
     WriteFileAtomic("C:\\Erp\\ZaradaC.ini", "[Server Information]\r\nComputerName=localhost\r\nServerPort=" +
                                                 IntToStr(server_->Port()) +

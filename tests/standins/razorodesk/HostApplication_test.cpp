@@ -18,6 +18,7 @@
 #include "standins/appserver/ServerClasses.h"
 #include "standins/appserver/SocketServer.h"
 #include "standins/razorodesk/UnattendedDriver.h"
+#include "tests/standins/appserver/LoopbackServer.h"
 
 namespace razorodesk {
 namespace {
@@ -33,12 +34,7 @@ class HostTest : public ::testing::Test {
     static bool seeded = false;
     appserver::InitDemo(*storage_, appserver::HashStrength::Minimal);
     (void)seeded;
-    appserver::ServerOptions options;
-    options.port = 0;
-    server_ = std::make_unique<appserver::SocketServer>(
-        appserver::SocketServer::SessionFactory(appserver::ServedClasses(*storage_)), options,
-        [](const std::string&) {});
-    server_->Start();
+    server_ = appserver::testing::StartLoopbackServer(*storage_);
     settings_.ServerHost = "127.0.0.1";
     settings_.ServerPort = server_->Port();
     settings_.WorkFolder = std::string(TEST_PLUGINS_DIR) + "good/";

@@ -24,6 +24,7 @@
 #include "standins/appserver/SocketServer.h"
 #include "standins/comservers/DocumentLink.h"
 #include "tests/standins/appserver/DemoDatabase.h"
+#include "tests/standins/appserver/LoopbackServer.h"
 #include "tests/standins/razorodesk/Processes.h"
 
 namespace {
@@ -302,13 +303,8 @@ TEST_F(DocumentClientsTest, AnotherCompanysAttachmentsAreNeverListed) {
 }
 
 TEST_F(DocumentClientsTest, EnglishViewerOverLoopbackNeedsTheHostsLogin) {
-  appserver::ServerOptions options;
-  options.port = 0;
-  appserver::SocketServer server(
-      appserver::SocketServer::SessionFactory(appserver::ServedClasses(Demo().storage())), options,
-      [](const std::string&) {});
-  server.Start();
-  WriteIni("localhost", server.Port(), "ENG");
+  auto server = appserver::testing::StartLoopbackServer(Demo().storage());
+  WriteIni("localhost", server->Port(), "ENG");
   appserver::SetHostSessionCheck({});
   {
     TScriptedModalDriver driver;
