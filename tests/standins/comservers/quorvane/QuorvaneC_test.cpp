@@ -3,8 +3,6 @@
 // client configuration names, in process (127.0.0.1) and over a loopback
 // socket; a server that cannot be reached is a failure answer.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "standins/appserver/SocketServer.h"
 #include "tests/standins/appserver/ChangeOrderCase.h"
 #include "tests/standins/appserver/DemoDatabase.h"
+#include "tests/standins/razorodesk/Processes.h"
 
 namespace appserver {
 namespace {
@@ -35,19 +34,6 @@ namespace fs = std::filesystem;
 testing::DemoDatabase& Demo() {
   static testing::DemoDatabase demo;
   return demo;
-}
-
-// A port on loopback that nothing listens on.
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
 }
 
 class QuorvaneClientTest : public ::testing::TestWithParam<bool> {
@@ -166,7 +152,7 @@ TEST_P(QuorvaneClientTest, ARefusedLoginOrForeignObjectIsAFailureAnswer) {
 
 TEST_P(QuorvaneClientTest, AServerThatCannotBeReachedIsAFailureAnswerWithItsText) {
   const auto before = case_->Snapshot(*db_);
-  const int port = ClosedPort();
+  const int port = e2e::FreePort();  // nothing listens on it
   if (!Socket()) {
     // In process the server is a library the registry must name.
     WriteRegistry(false);
