@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/VouchedAppServer.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Fields.h"
 #include "platform/db/SocketConnection.h"
@@ -289,22 +290,14 @@ class Attacker {
 // of them saving the same documents.
 void BM_LoadFetchAndSave(benchmark::State& state) {
   DemoFolder demo;
-  appserver::SetHostSessionCheck(
-      [](const std::string&, const std::string&, const std::string&, const std::string&) { return true; });
-  SetLoginTicket("bench");
-  appserver::ServerOptions options;
-  options.port = 0;
-  appserver::SocketServer server(
-      appserver::SocketServer::SessionFactory(appserver::ServedClasses(*demo.storage)), options,
-      [](const std::string&) {});
-  server.Start();
+  const auto server = StartVouchedAppServer(*demo.storage);
   // Every session's document, and two shared ones.
   const std::vector<std::string> shared = {"S001", "S002"};
   {
     TSocketConnection conn(nullptr);
     conn.SetServerName(appserver::kRemoteDataModuleProgID);
     conn.SetHost("localhost");
-    conn.SetPort(server.Port());
+    conn.SetPort(server->Port());
     OleObject(conn.AppServer())
         .Invoke("Connect", {VarArrayOf({appserver::kProgramId, "admin", appserver::kDemoCompany,
                                         appserver::kDemoDatabase, "True", "False"})});
@@ -353,13 +346,13 @@ void BM_LoadFetchAndSave(benchmark::State& state) {
   };
   for (auto _ : state) {
     auto before = flags();
-    const double alone = check("alone", "alone", RunLoad(server, "alone", 0, shared), 0, before);
+    const double alone = check("alone", "alone", RunLoad(*server, "alone", 0, shared), 0, before);
     before = flags();
     double attacked;
     int stopped = 0, refused = 0;
     {
-      Attacker attacker(server.Port());
-      attacked = check("beside the attacker", "attacked", RunLoad(server, "attacked", 0, shared), 0, before);
+      Attacker attacker(server->Port());
+      attacked = check("beside the attacker", "attacked", RunLoad(*server, "attacked", 0, shared), 0, before);
       attacker.Stop();
       stopped = attacker.slowStopped;
       refused = attacker.framesRefused;
@@ -367,7 +360,7 @@ void BM_LoadFetchAndSave(benchmark::State& state) {
     std::printf("  the attacker: 100 idle sockets, %d oversized frames refused, %d slow statements stopped\n",
                 refused, stopped);
     before = flags();
-    check("with conflicting writers", "conflict", RunLoad(server, "conflict", kSessions / 5, shared),
+    check("with conflicting writers", "conflict", RunLoad(*server, "conflict", kSessions / 5, shared),
           kSessions / 5, before);
     std::printf("throughput beside the attacker / alone: %.2f\n", attacked / alone);
     state.counters["saves_per_s"] = alone;

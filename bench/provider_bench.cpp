@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/VouchedAppServer.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataPacket.h"
 #include "platform/db/Fields.h"
@@ -211,15 +212,7 @@ int OpenBenchmark() {
   BenchData data(10000 - 20, "open");
   std::printf("open: %lld heads, %lld body lines, %lld component lines, %lld loss lines\n", data.heads,
               data.bodies, data.feet, data.hands);
-  appserver::SetHostSessionCheck(
-      [](const std::string&, const std::string&, const std::string&, const std::string&) { return true; });
-  SetLoginTicket("bench");
-  appserver::ServerOptions options;
-  options.port = 0;
-  appserver::SocketServer server(
-      appserver::SocketServer::SessionFactory(appserver::ServedClasses(*data.storage)), options,
-      [](const std::string&) {});
-  server.Start();
+  const auto server = StartVouchedAppServer(*data.storage);
 
   TComponent owner(nullptr);
   auto* local = new TLocalConnection(&owner);
@@ -228,7 +221,7 @@ int OpenBenchmark() {
   auto* socket = new TSocketConnection(&owner);
   socket->SetServerName(appserver::kRemoteDataModuleProgID);
   socket->SetHost("localhost");
-  socket->SetPort(server.Port());
+  socket->SetPort(server->Port());
   OleObject(socket->AppServer()).Invoke("Connect", {Login()});
 
   auto plainDb = data.storage->Open(appserver::kDemoDatabase);
