@@ -269,7 +269,10 @@ std::string ConverterFor(const std::string& declared) {
 
 // The encoding named by the declaration at the start of bytes; "" when none.
 std::string DeclaredEncoding(const std::string& bytes) {
-  if (bytes.compare(0, 5, "<?xml") != 0) return {};
+  // "<?xml" and a space: "<?xml-stylesheet" and the like are instructions.
+  if (bytes.compare(0, 5, "<?xml") != 0 || bytes.size() < 6 ||
+      std::string_view(" \t\r\n").find(bytes[5]) == std::string_view::npos)
+    return {};
   std::size_t end = bytes.find("?>");
   if (end == std::string::npos || end > 1024) return {};
   std::string decl = bytes.substr(0, end);

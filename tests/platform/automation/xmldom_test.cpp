@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
@@ -367,4 +368,23 @@ TEST_F(XmlDomTest, InvalidOperationsRaise) {
   } catch (const EOleException& e) {
     EXPECT_NE(e.Message.find("/proc/no/such/dir/x.xml"), std::string::npos) << e.Message;
   }
+}
+
+// A processing instruction whose name starts with "xml" is no declaration:
+// its pseudo-attribute "encoding" does not change how the file is read, so a
+// UTF-8 file with one reads as UTF-8, and is saved and read back the same.
+TEST_F(XmlDomTest, InstructionNamedLikeTheDeclarationDoesNotSetTheEncoding) {
+  SetACP(936);
+  const fs::path in = dir_ / "pi.xml";
+  std::ofstream(in, std::ios::binary)
+      << "<?xmlstyle encoding=\"GB18030\"?><a>" << reinterpret_cast<const char*>(u8"订单") << "</a>";
+  IXMLDOMDocumentPtr doc = CoDOMDocument::Create();
+  ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
+  const AnsiString order = WideToAnsi(u"订单");
+  EXPECT_EQ(doc->documentElement()->text(), order);
+  const fs::path out = dir_ / "pi-saved.xml";
+  doc->save(out.string());
+  IXMLDOMDocumentPtr again = CoDOMDocument::Create();
+  ASSERT_TRUE(again->load(out.string())) << again->parseError()->reason();
+  EXPECT_EQ(again->documentElement()->text(), order);
 }
