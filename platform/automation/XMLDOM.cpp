@@ -276,7 +276,10 @@ std::string DeclaredEncoding(const std::string& bytes) {
   std::size_t end = bytes.find("?>");
   if (end == std::string::npos || end > 1024) return {};
   std::string decl = bytes.substr(0, end);
+  // The pseudo-attribute, not the end of another name ("xencoding").
   std::size_t p = decl.find("encoding");
+  while (p != std::string::npos && std::string_view(" \t\r\n").find(decl[p - 1]) == std::string_view::npos)
+    p = decl.find("encoding", p + 1);
   if (p == std::string::npos) return {};
   p += 8;
   while (p < decl.size() && (decl[p] == ' ' || decl[p] == '\t' || decl[p] == '\r' || decl[p] == '\n')) ++p;

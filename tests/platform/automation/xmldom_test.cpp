@@ -370,21 +370,25 @@ TEST_F(XmlDomTest, InvalidOperationsRaise) {
   }
 }
 
-// A processing instruction whose name starts with "xml" is no declaration:
-// its pseudo-attribute "encoding" does not change how the file is read, so a
-// UTF-8 file with one reads as UTF-8, and is saved and read back the same.
-TEST_F(XmlDomTest, InstructionNamedLikeTheDeclarationDoesNotSetTheEncoding) {
+// Only the declaration's own pseudo-attribute "encoding" sets how a file is
+// read: neither an instruction whose name starts with "xml" nor a name of
+// the declaration that ends in "encoding" does. Such a UTF-8 file reads as
+// UTF-8, and what is saved of it reads back the same.
+TEST_F(XmlDomTest, OnlyTheDeclarationsEncodingSetsHowAFileIsRead) {
   SetACP(936);
-  const fs::path in = dir_ / "pi.xml";
-  std::ofstream(in, std::ios::binary)
-      << "<?xmlstyle encoding=\"GB18030\"?><a>" << reinterpret_cast<const char*>(u8"订单") << "</a>";
-  IXMLDOMDocumentPtr doc = CoDOMDocument::Create();
-  ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
   const AnsiString order = WideToAnsi(u"订单");
-  EXPECT_EQ(doc->documentElement()->text(), order);
-  const fs::path out = dir_ / "pi-saved.xml";
-  doc->save(out.string());
-  IXMLDOMDocumentPtr again = CoDOMDocument::Create();
-  ASSERT_TRUE(again->load(out.string())) << again->parseError()->reason();
-  EXPECT_EQ(again->documentElement()->text(), order);
+  for (const char* prolog : {"<?xmlstyle encoding=\"GB18030\"?>", "<?xml versionxencoding=\"GB2312\"?>"}) {
+    SCOPED_TRACE(prolog);
+    const fs::path in = dir_ / "prolog.xml";
+    std::ofstream(in, std::ios::binary)
+        << prolog << "<a>" << reinterpret_cast<const char*>(u8"订单") << "</a>";
+    IXMLDOMDocumentPtr doc = CoDOMDocument::Create();
+    ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
+    EXPECT_EQ(doc->documentElement()->text(), order);
+    const fs::path out = dir_ / "prolog-saved.xml";
+    doc->save(out.string());
+    IXMLDOMDocumentPtr again = CoDOMDocument::Create();
+    ASSERT_TRUE(again->load(out.string())) << again->parseError()->reason();
+    EXPECT_EQ(again->documentElement()->text(), order);
+  }
 }
