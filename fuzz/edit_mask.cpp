@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)MaskGetFldSeparator(mask);
     (void)MaskGetMaskSave(mask);
     (void)MaskGetMaskBlank(mask);
-    for (int i = 0; i <= int(mask.size()); ++i) {
+    for (int i = 0; i <= int(mask.size()) && i < 64; ++i) {  // each call scans the mask from its start
       (void)MaskGetCharType(mask, i);
       (void)MaskGetCurrentDirectives(mask, i);
       (void)IsLiteralChar(mask, i);
