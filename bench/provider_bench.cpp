@@ -212,14 +212,13 @@ int OpenBenchmark() {
   std::printf("open: %lld heads, %lld body lines, %lld component lines, %lld loss lines\n", data.heads,
               data.bodies, data.feet, data.hands);
   appserver::SetHostSessionCheck(
-      [](const std::string&, const std::string&, const std::string&) { return true; });
+      [](const std::string&, const std::string&, const std::string&, const std::string&) { return true; });
+  SetLoginTicket("bench");
   appserver::ServerOptions options;
   options.port = 0;
   appserver::SocketServer server(
-      [&](const AnsiString& name, const std::string& peer) {
-        return appserver::CreateServerObject(name, {*data.storage, peer, false});
-      },
-      options, [](const std::string&) {});
+      appserver::SocketServer::SessionFactory(appserver::ServedClasses(*data.storage)), options,
+      [](const std::string&) {});
   server.Start();
 
   TComponent owner(nullptr);
@@ -318,7 +317,7 @@ double CpuMs() {
 int PacketsChild(const std::string& dir, long long heads) {
   const long long startKb = KbOf("VmRSS:");
   appserver::SetHostSessionCheck(
-      [](const std::string&, const std::string&, const std::string&) { return true; });
+      [](const std::string&, const std::string&, const std::string&, const std::string&) { return true; });
   appserver::Storage storage(dir);
   auto module = std::make_shared<appserver::RemoteDataModule>(storage);
   if (module->Connect(Login()) != appserver::kConnectAccepted) return 2;

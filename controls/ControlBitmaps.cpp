@@ -9,9 +9,9 @@ using namespace vcl;
 void LoadControlBitmap(TBitmap* bitmap, const AnsiString& name) {
   AnsiString key = UpperCase(name);
   UINT state;
-  if (key == "CHECKED")
+  if (key == "CHECKED" || key == "CHECK")
     state = DFCS_CHECKED;
-  else if (key == "UNCHECKED")
+  else if (key == "UNCHECKED" || key == "UNCHECK")
     state = 0;
   else if (key == "GRAYED")
     state = DFCS_INACTIVE;

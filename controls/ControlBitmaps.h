@@ -1,5 +1,6 @@
 // The bitmaps the plug-in's library carries for its controls: the check-box
-// pictures "CHECKED", "GRAYED" and "UNCHECKED" (13 by 13 pixels, one image,
+// pictures "CHECKED", "GRAYED" and "UNCHECKED" (the string align grid names
+// the first and last "CHECK" and "UNCHECK"; 13 by 13 pixels, one image,
 // transparent in their corner colour), drawn here so that the controls need
 // no picture files.
 #pragma once

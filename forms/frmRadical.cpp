@@ -32,50 +32,7 @@ namespace {
 // The stand-alone login's section of the client INI file.
 constexpr const char* kLoginSection = "Login";
 
-// Part N (0-based) of a comma-separated text; empty when the text has none.
-AnsiString Part(const std::vector<AnsiString>& parts, size_t n) { return n < parts.size() ? parts[n] : ""; }
-// Position (1-based) of a part is the character C.
-bool At(const AnsiString& part, size_t position, char c) {
-  return position >= 1 && position <= part.size() && part[position - 1] == c;
-}
-
 }  // namespace
-
-TRights RightsFromText(const AnsiString& Text) {
-  TRights r;
-  if (Text.empty()) {
-    r.IncludeRange(15, 29);
-    return r;
-  }
-  std::vector<AnsiString> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = Text.find(',', start);
-    parts.push_back(Text.substr(start, comma == AnsiString::npos ? AnsiString::npos : comma - start));
-    if (comma == AnsiString::npos) break;
-    start = comma + 1;
-  }
-  r.IncludeRange(0, 14);
-  const AnsiString p1 = Part(parts, 1), p2 = Part(parts, 2);
-  if (p1 == "Y" || p1 == "y") r.Include(30);
-  if (p2 == "Y" || p2 == "y") r.Include(31);
-  r.Include(37);
-  const AnsiString p3 = Part(parts, 3), p4 = Part(parts, 4), p5 = Part(parts, 5);
-  static constexpr struct {
-    int Element;
-    size_t Position;
-    char Letter;
-  } kPart3[] = {{32, 7, 'Y'},  {33, 8, 'Y'},  {34, 7, 'R'}, {35, 8, 'R'}, {36, 9, 'Y'},
-                {38, 2, 'Y'},  {39, 3, 'Y'},  {40, 4, 'Y'}, {41, 5, 'Y'}, {42, 6, 'Y'},
-                {43, 10, 'Y'}, {44, 11, 'Y'}, {45, 12, 'Y'}};
-  for (const auto& e : kPart3)
-    if (At(p3, e.Position, e.Letter)) r.Include(e.Element);
-  for (int i = 0; i < 7; ++i) {
-    if (At(p4, size_t(i + 1), 'Y')) r.Include(46 + i);
-    if (At(p5, size_t(i + 1), 'Y')) r.Include(53 + i);
-  }
-  return r;
-}
 
 AnsiString ProgramIDFromFileName(const AnsiString& FileName) {
   const AnsiString name = ExtractFileName(FileName);

@@ -10,11 +10,10 @@
 // "RazoroDesk.Manager" and initialises itself.
 #pragma once
 
-#include <cstdint>
-
 #include "datamodules/DocumentOwner.h"
 #include "datamodules/dmRadical.h"
 #include "forms/MzForm.h"
+#include "forms/Rights.h"
 #include "kernel/BrokerOwner.h"
 #include "kernel/Brokers.h"
 #include "kernel/HostedForm.h"
@@ -28,31 +27,6 @@ namespace dizo {
 
 using vcl::TShiftState;
 using vcl::TWinControl;
-
-// The rights set: elements 0..63.
-class TRights {
- public:
-  constexpr TRights() = default;
-  bool Contains(int e) const { return e >= 0 && e < 64 && (bits_ >> e) & 1; }
-  void Include(int e) {
-    if (e >= 0 && e < 64) bits_ |= std::uint64_t(1) << e;
-  }
-  void IncludeRange(int from, int to) {
-    for (int e = from; e <= to; ++e) Include(e);
-  }
-  bool Empty() const { return bits_ == 0; }
-  std::uint64_t Bits() const { return bits_; }
-  friend bool operator==(const TRights&, const TRights&) = default;
-
- private:
-  std::uint64_t bits_ = 0;
-};
-
-// The rights set of a rights text (server setting POWER_DATA): for a
-// non-empty text {0..14}, 30 and 31 from parts 1 and 2 ("Y" or "y"), 37,
-// and the elements of the positions of parts 3 to 5 that are "Y" (part 3
-// positions 7 and 8 also "R"); for the empty text {15..29}.
-TRights RightsFromText(const AnsiString& Text);
 
 // The program id of a module file: the name without folder cut after the
 // last digit before its first point, upper-cased ("DIZO27C.so" gives

@@ -4,6 +4,7 @@
 
 #include "kernel/ZaradaIniC.h"
 #include "kernel/ZaradaIniS.h"
+#include "kernel/knlLog.h"
 #include "kernel/knlProps.h"
 #include "localisation/Language_Convert.h"
 #include "platform/db/DataModule.h"
@@ -55,6 +56,16 @@ VCL_PUBLISHED(TMzLangController) {
 // Folders, files and texts
 
 namespace {
+
+// The alert log of what a package could not give: a text a component
+// refused (the package goes on with its next attribute) or a message of a
+// broken package (the built-in text is used).
+const char* const LangLogName = "LanguageController";
+
+void LogRefused(const TComponent* Component, const AnsiString& What, const std::exception& E) {
+  WriteAlertLog(LangLogName,
+                (Component != nullptr ? Component->Name() : AnsiString()) + ": " + What + ": " + E.what());
+}
 
 struct TLangConfig {
   AnsiString Folder;      // the language folder, or empty
@@ -147,7 +158,9 @@ AnsiString GetLangMessage(TDesignType DesignType, const AnsiString& Package, con
         document->documentElement()->selectSingleNode(Format("//%s/@%s", {MsgName, "Msg"}));
     if (attribute == nullptr) return Default;
     return LangTextForInterface(attribute->text(), config.UICodePage);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A broken package gives the built-in text; the failure is logged.
+    WriteAlertLog(LangLogName, Package + ": message " + MsgName + ": " + e.what());
     return Default;
   }
 }
@@ -209,7 +222,7 @@ bool IsTextProperty(TObject* Obj, const AnsiString& Name) {
   if (prop == nullptr || !prop->IsWritable()) return false;
   if (Is<TFont>(Obj)) return IsOneOf(Name, {"Name", "Charset", "Size"});
   if (!tkStrings.Contains(prop->PropType->Kind)) return false;
-  if (IsOneOf(Name, {"Caption", "Hint", "Title", "DisplayLabel", "SimpleText"})) return true;
+  if (IsOneOf(Name, {"Caption", "Hint", "ButtonHint", "Title", "DisplayLabel", "SimpleText"})) return true;
   return SameText(Name, "Text") && GetPropInfo(Obj, "DataField") == nullptr;
 }
 
@@ -217,7 +230,7 @@ bool IsTextProperty(TObject* Obj, const AnsiString& Name) {
 // are grown in a copy and put back whole (as text when the list keeps only
 // text, as a memo does: it cannot hold empty lines one by one). A list that
 // refuses the lines keeps its own.
-void StoreLine(TStrings* List, int N, const AnsiString& Value) {
+void StoreLine(const TComponent* Component, TStrings* List, int N, const AnsiString& Value) {
   if (N < 0 || N >= kLangMaxListLines) return;
   try {
     if (N < List->Count()) {
@@ -230,7 +243,8 @@ void StoreLine(TStrings* List, int N, const AnsiString& Value) {
     lines.SetStrings(N, Value);
     List->Assign(&lines);
     if (List->Count() <= N) List->SetText(lines.Text());
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    LogRefused(Component, "line " + IntToStr(N) + " refused", e);
   }
 }
 
@@ -251,7 +265,8 @@ void SetComboIndex(TComponent* Combo, int Index) {
   } else if (HasProperty(Combo, "ItemIndex")) {
     try {
       SetOrdPropByName(Combo, "ItemIndex", Index);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+      LogRefused(Combo, "item index " + IntToStr(Index) + " not restored", e);
     }
   }
 }
@@ -339,13 +354,13 @@ void TComponentRead::ApplyNode(const IXMLDOMNodePtr& Attribute) {
   const AnsiString value = LangTextForInterface(Attribute->text(), uiCodePage_);
   if (current == component_ && last.HasNumber) {
     // A line of the component's text list.
-    if (!IsOneOf(last.Name, {"Items", "Lines", "Tabs"})) return;
+    if (!IsOneOf(last.Name, {"Items", "Lines", "Tabs", "Hints"})) return;
     auto* list = As<TStrings>(GetObjectPropByName(current, last.Name));
-    if (list != nullptr) StoreLine(list, last.Number, value);
+    if (list != nullptr) StoreLine(component_, list, last.Number, value);
     return;
   }
   if (Is<TStrings>(current)) {
-    if (last.HasNumber) StoreLine(static_cast<TStrings*>(current), last.Number, value);
+    if (last.HasNumber) StoreLine(component_, static_cast<TStrings*>(current), last.Number, value);
     return;
   }
   if (auto* item = As<TListItem>(current); item != nullptr && SameText(last.Name, "Caption")) {

@@ -16,8 +16,9 @@
 //   </TfrmDizo27>
 //
 // Safety: a package is data beside the program, so it sets only texts: the
-// properties Caption, Hint, Text (not on a data-aware control), Title,
-// DisplayLabel and SimpleText, the lines of the lists Items, Lines and Tabs,
+// properties Caption, Hint, ButtonHint (of a look-up edit's button), Text
+// (not on a data-aware control), Title, DisplayLabel and SimpleText, the
+// lines of the lists Items, Lines, Tabs and Hints (a navigator's buttons),
 // the captions of list-view columns and items and the texts of tree nodes
 // ("Columns_1.Caption", "Items_2.Text"), and a font's Name, Charset and Size. Every other attribute (names,
 // connections, datasets, SQL, events, geometry) is ignored, and a list grows

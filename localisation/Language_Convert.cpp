@@ -1,8 +1,15 @@
 #include "localisation/Language_Convert.h"
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kernel/ZaradaIniC.h"
 #include "kernel/knlLog.h"
@@ -25,11 +32,6 @@ struct TLanguageTables {
   AnsiString Folder;
 };
 std::unique_ptr<TLanguageTables> tables;
-
-// The system conversion of one pair, remembered per pair: 0 not yet known,
-// else the length (1 or 2) in bits 16 and up and the bytes below.
-using TFallbackCache = std::array<std::uint32_t, 65536>;
-std::unique_ptr<TFallbackCache> gbFallback, big5Fallback;
 
 inline unsigned char At(const AnsiString& s, size_t i) { return static_cast<unsigned char>(s[i]); }
 
@@ -69,29 +71,6 @@ inline bool Big5Pair(unsigned lead, unsigned trail) {
   return lead >= 0x80 && big5Trails.Place[trail & 0xFF] >= 0;
 }
 
-// The pair decoded in one code page to its first character and that
-// character encoded in the other.
-char* AppendFallback(char* dst, unsigned lead, unsigned trail, UINT from, UINT to,
-                     std::unique_ptr<TFallbackCache>& cache) {
-  if (!cache) cache = std::make_unique<TFallbackCache>();
-  std::uint32_t& known = (*cache)[(lead << 8) | trail];
-  if (known == 0) {
-    const char pair[2] = {char(lead), char(trail)};
-    const AnsiString piece = WideCharToCodePage(to, CodePageToWideChar(from, AnsiString(pair, 2)));
-    if (piece.size() >= 2)
-      known = (2u << 16) | (std::uint32_t(At(piece, 0)) << 8) | At(piece, 1);
-    else if (piece.size() == 1)
-      known = (1u << 16) | At(piece, 0);
-  }
-  if ((known >> 16) == 2) {
-    *dst++ = char((known >> 8) & 0xFF);
-    *dst++ = char(known & 0xFF);
-  } else if ((known >> 16) == 1) {
-    *dst++ = char(known & 0xFF);
-  }
-  return dst;
-}
-
 inline void AppendCode(AnsiString& out, Word code) {
   out += char(code >> 8);
   out += char(code & 0xFF);
@@ -117,6 +96,261 @@ AnsiString EntryValue(std::string_view line) {
   if (eq == std::string_view::npos) return {};
   std::string_view value = line.substr(eq + 1);
   return AnsiString(value.substr(0, value.find('=')));
+}
+
+// The steps of one direction, built from its code table at its first
+// conversion after a load. Fast holds, for each pair (lead byte << 8 | trail
+// byte), the bytes it becomes in memory order: two when the second is not
+// 0, else one; 0 sends the pair to the slow path (the system conversion not
+// yet asked, a result with a zero byte or none), which remembers its result
+// in Slow: bit 24 when known, the length in bits 16-17, the bytes below
+// (high byte first).
+struct TSteps {
+  std::array<std::uint16_t, 65536> Fast{};
+  std::array<std::uint32_t, 65536> Slow{};
+};
+
+std::unique_ptr<TSteps> gbToBig5, big5ToGB;
+
+constexpr std::uint32_t KnownStep = 1u << 24;
+// Room kept beyond the bytes still to write: the wide stores of the fast
+// path write up to 16 bytes ahead.
+constexpr size_t Slack = 64;
+
+// What one pair becomes through the code table, or 0 when it takes the
+// system conversion.
+template <bool FromGB>
+std::uint32_t TableStep(unsigned lead, unsigned trail) {
+  if (!tables) return 0;
+  const std::vector<Word>& table = FromGB ? tables->GB : tables->Big5;
+  const int index = FromGB ? GBIndex(lead, trail) : Big5Index(int(lead), int(trail));
+  if (index < 0 || size_t(index) >= table.size()) return 0;
+  if (!FromGB && lead == 0xA3 && trail == 0xE1) return KnownStep | (1u << 16) | 0x80;  // the euro sign
+  const Word code = table[size_t(index)];
+  if ((code >> 8) <= 0x20 && (code & 0xFF) <= 0x20) return 0;  // an empty entry
+  return KnownStep | (2u << 16) | code;
+}
+
+// The pair decoded in one code page to its first character and that
+// character encoded in the other.
+template <bool FromGB>
+std::uint32_t SystemStep(unsigned lead, unsigned trail) {
+  const char pair[2] = {char(lead), char(trail)};
+  const AnsiString piece =
+      WideCharToCodePage(FromGB ? 950 : 936, CodePageToWideChar(FromGB ? 936 : 950, AnsiString(pair, 2)));
+  if (piece.size() >= 2) return KnownStep | (2u << 16) | (std::uint32_t(At(piece, 0)) << 8) | At(piece, 1);
+  if (piece.size() == 1) return KnownStep | (1u << 16) | At(piece, 0);
+  return KnownStep;
+}
+
+inline void SetFast(TSteps& steps, unsigned pair, std::uint32_t step) {
+  const unsigned length = (step >> 16) & 3;
+  if (length == 2 && (step & 0xFF) != 0)
+    steps.Fast[pair] = std::uint16_t(((step >> 8) & 0xFF) | ((step & 0xFF) << 8));
+  else if (length == 1 && (step & 0xFF) != 0)
+    steps.Fast[pair] = std::uint16_t(step & 0xFF);
+}
+
+template <bool FromGB>
+TSteps& StepsOf() {
+  std::unique_ptr<TSteps>& direction = FromGB ? gbToBig5 : big5ToGB;
+  if (!direction) {
+    auto steps = std::make_unique<TSteps>();
+    for (unsigned pair = 0x8000; pair < 0x10000; ++pair) {
+      const unsigned lead = pair >> 8, trail = pair & 0xFF;
+      if (!(FromGB ? GBPair(lead, trail) : Big5Pair(lead, trail))) continue;
+      const std::uint32_t step = TableStep<FromGB>(lead, trail);
+      steps->Slow[pair] = step;
+      SetFast(*steps, pair, step);
+    }
+    direction = std::move(steps);
+  }
+  return *direction;
+}
+
+// Appends what one pair becomes.
+template <bool FromGB>
+inline char* AppendPair(TSteps& steps, char* dst, unsigned lead, unsigned trail) {
+  const unsigned pair = (lead << 8) | trail;
+  if (const std::uint16_t fast = steps.Fast[pair]) {
+    std::memcpy(dst, &fast, 2);
+    return dst + 1 + (fast > 0xFF);
+  }
+  std::uint32_t& step = steps.Slow[pair];
+  if (!step) {
+    step = SystemStep<FromGB>(lead, trail);
+    SetFast(steps, pair, step);
+  }
+  switch ((step >> 16) & 3) {
+    case 2:
+      *dst++ = char((step >> 8) & 0xFF);
+      [[fallthrough]];
+    case 1:
+      *dst++ = char(step & 0xFF);
+  }
+  return dst;
+}
+
+#if defined(__SSE2__)
+// Bit j: byte j of the sixteen can lead a pair (High: the bytes 0x80 and
+// up); can trail one.
+template <bool FromGB>
+inline std::uint64_t PairLeads(__m128i bytes, std::uint64_t high) {
+  if (!FromGB) return high;
+  return high & ~std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0x80))))));
+}
+
+template <bool FromGB>
+inline std::uint64_t PairTrails(__m128i bytes) {
+  if (FromGB) return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)))) & 0xFFFFu;
+  // 0x40-0x7E or 0xA1-0xFE.
+  auto within = [&bytes](char low, char high) {
+    return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(low)), bytes),
+                         _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(high)), bytes));
+  };
+  return unsigned(_mm_movemask_epi8(_mm_or_si128(within(0x40, 0x7E), within(char(0xA1), char(0xFE)))));
+}
+#endif
+
+#if defined(__SSSE3__)
+// For each set of one-byte pairs among eight (bit k: pair k), the byte
+// shuffle that keeps both bytes of the other pairs and the first of these.
+struct TSqueeze {
+  alignas(16) std::array<std::array<char, 16>, 256> Shuffle;
+  constexpr TSqueeze() : Shuffle() {
+    for (unsigned mask = 0; mask < 256; ++mask) {
+      unsigned j = 0;
+      for (unsigned k = 0; k < 8; ++k) {
+        Shuffle[mask][j++] = char(2 * k);
+        if (!(mask >> k & 1)) Shuffle[mask][j++] = char(2 * k + 1);
+      }
+      while (j < 16) Shuffle[mask][j++] = char(0x80);
+    }
+  }
+};
+constexpr TSqueeze squeezeOneBytePairs;
+#endif
+
+// The one converter of both directions. A GB byte 0x80 becomes two bytes;
+// every other step writes at most the bytes it reads, so the result needs
+// the input's size plus the room for the euro signs, grown when they come.
+template <bool FromGB>
+AnsiString ConvertPairs(const AnsiString& S) {
+  TSteps& steps = StepsOf<FromGB>();
+  const size_t n = S.size();
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(S.data());
+  AnsiString out;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  out.resize_and_overwrite(n + Slack, [](char*, size_t size) { return size; });  // every byte kept is written
+#else
+  out.resize(n + Slack);
+#endif
+  char* dst = out.data();
+  char* end = dst + out.size();
+  size_t i = 0;
+
+  // One step at in[i]: a single byte, the euro sign or a pair.
+  auto step = [&]() {
+    const unsigned lead = in[i];
+    if (FromGB && lead == 0x80) {
+      if (size_t(end - dst) < n - i + Slack + 1) {
+        const size_t used = size_t(dst - out.data());
+        out.resize(out.size() + n / 8 + Slack);
+        dst = out.data() + used;
+        end = out.data() + out.size();
+      }
+      *dst++ = '\xA3';
+      *dst++ = '\xE1';
+      ++i;
+    } else if (lead >= 0x80 && i + 1 < n && (FromGB ? GBPair(lead, in[i + 1]) : Big5Pair(lead, in[i + 1]))) {
+      dst = AppendPair<FromGB>(steps, dst, lead, in[i + 1]);
+      i += 2;
+    } else {
+      *dst++ = char(lead);
+      ++i;
+    }
+  };
+
+#if defined(__SSE2__)
+  // Thirty-two bytes at a time: the ASCII bytes up to the first other byte
+  // (up to 16) are copied, then the pairs that follow from there (the byte
+  // there begins a step, so pairs stand at even places) are converted, up
+  // to eight.
+  while (i + 48 <= n) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+    const std::uint64_t high0 = unsigned(_mm_movemask_epi8(first)),
+                        high1 = unsigned(_mm_movemask_epi8(second));
+    // Bit j: byte j is 0x80 or above, can lead a pair, can trail one.
+    const std::uint64_t high = high0 | high1 << 16;
+    const std::uint64_t lead = PairLeads<FromGB>(first, high0) | PairLeads<FromGB>(second, high1) << 16;
+    const std::uint64_t trail = PairTrails<FromGB>(first) | PairTrails<FromGB>(second) << 16;
+    const unsigned ascii = unsigned(__builtin_ctzll(high | 0x10000u));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), first);
+    dst += ascii;
+    i += ascii;
+
+    const std::uint64_t notPair = ~((lead >> ascii) & (trail >> (ascii + 1))) & 0x5555u;
+    const unsigned pairs = unsigned(__builtin_ctzll(notPair | 0x10000u)) >> 1;
+    const unsigned char* p = in + i;
+    // The pairs' bytes gathered into one vector (pairs beyond the run are
+    // gathered too and left off).
+    __m128i pairBytes = _mm_setzero_si128();
+#define ZARADA_LANE(k) \
+  pairBytes = _mm_insert_epi16(pairBytes, steps.Fast[(unsigned(p[2 * k]) << 8) | p[2 * k + 1]], k)
+    ZARADA_LANE(0);
+    ZARADA_LANE(1);
+    ZARADA_LANE(2);
+    ZARADA_LANE(3);
+    ZARADA_LANE(4);
+    ZARADA_LANE(5);
+    ZARADA_LANE(6);
+    ZARADA_LANE(7);
+#undef ZARADA_LANE
+    const __m128i zero = _mm_setzero_si128();
+#if defined(__SSSE3__)
+    // Bit k: pair k gives one byte (its second byte is 0); is not yet known.
+    const unsigned inPairs = (1u << pairs) - 1;
+    const unsigned oneByte = unsigned(_mm_movemask_epi8(_mm_packs_epi16(
+                                 _mm_cmpeq_epi16(_mm_srli_epi16(pairBytes, 8), zero), zero))) &
+                             inPairs;
+    const unsigned unknown =
+        unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(pairBytes, zero), zero))) & inPairs;
+    if (!unknown) {
+      // The one-byte pairs' zero bytes are squeezed pairBytes.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                       _mm_shuffle_epi8(pairBytes, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                       squeezeOneBytePairs.Shuffle[oneByte].data()))));
+      dst += 2 * pairs - unsigned(__builtin_popcount(oneByte));
+    } else {
+      for (unsigned k = 0; k < pairs; ++k) dst = AppendPair<FromGB>(steps, dst, p[2 * k], p[2 * k + 1]);
+    }
+#else
+    const unsigned oneByte =
+        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(pairBytes, 8), zero))) & 0x5555u;
+    if ((oneByte & ((1u << (2 * pairs)) - 1)) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), pairBytes);
+      dst += 2 * pairs;
+    } else if ((unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(pairBytes, zero))) & ((1u << (2 * pairs)) - 1)) ==
+               0) {
+      // Some pairs give one byte ("?" for a character the other side lacks).
+      std::uint16_t lanes[8];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), pairBytes);
+      for (unsigned k = 0; k < pairs; ++k) {
+        std::memcpy(dst, &lanes[k], 2);
+        dst += 1 + (lanes[k] > 0xFF);
+      }
+    } else {
+      for (unsigned k = 0; k < pairs; ++k) dst = AppendPair<FromGB>(steps, dst, p[2 * k], p[2 * k + 1]);
+    }
+#endif
+    i += 2 * pairs;
+    if (pairs == 0 && *p >= 0x80) step();
+  }
+#endif
+  while (i < n) step();
+  out.resize(size_t(dst - out.data()));
+  return out;
 }
 
 }  // namespace
@@ -209,6 +443,8 @@ void LoadLanguageTable() {
   }
 
   tables = std::make_unique<TLanguageTables>();
+  gbToBig5.reset();
+  big5ToGB.reset();
   tables->Folder = folder;
   tables->Big5.assign(big5Count, 0);
   tables->GB.assign(gbCount, 0);
@@ -228,92 +464,25 @@ void LoadLanguageTable() {
   }
 }
 
-void UnloadLanguageTable() { tables.reset(); }
+void UnloadLanguageTable() {
+  tables.reset();
+  gbToBig5.reset();
+  big5ToGB.reset();
+}
 
 bool LanguageTableLoaded() { return tables != nullptr; }
 int BIG5TableCount() { return tables ? int(tables->Big5.size()) : 0; }
 int GBTableCount() { return tables ? int(tables->GB.size()) : 0; }
 AnsiString LanguageTableFolder() { return tables ? tables->Folder : AnsiString(); }
 
-// Both conversions write into a buffer of twice the input's size, which no
-// result exceeds (a pair gives at most two bytes, a single byte at most two).
 AnsiString ConvertGBToBIG5(const AnsiString& S) {
   if (!tables) LoadLanguageTable();
-  const Word* table = tables ? tables->GB.data() : nullptr;
-  const unsigned count = tables ? unsigned(tables->GB.size()) : 0;
-  std::unique_ptr<char[]> out(new char[S.size() * 2 + 1]);  // not cleared: every byte used is written
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(S.data());
-  const size_t n = S.size();
-  char* dst = out.get();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned lead = in[i];
-    if (lead < 0x80) {
-      *dst++ = char(lead);
-      ++i;
-    } else if (lead == 0x80) {
-      *dst++ = '\xA3';
-      *dst++ = '\xE1';
-      ++i;
-    } else if (i + 1 < n && in[i + 1] != 0x7F) {
-      const unsigned trail = in[i + 1];
-      const int index = GBIndex(lead, trail);
-      const Word code = (index >= 0 && unsigned(index) < count) ? table[index] : 0;
-      if ((code >> 8) > 0x20 || (code & 0xFF) > 0x20) {
-        *dst++ = char(code >> 8);
-        *dst++ = char(code & 0xFF);
-      } else {
-        dst = AppendFallback(dst, lead, trail, 936, 950, gbFallback);
-      }
-      i += 2;
-    } else {
-      *dst++ = char(lead);
-      ++i;
-    }
-  }
-  return AnsiString(out.get(), size_t(dst - out.get()));
+  return ConvertPairs<true>(S);
 }
 
 AnsiString ConvertBIG5ToGB(const AnsiString& S) {
   if (!tables) LoadLanguageTable();
-  const Word* table = tables ? tables->Big5.data() : nullptr;
-  const int count = tables ? int(tables->Big5.size()) : 0;
-  std::unique_ptr<char[]> out(new char[S.size() * 2 + 1]);  // not cleared: every byte used is written
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(S.data());
-  const size_t n = S.size();
-  char* dst = out.get();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned lead = in[i];
-    if (lead < 0x80) {
-      *dst++ = char(lead);
-      ++i;
-      continue;
-    }
-    const int place = i + 1 < n ? big5Trails.Place[in[i + 1]] : -1;
-    if (place >= 0) {
-      const unsigned trail = in[i + 1];
-      const int index = (int(lead) - 0xA1) * 157 + place;
-      i += 2;
-      if (index >= 0 && index < count) {
-        if (lead == 0xA3 && trail == 0xE1) {
-          *dst++ = '\x80';
-          continue;
-        }
-        const Word code = table[index];
-        if ((code >> 8) > 0x20 || (code & 0xFF) > 0x20) {
-          *dst++ = char(code >> 8);
-          *dst++ = char(code & 0xFF);
-          continue;
-        }
-      }
-      dst = AppendFallback(dst, lead, trail, 950, 936, big5Fallback);
-    } else {
-      *dst++ = char(lead);
-      ++i;
-    }
-  }
-  return AnsiString(out.get(), size_t(dst - out.get()));
+  return ConvertPairs<false>(S);
 }
 
 }  // namespace dizo

@@ -3,6 +3,12 @@
 //
 //   MakeLanguageTable <Language file> <C++ table source>
 //
+// A GB character takes the first of its forms that Big5 can encode: its
+// transliteration, the other traditional forms (the Big5 characters that
+// transliterate back to it), the character itself, then our own variant
+// (GBVariants.h). The generator prints how many GB2312 characters are left
+// without a Big5 code.
+//
 // The file holds every slot of both positional tables, the Big5 table first
 // (leads 0xA1-0xFE, 157 trail places each: 0x40-0x7E, then 0xA1-0xFE) and
 // then the GB table (22729 slots: the GB2312 symbol rows, the rows 0xAA-0xAF
@@ -15,14 +21,18 @@
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tools/GBVariants.h"
 
 namespace languagetable {
 
@@ -43,6 +53,21 @@ std::pair<int, int> GBBytes(int k) {
   if (k < 14290) return {0x81 + (k - 8178) / 191, 0x40 + (k - 8178) % 191};
   if (k < 22535) return {0xAA + (k - 14290) / 97, 0x40 + (k - 14290) % 97};
   return {0xA8 + (k - 22535) / 97, 0x40 + (k - 22535) % 97};
+}
+
+// The GB slot of a lead and trail byte, or -1 (the index areas).
+int GBSlot(int lead, int trail) {
+  if (lead >= 0xA1 && lead <= 0xA9 && trail >= 0xA1 && trail <= 0xFE)
+    return (lead - 0xA1) * 94 + (trail - 0xA1);
+  if (lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE)
+    return 1410 + (lead - 0xB0) * 94 + (trail - 0xA1);
+  if (lead >= 0x81 && lead <= 0xA0 && trail >= 0x40 && trail <= 0xFE)
+    return 8178 + (lead - 0x81) * 191 + (trail - 0x40);
+  if (lead >= 0xAA && lead <= 0xFE && trail >= 0x40 && trail <= 0xA0)
+    return 14290 + (lead - 0xAA) * 97 + (trail - 0x40);
+  if (lead >= 0xA8 && lead <= 0xA9 && trail >= 0x40 && trail <= 0xA0)
+    return 22535 + (lead - 0xA8) * 97 + (trail - 0x40);
+  return -1;
 }
 
 class Converter {
@@ -98,14 +123,64 @@ std::unique_ptr<icu::Transliterator> OpenTransliterator(const char* id) {
 // The code in the target encoding of the character that the bytes stand for
 // in the source encoding: its transliteration when that has a code, else
 // the character itself, else 0.
-std::uint16_t Map(int lead, int trail, Converter& from, Converter& to, icu::Transliterator& translit) {
-  const icu::UnicodeString ch = from.Decode(lead, trail);
+std::uint16_t Map(const icu::UnicodeString& ch, Converter& to, icu::Transliterator& translit) {
   if (ch.isEmpty()) return 0;
   icu::UnicodeString mapped = ch;
   translit.transliterate(mapped);
   if (const std::uint16_t code = to.Encode(mapped)) return code;
   return to.Encode(ch);
 }
+
+// The GB side's choice among the forms of one character (see the top).
+class GBToBig5Chooser {
+ public:
+  GBToBig5Chooser(Converter& gb, Converter& big5, icu::Transliterator& toSimplified,
+                  icu::Transliterator& toTraditional)
+      : big5_(big5), toTraditional_(toTraditional) {
+    // The traditional forms of each simplified character, in Big5 order.
+    for (int k = 0; k < Big5Count; ++k) {
+      auto [lead, trail] = Big5Bytes(k);
+      const icu::UnicodeString ch = big5.Decode(lead, trail);
+      if (ch.isEmpty()) continue;
+      icu::UnicodeString simplified = ch;
+      toSimplified.transliterate(simplified);
+      if (simplified != ch && simplified.countChar32() == 1)
+        traditional_[simplified.char32At(0)].push_back(std::uint16_t(lead << 8 | trail));
+    }
+    for (const TVariant& v : kGBVariants) {
+      const icu::UnicodeString form(v.Big5Form);
+      if (!gb.Encode(icu::UnicodeString(v.Simplified)) || !big5.Encode(form)) {
+        std::string pair;
+        icu::UnicodeString(v.Simplified).append(u' ').append(form).toUTF8String(pair);
+        throw std::runtime_error("the variant " + pair + " is not a GB character with a Big5 form");
+      }
+      variants_[v.Simplified] = form;
+    }
+  }
+
+  // The Big5 code of the GB character, or 0; Variant tells whether our own
+  // table gave it.
+  std::uint16_t Choose(const icu::UnicodeString& ch, bool& variant) {
+    variant = false;
+    if (ch.isEmpty()) return 0;
+    icu::UnicodeString mapped = ch;
+    toTraditional_.transliterate(mapped);
+    if (const std::uint16_t code = big5_.Encode(mapped)) return code;
+    if (auto it = traditional_.find(ch.char32At(0)); it != traditional_.end()) return it->second.front();
+    if (const std::uint16_t code = big5_.Encode(ch)) return code;
+    if (auto it = variants_.find(ch.char32At(0)); it != variants_.end()) {
+      variant = true;
+      return big5_.Encode(it->second);
+    }
+    return 0;
+  }
+
+ private:
+  Converter& big5_;
+  icu::Transliterator& toTraditional_;
+  std::map<UChar32, std::vector<std::uint16_t>> traditional_;
+  std::map<UChar32, icu::UnicodeString> variants_;
+};
 
 std::string Hex(unsigned value, int digits) {
   char buf[16];
@@ -119,14 +194,54 @@ int Run(const std::string& languageFile, const std::string& sourceFile) {
   auto toTraditional = OpenTransliterator("Simplified-Traditional");
 
   std::vector<std::uint16_t> big5Table(Big5Count), gbTable(GBCount);
+  // The GB2312 codes of each Big5 code that the GB table gives by a
+  // character's own or traditional form (not by our variants; not the GBK
+  // areas, whose traditional characters would stand in for the simplified
+  // ones in Big5 texts).
+  std::map<std::uint16_t, std::vector<std::uint16_t>> gbOfBig5;
+  GBToBig5Chooser chooser(gb, big5, *toSimplified, *toTraditional);
+  int gb2312Characters = 0, unmapped = 0, variants = 0;
+  std::string unmappedText;
+  for (int k = 0; k < GBCount; ++k) {
+    // Rows AA-AF are never looked up; their slots stay empty.
+    if (k >= 846 && k < 1410) continue;
+    auto [lead, trail] = GBBytes(k);
+    const icu::UnicodeString ch = gb.Decode(lead, trail);
+    bool variant = false;
+    gbTable[k] = chooser.Choose(ch, variant);
+    if (gbTable[k] && !variant && k < 8178) gbOfBig5[gbTable[k]].push_back(std::uint16_t(lead << 8 | trail));
+    // GB2312: the symbol and character rows, characters outside the
+    // private use area.
+    if (k >= 8178 || ch.isEmpty() || (ch.char32At(0) >= 0xE000 && ch.char32At(0) <= 0xF8FF)) continue;
+    ++gb2312Characters;
+    variants += variant;
+    if (gbTable[k] == 0) {
+      ++unmapped;
+      ch.toUTF8String(unmappedText);
+    }
+  }
+  // Every character with a Big5 form is mapped (a variant without one stops
+  // the generator), so those left are the ones Big5 has no form for.
+  std::cout << "MakeLanguageTable: " << gb2312Characters << " characters in the GB2312 rows, " << variants
+            << " mapped through our variants, " << unmapped
+            << " left unmapped (no Big5 form; 0 with one): " << unmappedText << "\n";
+
+  // A Big5 character takes its simplified form when that converts back to
+  // it; else itself when it is a GB2312 character that converts to it, so
+  // that this GB character survives the round trip. (Another GB character
+  // converting to it, a rarer variant such as 馀 for 餘, yields to the
+  // simplified form: 余.)
   for (int k = 0; k < Big5Count; ++k) {
     auto [lead, trail] = Big5Bytes(k);
-    big5Table[k] = Map(lead, trail, big5, gb, *toSimplified);
-  }
-  for (int k = 0; k < GBCount; ++k) {
-    auto [lead, trail] = GBBytes(k);
-    // Rows AA-AF are never looked up; their slots stay empty.
-    gbTable[k] = (k >= 846 && k < 1410) ? 0 : Map(lead, trail, gb, big5, *toTraditional);
+    const std::uint16_t code = std::uint16_t(lead << 8 | trail);
+    const icu::UnicodeString ch = big5.Decode(lead, trail);
+    big5Table[k] = Map(ch, gb, *toSimplified);
+    const int slot = big5Table[k] ? GBSlot(big5Table[k] >> 8, big5Table[k] & 0xFF) : -1;
+    if (slot >= 0 && gbTable[size_t(slot)] == code) continue;
+    auto it = gbOfBig5.find(code);
+    if (it == gbOfBig5.end()) continue;
+    const std::uint16_t itself = gb.Encode(ch);
+    if (std::find(it->second.begin(), it->second.end(), itself) != it->second.end()) big5Table[k] = itself;
   }
 
   std::string text = "[BIG5]\r\n";

@@ -66,7 +66,8 @@ class SocketTransport {
   void Open(const AnsiString& serverName, bool supportCallbacks) {
     std::lock_guard<std::mutex> lock(mutex_);
     const Integer id = ++nextId_;
-    ReplyOf(Exchange(wire::ToVariant(wire::OpenMessage{id, serverName, supportCallbacks}), id));
+    ReplyOf(
+        Exchange(wire::ToVariant(wire::OpenMessage{id, serverName, supportCallbacks, LoginTicket()}), id));
   }
 
   Variant Call(const AnsiString& name, Word flags, std::vector<Variant>& args) {
@@ -128,6 +129,27 @@ class TSocketServerProxy : public IAutoDispatch {
 }  // namespace
 
 }  // namespace detail
+
+namespace {
+std::mutex& TicketMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+AnsiString& Ticket() {
+  static AnsiString ticket;
+  return ticket;
+}
+}  // namespace
+
+void SetLoginTicket(const AnsiString& ticket) {
+  std::lock_guard<std::mutex> lock(TicketMutex());
+  Ticket() = ticket;
+}
+
+AnsiString LoginTicket() {
+  std::lock_guard<std::mutex> lock(TicketMutex());
+  return Ticket();
+}
 
 VCL_IMPLEMENT_CLASS(TSocketConnection)
 

@@ -21,6 +21,10 @@
 // later call through the same AppServer raise ESocketConnectionError until
 // the connection is opened again (Close, then Open).
 //
+// The host's login ticket (SetLoginTicket, process-wide: the host and the
+// plug-in it loads share this library) is presented when a session opens,
+// before its first call; the server binds the session to that login.
+//
 // SupportCallbacks is sent to the server when the session opens; this
 // connection serves no callbacks. ObjectBroker is kept (and cleared when the
 // broker is freed) but not used to find servers.
@@ -36,6 +40,11 @@ namespace vcl {
 namespace detail {
 class SocketTransport;
 }
+
+// The ticket of the host's password login that every socket connection of
+// the process presents; empty before the host logs in and after it logs out.
+void SetLoginTicket(const AnsiString& ticket);
+AnsiString LoginTicket();
 
 class TSocketConnection : public TCustomRemoteServer {
   VCL_CLASS(TSocketConnection, TCustomRemoteServer)

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -143,6 +144,7 @@ std::size_t DecodeFrameHeader(std::string_view header, std::size_t maxFrameSize)
 Variant DecodeFramePayload(std::string_view payload) {
   VariantStreamLimits limits;
   limits.MaxInputSize = std::max(limits.MaxInputSize, payload.size());
+  limits.MaxMemory = std::max(kMaxDecodedMemory, payload.size());
   try {
     return DeserializeVariant(payload, limits);
   } catch (const EVariantError& e) {
@@ -170,8 +172,11 @@ bool TryDecodeFrame(std::string_view buffer, Variant& message, std::size_t& cons
 // Messages
 
 Variant ToVariant(const OpenMessage& m) {
-  return ArrayOf(
-      {KindField(MessageKind::Open), Variant(m.Id), Variant(m.ServerName), Variant(m.SupportCallbacks)});
+  if (m.Ticket.empty())
+    return ArrayOf(
+        {KindField(MessageKind::Open), Variant(m.Id), Variant(m.ServerName), Variant(m.SupportCallbacks)});
+  return ArrayOf({KindField(MessageKind::Open), Variant(m.Id), Variant(m.ServerName),
+                  Variant(m.SupportCallbacks), Variant(m.Ticket)});
 }
 
 Variant ToVariant(const CallMessage& m) {
@@ -218,9 +223,10 @@ Integer IdOf(const Variant& message) {
 }
 
 OpenMessage ParseOpen(const Variant& message) {
-  const auto f = Fields(message, MessageKind::Open, 4);
+  const bool withTicket = KindOf(message) == MessageKind::Open && message.ElementCount() == 5;
+  const auto f = Fields(message, MessageKind::Open, withTicket ? 5 : 4);
   return {IntField(f[1], "the request number"), TextField(f[2], "the server name"),
-          BoolField(f[3], "SupportCallbacks")};
+          BoolField(f[3], "SupportCallbacks"), withTicket ? TextField(f[4], "the ticket") : AnsiString()};
 }
 
 CallMessage ParseCall(const Variant& message) {
@@ -441,7 +447,12 @@ std::optional<Variant> WireSocket::Receive(int timeoutMs) {
 // ---------------------------------------------------------------------------
 // WireSession
 
-WireSession::WireSession(Factory factory) : factory_(std::move(factory)) {}
+WireSession::WireSession(Factory factory)
+    : factory_(factory ? OpenFactory(
+                             [f = std::move(factory)](const OpenMessage& open) { return f(open.ServerName); })
+                       : OpenFactory()) {}
+
+WireSession::WireSession(OpenFactory factory) : factory_(std::move(factory)) {}
 
 std::optional<Variant> WireSession::Handle(const Variant& request) {
   const MessageKind kind = KindOf(request);
@@ -451,7 +462,7 @@ std::optional<Variant> WireSession::Handle(const Variant& request) {
       const OpenMessage open = ParseOpen(request);
       if (object_) return ToVariant(ErrorMessage{id, "A session is already open", DISP_E_EXCEPTION, {}});
       try {
-        IDispatchPtr object = factory_ ? factory_(open.ServerName) : nullptr;
+        IDispatchPtr object = factory_ ? factory_(open) : nullptr;
         if (!object || !std::dynamic_pointer_cast<IAutoDispatch>(object))
           return ToVariant(ErrorMessage{id, "The application server does not serve '" + open.ServerName + "'",
                                         DISP_E_EXCEPTION, open.ServerName});
@@ -494,28 +505,58 @@ std::optional<Variant> WireSession::Handle(const Variant& request) {
   }
 }
 
-void ServeConnection(WireSocket socket, WireSession& session, int idleTimeoutMs) {
-  const int sendTimeoutMs = 60 * 1000;
+bool WireSession::LoggedIn() const {
+  if (!object_) return false;
+  const auto* state = dynamic_cast<const ILoginState*>(object_.get());
+  return state == nullptr || state->LoggedIn();
+}
+
+std::string ServeConnection(WireSocket socket, WireSession& session, const ServeOptions& options,
+                            const std::function<void()>& loggedIn) {
+  std::string failure;
+  bool in = false, first = true;
   try {
     while (socket.IsOpen()) {
-      std::optional<Variant> request = socket.Receive(idleTimeoutMs);
+      socket.SetMaxFrameSize(in ? options.maxFrameSize
+                                : std::min(options.preLoginMaxFrameSize, options.maxFrameSize));
+      const int wait =
+          first ? std::min(options.firstFrameTimeoutMs, options.idleTimeoutMs) : options.idleTimeoutMs;
+      std::optional<Variant> request = socket.Receive(wait);
+      first = false;
       if (!request) break;
       std::optional<Variant> response = session.Handle(*request);
       if (session.Closed()) break;
+      if (!in && session.LoggedIn()) {
+        in = true;
+        if (loggedIn) loggedIn();
+      }
       if (!response) continue;
       try {
-        socket.Send(*response, sendTimeoutMs);
+        socket.Send(*response, options.sendTimeoutMs);
       } catch (const ESocketConnectionError& e) {
-        if (!socket.IsOpen()) break;
+        if (!socket.IsOpen()) throw;
         // The response could not be encoded (an automation object in it, or
-        // over the limit): tell the client instead.
-        socket.Send(ToVariant(ErrorMessage{IdOf(*response), e.Message, DISP_E_EXCEPTION, {}}), sendTimeoutMs);
+        // over the limit): the client gets an error instead.
+        socket.Send(ToVariant(ErrorMessage{IdOf(*response), e.Message, DISP_E_EXCEPTION, {}}),
+                    options.sendTimeoutMs);
       }
     }
+  } catch (const std::exception& e) {
+    failure = e.what();
   } catch (...) {
-    // A bad frame or a lost client ends this connection only.
+    failure = "unknown failure";
   }
   socket.Close();
+  return failure;
+}
+
+void ServeConnection(WireSocket socket, WireSession& session, int idleTimeoutMs) {
+  ServeOptions options;
+  options.idleTimeoutMs = idleTimeoutMs;
+  options.preLoginMaxFrameSize = options.maxFrameSize;
+  options.firstFrameTimeoutMs = idleTimeoutMs;
+  const std::string failure = ServeConnection(std::move(socket), session, options);
+  if (!failure.empty()) std::fprintf(stderr, "wire: connection failed: %s\n", failure.c_str());
 }
 
 }  // namespace vcl::wire

@@ -9,7 +9,8 @@
 //
 // Messages are Variant arrays whose first element is the kind and whose
 // second is the request number a response repeats:
-//   Open   [1, id, ServerName, SupportCallbacks]  -> Reply (result Empty)
+//   Open   [1, id, ServerName, SupportCallbacks(, Ticket)]  -> Reply (result Empty)
+//          Ticket: the host's login ticket (SetLoginTicket), when there is one.
 //   Call   [2, id, Name, Flags, Args, ByRef]      -> Reply or Error
 //          Args: array of the argument values; ByRef: array of Booleans,
 //          one per argument, true where the caller passed a reference.
@@ -38,6 +39,12 @@ constexpr char kFrameMagic[3] = {'Z', 'R', 'W'};
 constexpr Byte kFrameVersion = 1;
 constexpr std::size_t kFrameHeaderSize = 8;
 constexpr std::size_t kDefaultMaxFrameSize = std::size_t(64) << 20;
+// Before the session's login: the largest frame and the longest wait for one.
+constexpr std::size_t kPreLoginMaxFrameSize = std::size_t(64) << 10;
+constexpr int kPreLoginTimeoutMs = 10 * 1000;
+// The memory a frame's decoded message may take (a packet's bytes take their
+// own size; a frame of many small elements takes a Variant for each).
+constexpr std::size_t kMaxDecodedMemory = std::size_t(128) << 20;
 
 // ---------------------------------------------------------------------------
 // Frames
@@ -68,6 +75,7 @@ struct OpenMessage {
   Integer Id = 0;
   AnsiString ServerName;
   bool SupportCallbacks = false;
+  AnsiString Ticket;  // empty: none presented
 };
 
 struct CallMessage {
@@ -171,31 +179,59 @@ class WireSocket {
 // The server side of one connection: opens the session's object by its class
 // name and dispatches the calls to it.
 
+// A session's object that tells whether its client has logged in; until
+// then the connection is held to the pre-login limits. An object without it
+// counts as logged in once opened.
+class ILoginState {
+ public:
+  virtual ~ILoginState() = default;
+  virtual bool LoggedIn() const = 0;
+};
+
 class WireSession {
  public:
   // Makes the object a client opens by name; returns nullptr (or raises) for
   // a name that is not served. The object must implement IAutoDispatch.
   using Factory = std::function<IDispatchPtr(const AnsiString& serverName)>;
+  // The same, seeing the whole Open message (the ticket the client presents).
+  using OpenFactory = std::function<IDispatchPtr(const OpenMessage& open)>;
 
   explicit WireSession(Factory factory);
+  explicit WireSession(OpenFactory factory);
 
   // The response to one request, nullopt when none is due (Close). Never
   // raises for a request's failure: that becomes an Error message. A message
   // that is no request raises ESocketConnectionError (drop the connection).
   std::optional<Variant> Handle(const Variant& request);
   bool Closed() const { return closed_; }
+  // An object is open and its client has logged in (ILoginState).
+  bool LoggedIn() const;
   // The session's object (after Open).
   const IDispatchPtr& Object() const { return object_; }
 
  private:
-  Factory factory_;
+  OpenFactory factory_;
   IDispatchPtr object_;
   bool closed_ = false;
 };
 
+struct ServeOptions {
+  int idleTimeoutMs = 30 * 60 * 1000;  // the wait for each request
+  int sendTimeoutMs = 60 * 1000;
+  std::size_t maxFrameSize = kDefaultMaxFrameSize;
+  // Until the session logs in: the largest frame, and the wait for the first.
+  std::size_t preLoginMaxFrameSize = kPreLoginMaxFrameSize;
+  int firstFrameTimeoutMs = kPreLoginTimeoutMs;
+};
+
 // Serves one accepted connection until the client closes it, a frame is bad
-// or the socket fails; idleTimeout bounds the wait for each request. Returns
-// normally in every case (the socket is closed on return).
+// or the socket fails. loggedIn runs once, when the session's client has
+// logged in. Returns the failure that ended the connection, empty when the
+// client ended it (the socket is closed on return); never raises.
+std::string ServeConnection(WireSocket socket, WireSession& session, const ServeOptions& options,
+                            const std::function<void()>& loggedIn = {});
+// The same with the default limits and that wait for each request; a
+// failure is written to stderr.
 void ServeConnection(WireSocket socket, WireSession& session, int idleTimeoutMs = 30 * 60 * 1000);
 
 }  // namespace vcl::wire

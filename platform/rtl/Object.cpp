@@ -71,6 +71,8 @@ TClass FindClass(const AnsiString& name) {
 
 VCL_IMPLEMENT_CLASS(TPersistent)
 
+void TPersistent::DefineProperties(TFiler*) {}
+
 void TPersistent::Assign(const TPersistent* source) {
   if (source != nullptr) {
     source->AssignTo(this);

@@ -22,6 +22,7 @@ using TClass = const TMetaClass*;
 namespace detail {
 class TPublishedTable;  // published properties and methods (TypInfo.h)
 }
+class TFiler;  // component streaming (Filer.h)
 
 // The metaclass of one class: name, parent and virtual constructor.
 class TMetaClass {
@@ -102,17 +103,16 @@ constexpr TMetaClass::Factory FactoryOf() {
 }
 }  // namespace detail
 
-#define VCL_CLASS(Self, Parent)                                        \
- public:                                                               \
-  using inherited = Parent;                                            \
-  static ::vcl::TClass StaticClass();                                  \
+#define VCL_CLASS(Self, Parent)       \
+ public:                              \
+  using inherited = Parent;           \
+  static ::vcl::TClass StaticClass(); \
   ::vcl::TClass ClassType() const override { return Self::StaticClass(); }
 
-#define VCL_IMPLEMENT_CLASS(Self)                                                        \
-  ::vcl::TClass Self::StaticClass() {                                                    \
-    static const ::vcl::TMetaClass meta(#Self, inherited::StaticClass(),                 \
-                                        ::vcl::detail::FactoryOf<Self>());               \
-    return &meta;                                                                        \
+#define VCL_IMPLEMENT_CLASS(Self)                                                                           \
+  ::vcl::TClass Self::StaticClass() {                                                                       \
+    static const ::vcl::TMetaClass meta(#Self, inherited::StaticClass(), ::vcl::detail::FactoryOf<Self>()); \
+    return &meta;                                                                                           \
   }
 
 // Registry of classes found by name (form streaming, class references in settings).
@@ -126,6 +126,9 @@ class TPersistent : public TObject {
   // Copies the state of source; the default raises EConvertError
   // "Cannot assign a <source class> to a <this class>".
   virtual void Assign(const TPersistent* source);
+  // Names the properties that the object stores itself in a component
+  // stream (Filer.h); none by default.
+  virtual void DefineProperties(TFiler* Filer);
 
  protected:
   // Called by Assign when this class cannot copy from source: lets the

@@ -215,6 +215,12 @@ void VariantReader::Fault(const std::string& what, std::size_t at) const {
   throw EVariantError("Variant stream: " + what + " at byte " + std::to_string(at));
 }
 
+void VariantReader::Spend(std::size_t bytes, std::size_t at) {
+  if (bytes > limits_.MaxMemory - std::min(memory_, limits_.MaxMemory))
+    Fault("the decoded value would take more than " + std::to_string(limits_.MaxMemory) + " bytes", at);
+  memory_ += bytes;
+}
+
 void VariantReader::Need(std::size_t count) const {
   if (count > Remaining())
     Fault("truncated input (" + std::to_string(count) + " bytes needed, " + std::to_string(Remaining()) +
@@ -301,6 +307,7 @@ AnsiString VariantReader::ReadString() {
   std::uint64_t n = ReadUInt();
   if (n > Remaining())
     Fault("text of " + std::to_string(n) + " bytes with " + std::to_string(Remaining()) + " bytes left", at);
+  Spend(n, at);
   AnsiString s(data_.substr(pos_, n));
   pos_ += n;
   return s;
@@ -313,6 +320,7 @@ WideString VariantReader::ReadWideString() {
     Fault("wide text of " + std::to_string(n) + " characters with " + std::to_string(Remaining()) +
               " bytes left",
           at);
+  Spend(n * 2, at);
   WideString s(n, u'\0');
   if constexpr (kLittleEndian) {
     std::memcpy(s.data(), data_.data() + pos_, n * 2);
@@ -423,6 +431,7 @@ Variant VariantReader::ReadArray(std::size_t depth) {
   if (total > limits_.MaxElements - std::min(elements_, limits_.MaxElements))
     Fault("more than " + std::to_string(limits_.MaxElements) + " array elements", at);
   elements_ += total;
+  Spend(sizeof(Variant::ArrayData) + dims * sizeof(a->Bounds[0]) + total * sizeof(Variant), at);
 
   a->Items.reserve(total);
   if (elementType == varVariant) {

@@ -20,8 +20,9 @@
 // written (EVariantError).
 //
 // Reading checks every length against the bytes that remain and never reads
-// past the input; truncated, oversized, unknown or wrong-version input raises
-// EVariantError naming the fault and its byte offset.
+// past the input, and bounds the memory the decoded value takes; truncated,
+// oversized, unknown or wrong-version input raises EVariantError naming the
+// fault and its byte offset.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,10 @@ struct VariantStreamLimits {
   std::size_t MaxInputSize = std::size_t(64) << 20;  // bytes
   std::size_t MaxDepth = 64;                         // arrays within arrays (1024 at most)
   std::size_t MaxElements = std::size_t(16) << 20;   // array elements in the whole input
+  // Memory the decoded value may take: each array element costs a Variant,
+  // each array its header, each text its bytes. A short input of many empty
+  // elements cannot take many times its size.
+  std::size_t MaxMemory = std::size_t(256) << 20;
 };
 
 // Appends to a caller's buffer, so that a large packet is built in place.
@@ -111,8 +116,12 @@ class VariantReader {
 
   std::string_view data_;
   std::size_t pos_ = 0;
+  // Counts bytes of decoded memory against limits.MaxMemory; raises beyond.
+  void Spend(std::size_t bytes, std::size_t at);
+
   VariantStreamLimits limits_;
   std::size_t elements_ = 0;
+  std::size_t memory_ = 0;
 };
 
 // The header and the value.

@@ -92,6 +92,13 @@ using TKeyPressEvent = TEvent<void(TObject* Sender, char& Key)>;
 using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
+// Window styles that the window layer honours: a parentless pop-up (no
+// frame), a tool window, kept on top, shown without taking the activation.
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
+
 struct TCreateParams {
   AnsiString Caption;
   DWORD Style = 0;

@@ -417,7 +417,16 @@ void TCustomForm::FocusControl(TWinControl* control) {
   if (control == activeControl_) return;
   TWinControl* old = activeControl_;
   // OnExit may refuse the move by raising; the focus then stays.
-  if (old != nullptr && ControlExists(old)) old->Perform(CM_EXIT);
+  if (old != nullptr && ControlExists(old)) {
+    focusing_ = control;
+    try {
+      old->Perform(CM_EXIT);
+    } catch (...) {
+      focusing_ = nullptr;
+      throw;
+    }
+    focusing_ = nullptr;
+  }
   if (activeControl_ != old) return;  // OnExit moved the focus itself
   activeControl_ = control;
   if (old != nullptr && ControlExists(old)) old->Invalidate();

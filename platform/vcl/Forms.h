@@ -99,6 +99,9 @@ class TCustomForm : public TWinControl {
   void SetModalResult(TModalResult r);
 
   TWinControl* ActiveControl() const { return activeControl_; }
+  // While the active control hears of its exit: the control the focus is
+  // moving to (as the system's focus already is); nullptr otherwise.
+  TWinControl* FocusingControl() const { return focusing_; }
   void SetActiveControl(TWinControl* control);
   // Moves the focus to the control: CM_EXIT to the old one, CM_ENTER to the new.
   void FocusControl(TWinControl* control);
@@ -161,6 +164,7 @@ class TCustomForm : public TWinControl {
   TWindowState windowState_ = wsNormal;
   TModalResult modalResult_ = mrNone;
   TWinControl* activeControl_ = nullptr;
+  TWinControl* focusing_ = nullptr;
   TMainMenu* menu_ = nullptr;
   TIcon icon_;
   TCanvas canvas_;
@@ -214,6 +218,8 @@ class TApplication : public TComponent {
   int HintPause = 500;
   int HintHidePause = 2500;
   bool ShowHint = true;
+  // Hides a shown hint; the next pause asks the control for it anew (Hints.h).
+  void CancelHint();
   TCustomForm* MainForm() const { return mainForm_; }
   // Creates a form owned by the application; the first becomes the main form.
   template <class T>

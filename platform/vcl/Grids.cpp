@@ -86,7 +86,7 @@ void TInplaceEdit::KeyDown(Word& key, TShiftState shift) {
     case VK_DOWN:
     case VK_PRIOR:
     case VK_NEXT:
-      toGrid = true;
+      toGrid = !Multiline;
       break;
     case VK_TAB:
       toGrid = grid_->Options().Contains(goTabs);
@@ -143,6 +143,7 @@ void TInplaceEdit::KeyPress(char& key) {
       key = 0;
       break;
     case 13:
+      if (Multiline && !IsMasked()) break;
       SelectAll();
       key = 0;
       break;
@@ -150,6 +151,25 @@ void TInplaceEdit::KeyPress(char& key) {
       break;
   }
   if (key != 0) TCustomMaskEdit::KeyPress(key);
+}
+
+void TInplaceEdit::DefaultChar(char ch) {
+  if (ch == '\r' && Multiline && !IsMasked()) {
+    ReplaceSelection("\r\n");
+    return;
+  }
+  TCustomMaskEdit::DefaultChar(ch);
+}
+
+void TInplaceEdit::Paint() {
+  if (!Multiline || IsMasked()) return TCustomMaskEdit::Paint();
+  TCanvas& c = *Canvas();
+  TRect r = ClientRect();
+  FillBackground(c, r, Enabled() ? Color() : clBtnFace);
+  c.Brush()->SetStyle(bsClear);
+  c.Font()->SetColor(Enabled() ? Font()->Color() : clGrayText);
+  TRect text = Rect(r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2);
+  DrawText(&c, Text(), -1, text, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
 }
 
 void TInplaceEdit::DoExit() {
@@ -173,6 +193,22 @@ TGridPopupList::TGridPopupList(TComponent* AOwner) : TCustomListBox(AOwner) {
   SetTabStop(false);
   SetVisibleFlag(false);
   ItemHeight = 16;
+}
+
+void TGridPopupList::SetFloating(bool value) {
+  if (value == floating_) return;
+  floating_ = value;
+  if (value) SetParent(nullptr);
+  // The window is made again with the styles of its new kind.
+  if (HandleAllocated()) DestroyHandle();
+}
+
+void TGridPopupList::CreateParams(TCreateParams& params) {
+  TCustomListBox::CreateParams(params);
+  if (!floating_) return;
+  params.Style |= WS_POPUP;
+  params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+  params.WndParent = 0;
 }
 
 void TGridPopupList::MouseDown(TMouseButton button, TShiftState, int x, int y) {
@@ -224,9 +260,11 @@ void TInplaceEditList::SetButtonWidth(int value) {
   Invalidate();
 }
 
+TGridPopupList* TInplaceEditList::CreatePickList() { return new TGridPopupList(this); }
+
 TCustomListBox* TInplaceEditList::PickList() {
   if (pickList_ == nullptr) {
-    pickList_ = new TGridPopupList(this);
+    pickList_ = CreatePickList();
     pickList_->editor_ = this;
     pickList_->FreeNotification(this);
   }
@@ -262,8 +300,8 @@ void TInplaceEditList::DropDown() {
   DoGetPickListItems();
   TGridPopupList* list = pickList_;
   if (list == nullptr || !ControlExists(this)) return;
-  TCustomForm* form = GetParentForm(this);
-  list->SetParent(form);
+  TCustomForm* form = list->Floating() ? nullptr : GetParentForm(this);
+  if (!list->Floating()) list->SetParent(form);
   list->SetFont(Font());
   list->SetColor(Color());
   int count = list->Items()->Count();
@@ -279,6 +317,9 @@ void TInplaceEditList::DropDown() {
     x -= origin.x;
     y -= origin.y;
     if (y + height > form->ClientHeight() && y - Height() - height >= 0) y = y - Height() - height;
+  } else if (list->Floating() && Screen != nullptr && y + height > Screen->Height()) {
+    // Screen coordinates: above the editor when it would pass the screen's bottom.
+    y = y - Height() - height;
   }
   list->SetBounds(x, y, width, height);
   int index = -1;
@@ -543,6 +584,7 @@ void TCustomGrid::SetOptions(TGridOptions value) {
 
 void TCustomGrid::Resized(int oldCols, int oldRows) {
   if (colWidths_.size() > size_t(colCount_)) colWidths_.resize(size_t(colCount_));
+  if (tabStops_.size() > size_t(colCount_)) tabStops_.resize(size_t(colCount_));
   if (rowHeights_.size() > size_t(rowCount_)) rowHeights_.resize(size_t(rowCount_));
   auto clampCoord = [&](TGridCoord& c, bool fixedToo) {
     int minX = fixedToo ? 0 : fixedCols_, minY = fixedToo ? 0 : fixedRows_;
@@ -807,6 +849,13 @@ void TCustomGrid::MoveColumn(int FromIndex, int ToIndex) {
   int w = colWidths_[size_t(FromIndex)];
   colWidths_.erase(colWidths_.begin() + FromIndex);
   colWidths_.insert(colWidths_.begin() + ToIndex, w);
+  if (!tabStops_.empty()) {
+    // A column's tab stop moves with it.
+    tabStops_.resize(size_t(colCount_), true);
+    bool stop = tabStops_[size_t(FromIndex)];
+    tabStops_.erase(tabStops_.begin() + FromIndex);
+    tabStops_.insert(tabStops_.begin() + ToIndex, stop);
+  }
   MoveCells(true, FromIndex, ToIndex);
   ColumnMoved(FromIndex, ToIndex);
   Invalidate();
@@ -864,6 +913,17 @@ bool TCustomGrid::IsActiveControl() const {
   TCustomForm* form = GetParentForm(this);
   if (form == nullptr) return true;
   return Focused() || (editor_ != nullptr && editor_->Focused());
+}
+
+bool TCustomGrid::TabStops(int ACol) const {
+  return ACol < 0 || ACol >= int(tabStops_.size()) || tabStops_[size_t(ACol)];
+}
+
+void TCustomGrid::SetTabStops(int ACol, bool value) {
+  if (ACol < 0 || ACol >= colCount_)
+    throw EInvalidGridOperation(Format("Grid column index %d out of range", {ACol}));
+  if (ACol >= int(tabStops_.size())) tabStops_.resize(size_t(ACol) + 1, true);
+  tabStops_[size_t(ACol)] = value;
 }
 
 bool TCustomGrid::EditorMode() const { return editorMode_ && editCell_.X >= 0; }
@@ -1046,14 +1106,18 @@ void TCustomGrid::KeyDown(Word& key, TShiftState shift) {
     case VK_TAB:
       if (!options_.Contains(goTabs) || ctrl) return;
       extend = false;
-      if (shift.Contains(ssShift)) {
-        if (--col < fixedCols_) {
-          col = colCount_ - 1;
-          if (--row < fixedRows_) return;
+      // The next cell whose column has a tab stop (at most one round).
+      for (int steps = 0; steps < colCount_ * rowCount_; ++steps) {
+        if (shift.Contains(ssShift)) {
+          if (--col < fixedCols_) {
+            col = colCount_ - 1;
+            if (--row < fixedRows_) return;
+          }
+        } else if (++col >= colCount_) {
+          col = fixedCols_;
+          if (++row >= rowCount_) return;
         }
-      } else if (++col >= colCount_) {
-        col = fixedCols_;
-        if (++row >= rowCount_) return;
+        if (TabStops(col)) break;
       }
       break;
     case VK_F2:
@@ -1219,8 +1283,10 @@ void TCustomGrid::Paint() {
       TRect e = r;
       DrawEdge(&c, e, BDR_RAISEDINNER, BF_RECT);
     }
-    if (DefaultDrawing && state.Contains(gdFocused) && !EditorMode() && !options_.Contains(goRowSelect))
-      c.DrawFocusRect(r);
+    if (DefaultDrawing && state.Contains(gdFocused) && !EditorMode() && !options_.Contains(goRowSelect)) {
+      TRect focus = FocusRect(col, row, r);
+      if (focus.Width() > 0 && focus.Height() > 0) c.DrawFocusRect(focus);
+    }
     // Grid lines right of and below the cell.
     if (gridLineWidth_ > 0) {
       bool vert = options_.Contains(fixed ? goFixedVertLine : goVertLine);

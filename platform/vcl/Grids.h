@@ -79,6 +79,9 @@ class TInplaceEdit : public TCustomMaskEdit {
   // Reads text and mask of the grid's current cell.
   virtual void UpdateContents();
   UINT DlgCode() const override;
+  // Enter breaks the line (an unmasked text) and the arrow and page keys
+  // stay in the editor; the text is drawn in lines from the top.
+  bool Multiline = false;
 
  protected:
   friend class TCustomGrid;
@@ -88,6 +91,8 @@ class TInplaceEdit : public TCustomMaskEdit {
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void DoExit() override;
+  void DefaultChar(char ch) override;
+  void Paint() override;
 
   TCustomGrid* grid_ = nullptr;
   AnsiString original_;  // the text when the editor came to the cell (Esc restores it)
@@ -100,14 +105,21 @@ class TInplaceEditList;
 
 // The drop-down list of a pick-list editor. It floats over the editor's
 // form (a child of the form, above the other controls) and never takes the
-// focus: the editor keeps it, and a click in the list picks an item.
+// focus: the editor keeps it, and a click in the list picks an item. A
+// Floating list has no parent at all: a tool window on top of every form,
+// shown without taking the activation and placed in screen coordinates, so
+// it can pass the form's edges.
 class TGridPopupList : public TCustomListBox {
   VCL_CLASS(TGridPopupList, TCustomListBox)
   explicit TGridPopupList(TComponent* AOwner);
   TInplaceEditList* Editor() const { return editor_; }
+  bool Floating() const { return floating_; }
+  void SetFloating(bool value);
 
  protected:
   friend class TInplaceEditList;
+  void CreateParams(TCreateParams& params) override;
+  bool floating_ = false;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -157,6 +169,8 @@ class TInplaceEditList : public TInplaceEdit {
  protected:
   virtual void DoEditButtonClick();
   virtual void DoGetPickListItems();
+  // Makes the pick list at its first use (a TGridPopupList by default).
+  virtual TGridPopupList* CreatePickList();
   // The drop-down keys; true when the key was consumed.
   virtual bool DoDropDownKeys(Word& key, TShiftState shift);
   void UpdateContents() override;
@@ -245,6 +259,10 @@ class TCustomGrid : public TCustomControl {
   void InsertRow(int ARow);
   void InsertColumn(int ACol);
 
+  // Tab (with goTabs) stops only in columns whose tab stop is on (the default).
+  bool TabStops(int ACol) const;
+  void SetTabStops(int ACol, bool value);
+
   // --- Editor
   bool EditorMode() const;
   void SetEditorMode(bool value);
@@ -255,6 +273,8 @@ class TCustomGrid : public TCustomControl {
   // raises EDBEditError when it does not fit the mask, keeping the editor.
   void UpdateText();
   TInplaceEdit* InplaceEditor() const { return editor_; }
+  // The focus is moving between the grid and its editor (not leaving them).
+  bool MovingFocus() const { return movingFocus_; }
 
   void InvalidateCell(int ACol, int ARow);
   void InvalidateRow(int ARow);
@@ -280,6 +300,8 @@ class TCustomGrid : public TCustomControl {
 
  protected:
   virtual TInplaceEdit* CreateEditor();
+  // The focus rectangle of the current cell (empty: none); the cell's by default.
+  virtual TRect FocusRect(int ACol, int ARow, const TRect& cellRect) { return cellRect; }
   virtual void SizeChanged(int OldColCount, int OldRowCount) {}
   virtual void ColumnMoved(int FromIndex, int ToIndex) {}
   virtual void RowMoved(int FromIndex, int ToIndex) {}
@@ -329,6 +351,7 @@ class TCustomGrid : public TCustomControl {
   int colCount_ = 5, rowCount_ = 5, fixedCols_ = 1, fixedRows_ = 1;
   int defaultColWidth_ = 64, defaultRowHeight_ = 24, gridLineWidth_ = 1;
   std::vector<int> colWidths_, rowHeights_;  // empty: all default
+  std::vector<bool> tabStops_;               // by column; missing: on
   TGridOptions options_{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
   bool inSelect_ = false;
   // Mouse moving and sizing.

@@ -128,7 +128,7 @@ bool TCustomMaskEdit::ClearSelection(std::vector<AnsiString>& cells, int& caret)
 }
 
 bool TCustomMaskEdit::TypeChar(const AnsiString& ch) {
-  if (ReadOnly) return false;
+  if (!EditCanModify()) return false;
   std::vector<AnsiString> cells = Cells();
   const auto& pos = parsed_->Positions();
   int n = int(pos.size());
@@ -182,7 +182,7 @@ void TCustomMaskEdit::DefaultChar(char ch) {
     case 24:
       return (void)Perform(WM_CUT);
     case '\b': {
-      if (ReadOnly) return;
+      if (!EditCanModify()) return;
       std::vector<AnsiString> cells = Cells();
       int caret = PositionAt(cells, selStart_);
       if (!ClearSelection(cells, caret)) {
@@ -222,7 +222,7 @@ void TCustomMaskEdit::DefaultKeyDown(Word key, TShiftState shift) {
       next = n;
       break;
     case VK_DELETE: {
-      if (ReadOnly) return;
+      if (!EditCanModify()) return;
       if (shift.Contains(ssShift)) return (void)Perform(WM_CUT);
       int at = caret;
       if (!ClearSelection(cells, at)) {
@@ -253,12 +253,12 @@ void TCustomMaskEdit::WMCut(TMessage& m) {
   if (!IsMasked()) return InheritedMessage(TCustomMaskEdit::StaticClass(), m);
   if (selLength_ == 0) return;
   Clipboard()->SetAsText(EditText().substr(size_t(selStart_), size_t(selLength_)));
-  if (!ReadOnly) Perform(WM_CLEAR);
+  if (EditCanModify()) Perform(WM_CLEAR);
 }
 
 void TCustomMaskEdit::WMClear(TMessage& m) {
   if (!IsMasked()) return InheritedMessage(TCustomMaskEdit::StaticClass(), m);
-  if (ReadOnly) return;
+  if (!EditCanModify()) return;
   std::vector<AnsiString> cells = Cells();
   int caret = PositionAt(cells, selStart_);
   if (ClearSelection(cells, caret)) StoreCells(cells, caret);
@@ -266,7 +266,7 @@ void TCustomMaskEdit::WMClear(TMessage& m) {
 
 void TCustomMaskEdit::WMPaste(TMessage& m) {
   if (!IsMasked()) return InheritedMessage(TCustomMaskEdit::StaticClass(), m);
-  if (ReadOnly || !Clipboard()->HasFormat(CF_TEXT)) return;
+  if (!EditCanModify() || !Clipboard()->HasFormat(CF_TEXT)) return;
   AnsiString s = Clipboard()->AsText();
   auto eol = s.find_first_of("\r\n");
   if (eol != AnsiString::npos) s.resize(eol);

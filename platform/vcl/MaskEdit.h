@@ -29,6 +29,9 @@ class TCustomMaskEdit : public TCustomEdit {
   UINT DlgCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
   // Selects the whole shown text.
   void SelectAll();
+  // Whether typing, deleting, cutting and pasting may change the text (not
+  // read-only; an in-place editor may narrow it further).
+  virtual bool EditCanModify() { return !ReadOnly; }
 
  protected:
   void DoEnter() override;

@@ -100,13 +100,15 @@ void SeedDemo(Database& db, HashStrength strength) {
 
   // Users, groups and rights. Rights texts: P0, P1, P2 (record-level rights),
   // P3 the command positions (2 edit, 3 delete, 4 confirm, 5 unconfirm,
-  // 6 print, 7/8 field groups, 9 add, 10 sign-off, 12 invalidate).
+  // 6 print, 7/8 field groups, 9 add, 10 sign-off, 12 invalidate), P4 and P5
+  // positions 2-7 the commands on records of the user's groups and of other
+  // groups. The control-enable list switches named controls of the window.
   struct User {
-    const char *id, *name, *group, *password, *rights;
+    const char *id, *name, *group, *password, *rights, *controls;
   };
-  const User users[] = {{"admin", "系统管理员", "G01", "admin", "X,Y,N,YYYYYYYYYYYY"},
-                        {"wangxm", "王小明", "G02", "1234", "X,N,Y,YYYNNYRNYNNN"},
-                        {"lixh", "李晓红", "G03", "1234", "X,N,Y,YNNNNYNNNNNN"}};
+  const User users[] = {{"admin", "系统管理员", "G01", "admin", "X,Y,N,YYYYYYYYYYYY", ""},
+                        {"wangxm", "王小明", "G02", "1234", "X,N,Y,YYYNNYRNYNNN,-YYNNNN,-NNNNNN", ""},
+                        {"lixh", "李晓红", "G03", "1234", "X,N,Y,YNNNNYNNNNNN", "btnPrint=N"}};
   in.Insert("ADMMH", {{"MH001", "G01"}, {"MH002", "管理组"}});
   in.Insert("ADMMH", {{"MH001", "G02"}, {"MH002", "生产管理组"}});
   in.Insert("ADMMH", {{"MH001", "G03"}, {"MH002", "工程技术组"}});
@@ -117,7 +119,7 @@ void SeedDemo(Database& db, HashStrength strength) {
                         {"MA004", HashPassword(u.password, strength)},
                         {"MA005", "Y"}});
     in.Insert("ADMMU", {{"MU001", u.id}, {"MU002", kDemoCompany}});
-    in.Insert("ADMMG", {{"MG001", u.id}, {"MG002", kProgramId}, {"MG003", u.rights}, {"MG004", ""}});
+    in.Insert("ADMMG", {{"MG001", u.id}, {"MG002", kProgramId}, {"MG003", u.rights}, {"MG004", u.controls}});
   }
 
   // Program master.
@@ -359,7 +361,8 @@ void SeedDemo(Database& db, HashStrength strength) {
                          ? "M" + Seq(d + 1, 4)
                          : (std::string(type) == "EC03" ? "202401" + Seq(d + 1, 5) : date + Seq(1, 3));
     const char* creator = d % 3 == 0 ? "admin" : (d % 3 == 1 ? "wangxm" : "lixh");
-    const char* group = d % 3 == 0 ? "G01" : (d % 3 == 1 ? "G02" : "G03");
+    // One of admin's change orders belongs to group G02 (wangxm's).
+    const char* group = d == 12 ? "G02" : (d % 3 == 0 ? "G01" : (d % 3 == 1 ? "G02" : "G03"));
     const auto& state = states[d % 4];
     in.Insert("BOMTA",
               {{"TA001", type},

@@ -83,17 +83,20 @@ const std::vector<Check>& Checks() {
        "SELECT TA001,TA002,TA007 FROM BOMTA WHERE TA001=?1 AND TA002=?2 AND COMPANY=?9"},
       // The main item is already in another unconfirmed change order.
       {"BOMTB", "03", 3, false,
-       "SELECT B.TB001,B.TB002,B.TB003 FROM BOMTB B JOIN BOMTA A ON A.TA001=B.TB001 AND A.TA002=B.TB002 "
+       "SELECT B.TB001,B.TB002,B.TB003 FROM BOMTB B JOIN BOMTA A ON A.TA001=B.TB001 AND A.TA002=B.TB002 AND "
+       "A.COMPANY=B.COMPANY "
        "WHERE B.TB104=?1 AND A.TA007='N' AND NOT (B.TB001=?2 AND B.TB002=?3) AND B.COMPANY=?9 LIMIT 1"},
       {"BOMTB", "02", 4, false,
-       "SELECT B.TB001,B.TB002,B.TB003 FROM BOMTB B JOIN BOMTA A ON A.TA001=B.TB001 AND A.TA002=B.TB002 "
+       "SELECT B.TB001,B.TB002,B.TB003 FROM BOMTB B JOIN BOMTA A ON A.TA001=B.TB001 AND A.TA002=B.TB002 AND "
+       "A.COMPANY=B.COMPANY "
        "WHERE B.TB104=?1 AND A.TA007='N' AND NOT (B.TB001=?2 AND B.TB002=?3 AND B.TB003=?4) "
        "AND B.COMPANY=?9 LIMIT 1"},
       {"BOMMC", "05", 1, false,
        "SELECT MC002,MC003,MC004,MC005,MC006,MC007,MC008,MC009,MC010,MC011,MC012 FROM BOMMC "
        "WHERE MC001=?1 AND COMPANY=?9"},
       {"BOMMC", "01", 1, false,
-       "SELECT C.MC001,I.MB002,I.MB003,C.MC002,C.MC008 FROM BOMMC C LEFT JOIN INVMB I ON I.MB001=C.MC001 "
+       "SELECT C.MC001,I.MB002,I.MB003,C.MC002,C.MC008 FROM BOMMC C LEFT JOIN INVMB I ON I.MB001=C.MC001 AND "
+       "I.COMPANY=C.COMPANY "
        "WHERE C.MC001=?1 AND C.COMPANY=?9"},
       {"INVMB", "01", 1, false, InvmbAnswer()},
       {"INVMB", "12", 1, false, "SELECT MB001||'.pdf',MB002 FROM INVMB WHERE MB001=?1 AND COMPANY=?9"},
@@ -149,10 +152,12 @@ const std::vector<Lookup>& Lookups() {
        "MB001"},
       {"INVMB", "01", 0, "SELECT MB001,MB002,MB003,MB004,MB025 FROM INVMB WHERE COMPANY=?9 ORDER BY MB001"},
       {"BOMMC", "01", 0,
-       "SELECT C.MC001,I.MB002,I.MB003,C.MC008 FROM BOMMC C LEFT JOIN INVMB I ON I.MB001=C.MC001 "
+       "SELECT C.MC001,I.MB002,I.MB003,C.MC008 FROM BOMMC C LEFT JOIN INVMB I ON I.MB001=C.MC001 AND "
+       "I.COMPANY=C.COMPANY "
        "WHERE C.COMPANY=?9 ORDER BY C.MC001"},
       {"BOMMD", "02", 1,
-       "SELECT D.MD002,D.MD003,I.MB002,I.MB003 FROM BOMMD D LEFT JOIN INVMB I ON I.MB001=D.MD003 "
+       "SELECT D.MD002,D.MD003,I.MB002,I.MB003 FROM BOMMD D LEFT JOIN INVMB I ON I.MB001=D.MD003 AND "
+       "I.COMPANY=D.COMPANY "
        "WHERE D.MD001=?1 AND D.COMPANY=?9 ORDER BY D.MD002"},
       {"CMSMQ", "02", 1, "SELECT MQ001,MQ002 FROM CMSMQ WHERE MQ003=?1 AND COMPANY=?9 ORDER BY MQ001"},
       {"CMSMQ", "01", 1, "SELECT MQ001,MQ002 FROM CMSMQ WHERE MQ003=?1 AND COMPANY=?9 ORDER BY MQ001"},
@@ -197,11 +202,9 @@ std::string Element(const char* name, std::string_view text) {
 // The head table of the program that a sign-off form belongs to; nullptr for
 // a form that no program of the company names.
 const TableDef* SignOffHeadTable(Database& db, const std::string& company, const std::string& form) {
-  static const std::pair<const char*, const char*> programs[] = {{"DIZO27", "BOMTA"}};
   auto rows = db.Query("SELECT DISTINCT MQ001 FROM ADMMQ WHERE MQ003=? AND COMPANY=?", {form, company});
   for (const auto& r : rows)
-    for (const auto& [program, table] : programs)
-      if (vcl::SameText(vcl::VarToStr(r[0]), program)) return FindTable(table);
+    if (const TableDef* table = ProgramHeadTable(vcl::VarToStr(r[0]))) return table;
   return nullptr;
 }
 
@@ -454,7 +457,9 @@ std::string WebServiceAnswer(Database& db, const std::string& company, const Var
 }  // namespace
 
 HostServices::HostServices(Database& db, SessionIdentity identity)
-    : db_(db), id_(std::move(identity)), guard_(id_.database) {}
+    : db_(db), id_(std::move(identity)), guard_(id_.database) {
+  db_.SetClientScope(id_.company, id_.user);
+}
 
 Rows HostServices::Run(std::string_view sql, const Variant& params, int paramCount) {
   Statement st(db_, sql);
@@ -538,16 +543,21 @@ Variant HostServices::GetCounter(std::string_view name, const Variant& params) {
   }
   if (fn == "TRANSACTIONSQL") return guard_.Execute(db_, ParamText(params, 0), {"ATTACH"});
   if (fn == "GETUSERDEFINE") {
+    // Only the session user's own settings: another user's read as none.
+    if (!vcl::SameText(ParamText(params, 0), id_.user)) return Variant(AnsiString());
     auto rows = db_.Query("SELECT UD004 FROM ADMUD WHERE UD001=? AND UD002=? AND UD003=? AND COMPANY=?",
                           {ParamText(params, 0), ParamText(params, 1), ParamText(params, 2), id_.company});
     return rows.empty() ? Variant(AnsiString()) : Variant(vcl::VarToStr(rows[0][0]));
   }
   if (fn == "SETUSERDEFINE") {
     if (ParamText(params, 0) != id_.user) throw EDatabaseError("SetUserDefine: settings of another user");
+    if (ParamText(params, 3).size() > kMaxSettingText)
+      throw EDatabaseError("SetUserDefine: the setting is longer than " + vcl::IntToStr(kMaxSettingText) +
+                           " bytes");
     Transaction tx(db_);
     db_.Exec(
         "INSERT INTO ADMUD (COMPANY, CREATOR, UD001, UD002, UD003, UD004, FLAG) VALUES (?,?,?,?,?,?,1) "
-        "ON CONFLICT (UD001, UD002, UD003) DO UPDATE SET UD004=excluded.UD004, FLAG=FLAG+1",
+        "ON CONFLICT (COMPANY, UD001, UD002, UD003) DO UPDATE SET UD004=excluded.UD004, FLAG=FLAG+1",
         {id_.company, id_.user, ParamText(params, 0), ParamText(params, 1), ParamText(params, 2),
          ParamText(params, 3)});
     tx.Commit();
@@ -607,9 +617,13 @@ bool HostServices::UserInCompany(Database& db, std::string_view user, std::strin
 
 bool HostServices::CheckLogin(Database& db, std::string_view user, std::string_view password,
                               std::string_view company) {
-  if (!UserInCompany(db, user, company)) return false;
+  const bool known = UserInCompany(db, user, company);
   auto rows = db.Query("SELECT MA004 FROM ADMMA WHERE MA001=?", {std::string(user)});
-  return !rows.empty() && VerifyPassword(vcl::VarToStr(rows[0][0]), password);
+  // An unknown user costs the same work as a known one (a stored hash is
+  // checked all the same), so that the answer's time tells nothing.
+  if (rows.empty()) rows = db.Query("SELECT MA004 FROM ADMMA ORDER BY MA001 LIMIT 1");
+  const bool match = !rows.empty() && VerifyPassword(vcl::VarToStr(rows[0][0]), password);
+  return known && match;
 }
 
 }  // namespace appserver

@@ -24,6 +24,10 @@ struct SessionIdentity {
 
 class HostServices {
  public:
+  // The most bytes of one saved setting (SetUserDefine).
+  static constexpr size_t kMaxSettingText = 256 * 1024;
+
+  // Scopes the connection's client SQL to the identity's company and user.
   HostServices(Database& db, SessionIdentity identity);
 
   // The row that the check (table or check name, two-digit code) finds for

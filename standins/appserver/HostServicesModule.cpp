@@ -1,8 +1,12 @@
 #include "standins/appserver/HostServicesModule.h"
 
+#include <unistd.h>
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/HostServices.h"
+#include "standins/appserver/LoginThrottle.h"
+#include "standins/appserver/PasswordHash.h"
 #include "standins/appserver/ServerClasses.h"
 
 namespace appserver {
@@ -37,45 +41,30 @@ Integer PermissionBitsOf(const std::string& rightsText) {
 
 // ---------------------------------------------------------------------------
 
-HostSessions::Key HostSessions::MakeKey(const std::string& address, const std::string& user,
-                                        const std::string& company, const std::string& database) {
-  return {address, user, company, database};
+std::string HostSessions::Issue(const std::string& user, const std::string& company,
+                                const std::string& database) {
+  std::string ticket = RandomTicket();
+  std::lock_guard<std::mutex> lock(mutex_);
+  tickets_[ticket] = {user, company, database};
+  return ticket;
 }
 
-void HostSessions::Remember(const std::string& address, const std::string& user, const std::string& company,
-                            const std::string& database) {
+void HostSessions::Revoke(const std::string& ticket) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ++logins_[MakeKey(address, user, company, database)];
+  tickets_.erase(ticket);
 }
 
-void HostSessions::Forget(const std::string& address, const std::string& user, const std::string& company,
-                          const std::string& database) {
+bool HostSessions::Holds(const std::string& ticket, const std::string& user, const std::string& company,
+                         const std::string& database) const {
+  if (ticket.empty() || user.empty()) return false;
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = logins_.find(MakeKey(address, user, company, database));
-  if (it != logins_.end() && --it->second <= 0) logins_.erase(it);
-}
-
-bool HostSessions::Accepts(const std::string& address, const std::string& user, const std::string& company,
-                           const std::string& database) const {
-  if (address.empty() || user.empty()) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
-  return logins_.count(MakeKey(address, user, company, database)) != 0;
-}
-
-bool HostSessions::Accepts(const std::string& address, const std::string& user,
-                           const std::string& company) const {
-  if (address.empty() || user.empty()) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (const auto& [key, count] : logins_)
-    if (std::get<0>(key) == address && std::get<1>(key) == user && std::get<2>(key) == company) return true;
-  return false;
+  auto it = tickets_.find(ticket);
+  return it != tickets_.end() && it->second == std::tuple(user, company, database);
 }
 
 int HostSessions::Count() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  int n = 0;
-  for (const auto& [key, count] : logins_) n += count;
-  return n;
+  return static_cast<int>(tickets_.size());
 }
 
 HostSessions& ServerHostSessions() {
@@ -84,13 +73,14 @@ HostSessions& ServerHostSessions() {
 }
 
 namespace {
-// Served over the socket only: a host's login names the address it came from.
+// Served over the socket only.
 const ServerClassRegistrar registrar(kHostServicesProgID, [](const SessionContext& c) -> vcl::IDispatchPtr {
   return std::make_shared<HostServicesModule>(c.storage, ServerHostSessions(), c.peerAddress);
 });
 const bool checkInstalled = [] {
-  SetHostSessionCheck([](const std::string& address, const std::string& user, const std::string& company) {
-    return ServerHostSessions().Accepts(address, user, company);
+  SetHostSessionCheck([](const std::string& ticket, const std::string& user, const std::string& company,
+                         const std::string& database) {
+    return ServerHostSessions().Holds(ticket, user, company, database);
   });
   return true;
 }();
@@ -103,17 +93,18 @@ HostServicesModule::HostServicesModule(const Storage& storage, HostSessions& ses
     : storage_(storage), sessions_(sessions), address_(std::move(clientAddress)) {
   using M = HostServicesModule;
   Publish({vcl::AutoMethod("Login", &M::Login), vcl::AutoMethod("UserName", &M::UserName),
-           vcl::AutoMethod("Programs", &M::Programs), vcl::AutoMethod("Rights", &M::Rights),
-           vcl::AutoMethod("CheckValue", &M::CheckValue), vcl::AutoMethod("QueryData", &M::QueryData),
-           vcl::AutoMethod("QueryMaxSeq", &M::QueryMaxSeq), vcl::AutoMethod("GetCounter", &M::GetCounter),
-           vcl::AutoMethod("GetSysInfo", &M::GetSysInfo), vcl::AutoMethod("F2GetData", &M::F2GetData),
-           vcl::AutoMethod("GetMessage", &M::GetMessage)});
+           vcl::AutoMethod("Programs", &M::Programs), vcl::AutoMethod("Ticket", &M::Ticket),
+           vcl::AutoMethod("Rights", &M::Rights), vcl::AutoMethod("CheckValue", &M::CheckValue),
+           vcl::AutoMethod("QueryData", &M::QueryData), vcl::AutoMethod("QueryMaxSeq", &M::QueryMaxSeq),
+           vcl::AutoMethod("GetCounter", &M::GetCounter), vcl::AutoMethod("GetSysInfo", &M::GetSysInfo),
+           vcl::AutoMethod("F2GetData", &M::F2GetData), vcl::AutoMethod("GetMessage", &M::GetMessage)});
 }
 
 HostServicesModule::~HostServicesModule() { EndSession(); }
 
 void HostServicesModule::EndSession() {
-  if (services_) sessions_.Forget(address_, user_, company_, database_);
+  if (services_) sessions_.Revoke(ticket_);
+  ticket_.clear();
   services_.reset();
   db_.reset();
   user_.clear();
@@ -131,19 +122,32 @@ Integer HostServicesModule::Login(const AnsiString& user, const AnsiString& pass
   } catch (const vcl::Exception& e) {
     throw EOleError("Login: database '" + database.substr(0, 40) + "': " + e.Message);
   }
-  if (!HostServices::CheckLogin(*db, user, password, company)) return kLoginRejected;
+  LoginThrottle& throttle = ServerLoginThrottle();
+  if (const int wait = throttle.DelayMs(user, address_); wait > 0) usleep(useconds_t(wait) * 1000);
+  if (!HostServices::CheckLogin(*db, user, password, company)) {
+    throttle.Failed(user, address_);
+    LogLoginLine("login of user '" + user.substr(0, 40) + "' to company '" + company.substr(0, 20) +
+                 "' from " + (address_.empty() ? std::string("this process") : address_) + " refused");
+    return kLoginRejected;
+  }
+  throttle.Succeeded(user, address_);
   db_ = std::move(db);
   services_ = std::make_unique<HostServices>(*db_, SessionIdentity{user, company, database});
   user_ = user;
   company_ = company;
-  database_ = database;
-  sessions_.Remember(address_, user_, company_, database_);
+  database_ = Storage::CheckName(database);
+  ticket_ = sessions_.Issue(user_, company_, database_);
   return kLoginAccepted;
 }
 
 HostServices& HostServicesModule::Require(const char* member) {
   if (!services_) throw EOleError(std::string(member) + ": the host has not logged in (Login)");
   return *services_;
+}
+
+AnsiString HostServicesModule::Ticket() {
+  Require("Ticket");
+  return ticket_;
 }
 
 AnsiString HostServicesModule::UserName() {

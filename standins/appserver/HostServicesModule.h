@@ -6,10 +6,11 @@
 // lookup windows' rows, the message catalogue, the user's programs and
 // rights.
 //
-// An accepted login is remembered in HostSessions by the client's address
-// for as long as the host's session lasts, so that the application server
-// can accept a plug-in's later Connect from the same address
-// (HostSessions::Accepts).
+// An accepted login gets a ticket (random, held in memory by HostSessions)
+// for as long as the host's session lasts; the host hands it to the
+// plug-in's connections, which present it when they open their sessions, so
+// that the application server accepts a plug-in's Connect of the same user,
+// company and database (HostSessions::Holds) and ends it with the host's.
 #pragma once
 
 #include <map>
@@ -19,6 +20,7 @@
 #include <tuple>
 
 #include "platform/automation/Automation.h"
+#include "platform/db/Wire.h"
 #include "standins/appserver/Storage.h"
 
 namespace appserver {
@@ -40,30 +42,22 @@ inline constexpr vcl::Integer kRightAdd = 0x01, kRightDelete = 0x02, kRightQuery
 // 2 edit, 6 print, 4 confirm, 5 unconfirm, 12 invalidate.
 vcl::Integer PermissionBitsOf(const std::string& rightsText);
 
-// The host logins of one server, by client address, shared by all sessions.
+// The host logins of one server by their tickets, shared by all sessions.
 class HostSessions {
  public:
-  // An accepted login of the host from address; counted, so that two host
-  // sessions of the same login are both remembered.
-  void Remember(const std::string& address, const std::string& user, const std::string& company,
-                const std::string& database);
-  // The end of one such session.
-  void Forget(const std::string& address, const std::string& user, const std::string& company,
-              const std::string& database);
-  // True while a host session of that user, company and database is open
-  // from address (all compared exactly, as the login compares them).
-  bool Accepts(const std::string& address, const std::string& user, const std::string& company,
-               const std::string& database) const;
-  // The same for any database of the company.
-  bool Accepts(const std::string& address, const std::string& user, const std::string& company) const;
+  // A new ticket (64 random hexadecimal digits) for an accepted login.
+  std::string Issue(const std::string& user, const std::string& company, const std::string& database);
+  // The end of the host session that holds ticket.
+  void Revoke(const std::string& ticket);
+  // True while ticket is that of a host session of exactly that user,
+  // company and database.
+  bool Holds(const std::string& ticket, const std::string& user, const std::string& company,
+             const std::string& database) const;
   int Count() const;
 
  private:
-  using Key = std::tuple<std::string, std::string, std::string, std::string>;
-  static Key MakeKey(const std::string& address, const std::string& user, const std::string& company,
-                     const std::string& database);
   mutable std::mutex mutex_;
-  std::map<Key, int> logins_;
+  std::map<std::string, std::tuple<std::string, std::string, std::string>> tickets_;
 };
 
 // The server's host logins: the sessions of the class registered as
@@ -71,7 +65,7 @@ class HostSessions {
 // (ServerClasses.h) for the application modules' Connect.
 HostSessions& ServerHostSessions();
 
-class HostServicesModule : public vcl::TAutoObject {
+class HostServicesModule : public vcl::TAutoObject, public vcl::wire::ILoginState {
  public:
   // clientAddress: the numeric address of the connected client.
   HostServicesModule(const Storage& storage, HostSessions& sessions, std::string clientAddress);
@@ -82,6 +76,8 @@ class HostServicesModule : public vcl::TAutoObject {
   // unknown or malformed database name raises EOleError naming it.
   vcl::Integer Login(const vcl::AnsiString& user, const vcl::AnsiString& password,
                      const vcl::AnsiString& company, const vcl::AnsiString& database);
+  // The ticket of the accepted login, for the plug-in's connections.
+  vcl::AnsiString Ticket();
   // The logged-in user's name (ADMMA.MA002).
   vcl::AnsiString UserName();
   // The programs the user may run: an array of rows [program id, name,
@@ -108,7 +104,7 @@ class HostServicesModule : public vcl::TAutoObject {
   // A message text by kind letter and six-digit number.
   vcl::AnsiString GetMessage(const vcl::AnsiString& kind, const vcl::AnsiString& number);
 
-  bool LoggedIn() const { return services_ != nullptr; }
+  bool LoggedIn() const override { return services_ != nullptr; }
 
  private:
   HostServices& Require(const char* member);
@@ -119,7 +115,7 @@ class HostServicesModule : public vcl::TAutoObject {
   std::string address_;
   std::unique_ptr<Database> db_;
   std::unique_ptr<HostServices> services_;
-  std::string user_, company_, database_;
+  std::string user_, company_, database_, ticket_;
 };
 
 }  // namespace appserver

@@ -11,8 +11,14 @@ namespace appserver {
 // create many databases.
 enum class HashStrength { Interactive, Minimal };
 
+// The most hash computations running at once (each takes its strength's memory).
+inline constexpr int kMaxConcurrentHashes = 4;
+
 std::string HashPassword(std::string_view password, HashStrength strength = HashStrength::Interactive);
 // True when password matches the stored hash; false for a malformed hash.
 bool VerifyPassword(std::string_view storedHash, std::string_view password);
+// A login ticket: 32 random bytes from the system's generator, as 64
+// hexadecimal digits.
+std::string RandomTicket();
 
 }  // namespace appserver

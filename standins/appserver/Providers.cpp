@@ -13,6 +13,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/DocumentRights.h"
 #include "standins/appserver/HeadQuery.h"
 #include "standins/appserver/HostServices.h"
 #include "standins/appserver/Schema.h"
@@ -218,6 +219,21 @@ std::string Today() { return vcl::FormatDateTime("yyyymmdd", vcl::Date()); }
 
 // --- Resolving a delta -------------------------------------------------------
 
+// The columns the server writes itself on every save.
+bool IsSystemColumn(const std::string& name) {
+  for (const char* c : {"COMPANY", "CREATOR", "USR_GROUP", "CREATE_DATE", "MODIFIER", "MODI_DATE", "FLAG"})
+    if (vcl::SameText(name, c)) return true;
+  return false;
+}
+
+// The change counter after a save of a record whose counter was read as
+// flag: 0 to 999, counting on from 0 after 999 (as the client counts).
+int NextFlag(const Variant& flag) {
+  const int read =
+      flag.IsNull() || flag.IsEmpty() ? 0 : int(vcl::VarToStr(flag).empty() ? 0 : flag.AsDouble());
+  return (std::abs(read) + 1) % 1000;
+}
+
 struct Level {
   const LevelSpec* spec;
   const TableDef* table;
@@ -230,36 +246,68 @@ Level MakeLevel(const LevelSpec& spec) {
   return l;
 }
 
-using Subs = std::map<std::string, Variant>;  // upper-case column -> its new value
+using Subs = std::map<std::string, Variant>;  // upper-case column -> its value
+
+// The key values a nested row must repeat from its master: as read and as saved.
+struct MasterKeys {
+  Subs original, current;
+};
+
+// The column that holds a document's confirm state ("N" open, "Y" confirmed,
+// "V" invalid): a document that is not open is not changed by a save, and a
+// save never changes the state (the confirm commands do).
+const char* ConfirmColumnOf(const std::string& table) { return table == "BOMTA" ? "TA007" : nullptr; }
+
+bool IsOpenState(const std::string& state) {
+  const std::string s = vcl::Trim(state);
+  return s.empty() || s == "N";
+}
 
 class Resolver {
  public:
-  Resolver(ProviderSession& s, std::map<std::string, std::unique_ptr<Statement>>& cache, int maxErrors)
-      : s_(s), cache_(cache), maxErrors_(maxErrors) {}
+  // documents: the head table of the documents the delta saves.
+  Resolver(ProviderSession& s, std::map<std::string, std::unique_ptr<Statement>>& cache, int maxErrors,
+           const TableDef* documents)
+      : s_(s), cache_(cache), maxErrors_(maxErrors) {
+    // The rights of the program whose documents these are: a session that
+    // connected for another program has none here.
+    auto rights = s.db->Query("SELECT MG003 FROM ADMMG WHERE MG001 = ? AND MG002 = ? AND COMPANY = ?",
+                              {s.user, s.program, s.company});
+    if (!rights.empty() && ProgramHeadTable(s.program) == documents)
+      rights_ = DocumentRights(vcl::VarToStr(rights[0][0]));
+    auto group = s.db->Query("SELECT MA003 FROM ADMMA WHERE MA001 = ?", {s.user});
+    if (!group.empty()) userGroup_ = vcl::Trim(vcl::VarToStr(group[0][0]));
+    today_ = Variant(AnsiString(Today()));
+  }
 
   std::vector<vcl::TUpdateError> errors;
   std::string seqNo;
 
   void Apply(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
-             const Subs& parent, bool root) {
+             const MasterKeys* master, bool root) {
     if (stop_) return;
-    Subs mine;
+    if (master && !BelongsToMaster(level, layout, row, *master)) {
+      Fail(row, 0, KeyText(level, layout, row.Values) + " does not belong to the row it was sent under");
+      return;
+    }
+    if (root && !Permitted(level, layout, row)) return;
     if (row.Kind == vcl::ukDelete) {
-      Children(level, layout, row, {});
+      Children(level, layout, row, KeysOf(level, layout, row, {}));
       Guarded(row, [&] { Delete(level, layout, row); });
       return;
     }
     if (row.Kind == vcl::ukInsert) {
       bool ok = false;
+      Subs rekeyed;
       Guarded(row, [&] {
-        Insert(level, layout, row, parent, root, mine);
+        Insert(level, layout, row, master, root, rekeyed);
         ok = true;
       });
-      if (ok) Children(level, layout, row, mine);
+      if (ok) Children(level, layout, row, KeysOf(level, layout, row, rekeyed));
       return;
     }
     if (row.Kind == vcl::ukModify) Guarded(row, [&] { Update(level, layout, row); });
-    Children(level, layout, row, {});
+    Children(level, layout, row, KeysOf(level, layout, row, {}));
   }
 
  private:
@@ -279,16 +327,102 @@ class Resolver {
   }
 
   void Children(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
-                const Subs& subs) {
+                const MasterKeys& keys) {
     size_t k = 0;
     for (const vcl::TColumn& c : layout.Columns) {
       if (c.Storage != vcl::TStorage::Nested) continue;
       if (k >= level.details.size())
         throw EDatabaseError("The delta has more nested levels than the provider");
       for (const vcl::TDeltaRow& child : row.Details[c.Slot])
-        Apply(level.details[k], *c.Nested, child, subs, false);
+        Apply(level.details[k], *c.Nested, child, &keys, false);
       ++k;
     }
+  }
+
+  // The row's values of the columns its nested levels repeat; rekeyed holds
+  // the values the server gave it (a new number).
+  MasterKeys KeysOf(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
+                    const Subs& rekeyed) {
+    MasterKeys keys;
+    for (const auto& d : level.details)
+      for (const auto& link : d.spec->links) {
+        const std::string name = vcl::UpperCase(link.second);
+        const int c = Column(layout, link.second);
+        keys.original[name] = row.Values.Get(layout, c);
+        auto it = rekeyed.find(name);
+        if (it != rekeyed.end())
+          keys.current[name] = it->second;
+        else if (row.Kind == vcl::ukModify && row.Changed[c])
+          keys.current[name] = row.Changes.Get(layout, c);
+        else
+          keys.current[name] = keys.original[name];
+      }
+    return keys;
+  }
+
+  // A nested row names the master it came under (a new row takes its
+  // master's keys when inserted): no row of another document is reached
+  // through a document the user may change.
+  bool BelongsToMaster(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
+                       const MasterKeys& master) {
+    if (row.Kind == vcl::ukInsert) return true;
+    for (const auto& [own, masterColumn] : level.spec->links) {
+      const int c = Column(layout, own);
+      const std::string name = vcl::UpperCase(masterColumn);
+      if (vcl::VarToStr(row.Values.Get(layout, c)) != vcl::VarToStr(master.original.at(name))) return false;
+      if (row.Kind == vcl::ukModify && row.Changed[c] &&
+          vcl::VarToStr(row.Changes.Get(layout, c)) != vcl::VarToStr(master.current.at(name)))
+        return false;
+    }
+    return true;
+  }
+
+  // The session user's rights on a document (the top-level row and all
+  // below it): add for a new one; edit or delete by the stored record's
+  // creator and group; a confirmed or invalid document is not changed, and
+  // the confirm state is not changed by a save.
+  bool Permitted(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row) {
+    const char* confirm = ConfirmColumnOf(level.table->name);
+    const int confirmColumn = confirm ? layout.IndexOf(confirm) : -1;
+    if (row.Kind == vcl::ukInsert) {
+      if (!rights_.CanAdd()) return Refuse(row, "you have no right to add documents");
+      if (confirmColumn >= 0 && !IsOpenState(vcl::VarToStr(row.Values.Get(layout, confirmColumn))))
+        return Refuse(row, KeyText(level, layout, row.Values) +
+                               ": a new document is saved unconfirmed; confirm it with the confirm command");
+      return true;
+    }
+    std::vector<Variant> args;
+    const std::string where = Where(level, layout, row.Values, args);
+    Statement& stored = Prepared("SELECT CREATOR, USR_GROUP" + std::string(confirm ? ", " : "") +
+                                 (confirm ? confirm : "") + " FROM " + level.table->name + where);
+    stored.BindAll(args);
+    if (!stored.Step()) {
+      stored.Reset();
+      // Nothing is written under a document that is not there.
+      return Refuse(row, KeyText(level, layout, row.Values) + " no longer exists (deleted by another user)");
+    }
+    const std::string creator = stored.ColumnText(0), group = stored.ColumnText(1);
+    const std::string state = confirm ? stored.ColumnText(2) : std::string();
+    stored.Reset();
+    const bool deleting = row.Kind == vcl::ukDelete;
+    if (!rights_.Allows(deleting ? DocumentAction::Delete : DocumentAction::Edit, creator, group, s_.user,
+                        userGroup_))
+      return Refuse(row, KeyText(level, layout, row.Values) + ": you have no right to " +
+                             (deleting ? "delete" : "change") + " this document");
+    if (!IsOpenState(state))
+      return Refuse(row, KeyText(level, layout, row.Values) +
+                             (vcl::Trim(state) == "V" ? " is invalid" : " is confirmed") + " and cannot be " +
+                             (deleting ? "deleted" : "changed"));
+    if (row.Kind == vcl::ukModify && confirmColumn >= 0 && row.Changed[confirmColumn] &&
+        vcl::Trim(vcl::VarToStr(row.Changes.Get(layout, confirmColumn))) != vcl::Trim(state))
+      return Refuse(row, KeyText(level, layout, row.Values) +
+                             ": the confirm state is changed by the confirm commands, not by a save");
+    return true;
+  }
+
+  bool Refuse(const vcl::TDeltaRow& row, const std::string& message) {
+    Fail(row, 0, message);
+    return false;
   }
 
   Statement& Prepared(const std::string& sql) {
@@ -362,17 +496,31 @@ class Resolver {
     for (size_t i = 0; i < layout.Columns.size(); ++i) {
       const vcl::TColumn& c = layout.Columns[i];
       if (c.Storage == vcl::TStorage::Nested || !row.Changed[i] || !level.table->Find(c.Name) ||
-          vcl::SameText(c.Name, "COMPANY"))
+          IsSystemColumn(c.Name))
         continue;
       sets += (sets.empty() ? "" : ", ") + c.Name + " = ?";
       args.push_back(row.Changes.Get(layout, int(i)));
+    }
+    // The server stamps every change: its user, its date and the next FLAG
+    // after the one the client read (the write is refused when the stored
+    // one differs).
+    const int flag = layout.IndexOf("FLAG");
+    const std::pair<const char*, Variant> stamp[] = {
+        {"MODIFIER", Variant(AnsiString(s_.user))},
+        {"MODI_DATE", today_},
+        {"FLAG", Variant(double(NextFlag(flag >= 0 ? row.Values.Get(layout, flag) : Variant())))}};
+    for (const auto& [name, v] : stamp) {
+      if (!level.table->Find(name)) continue;
+      sets += (sets.empty() ? "" : ", ") + std::string(name) + " = ?";
+      args.push_back(v);
     }
     if (sets.empty()) return;
     CheckedWrite(level, layout, row.Values, "UPDATE " + level.table->name + " SET " + sets, std::move(args));
   }
 
   void Insert(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
-              const Subs& parent, bool root, Subs& mine) {
+              const MasterKeys* master, bool root, Subs& mine) {
+    InsertPlan& plan = PlanOf(level, layout);
     // Values bind straight from the row's bytes; the few the server sets
     // itself (re-keyed links, the number) are kept aside.
     std::map<int, Variant> changed;
@@ -382,32 +530,33 @@ class Resolver {
       if (it == changed.end()) it = changed.emplace(c, row.Values.Get(layout, c)).first;
       return it->second;
     };
-    for (const auto& [own, master] : level.spec->links) {
-      auto it = parent.find(vcl::UpperCase(master));
-      if (it != parent.end()) {
-        value(own) = it->second;
-        mine[vcl::UpperCase(own)] = it->second;
+    // A new nested row belongs to the row it came under.
+    if (master)
+      for (const auto& [c, name] : plan.links) {
+        const Variant& v = master->current.at(name.second);
+        changed[c] = v;
+        mine[name.first] = v;
       }
-    }
     if (root && s_.autoNumber) Number(level, layout, value, mine);
-    InsertPlan& plan = PlanOf(level, layout);
     Statement& st = *plan.statement;
-    st.Reset();
-    static const Variant null = vcl::Null();
-    const Variant company = Variant(AnsiString(s_.company));
-    int index = 1;
+    st.Reset();  // every parameter NULL until bound
+    int index = 0;
     for (int c : plan.columns) {
-      auto it = changed.find(c);
-      if (c == plan.company)
-        st.Bind(index++, company);
-      else if (it != changed.end())
-        st.Bind(index++, it->second);
-      else if (row.Values.IsNull(layout, c))
-        st.Bind(index++, null);
-      else
-        st.Bind(index++, row.Values.Get(layout, c));
+      ++index;
+      if (const Variant* stamped = plan.stamps[size_t(c)]) {
+        st.Bind(index, *stamped);
+        continue;
+      }
+      if (!changed.empty()) {
+        auto it = changed.find(c);
+        if (it != changed.end()) {
+          st.Bind(index, it->second);
+          continue;
+        }
+      }
+      if (!row.Values.IsNull(layout, c)) st.Bind(index, row.Values.Get(layout, c));
     }
-    if (plan.company < 0) st.Bind(index++, company);
+    if (plan.company < 0) st.Bind(++index, plan.companyValue);
     try {
       st.Execute();
     } catch (const vcl::Exception& e) {
@@ -422,16 +571,37 @@ class Resolver {
     if (root && s_.autoNumber) seqNo = vcl::VarToStr(value("TA002"));
   }
 
-  // The INSERT of one level: the layout's columns that the table has.
+  // The INSERT of one level: the layout's columns that the table has, the
+  // values the server writes itself (the system columns: the session's
+  // company, user, group and date) and the columns that repeat the master's.
   struct InsertPlan {
     std::unique_ptr<Statement> statement;
     std::vector<int> columns;
     int company = -1;
+    Variant companyValue;
+    std::vector<std::pair<std::string, Variant>> stampValues;
+    std::vector<const Variant*> stamps;  // by layout column; nullptr: the row's value
+    std::vector<std::pair<int, std::pair<std::string, std::string>>> links;  // column, (own, master)
   };
 
   InsertPlan& PlanOf(const Level& level, const vcl::TRecordLayout& layout) {
     auto& plan = plans_[&layout];
     if (plan.statement) return plan;
+    plan.companyValue = Variant(AnsiString(s_.company));
+    plan.stampValues = {{"COMPANY", plan.companyValue},
+                        {"CREATOR", Variant(AnsiString(s_.user))},
+                        {"USR_GROUP", Variant(AnsiString(userGroup_))},
+                        {"CREATE_DATE", today_},
+                        {"MODIFIER", vcl::Null()},
+                        {"MODI_DATE", vcl::Null()},
+                        {"FLAG", Variant(1.0)}};
+    plan.stamps.assign(layout.Columns.size(), nullptr);
+    for (const auto& [name, v] : plan.stampValues) {
+      const int c = layout.IndexOf(name);
+      if (c >= 0) plan.stamps[size_t(c)] = &v;
+    }
+    for (const auto& [own, masterColumn] : level.spec->links)
+      plan.links.push_back({Column(layout, own), {vcl::UpperCase(own), vcl::UpperCase(masterColumn)}});
     std::string names, marks;
     for (size_t i = 0; i < layout.Columns.size(); ++i) {
       const vcl::TColumn& c = layout.Columns[i];
@@ -478,6 +648,9 @@ class Resolver {
   std::map<const vcl::TRecordLayout*, InsertPlan> plans_;  // per apply: the delta's layouts
   int maxErrors_;
   bool stop_ = false;
+  DocumentRights rights_;
+  std::string userGroup_;
+  Variant today_;
 };
 
 // --- The document providers ---------------------------------------------------
@@ -553,8 +726,8 @@ class DocumentProvider : public Provider {
     if (!d.Layout->SameShape(*builder_->Layout()))
       throw EDatabaseError("The delta's fields differ from those of the provider's rows");
     Transaction tx(*s.db);
-    Resolver r(s, cache_, maxErrors);
-    for (const vcl::TDeltaRow& row : d.Rows) r.Apply(level_, *d.Layout, row, {}, true);
+    Resolver r(s, cache_, maxErrors, level_.table);
+    for (const vcl::TDeltaRow& row : d.Rows) r.Apply(level_, *d.Layout, row, nullptr, true);
     if (!r.errors.empty()) {
       errorCount = int(r.errors.size());
       return vcl::EncodeErrors(r.errors);  // the transaction rolls back on leaving

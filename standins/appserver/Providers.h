@@ -17,10 +17,16 @@
 // before children on insert and update, children before parents on delete;
 // rows located by the originals of their level's key columns and the
 // company; a row whose FLAG differs from the value the client read is
-// refused (another user saved it first). Only the table's own columns are
-// written (never the looked-up or work columns), COMPANY is always the
-// session's. Any failed row rolls everything back and is reported with its
-// position and a message naming the table and key.
+// refused (another user saved it first). Each document is checked against
+// the session user's rights (add; edit and delete by the stored record's
+// creator and group), a confirmed or invalid document is not changed and a
+// save does not change the confirm state; a nested row must belong to the
+// row it is sent under. Only the table's own columns are written (never the
+// looked-up or work columns); the system columns are the server's: COMPANY
+// the session's, CREATOR, USR_GROUP and CREATE_DATE on insert, MODIFIER,
+// MODI_DATE and the next FLAG on every change. Any failed row rolls
+// everything back and is reported with its position and a message naming
+// the table and key.
 #pragma once
 
 #include <memory>
@@ -37,6 +43,8 @@ namespace appserver {
 struct ProviderSession {
   Database* db = nullptr;
   std::string user, company, database;
+  // The program the session connected for: its rights decide what a save may do.
+  std::string program;
   // SetIsSeq: new heads are numbered by the server at the next apply.
   bool autoNumber = false;
   // The number the last apply gave a new head (WhatIs "SEQNO").

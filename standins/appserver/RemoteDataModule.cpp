@@ -41,8 +41,9 @@ struct LimitedLevel {
 const LimitedLevel kLimitedLevels[] = {
     {"D11", "BOMTB", "TB004"}, {"F11", "BOMTC", "TC005"}, {"H11", "BOMTL", "TL009"}};
 
-// The most bytes of a scheme name.
+// The most bytes of a scheme name and of its condition text.
 constexpr size_t kMaxSchemeName = 20;
+constexpr size_t kMaxSchemeText = 256 * 1024;
 
 }  // namespace
 
@@ -59,9 +60,10 @@ SessionModule::SessionModule(SessionContext context) : context_(std::move(contex
 
 SessionModule::~SessionModule() { providers_.reset(); }
 
-bool SessionModule::HostSessionValid(const std::string& user, const std::string& company) {
+bool SessionModule::HostSessionValid(const std::string& user, const std::string& company,
+                                     const std::string& database) {
   if (context_.inProcess) return true;
-  return HostSessionLoggedIn(context_.peerAddress, user, company);
+  return HostSessionLoggedIn(context_.ticket, user, company, database);
 }
 
 Integer SessionModule::Connect(const Variant& login) {
@@ -77,13 +79,16 @@ Integer SessionModule::Connect(const Variant& login) {
   session_ = ProviderSession{};
   if (user.empty() || company.empty() || database.empty()) return kConnectRejected;
   std::unique_ptr<Database> db = context_.storage.Open(database);  // raises for a bad or unknown name
-  if (!HostServices::UserInCompany(*db, user, company) || !HostSessionValid(user, company))
+  if (!HostServices::UserInCompany(*db, user, company) ||
+      !HostSessionValid(user, company, Storage::CheckName(database)))
     return kConnectRejected;
+  db->SetClientScope(company, user);
   db_ = std::move(db);
   program_ = program;
   session_.db = db_.get();
   session_.user = user;
   session_.company = company;
+  session_.program = vcl::UpperCase(program);
   session_.database = Storage::CheckName(database);
   providers_ = std::make_unique<ProviderSet>();
   AddProviders(*providers_);
@@ -92,6 +97,12 @@ Integer SessionModule::Connect(const Variant& login) {
 
 Database& SessionModule::RequireSession(const char* method) {
   if (!db_) throw EOleError(std::string(method) + ": the session has not logged in (Connect)");
+  if (!HostSessionValid(session_.user, session_.company, session_.database)) {
+    providers_.reset();
+    db_.reset();
+    session_ = ProviderSession{};
+    throw EOleError(std::string(method) + ": the host's login has ended; the session is closed");
+  }
   return *db_;
 }
 
@@ -305,6 +316,8 @@ AnsiString RemoteDataModule::InsertConTable(const Variant& args) {
       vcl::SameText(Element(args, 6), "True") || Element(args, 6) == "-1" || Element(args, 6) == "1";
   if (vcl::Trim(name).empty()) return "方案名不可空白";
   if (name.size() > kMaxSchemeName) return "方案名 " + name + " 超过 20 个字符";
+  if (text.size() > kMaxSchemeText)
+    return "方案 " + name + " 的条件超过 " + std::to_string(kMaxSchemeText) + " 字节";
   const std::vector<Variant> key = {name, user, program, Session().company};
   Transaction tx(db);
   bool exists =

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "platform/automation/Automation.h"
+#include "platform/db/Wire.h"
 #include "standins/appserver/Providers.h"
 #include "standins/appserver/ServerClasses.h"
 #include "standins/appserver/Storage.h"
@@ -40,7 +41,7 @@ inline constexpr vcl::Integer kConnectRejected = 1;
 inline constexpr int kMaxRecord = 40;
 
 // The base of the server's session modules: the login and the providers.
-class SessionModule : public vcl::TAutoObject {
+class SessionModule : public vcl::TAutoObject, public vcl::wire::ILoginState {
  public:
   explicit SessionModule(SessionContext context);
   ~SessionModule() override;
@@ -48,9 +49,11 @@ class SessionModule : public vcl::TAutoObject {
   // login: a one-dimensional array of six elements (program id, user id,
   // company id, database id, connect flag, confirmation flag; an older
   // client sends the first five). 0 when the user exists, is active and
-  // belongs to the company of that database and, over a socket, has a
-  // logged-in host session from the same client address; a login array of
-  // another shape raises EOleError naming the fault.
+  // belongs to the company of that database and, over a socket, the ticket
+  // the connection presented is that of the host's logged-in session of the
+  // same user, company and database; a login array of another shape raises
+  // EOleError naming the fault. The session ends when that host session
+  // ends.
   vcl::Integer Connect(const vcl::Variant& login);
 
   vcl::Variant AS_GetRecords(const vcl::AnsiString& provider, vcl::Integer count, vcl::Variant& recsOut,
@@ -63,13 +66,15 @@ class SessionModule : public vcl::TAutoObject {
   vcl::Variant AS_GetProviderNames();
 
   bool Accepted() const { return db_ != nullptr; }
+  bool LoggedIn() const override { return Accepted(); }
   const std::string& User() const { return session_.user; }
   const std::string& Company() const { return session_.company; }
 
  protected:
   // Whether the host vouches for the login: in process always; over a socket
-  // when a host session of the user is logged in from the client's address.
-  virtual bool HostSessionValid(const std::string& user, const std::string& company);
+  // while the presented ticket is that of the user's host session.
+  virtual bool HostSessionValid(const std::string& user, const std::string& company,
+                                const std::string& database);
   // The providers of an accepted session.
   virtual void AddProviders(ProviderSet& providers) = 0;
   // Raises EOleError unless Connect accepted the session.

@@ -49,7 +49,7 @@ std::string UdfColumns() {
 TableDef Table(std::string name, std::string columns, std::vector<std::string> key, bool udf = false,
                bool readable = true) {
   TableDef t{std::move(name), Parse(kSystemColumns + columns + (udf ? UdfColumns() : "")), std::move(key),
-             readable};
+             readable, readable};
   return t;
 }
 
@@ -139,9 +139,9 @@ std::vector<TableDef> Build() {
       Table("ADMTL", "TL001 T20, TL002 T4, TL006 T20, TL012 T255, TL013 M, TL014 T1,", {"TL001", "TL002"}));
   // The form-definition (user customisation) document of a program per
   // company: UF001 program id, UF002 the MT_User document.
-  t.push_back(Table("ADMUF", "UF001 T20, UF002 M,", {"COMPANY", "UF001"}));
+  t.push_back(Table("ADMUF", "UF001 T20, UF002 M,", {"UF001"}));
   t.push_back(Table("NUMFD", "FD001 T20, FD002 T20, FD003 I, FD004 I,", {"FD001", "FD002"}));
-  t.push_back(Table("ADMSP", "SP001 T20, SP002 T60, SP003 T255,", {"COMPANY", "SP001"}));
+  t.push_back(Table("ADMSP", "SP001 T20, SP002 T60, SP003 T255,", {"SP001"}));
   t.push_back(Table("ADMMSG", "MS001 T1, MS002 T6, MS003 T255, MS004 T255,", {"MS001", "MS002"}));
   t.push_back(Table("ADMMH", "MH001 T10, MH002 T60,", {"MH001"}));
   t.push_back(Table("ADMMG", "MG001 T10, MG002 T20, MG003 T255, MG004 T255,", {"MG001", "MG002"}));
@@ -192,6 +192,13 @@ const TableDef* FindTable(std::string_view name) {
   return nullptr;
 }
 
+const TableDef* ProgramHeadTable(std::string_view program) {
+  static const std::pair<const char*, const char*> programs[] = {{"DIZO27", "BOMTA"}};
+  for (const auto& [id, table] : programs)
+    if (vcl::SameText(program, id)) return FindTable(table);
+  return nullptr;
+}
+
 std::set<std::string> ClientReadableTables() {
   std::set<std::string> names;
   for (const auto& t : Tables())
@@ -223,6 +230,7 @@ std::string CreateTableSql(const TableDef& table) {
     }
   }
   sql += ", PRIMARY KEY (";
+  if (table.perCompany) sql += "COMPANY, ";
   for (size_t i = 0; i < table.key.size(); ++i) sql += (i ? ", " : "") + table.key[i];
   sql += "))";
   return sql;

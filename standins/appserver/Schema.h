@@ -22,9 +22,13 @@ struct ColumnDef {
 struct TableDef {
   std::string name;
   std::vector<ColumnDef> columns;  // including the system and user-defined columns
+  // The document key within one company (COMPANY is not listed).
   std::vector<std::string> key;
   // Client SQL may read the table (the users and password tables are not).
   bool clientReadable = true;
+  // Rows belong to one company: COMPANY leads the primary key, so that two
+  // companies may use the same numbers. The users' tables are shared.
+  bool perCompany = true;
 
   const ColumnDef* Find(std::string_view column) const;
 };
@@ -33,6 +37,9 @@ struct TableDef {
 const std::vector<TableDef>& Tables();
 // The table of that name (any case); nullptr when there is none.
 const TableDef* FindTable(std::string_view name);
+// The head table of a program's documents ("DIZO27": BOMTA); nullptr for a
+// program whose documents the server does not keep.
+const TableDef* ProgramHeadTable(std::string_view program);
 // The upper-case names of the tables that client SQL may read.
 std::set<std::string> ClientReadableTables();
 // The CREATE TABLE text of one table.

@@ -57,6 +57,12 @@ vcl::IDispatchPtr CreateServerObject(const vcl::AnsiString& name, const SessionC
   return factory ? factory(context) : nullptr;
 }
 
+ServedClassFactory ServedClasses(const Storage& storage) {
+  return [&storage](const vcl::wire::OpenMessage& open, const std::string& peer) {
+    return CreateServerObject(open.ServerName, {storage, peer, false, open.Ticket});
+  };
+}
+
 std::vector<std::string> ServerClassNames() {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
@@ -71,15 +77,15 @@ void SetHostSessionCheck(HostSessionCheck check) {
   r.hostCheck = std::move(check);
 }
 
-bool HostSessionLoggedIn(const std::string& peerAddress, const std::string& user,
-                         const std::string& company) {
+bool HostSessionLoggedIn(const std::string& ticket, const std::string& user, const std::string& company,
+                         const std::string& database) {
   HostSessionCheck check;
   {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     check = r.hostCheck;
   }
-  return check && check(peerAddress, user, company);
+  return check && !ticket.empty() && check(ticket, user, company, database);
 }
 
 }  // namespace appserver

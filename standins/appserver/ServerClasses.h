@@ -1,6 +1,6 @@
 // The classes the application server serves by name (the class name a
 // client's connection opens, "RAVUN52T.Class1"), and the host-session check
-// that socket logins rely on.
+// (the host's login ticket) that socket logins rely on.
 //
 // The application server ("RAVUN52T.Class1") and the lookup server
 // ("Helvorab.Class1") are always there; another module registers itself from
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/Wire.h"
 #include "platform/rtl/Variant.h"
 #include "standins/appserver/Storage.h"
 
@@ -24,11 +25,20 @@ namespace appserver {
 
 // What a session's object knows of where it runs.
 struct SessionContext {
+  SessionContext(const Storage& storage, std::string peerAddress = {}, bool inProcess = false,
+                 std::string ticket = {})
+      : storage(storage),
+        peerAddress(std::move(peerAddress)),
+        inProcess(inProcess),
+        ticket(std::move(ticket)) {}
+
   const Storage& storage;
   // The client's numeric address over a socket ("127.0.0.1", "::1"); empty
   // in process.
   std::string peerAddress;
   bool inProcess = false;
+  // The host's login ticket the client presented when it opened the session.
+  std::string ticket;
 };
 
 using ServerClassFactory = std::function<vcl::IDispatchPtr(const SessionContext& context)>;
@@ -37,6 +47,12 @@ using ServerClassFactory = std::function<vcl::IDispatchPtr(const SessionContext&
 void RegisterServerClass(const std::string& name, ServerClassFactory factory);
 // A new object of the class, nullptr for a name that is not served.
 vcl::IDispatchPtr CreateServerObject(const vcl::AnsiString& name, const SessionContext& context);
+// The factory of a socket server that serves every registered class of
+// storage: each session's object knows the client's address and the ticket
+// it presented.
+using ServedClassFactory =
+    std::function<vcl::IDispatchPtr(const vcl::wire::OpenMessage& open, const std::string& peerAddress)>;
+ServedClassFactory ServedClasses(const Storage& storage);
 // The registered class names, in registration order.
 std::vector<std::string> ServerClassNames();
 
@@ -46,13 +62,14 @@ struct ServerClassRegistrar {
   }
 };
 
-// Whether a logged-in host session of that user and company exists from the
-// client address. The host's service module installs it; a socket login is
+// Whether ticket is that of a logged-in host session of that user, company
+// and database. The host's service module installs it; a socket login is
 // refused while none is installed.
-using HostSessionCheck =
-    std::function<bool(const std::string& peerAddress, const std::string& user, const std::string& company)>;
+using HostSessionCheck = std::function<bool(const std::string& ticket, const std::string& user,
+                                            const std::string& company, const std::string& database)>;
 void SetHostSessionCheck(HostSessionCheck check);
 // False when no check is installed.
-bool HostSessionLoggedIn(const std::string& peerAddress, const std::string& user, const std::string& company);
+bool HostSessionLoggedIn(const std::string& ticket, const std::string& user, const std::string& company,
+                         const std::string& database);
 
 }  // namespace appserver

@@ -55,11 +55,20 @@ std::string PeerName(const sockaddr_storage& addr) {
 }  // namespace
 
 SocketServer::SocketServer(WireSession::Factory factory, ServerOptions options, Log log)
-    : factory_([f = std::move(factory)](const vcl::AnsiString& name, const std::string&) { return f(name); }),
+    : factory_([f = std::move(factory)](const vcl::wire::OpenMessage& open, const std::string&) {
+        return f(open.ServerName);
+      }),
       options_(std::move(options)),
       log_(std::move(log)) {}
 
 SocketServer::SocketServer(PeerFactory factory, ServerOptions options, Log log)
+    : factory_([f = std::move(factory)](const vcl::wire::OpenMessage& open, const std::string& peer) {
+        return f(open.ServerName, peer);
+      }),
+      options_(std::move(options)),
+      log_(std::move(log)) {}
+
+SocketServer::SocketServer(SessionFactory factory, ServerOptions options, Log log)
     : factory_(std::move(factory)), options_(std::move(options)), log_(std::move(log)) {}
 
 SocketServer::~SocketServer() { Stop(); }
@@ -149,6 +158,14 @@ void SocketServer::AcceptLoop() {
       close(fd);
       continue;
     }
+    int pending = 0;
+    for (const Session& s : sessions_)
+      if (s.address == address && !s.done && !s.loggedIn) ++pending;
+    if (pending >= options_.maxPendingPerAddress) {
+      Write("connection from " + peer + " refused: too many connections of " + address + " not logged in");
+      close(fd);
+      continue;
+    }
     int dupFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (dupFd < 0) {
       Write("connection from " + peer + " refused: " + std::strerror(errno));
@@ -157,9 +174,9 @@ void SocketServer::AcceptLoop() {
     }
     Session& session = sessions_.emplace_back();
     session.id = ++nextId_;
+    session.address = address;
     session.shutdownFd = dupFd;
     WireSocket socket(fd);
-    socket.SetMaxFrameSize(options_.maxFrameSize);
     session.thread = std::thread(
         [this, &session, peer, address](WireSocket s) { Serve(session, std::move(s), peer, address); },
         std::move(socket));
@@ -170,33 +187,20 @@ void SocketServer::Serve(Session& session, WireSocket socket, const std::string&
                          const std::string& address) {
   const std::string name = "session " + std::to_string(session.id);
   Write(name + " started (" + peer + ")");
+  vcl::wire::ServeOptions limits;
+  limits.idleTimeoutMs = options_.idleTimeoutMs;
+  limits.sendTimeoutMs = options_.sendTimeoutMs;
+  limits.maxFrameSize = options_.maxFrameSize;
+  limits.preLoginMaxFrameSize = options_.preLoginMaxFrameSize;
+  limits.firstFrameTimeoutMs = options_.firstFrameTimeoutMs;
   std::string failure;
-  try {
-    WireSession wire(
-        [this, &address](const vcl::AnsiString& serverName) { return factory_(serverName, address); });
-    while (socket.IsOpen()) {
-      std::optional<Variant> request = socket.Receive(options_.idleTimeoutMs);
-      if (!request) break;
-      std::optional<Variant> response = wire.Handle(*request);
-      if (wire.Closed()) break;
-      if (!response) continue;
-      try {
-        socket.Send(*response, options_.sendTimeoutMs);
-      } catch (const ESocketConnectionError& e) {
-        if (!socket.IsOpen()) throw;
-        // The reply could not be encoded (over the limit, an object in it):
-        // the client gets an error instead.
-        socket.Send(vcl::wire::ToVariant(vcl::wire::ErrorMessage{
-                        vcl::wire::IdOf(*response), e.Message, vcl::DISP_E_EXCEPTION, {}}),
-                    options_.sendTimeoutMs);
-      }
-    }
-  } catch (const std::exception& e) {
-    failure = e.what();
-  } catch (...) {
-    failure = "unknown failure";
+  {
+    // The session's object is freed with the connection, before its end is logged.
+    WireSession wire(WireSession::OpenFactory(
+        [this, &address](const vcl::wire::OpenMessage& open) { return factory_(open, address); }));
+    failure =
+        vcl::wire::ServeConnection(std::move(socket), wire, limits, [&session] { session.loggedIn = true; });
   }
-  socket.Close();
   if (failure.empty()) {
     Write(name + " ended");
   } else {

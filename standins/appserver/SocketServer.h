@@ -1,9 +1,12 @@
 // The application server's socket loop: accepts TCP connections and serves
-// each on its own thread through a wire session (platform/db/Wire.h).
+// each on its own thread through a wire session (platform/db/Wire.h,
+// ServeConnection).
 //
 // Every session start, end and failure is one log line. A bad frame (wrong
 // magic or version, over the size limit, a payload that does not parse)
-// ends that session only. Stop stops accepting, lets the calls that are
+// ends that session only. Until its client logs in, a connection must send
+// its first frame soon and only small frames, and one address may hold only
+// a few such connections at once. Stop stops accepting, lets the calls that are
 // running finish and send their replies, then closes every connection.
 #pragma once
 
@@ -25,7 +28,10 @@ struct ServerOptions {
   int idleTimeoutMs = 30 * 60 * 1000;
   int sendTimeoutMs = 60 * 1000;
   std::size_t maxFrameSize = vcl::wire::kDefaultMaxFrameSize;
-  int maxSessions = 256;  // connections over this are refused with a log line
+  std::size_t preLoginMaxFrameSize = vcl::wire::kPreLoginMaxFrameSize;
+  int firstFrameTimeoutMs = vcl::wire::kPreLoginTimeoutMs;
+  int maxSessions = 256;          // connections over this are refused with a log line
+  int maxPendingPerAddress = 64;  // connections of one address not logged in yet
 };
 
 class SocketServer {
@@ -36,11 +42,15 @@ class SocketServer {
   // address ("127.0.0.1", "::1"), so that a module can tie a login to it.
   using PeerFactory =
       std::function<vcl::IDispatchPtr(const vcl::AnsiString& serverName, const std::string& peerAddress)>;
+  // The same, seeing the whole Open message (the login ticket presented).
+  using SessionFactory =
+      std::function<vcl::IDispatchPtr(const vcl::wire::OpenMessage& open, const std::string& peerAddress)>;
 
   // factory makes the object a client opens by name; log receives the lines
   // (stderr when empty).
   SocketServer(vcl::wire::WireSession::Factory factory, ServerOptions options, Log log = {});
   SocketServer(PeerFactory factory, ServerOptions options, Log log = {});
+  SocketServer(SessionFactory factory, ServerOptions options, Log log = {});
   ~SocketServer();
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
@@ -59,7 +69,9 @@ class SocketServer {
  private:
   struct Session {
     int id = 0;
+    std::string address;
     int shutdownFd = -1;  // a duplicate of the socket, to end reading from another thread
+    std::atomic<bool> loggedIn{false};
     std::atomic<bool> done{false};
     std::thread thread;
   };
@@ -70,7 +82,7 @@ class SocketServer {
   void ReapFinished();  // under mutex_
   void Write(const std::string& line);
 
-  PeerFactory factory_;
+  SessionFactory factory_;
   ServerOptions options_;
   Log log_;
   int listenFd_ = -1;

@@ -3,15 +3,23 @@
 //  - at most kMaxSqlLength bytes; exactly one statement;
 //  - "$$" and "<database>.." prefixes mapped to the session's database (a
 //    prefix naming another database is refused); ISNULL(, LEFT( and RIGHT(
-//    become IFNULL(, LEFTSTR( and RIGHTSTR( (keywords in SQLite);
+//    become IFNULL(, LEFTSTR( and RIGHTSTR( (keywords in SQLite); the mapping
+//    never joins characters into a comment;
+//  - the program's tables are read through the session's views: only the
+//    rows of the session's company (and of the rights, settings and schemes
+//    only the session user's own); a write function writes through them
+//    too, so it reaches only its company's rows;
 //  - read functions run read-only; write functions run only INSERT, UPDATE or
 //    DELETE on the tables they own, in one transaction;
 //  - the connection's authorizer allows only the program's and base-data
 //    tables: never ATTACH, PRAGMA, schema changes, transaction control or the
 //    users' tables;
-//  - a condition is checked (closed literals and parentheses, no comments, no
-//    statement separator) and then wrapped in parentheses and AND-ed with the
-//    server's own limits, whose values are bound parameters.
+//  - a condition is checked as it will run, after the mapping (closed
+//    literals and parentheses, no comments, no statement separator), and then
+//    wrapped in parentheses and AND-ed with the server's own limits, whose
+//    values are bound parameters;
+//  - a write runs under a short time limit, since it holds the write lock
+//    that the saves of every other session wait for.
 // A refused statement raises EDatabaseError with a clear text and changes nothing.
 #pragma once
 
@@ -32,6 +40,8 @@ class SqlGuard {
  public:
   static constexpr size_t kMaxSqlLength = 256 * 1024;
   static constexpr size_t kMaxRows = 100000;
+  // Time limit of a client's write statement (milliseconds).
+  static constexpr int kWriteTimeLimitMs = 250;
 
   // The session's database name ("DEMO").
   explicit SqlGuard(std::string database);
@@ -39,10 +49,15 @@ class SqlGuard {
   // "$$TABLE" -> "TABLE", "DEMO..TABLE" -> "TABLE" outside literals, comments
   // and quoted names; another database's prefix raises.
   std::string MapDatabase(std::string_view sql) const;
-  // Refuses a condition that could escape its parentheses.
+  // Refuses a condition that could escape its parentheses, as it stands and
+  // as it runs after the mapping.
   static void CheckCondition(std::string_view condition);
   // "(condition) AND limit", or the limit alone for an empty condition.
   static std::string WrapCondition(std::string_view condition, std::string_view limit);
+
+  // The client text as it runs on a connection scoped to a session: the
+  // mapping, then the program's tables named by the session's views.
+  std::string ScopedText(std::string_view sql) const;
 
   // One read-only statement; its rows (at most kMaxRows, more raises).
   Rows Query(Database& db, std::string_view sql, const std::vector<Variant>& params = {}) const;

@@ -222,6 +222,11 @@ std::int64_t Database::LastInsertRowId() const { return sqlite3_last_insert_rowi
 
 void Database::SetPolicy(AccessPolicy policy) { policy_ = std::move(policy); }
 
+void Database::SetClientScope(std::string company, std::string user) {
+  scopeCompany_ = std::move(company);
+  scopeUser_ = std::move(user);
+}
+
 void Database::StartClock() { deadline_ = timeLimitMs_ > 0 ? NowMs() + timeLimitMs_ : 0; }
 
 int Database::Progress(void* self) {
@@ -236,7 +241,10 @@ int Database::Authorize(void* self, int action, const char* a, const char* b, co
   const AccessPolicy& p = db->policy_;
   if (action == SQLITE_ATTACH || action == SQLITE_DETACH) return SQLITE_DENY;
   if (p.mode == AccessPolicy::Mode::Trusted) return SQLITE_OK;
-  if (dbName && std::string_view(dbName) != "main" && action != SQLITE_FUNCTION && action != SQLITE_SELECT)
+  // Inside the server's own views and triggers (the session's company views).
+  if (trigger) return action == SQLITE_PRAGMA ? SQLITE_DENY : SQLITE_OK;
+  if (dbName && std::string_view(dbName) != "main" && std::string_view(dbName) != "temp" &&
+      action != SQLITE_FUNCTION && action != SQLITE_SELECT)
     return SQLITE_DENY;
   switch (action) {
     case SQLITE_SELECT:

@@ -26,9 +26,11 @@ using vcl::AnsiString;
 using vcl::Variant;
 
 // What a statement may touch. The server's own statements run Trusted;
-// statements made of client text run ReadOnly or Write with the tables they
-// may name. ATTACH, DETACH, PRAGMA, schema changes and transaction control
-// are refused in every mode but Trusted.
+// statements made of client text run ReadOnly or Write with the tables (or
+// the session's views) they may name. ATTACH, DETACH, PRAGMA, schema changes
+// and transaction control are refused in every mode but Trusted. What the
+// server's own views and triggers read and write on a statement's behalf is
+// allowed: clients can create neither.
 struct AccessPolicy {
   enum class Mode { Trusted, ReadOnly, Write };
   Mode mode = Mode::Trusted;
@@ -95,6 +97,15 @@ class Database {
   const AccessPolicy& Policy() const { return policy_; }
   // Time limit for one untrusted statement (milliseconds, 0 = none).
   void SetStatementTimeLimit(int milliseconds) { timeLimitMs_ = milliseconds; }
+  int StatementTimeLimit() const { return timeLimitMs_; }
+
+  // The login whose rows client SQL on this connection may see: the
+  // session's company and user, set once the session is accepted.
+  void SetClientScope(std::string company, std::string user);
+  const std::string& ScopeCompany() const { return scopeCompany_; }
+  const std::string& ScopeUser() const { return scopeUser_; }
+  // The scope the session's views were last made for (kept by their maker).
+  std::string& ScopeViewsMade() { return scopeViewsMade_; }
 
   sqlite3* Handle() const { return db_; }
   [[noreturn]] void RaiseError(std::string_view what) const;
@@ -114,6 +125,7 @@ class Database {
   std::int64_t deadline_ = 0;
   std::shared_ptr<std::mutex> writeLock_;
   bool inTransaction_ = false;
+  std::string scopeCompany_, scopeUser_, scopeViewsMade_;
 };
 
 // A write transaction: BEGIN IMMEDIATE under the file's write lock; rolled

@@ -118,12 +118,9 @@ int main(int argc, char** argv) {
     }
     // Every registered module (the application server, the lookup server,
     // the host's services) on the one port; a session's object knows the
-    // client's address.
-    appserver::SocketServer server(
-        [&storage](const vcl::AnsiString& name, const std::string& peer) -> vcl::IDispatchPtr {
-          return appserver::CreateServerObject(name, {storage, peer, false});
-        },
-        options);
+    // client's address and the login ticket it presented.
+    appserver::SocketServer server(appserver::SocketServer::SessionFactory(appserver::ServedClasses(storage)),
+                                   options);
     server.Start();
     int sig = 0;
     sigwait(&stopSignals, &sig);

@@ -47,6 +47,7 @@ bool TServerLink::Connected() const { return conn_ && conn_->Connected(); }
 
 void TServerLink::Disconnect() {
   loggedIn_ = false;
+  vcl::SetLoginTicket({});  // the plug-in's sessions end with the host's
   if (conn_) {
     try {
       conn_->Close();
@@ -59,9 +60,12 @@ void TServerLink::Disconnect() {
 
 bool TServerLink::Login(const AnsiString& user, const AnsiString& password, const AnsiString& company,
                         const AnsiString& database) {
+  vcl::SetLoginTicket({});
   loggedIn_ = Services().Invoke("Login", {user, password, company, database}).AsInteger() == 0;
   if (loggedIn_) {
     conn_->SetCallTimeout(kCallTimeoutMs);
+    // The plug-in's socket connections present the login's ticket.
+    vcl::SetLoginTicket(Services().Invoke("Ticket").AsString());
     user_ = user;
     company_ = company;
     database_ = database;

@@ -167,6 +167,10 @@ class AppServerEnvironment {
     if (withLookupServer)
       text += std::string("\r\n[HKEY_CLASSES_ROOT\\Helvorab.Class1]\r\n\"InprocServer32\"=\"") +
               DM_INPROCESS_LIBRARY + "\"\r\n";
+#ifdef EXCEL_SERVER_LIBRARY
+    text += std::string("\r\n[HKEY_CLASSES_ROOT\\Excel.Application]\r\n\"InprocServer32\"=\"") +
+            EXCEL_SERVER_LIBRARY + "\"\r\n";
+#endif
     vcl::WriteFileAtomic((root / "registry.reg").string(), text);
   }
   void WriteClientIni(const std::string& address, int port) {

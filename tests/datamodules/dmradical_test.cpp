@@ -285,6 +285,8 @@ TEST_F(DmRadicalTest, TheFlagCountsModuloAThousand) {
 
 TEST_F(DmRadicalTest, TheSettlePassWalksEveryPendingRowAlsoFilteredOnesAndEndsOnTheFirst) {
   env.db->Exec("UPDATE BOMTL SET FLAG = 998 WHERE TL002 = '20240107001' AND TL003 = '0003' AND TL005 = 0");
+  // The demo document is invalid; the server saves only open documents.
+  env.db->Exec("UPDATE BOMTA SET TA007 = 'N' WHERE TA002 = '20240107001'");
   ASSERT_TRUE(dm->ConnectServer());
   ASSERT_TRUE(dm->cdsMain->Locate("TA001;TA002", VarArrayOf({"EC01", "20240107001"}), {}));
   auto* body = dm->cdsBody1;

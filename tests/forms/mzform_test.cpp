@@ -9,6 +9,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/Grids.h"
 #include "tests/forms/FormsFixture.h"
+#include "tests/forms/plugin/frmBaseTest.h"
 
 namespace dizo::test {
 namespace {
@@ -325,26 +326,33 @@ TObject* ResolvePath(TObject* object, const std::vector<AnsiString>& parts) {
   return object;
 }
 
-// Every shipped package parses, belongs to a class of the test window's
-// chain, names only components the window has and sets only texts.
+// Every package the forms ship parses, belongs to a class of one test
+// window's chain, names only components that window has and sets only
+// texts.
 TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
   TFormsWorld world;
-  TWindowPtr window(world.NewWindow());
+  TWindowPtr radical(world.NewWindow());
+  std::unique_ptr<TfrmBaseTest, TWindowDeleter> base(
+      static_cast<TfrmBaseTest*>(CreateForm(TfrmBaseTest::StaticClass(), nullptr)));
+  const std::vector<TfrmRadical*> windows = {radical.get(), base.get()};
   int packages = 0;
   for (const char* language : {"CHS", "CHT", "ENG"})
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(LANGUAGE_PACKAGES_DIR) + language)) {
-      SCOPED_TRACE(entry.path().string());
+    for (const auto& source :
+         std::filesystem::directory_iterator(std::string(FORMS_PACKAGES_DIR) + language)) {
+      const std::filesystem::path shipped =
+          std::filesystem::path(LANGUAGE_PACKAGES_DIR) / language / source.path().filename();
+      SCOPED_TRACE(shipped.string());
       ++packages;
-      IXMLDOMDocumentPtr doc = LangLoadXMLFile(entry.path().string());
+      IXMLDOMDocumentPtr doc = LangLoadXMLFile(shipped.string());
       ASSERT_EQ(doc->parseError()->errorCode(), 0) << doc->parseError()->reason();
       IXMLDOMNodePtr root = doc->documentElement();
       ASSERT_NE(root, nullptr);
-      EXPECT_EQ(root->nodeName(), entry.path().stem().string());
-      bool inChain = false;
-      for (TClass c = window->ClassType(); c != nullptr; c = c->ClassParent())
-        inChain |= c->ClassName() == root->nodeName();
-      EXPECT_TRUE(inChain) << root->nodeName();
+      EXPECT_EQ(root->nodeName(), shipped.stem().string());
+      TfrmRadical* window = nullptr;
+      for (TfrmRadical* w : windows)
+        for (TClass c = w->ClassType(); c != nullptr && window == nullptr; c = c->ClassParent())
+          if (c->ClassName() == root->nodeName()) window = w;
+      ASSERT_NE(window, nullptr) << root->nodeName();
       auto check = [&](TComponent* target, const IXMLDOMNodePtr& element) {
         IXMLDOMNamedNodeMapPtr attributes = element->attributes();
         for (int i = 0; attributes != nullptr && i < attributes->length(); ++i) {
@@ -368,7 +376,7 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
           EXPECT_NE(GetPropInfo(owner, last), nullptr);
         }
       };
-      check(window.get(), root);
+      check(window, root);
       IXMLDOMNodeListPtr children = root->childNodes();
       for (int i = 0; i < children->length(); ++i) {
         IXMLDOMNodePtr child = children->item(i);
@@ -380,7 +388,7 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
         if (component != nullptr) check(component, child);
       }
     }
-  EXPECT_EQ(packages, 9);
+  EXPECT_EQ(packages, 12);
 }
 
 }  // namespace

@@ -23,10 +23,8 @@ class StandAloneTest : public ::testing::Test {
     appserver::ServerOptions options;
     options.port = 0;
     server_ = std::make_unique<appserver::SocketServer>(
-        [this](const AnsiString& name, const std::string& peer) -> IDispatchPtr {
-          return appserver::CreateServerObject(name, {*storage_, peer, false});
-        },
-        options, [](const std::string&) {});
+        appserver::SocketServer::SessionFactory(appserver::ServedClasses(*storage_)), options,
+        [](const std::string&) {});
     server_->Start();
     WriteRegistry(true);
     WriteFileAtomic("C:\\Erp\\ZaradaC.ini", "[Server Information]\r\nComputerName=localhost\r\nServerPort=" +

@@ -7,14 +7,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "kernel/knlLog.h"
+#include "localisation/LangCommon.h"
 #include "localisation/Language_Convert.h"
 #include "platform/rtl/Collection.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Definitions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ListView.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/MzLookup.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TreeView.h"
 #include "tests/kernel/ConfigFixture.h"
@@ -59,6 +64,23 @@ VCL_PUBLISHED(TTestDBEdit) {
   Prop("Text", &TTestDBEdit::Text);
   Prop("DataField", &TTestDBEdit::DataField);
   Prop("Hint", &TTestDBEdit::Hint);
+}
+
+// A list whose lines cannot be replaced, on a component that lists it.
+class TRefusingList : public TStringList {
+ public:
+  void Put(int, const AnsiString&) override { throw Exception("the lines are fixed"); }
+};
+class TTestFixedList : public TComponent {
+  VCL_CLASS(TTestFixedList, TComponent)
+  explicit TTestFixedList(TComponent* owner) : TComponent(owner) { Items.Add("fixed"); }
+  TRefusingList Items;
+  AnsiString Hint;
+};
+VCL_IMPLEMENT_CLASS(TTestFixedList)
+VCL_PUBLISHED(TTestFixedList) {
+  Prop("Items", [](TTestFixedList& l) { return static_cast<TStrings*>(&l.Items); });
+  Prop("Hint", &TTestFixedList::Hint);
 }
 
 // A dataset-like component: its texts are commands, not captions.
@@ -283,6 +305,44 @@ TEST_F(LanguageControllerTest, PropertyPathsOnAForm) {
   // The grid package's combo box keeps its selection too.
   EXPECT_EQ(wwCombo->Items.Strings(1), "急");
   EXPECT_EQ(wwCombo->ItemIndex, 0);
+}
+
+TEST_F(LanguageControllerTest, LookupButtonHintsAndNavigatorHintsAreTexts) {
+  auto* lookup = Make<TMzBtnDBCombo>("cboTA001");
+  auto* navigator = Make<TDBNavigator>("navFoot");
+  ReadForm(
+      "<TfrmLang><cboTA001 ButtonHint=\"查询单别\" DataField=\"TA002\"/>"
+      "<navFoot Hints_1=\"上一笔\" Hints_2=\"下一笔\" Hints_99999=\"far\"/></TfrmLang>");
+  EXPECT_EQ(lookup->ButtonHint(), "查询单别");
+  EXPECT_EQ(lookup->Button()->Hint(), "查询单别");
+  EXPECT_EQ(LangGetStrProp(lookup, "DataField"), "");
+  ASSERT_EQ(navigator->Hints()->Count(), 3);  // grown to the line, the far line refused
+  EXPECT_EQ(navigator->Hints()->Strings(1), "上一笔");
+  EXPECT_EQ(navigator->Hints()->Strings(2), "下一笔");
+  EXPECT_EQ(navigator->Buttons(nbPrior)->Hint(), "上一笔");
+  EXPECT_EQ(navigator->Buttons(nbNext)->Hint(), "下一笔");
+}
+
+TEST_F(LanguageControllerTest, ARefusedLineIsLoggedAndTheNextAttributeApplied) {
+  auto* fixed = Make<TTestFixedList>("lstFixed");
+  const AnsiString log = AlertLogFileName(LogFolder(), "LanguageController", "D", Now());
+  DeleteFile(log);
+  ReadForm("<TfrmLang><lstFixed Items_0=\"changed\" Hint=\"still set\"/></TfrmLang>");
+  EXPECT_EQ(fixed->Items.Strings(0), "fixed");
+  EXPECT_EQ(fixed->Hint, "still set");
+  ASSERT_TRUE(FileExists(log));
+  const AnsiString text = ReadFileBytes(log);
+  EXPECT_NE(text.find("lstFixed: line 0 refused: the lines are fixed"), AnsiString::npos) << text;
+}
+
+TEST_F(LanguageControllerTest, AMessageThatCannotBeReadIsLoggedAndGivesTheDefault) {
+  const AnsiString log = AlertLogFileName(LogFolder(), "LanguageController", "D", Now());
+  DeleteFile(log);
+  EXPECT_EQ(GetLangMessage(dtClient, "..\\TdmRadical", "sCreator", "default"), "default");
+  ASSERT_TRUE(FileExists(log));
+  const AnsiString text = ReadFileBytes(log);
+  EXPECT_NE(text.find("..\\TdmRadical: message sCreator: Invalid language package name"), AnsiString::npos)
+      << text;
 }
 
 TEST_F(LanguageControllerTest, ListViewColumnsAndItemsAndTreeNodesInOverallOrder) {

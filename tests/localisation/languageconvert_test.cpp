@@ -6,10 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
 #include "kernel/knlLog.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/kernel/ConfigFixture.h"
 
@@ -96,6 +102,122 @@ TEST_F(LanguageConvertTest, KnownPairsOfTheGeneratedTable) {
   };
   for (const auto& c : big5ToGB) EXPECT_EQ(ConvertBIG5ToGB(c.gb), c.big5) << c.gb;
   EXPECT_TRUE(driver.Records.empty());
+}
+
+TEST_F(LanguageConvertTest, CharactersWhoseFirstTraditionalFormIsNotBig5) {
+  InstallGeneratedTable();
+  struct Case {
+    const char* gb;
+    const char* big5;
+  };
+  const Case cases[] = {
+      {"\xC6\xF4", "\xB1\xD2"},  // 启: 啟, not 啓
+      {"\xB9\xB3", "\xB9\x5F"},  // 钩: 鉤, not 鈎
+      {"\xB2\xA7", "\xB2\xDA"},  // 钵: 缽
+      {"\xCA\xFA", "\xBD\xDD"},  // 竖: 豎
+      {"\xD4\xCD", "\xC1\xDF"},  // 酝: 醞
+      {"\xC8\xFE", "\xB0\xD1"},  // 叁: 參, a variant of our own
+      {"\xA1\xDC", "\xA1\xD8"},  // ≤: ≦, the Big5 form of the sign
+      {"\xC3\xB8", "?"},         // 酶 has no Big5 form
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConvertGBToBIG5(c.gb), c.big5) << c.gb;
+}
+
+TEST_F(LanguageConvertTest, GB2312RoundTripThroughBig5KeepsEveryCharacterBig5Holds) {
+  InstallGeneratedTable();
+  // Every character of the GB2312 symbol and character rows that the table
+  // gives a Big5 form comes back, unless another GB character shares that
+  // form (后 and 後 are both 後 in Big5; the simplified one comes back), or
+  // it is a rarer variant whose Big5 form has its own simplified form.
+  // The generated lines name their GB code: "GBB0A1=$B0DA".
+  const std::map<AnsiString, AnsiString> variantsBack = {
+      {"\xE2\xC5", "\xD3\xE0"},  // 馀: 餘, back as 余
+      {"\xE4\xC9", "\xC9\xF2"},  // 渖: 瀋, back as 沈
+      {"\xEF\xF1", "\xD6\xD3"},  // 锺: 鍾, back as 钟
+  };
+  std::set<AnsiString> tableless;
+  std::istringstream file(ReadFileBytes(LANGUAGE_TABLE_FILE));
+  for (std::string line; std::getline(file, line);)
+    if (line.size() == 13 && line.compare(0, 2, "GB") == 0 && line.compare(6, 6, "=$0000") == 0)
+      tableless.insert(line.substr(2, 4));
+  ASSERT_GT(tableless.size(), 500u);
+  int held = 0, shared = 0;
+  for (unsigned lead = 0xA1; lead <= 0xF7; ++lead) {
+    if (lead >= 0xAA && lead <= 0xAF) continue;
+    for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+      if (tableless.count(IntToHex(int(lead << 8 | trail), 4))) continue;
+      const AnsiString gb{char(lead), char(trail)};
+      const AnsiString big5 = ConvertGBToBIG5(gb);
+      ++held;
+      const AnsiString back = ConvertBIG5ToGB(big5);
+      if (back == gb) continue;
+      if (auto it = variantsBack.find(gb); it != variantsBack.end()) {
+        EXPECT_EQ(back, it->second);
+        continue;
+      }
+      ++shared;
+      EXPECT_EQ(ConvertGBToBIG5(back), big5) << "GB " << std::hex << (lead << 8 | trail) << " lost";
+    }
+  }
+  EXPECT_GT(held, 6900);
+  EXPECT_LT(shared, held / 50);
+  EXPECT_TRUE(driver.Records.empty());
+}
+
+TEST_F(LanguageConvertTest, LongTextsConvertAsTheirStepsDo) {
+  InstallGeneratedTable();
+  // Long texts take the wide path; each step (a byte, a pair) converted
+  // alone gives the same bytes. The text mixes ASCII, runs of GB2312 and
+  // Big5 pairs, symbol rows, GBK areas, low Big5 trails, the euro sign, a
+  // lead before 0x7F or 0xFF, bytes 0x80-0xA0 and the GB user rows.
+  std::mt19937 random(950);
+  auto byte = [&random](int low, int high) {
+    return char(std::uniform_int_distribution<int>(low, high)(random));
+  };
+  AnsiString text;
+  while (text.size() < 200000) {
+    const int kind = std::uniform_int_distribution<int>(0, 9)(random);
+    const int count = std::uniform_int_distribution<int>(1, kind < 5 ? 20 : 3)(random);
+    for (int k = 0; k < count; ++k) {
+      if (kind < 3)
+        text += {byte(0xB0, 0xF7), byte(0xA1, 0xFE)};
+      else if (kind == 3)
+        text += {byte(0xA1, 0xA9), byte(0xA1, 0xFF)};
+      else if (kind == 4)
+        text += byte(0x20, 0x7E);
+      else if (kind == 5)
+        text += {byte(0x81, 0xFE), byte(0x40, 0x7E)};
+      else if (kind == 6)
+        text += "\x80";
+      else if (kind == 7)
+        text += {byte(0x81, 0xFE), '\x7F'};
+      else if (kind == 8)
+        text += {byte(0xA1, 0xFE), byte(0x80, 0xA0)};
+      else
+        text += {byte(0xF8, 0xFE), byte(0xA1, 0xFE)};
+    }
+  }
+  text += "\xB0";  // a lead at the very end
+  for (const bool fromGB : {true, false}) {
+    const auto convert = fromGB ? ConvertGBToBIG5 : ConvertBIG5ToGB;
+    AnsiString expected;
+    for (size_t i = 0; i < text.size();) {
+      const AnsiString rest = text.substr(i, 2);
+      const bool pair =
+          !(fromGB && rest[0] == '\x80') && (fromGB ? IsGBDoubleByte(rest) : IsBIG5DoubleByte(rest));
+      expected += convert(text.substr(i, pair ? 2 : 1));
+      i += pair ? 2 : 1;
+    }
+    const AnsiString result = convert(text);
+    ASSERT_EQ(result.size(), expected.size()) << fromGB;
+    EXPECT_TRUE(result == expected) << fromGB;
+  }
+  // Euro signs make the GB to Big5 result longer than its input.
+  const AnsiString euros = AnsiString(5000, '\x80') + "\xB9\xFA" + AnsiString(100, 'a');
+  const AnsiString big5 = ConvertGBToBIG5(euros);
+  ASSERT_EQ(big5.size(), 10000u + 2 + 100);
+  EXPECT_EQ(big5.substr(9998, 4), "\xA3\xE1\xB0\xEA");
+  EXPECT_EQ(ConvertBIG5ToGB(big5), euros);
 }
 
 TEST_F(LanguageConvertTest, EntriesArePlacedByTheirPositionAmongTakenLines) {

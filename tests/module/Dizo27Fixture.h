@@ -113,6 +113,10 @@ class Dizo27Fixture : public ::testing::Test {
     for (const char* progId : {"RAVUN52T.Class1", "Helvorab.Class1"})
       reg += std::string("[HKEY_CLASSES_ROOT\\") + progId + "]\r\n\"InprocServer32\"=\"" + APPSERVER_MODULE +
              "\"\r\n\r\n";
+#ifdef EXCEL_SERVER_LIBRARY
+    reg += std::string("[HKEY_CLASSES_ROOT\\Excel.Application]\r\n\"InprocServer32\"=\"") +
+           EXCEL_SERVER_LIBRARY + "\"\r\n\r\n";
+#endif
     WriteFileAtomic((root / "registry.reg").string(), reg);
     ForceDirectories("C:\\Erp");
     WriteFileAtomic("C:\\Erp\\ZaradaC.ini",

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include "platform/db/DataPacket.h"
 #include "platform/db/RemoteServer.h"
@@ -177,6 +179,8 @@ struct TResolver {
   int maxErrors;
   std::vector<TUpdateError> errors;
   bool stop = false;
+  // Each statement text is prepared once per apply, not once per row.
+  std::map<AnsiString, std::unique_ptr<TStatement>> statements{};
 
   void Fail(const TDeltaRow& row, int code, const AnsiString& message) {
     errors.push_back({row.Position, row.Kind == dkUnchanged ? Byte(ukModify) : row.Kind, code, message});
@@ -185,11 +189,20 @@ struct TResolver {
 
   void Exec(const TDeltaRow& row, const AnsiString& sql,
             const std::vector<std::pair<Variant, const TColumn*>>& args, bool needOne) {
-    TStatement st(db, sql);
-    for (std::size_t i = 0; i < args.size(); ++i)
-      Bind(db, st.Get(), int(i) + 1, args[i].first, args[i].second);
-    int rc = sqlite3_step(st.Get());
-    if (rc != SQLITE_DONE) return Fail(row, sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    auto& prepared = statements[sql];
+    if (!prepared) prepared = std::make_unique<TStatement>(db, sql);
+    sqlite3_stmt* st = prepared->Get();
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    for (std::size_t i = 0; i < args.size(); ++i) Bind(db, st, int(i) + 1, args[i].first, args[i].second);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+      const int code = sqlite3_extended_errcode(db);
+      const AnsiString message = sqlite3_errmsg(db);
+      sqlite3_reset(st);
+      return Fail(row, code, message);
+    }
+    sqlite3_reset(st);
     if (needOne && sqlite3_changes(db) != 1)
       return Fail(row, 1, "Record not found or changed by another user");
   }

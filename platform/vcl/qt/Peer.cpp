@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,10 +15,12 @@
 #include <QRegion>
 #include <QStyleOptionMenuItem>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/qt/CanvasDevice.h"
 #include "platform/vcl/qt/MenuPopup.h"
@@ -168,7 +171,26 @@ class TControlWidget : public QWidget {
       e->accept();
       return true;
     }
+    if (e->type() == QEvent::ToolTip) return ShowHint(static_cast<QHelpEvent*>(e));
     return QWidget::event(e);
+  }
+  // The control's hint as CM_HINTSHOW gives it (per cell in a grid); the
+  // pointer may move within its rectangle before it is asked again.
+  bool ShowHint(QHelpEvent* e) {
+    TWinControl* c = peer_->Control();
+    bool allowed = c->ShowHint() || (c->ParentShowHint() && Application->ShowHint);
+    THintInfo info;
+    bool show = false;
+    Guarded(c, [&] { show = allowed && GetControlHint(c, Point(e->pos().x(), e->pos().y()), info); });
+    if (!show || !ControlExists(c)) {
+      QToolTip::hideText();
+      return true;
+    }
+    TPoint origin = c->ClientOrigin();
+    QPoint at = mapToGlobal(QPoint(info.HintPos.x - origin.x, info.HintPos.y - origin.y));
+    QRect area(info.CursorRect.Left, info.CursorRect.Top, info.CursorRect.Width(), info.CursorRect.Height());
+    QToolTip::showText(at, ToQString(info.HintStr, c->Font()->CodePage()), this, area);
+    return true;
   }
   void paintEvent(QPaintEvent*) override {
     TWinControl* c = peer_->Control();
@@ -455,6 +477,17 @@ std::unique_ptr<TPeer> CreatePeer(TWinControl* control, const TCreateParams& par
                         : nullptr;
   auto peer = std::make_unique<TPeer>(control, nullptr, nullptr);
   auto* w = new TControlWidget(peer.get(), parent);
+  if (parent == nullptr && (params.Style & WS_POPUP) != 0) {
+    // A floating pop-up: placed in screen coordinates, over the forms.
+    Qt::WindowFlags flags = Qt::FramelessWindowHint;
+    flags |= (params.ExStyle & WS_EX_TOOLWINDOW) != 0 ? Qt::Tool : Qt::Popup;
+    if ((params.ExStyle & WS_EX_TOPMOST) != 0) flags |= Qt::WindowStaysOnTopHint;
+    w->setWindowFlags(flags);
+    if ((params.ExStyle & WS_EX_NOACTIVATE) != 0) {
+      w->setAttribute(Qt::WA_ShowWithoutActivating);
+      w->setFocusPolicy(Qt::NoFocus);
+    }
+  }
   peer->Bind(w, w);
   // The parent's frame stays above its new child.
   if (parent != nullptr) control->Parent()->Peer()->SyncFrame();

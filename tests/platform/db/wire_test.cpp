@@ -161,10 +161,15 @@ TEST(WireFrameTest, GarbageNeverCrashes) {
 }
 
 TEST(WireMessageTest, EveryKindRoundTrips) {
-  const OpenMessage open = ParseOpen(ToVariant(OpenMessage{1, "RAVUN52T.Class1", true}));
+  const OpenMessage open = ParseOpen(ToVariant(OpenMessage{1, "RAVUN52T.Class1", true, {}}));
   EXPECT_EQ(open.Id, 1);
   EXPECT_EQ(open.ServerName, "RAVUN52T.Class1");
   EXPECT_TRUE(open.SupportCallbacks);
+  EXPECT_EQ(open.Ticket, "");
+  EXPECT_EQ(ToVariant(OpenMessage{1, "X", false, {}}).ElementCount(), 4);  // as an older peer sends it
+  EXPECT_EQ(ParseOpen(ToVariant(OpenMessage{1, "X", false, "f00d"})).Ticket, "f00d");
+  EXPECT_THROW(ParseOpen(VarArrayOf({1, 1, "X", false, 7})), ESocketConnectionError);  // a ticket is text
+  EXPECT_THROW(ParseOpen(VarArrayOf({1, 1, "X", false, "t", "more"})), ESocketConnectionError);
 
   const ReplyMessage reply = ParseReply(ToVariant(ReplyMessage{2, Variant("ok"), {Variant(), Variant(5)}}));
   EXPECT_EQ(reply.Id, 2);
@@ -252,11 +257,11 @@ TEST(WireSessionTest, OpensCallsAndWritesBack) {
   EXPECT_EQ(KindOf(*r), MessageKind::Error);
   EXPECT_EQ(ParseError(*r).Message, "No session is open");
 
-  r = session.Handle(ToVariant(OpenMessage{2, "No.Such", false}));
+  r = session.Handle(ToVariant(OpenMessage{2, "No.Such", false, {}}));
   ASSERT_TRUE(r);
   EXPECT_EQ(ParseError(*r).Message, "The application server does not serve 'No.Such'");
 
-  r = session.Handle(ToVariant(OpenMessage{3, "Fake.Module", false}));
+  r = session.Handle(ToVariant(OpenMessage{3, "Fake.Module", false, {}}));
   ASSERT_TRUE(r);
   EXPECT_EQ(KindOf(*r), MessageKind::Reply);
   EXPECT_EQ(IdOf(*r), 3);
@@ -352,7 +357,7 @@ TEST(WireSocketTest, ServeConnectionAnswersUntilClose) {
   WireSession session(MakeModule);
   std::thread server([&] { ServeConnection(std::move(pair.B), session, 5000); });
   WireSocket& client = pair.A;
-  client.Send(ToVariant(OpenMessage{1, "Fake.Module", false}), 1000);
+  client.Send(ToVariant(OpenMessage{1, "Fake.Module", false, {}}), 1000);
   EXPECT_EQ(KindOf(*client.Receive(5000)), MessageKind::Reply);
   client.Send(ToVariant(CallMessage{2, "Echo", DISPATCH_METHOD, {Variant("hi")}, {false}}), 1000);
   EXPECT_EQ(ParseReply(*client.Receive(5000)).Result.AsString(), "hi");

@@ -321,6 +321,31 @@ TEST(VariantStream, SizesAreCheckedAgainstLimitsAndInput) {
   }
 }
 
+TEST(VariantStream, TheMemoryOfTheDecodedValueIsBounded) {
+  // 1,000 empty elements take one byte each in the input and a Variant each
+  // when decoded; a text takes its bytes.
+  const std::string empties = std::string("\x80\x0C\x01\x00\xE8\x07", 6) + std::string(1000, '\0');
+  const std::string text = "\x21\xE8\x07" + std::string(1000, 'x');
+  struct Case {
+    const std::string* body;
+    std::size_t maxMemory;
+    bool refused;
+  } cases[] = {{&empties, 1000 * sizeof(Variant) + 1024, false},
+               {&empties, 1000 * sizeof(Variant) - 1, true},
+               {&text, 1000, false},
+               {&text, 999, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.body->size()) + " bytes, " + std::to_string(c.maxMemory));
+    VariantStreamLimits limits;
+    limits.MaxMemory = c.maxMemory;
+    const std::string fault = FaultOf(kHeader + *c.body, limits);
+    if (c.refused)
+      EXPECT_NE(fault.find("would take more than"), std::string::npos) << fault;
+    else
+      EXPECT_EQ(fault, "") << fault;
+  }
+}
+
 TEST(VariantStream, HeaderIsChecked) {
   EXPECT_EQ(FaultOf(""), "Variant stream: not a variant stream at byte 0");
   EXPECT_EQ(FaultOf("XV\x01\x01"), "Variant stream: not a variant stream at byte 0");

@@ -331,5 +331,22 @@ TEST(Grids, ScreenshotOfChineseCellsWithAColouredRow) {
   form->Free();
 }
 
+TEST(Grids, TabStopsPerColumnAreSkippedAndMoveWithTheirColumn) {
+  GridForm f;
+  TQtyGrid* g = f.grid;
+  g->SetOptions(g->Options() - TGridOptions{goEditing});
+  EXPECT_TRUE(g->TabStops(2)) << "on by default";
+  g->SetTabStops(2, false);
+  EXPECT_THROW(g->SetTabStops(9, false), EInvalidGridOperation);
+  g->FocusCell(1, 1);
+  SendKey(f.form, VK_TAB);
+  EXPECT_EQ(g->Col(), 3);
+  SendKey(f.form, VK_TAB, {ssShift});
+  EXPECT_EQ(g->Col(), 1);
+  g->MoveColumn(2, 3);
+  EXPECT_TRUE(g->TabStops(2));
+  EXPECT_FALSE(g->TabStops(3));
+}
+
 }  // namespace
 }  // namespace vcl

@@ -24,9 +24,8 @@ using namespace vcl;
 
 struct AnyHost {
   AnyHost() {
-    SetHostSessionCheck([](const std::string&, const std::string&, const std::string& company) {
-      return company == kDemoCompany;
-    });
+    SetHostSessionCheck([](const std::string&, const std::string&, const std::string& company,
+                           const std::string&) { return company == kDemoCompany; });
   }
   ~AnyHost() { SetHostSessionCheck({}); }
 };

@@ -38,24 +38,31 @@ TEST(PermissionBits, FromTheCommandPositionsOfTheRightsText) {
   }
 }
 
-TEST(HostSessionsTest, CountsLoginsPerAddressAndIdentity) {
+TEST(HostSessionsTest, TicketsAreRandomAndBindOneLogin) {
   HostSessions s;
-  EXPECT_FALSE(s.Accepts("127.0.0.1", "admin", "01", "DEMO"));
-  s.Remember("127.0.0.1", "admin", "01", "DEMO");
-  s.Remember("127.0.0.1", "admin", "01", "DEMO");
-  EXPECT_TRUE(s.Accepts("127.0.0.1", "admin", "01", "DEMO"));
-  EXPECT_FALSE(s.Accepts("127.0.0.2", "admin", "01", "DEMO"));
-  EXPECT_FALSE(s.Accepts("127.0.0.1", "wangxm", "01", "DEMO"));
-  EXPECT_FALSE(s.Accepts("127.0.0.1", "admin", "02", "DEMO"));
-  EXPECT_FALSE(s.Accepts("127.0.0.1", "admin", "01", "OTHER"));
-  EXPECT_FALSE(s.Accepts("", "", "", ""));
-  EXPECT_TRUE(s.Accepts("127.0.0.1", "admin", "01"));  // any database of the company
-  EXPECT_FALSE(s.Accepts("127.0.0.1", "admin", "02"));
-  s.Forget("127.0.0.1", "admin", "01", "DEMO");
-  EXPECT_TRUE(s.Accepts("127.0.0.1", "admin", "01", "DEMO"));  // the second session is still open
-  s.Forget("127.0.0.1", "admin", "01", "DEMO");
-  EXPECT_FALSE(s.Accepts("127.0.0.1", "admin", "01", "DEMO"));
-  s.Forget("127.0.0.1", "admin", "01", "DEMO");  // one too many is harmless
+  const std::string t1 = s.Issue("admin", "01", "DEMO");
+  const std::string t2 = s.Issue("admin", "01", "DEMO");
+  EXPECT_EQ(t1.size(), 64u);
+  EXPECT_EQ(t1.find_first_not_of("0123456789abcdef"), std::string::npos) << t1;
+  EXPECT_NE(t1, t2);
+  EXPECT_TRUE(s.Holds(t1, "admin", "01", "DEMO"));
+  EXPECT_TRUE(s.Holds(t2, "admin", "01", "DEMO"));
+  const struct {
+    std::string ticket;
+    const char *user, *company, *database;
+  } refused[] = {{t1, "wangxm", "01", "DEMO"},      {t1, "admin", "02", "DEMO"},
+                 {t1, "admin", "01", "OTHER"},      {t1, "ADMIN", "01", "DEMO"},
+                 {"", "admin", "01", "DEMO"},       {t1.substr(0, 63), "admin", "01", "DEMO"},
+                 {t1 + "0", "admin", "01", "DEMO"}, {"127.0.0.1", "admin", "01", "DEMO"}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.ticket + " " + r.user + "@" + r.company + "/" + r.database);
+    EXPECT_FALSE(s.Holds(r.ticket, r.user, r.company, r.database));
+  }
+  s.Revoke(t1);
+  EXPECT_FALSE(s.Holds(t1, "admin", "01", "DEMO"));
+  EXPECT_TRUE(s.Holds(t2, "admin", "01", "DEMO"));  // the second session is still open
+  s.Revoke(t1);                                     // once too often is harmless
+  s.Revoke(t2);
   EXPECT_EQ(s.Count(), 0);
 }
 
@@ -124,19 +131,23 @@ TEST_F(HostServicesModuleTest, LoginDecidesAndNothingIsServedBefore) {
   EXPECT_EQ(host.Invoke("UserName").AsString(), "王小明");
 }
 
-TEST_F(HostServicesModuleTest, AcceptedLoginIsRememberedWhileTheSessionLasts) {
+TEST_F(HostServicesModuleTest, AcceptedLoginHoldsATicketWhileTheSessionLasts) {
   {
     auto conn = Connect();
     OleObject host = conn->AppServer();
+    EXPECT_THROW(host.Invoke("Ticket"), Exception);  // no login, no ticket
     ASSERT_EQ(host.Invoke("Login", {"admin", "admin", "01", "DEMO"}).AsInteger(), kLoginAccepted);
-    EXPECT_TRUE(sessions_.Accepts("127.0.0.1", "admin", "01", "DEMO"));
-    EXPECT_FALSE(sessions_.Accepts("127.0.0.1", "wangxm", "01", "DEMO"));
+    const std::string admin = host.Invoke("Ticket").AsString();
+    EXPECT_TRUE(sessions_.Holds(admin, "admin", "01", "DEMO"));
+    EXPECT_FALSE(sessions_.Holds(admin, "wangxm", "01", "DEMO"));
     // A new login replaces the old one, also when it fails.
     ASSERT_EQ(host.Invoke("Login", {"wangxm", "1234", "01", "DEMO"}).AsInteger(), kLoginAccepted);
-    EXPECT_FALSE(sessions_.Accepts("127.0.0.1", "admin", "01", "DEMO"));
-    EXPECT_TRUE(sessions_.Accepts("127.0.0.1", "wangxm", "01", "DEMO"));
+    const std::string wang = host.Invoke("Ticket").AsString();
+    EXPECT_NE(wang, admin);
+    EXPECT_FALSE(sessions_.Holds(admin, "admin", "01", "DEMO"));
+    EXPECT_TRUE(sessions_.Holds(wang, "wangxm", "01", "DEMO"));
     EXPECT_EQ(host.Invoke("Login", {"wangxm", "bad", "01", "DEMO"}).AsInteger(), kLoginRejected);
-    EXPECT_FALSE(sessions_.Accepts("127.0.0.1", "wangxm", "01", "DEMO"));
+    EXPECT_FALSE(sessions_.Holds(wang, "wangxm", "01", "DEMO"));
     ASSERT_EQ(host.Invoke("Login", {"admin", "admin", "01", "DEMO"}).AsInteger(), kLoginAccepted);
     conn->Close();
   }
@@ -223,25 +234,38 @@ TEST_F(HostServicesModuleTest, ServicesAnswerFromTheCompanyDatabaseWithReference
 namespace appserver {
 namespace {
 
-TEST(HostServicesRegistration, TheServedClassVouchesForThePluginsConnectFromTheSameAddress) {
+TEST(HostServicesRegistration, ThePluginsConnectNeedsTheTicketOfTheHostsLogin) {
   testing::DemoDatabase demo;
   IDispatchPtr object = CreateServerObject(kHostServicesProgID, {demo.storage(), "127.0.0.2", false});
   ASSERT_NE(object, nullptr);
   OleObject host(object);
-  EXPECT_FALSE(HostSessionLoggedIn("127.0.0.2", "admin", "01"));
   ASSERT_EQ(host.Invoke("Login", {"admin", "admin", "01", "DEMO"}).AsInteger(), kLoginAccepted);
-  EXPECT_TRUE(HostSessionLoggedIn("127.0.0.2", "admin", "01"));
-  EXPECT_FALSE(HostSessionLoggedIn("127.0.0.3", "admin", "01"));
-  EXPECT_FALSE(HostSessionLoggedIn("127.0.0.2", "wangxm", "01"));
-  // The plug-in's module from the same address is accepted, from another not.
-  auto login = VarArrayOf({"DIZO27", "admin", "01", "DEMO", "True", "False"});
-  OleObject same = NewAutoObject<RemoteDataModule>(SessionContext{demo.storage(), "127.0.0.2", false});
-  EXPECT_EQ(same.Invoke("Connect", {login}).AsInteger(), kConnectAccepted);
-  OleObject other = NewAutoObject<RemoteDataModule>(SessionContext{demo.storage(), "127.0.0.3", false});
-  EXPECT_EQ(other.Invoke("Connect", {login}).AsInteger(), kConnectRejected);
+  const std::string ticket = host.Invoke("Ticket").AsString();
+  EXPECT_TRUE(HostSessionLoggedIn(ticket, "admin", "01", "DEMO"));
+  EXPECT_FALSE(HostSessionLoggedIn(ticket, "wangxm", "01", "DEMO"));
+  EXPECT_FALSE(HostSessionLoggedIn("", "admin", "01", "DEMO"));
+  // The plug-in's module with the ticket is accepted, from the same address without it not.
+  auto login = VarArrayOf({kProgramId, "admin", "01", "DEMO", "True", "False"});
+  OleObject with =
+      NewAutoObject<RemoteDataModule>(SessionContext{demo.storage(), "127.0.0.9", false, ticket});
+  EXPECT_EQ(with.Invoke("Connect", {login}).AsInteger(), kConnectAccepted);
+  EXPECT_EQ(with.Invoke("WhatIs", {"SQLTYPE"}).AsInteger(), 1);
+  OleObject without = NewAutoObject<RemoteDataModule>(SessionContext{demo.storage(), "127.0.0.2", false});
+  EXPECT_EQ(without.Invoke("Connect", {login}).AsInteger(), kConnectRejected);
+  OleObject wrong =
+      NewAutoObject<RemoteDataModule>(SessionContext{demo.storage(), "127.0.0.2", false, "f00d"});
+  EXPECT_EQ(wrong.Invoke("Connect", {login}).AsInteger(), kConnectRejected);
+  // Another user's Connect with the admin's ticket is refused.
+  EXPECT_EQ(NewAutoObject<RemoteDataModule>(SessionContext{demo.storage(), "127.0.0.2", false, ticket})
+                .Invoke("Connect", {VarArrayOf({kProgramId, "wangxm", "01", "DEMO", "True", "False"})})
+                .AsInteger(),
+            kConnectRejected);
+  // The host logs out: the ticket is gone and the plug-in's session ends.
   host = OleObject();
   object.reset();
-  EXPECT_FALSE(HostSessionLoggedIn("127.0.0.2", "admin", "01"));
+  EXPECT_FALSE(HostSessionLoggedIn(ticket, "admin", "01", "DEMO"));
+  EXPECT_THROW(with.Invoke("WhatIs", {"SQLTYPE"}), Exception);
+  EXPECT_THROW(with.Invoke("SvrData"), Exception);
 }
 
 }  // namespace

@@ -22,93 +22,31 @@
 #include "standins/appserver/SocketServer.h"
 #include "standins/appserver/SqlGuard.h"
 #include "tests/standins/appserver/DemoDatabase.h"
+#include "tests/standins/appserver/ProviderClient.h"
 
 namespace appserver {
 namespace {
 
 using namespace vcl;
 
-Variant Login(const char* user) {
-  return VarArrayOf({"DIZO27", user, kDemoCompany, kDemoDatabase, "True", "False"});
-}
-
-// The host vouches for every demo login from loopback.
-struct LoopbackHost {
-  LoopbackHost() {
-    SetHostSessionCheck([](const std::string& address, const std::string&, const std::string& company) {
-      return (address == "127.0.0.1" || address == "::1") && company == kDemoCompany;
-    });
-  }
-  ~LoopbackHost() { SetHostSessionCheck({}); }
-};
-
-// One client: a connection and the four nested datasets of the change order.
-struct Client {
-  TComponent owner{nullptr};
-  TCustomRemoteServer* conn = nullptr;
-  TClientDataSet* head = new TClientDataSet(&owner);
-  TClientDataSet* body = new TClientDataSet(&owner);
-  TClientDataSet* foot = new TClientDataSet(&owner);
-  TClientDataSet* hand = new TClientDataSet(&owner);
-
-  OleObject Server() { return conn->AppServer(); }
-  void Open(int packet = 5) {
-    head->ProviderName = "pvdMain";
-    head->SetRemoteServer(conn);
-    head->PacketRecords = packet;
-    head->FetchOnDemand = false;
-    head->Open();
-    Bind();
-  }
-  // The head's fields are made anew on each opening: the levels bind to them again.
-  void Bind() {
-    body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("qryBody")));
-    foot->SetDataSetField(static_cast<TDataSetField*>(body->FieldByName("qryFoot")));
-    hand->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("qryHand")));
-  }
-  // Reopens the head with a condition, as the client's query does.
-  void Query(const std::string& condition, const std::string& order = "") {
-    head->Close();
-    head->DataRequest(VarArrayOf({Variant(condition), Variant(order)}));
-    head->Open();
-    Bind();
-  }
-  void OpenDocument(const std::string& type, const std::string& number) {
-    Query("BOMTA.TA001='" + type + "' AND BOMTA.TA002='" + number + "'");
-  }
-};
-
-// The client's change counter: each save of an edited row counts one more.
-void Stamp(TDataSet* ds) { ds->FieldByName("FLAG")->SetValue(ds->FieldByName("FLAG")->AsFloat() + 1); }
+using testing::Client;
+using testing::Login;
+using testing::Stamp;
 
 class ProvidersTest : public ::testing::TestWithParam<bool> {
  protected:
   ProvidersTest() {
     ServerOptions options;
     options.port = 0;
-    server_ = std::make_unique<SocketServer>(
-        [this](const AnsiString& name, const std::string& peer) {
-          return CreateServerObject(name, {demo_.storage(), peer, false});
-        },
-        options, [](const std::string&) {});
+    server_ = std::make_unique<SocketServer>(SocketServer::SessionFactory(ServedClasses(demo_.storage())),
+                                             options, [](const std::string&) {});
     server_->Start();
   }
 
   // A logged-in client, in process or over the socket by the test's parameter.
   std::unique_ptr<Client> NewClient(const char* user = "admin", bool socket = GetParam()) {
-    auto c = std::make_unique<Client>();
-    if (socket) {
-      auto* s = new TSocketConnection(&c->owner);
-      s->SetServerName(kRemoteDataModuleProgID);
-      s->SetHost("localhost");
-      s->SetPort(server_->Port());
-      c->conn = s;
-    } else {
-      auto* l = new TLocalConnection(&c->owner);
-      l->SetServerObject(Variant(IDispatchPtr(std::make_shared<RemoteDataModule>(demo_.storage()))));
-      c->conn = l;
-    }
-    EXPECT_EQ(c->Server().Invoke("Connect", {Login(user)}).AsInteger(), kConnectAccepted);
+    auto c = testing::NewClient(demo_.storage(), *server_, socket, user);
+    EXPECT_TRUE(c) << user << " was not accepted";
     return c;
   }
 
@@ -117,7 +55,7 @@ class ProvidersTest : public ::testing::TestWithParam<bool> {
     return db->Query(sql)[0][0].AsInteger();
   }
 
-  LoopbackHost host_;
+  testing::LoopbackHost host_;
   testing::DemoDatabase demo_;
   std::unique_ptr<SocketServer> server_;
 };
@@ -232,8 +170,9 @@ TEST_P(ProvidersTest, FourLevelsEditedAndSavedInOneApplyUpdatesReadBack) {
 }
 
 TEST_P(ProvidersTest, TwoSessionsSavingOneDocumentSaveOneAndRefuseTheOther) {
+  // Two sessions of a user who may change the document (its creator).
   auto a = NewClient("admin");
-  auto b = NewClient("wangxm");
+  auto b = NewClient("admin");
   for (Client* c : {a.get(), b.get()}) {
     c->Open();
     c->OpenDocument("EC02", "M0004");
@@ -256,7 +195,7 @@ TEST_P(ProvidersTest, TwoSessionsSavingOneDocumentSaveOneAndRefuseTheOther) {
   EXPECT_EQ(Count("SELECT count(*) FROM BOMTA WHERE TA002='M0004' AND TA006='A' AND FLAG=2"), 1);
 
   // A deleted document is reported as gone, and nothing of the delta lands.
-  auto c = NewClient("lixh");
+  auto c = NewClient("admin");
   c->Open();
   c->OpenDocument("EC02", "M0004");
   b->Query("BOMTA.TA002='M0004'");
@@ -394,7 +333,7 @@ TEST_P(ProvidersTest, ConnectionDroppedInsideASaveChangesNothing) {
   const Variant delta = c->head->Delta();
 
   wire::WireSocket raw = wire::WireSocket::Connect("127.0.0.1", server_->Port(), 5000);
-  raw.Send(wire::ToVariant(wire::OpenMessage{1, kRemoteDataModuleProgID, false}), 5000);
+  raw.Send(wire::ToVariant(wire::OpenMessage{1, kRemoteDataModuleProgID, false, LoginTicket()}), 5000);
   ASSERT_TRUE(raw.Receive(5000).has_value());
   raw.Send(wire::ToVariant(wire::CallMessage{2, "Connect", DISPATCH_METHOD, {Login("admin")}, {false}}),
            5000);

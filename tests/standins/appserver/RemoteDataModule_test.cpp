@@ -106,19 +106,20 @@ class RemoteDataModuleMethodsTest : public ::testing::Test {
 TEST_F(RemoteDataModuleMethodsTest, SettingsNameTheProgramsTablesKeysRightsAndLimits) {
   TStringList settings;
   settings.SetText(Session("wangxm").Invoke("SvrData").AsString());
-  const std::pair<const char*, const char*> expected[] = {{"M11_TABLE", "BOMTA"},
-                                                          {"M11_KEY", "TA001,TA002"},
-                                                          {"D11_TABLE", "BOMTB"},
-                                                          {"D11_KEY", "TB001,TB002,TB003"},
-                                                          {"F11_TABLE", "BOMTC"},
-                                                          {"F11_KEY", "TC001,TC002,TC003,TC004"},
-                                                          {"H11_TABLE", "BOMTL"},
-                                                          {"H11_KEY", "TL001,TL002,TL003,TL004,TL005"},
-                                                          {"USER_GROUP", "G02"},
-                                                          {"GROUP_LIST", "'G02'"},
-                                                          {"POWER_DATA", "X,N,Y,YYYNNYRNYNNN"},
-                                                          {"MAX_RECORD", "40"},
-                                                          {"BaseLimited", "N"}};
+  const std::pair<const char*, const char*> expected[] = {
+      {"M11_TABLE", "BOMTA"},
+      {"M11_KEY", "TA001,TA002"},
+      {"D11_TABLE", "BOMTB"},
+      {"D11_KEY", "TB001,TB002,TB003"},
+      {"F11_TABLE", "BOMTC"},
+      {"F11_KEY", "TC001,TC002,TC003,TC004"},
+      {"H11_TABLE", "BOMTL"},
+      {"H11_KEY", "TL001,TL002,TL003,TL004,TL005"},
+      {"USER_GROUP", "G02"},
+      {"GROUP_LIST", "'G02'"},
+      {"POWER_DATA", "X,N,Y,YYYNNYRNYNNN,-YYNNNN,-NNNNNN"},
+      {"MAX_RECORD", "40"},
+      {"BaseLimited", "N"}};
   for (auto [name, value] : expected) EXPECT_EQ(settings.Values(name), value) << name;
   for (const char* name : {"G11_TABLE", "EX_POWER"}) EXPECT_GE(settings.IndexOfName(name), 0) << name;
   // The select texts are what the query dialog takes apart: columns before
@@ -255,11 +256,8 @@ TEST(RemoteDataModuleSocket, LoginNeedsAHostSessionFromTheClientsAddress) {
   testing::DemoDatabase demo;
   ServerOptions options;
   options.port = 0;
-  SocketServer server(
-      [&](const AnsiString& name, const std::string& peer) {
-        return CreateServerObject(name, {demo.storage(), peer, false});
-      },
-      options, [](const std::string&) {});
+  SocketServer server(SocketServer::SessionFactory(ServedClasses(demo.storage())), options,
+                      [](const std::string&) {});
   server.Start();
   TSocketConnection conn(nullptr);
   conn.SetServerName(kRemoteDataModuleProgID);
@@ -268,17 +266,23 @@ TEST(RemoteDataModuleSocket, LoginNeedsAHostSessionFromTheClientsAddress) {
   const Variant login = VarArrayOf({"DIZO27", "admin", kDemoCompany, kDemoDatabase, "True", "False"});
   OleObject m = conn.AppServer();
   EXPECT_EQ(m.Invoke("Connect", {login}).AsInteger(), kConnectRejected);  // no host session at all
-  std::string seen;
-  SetHostSessionCheck([&](const std::string& address, const std::string& user, const std::string&) {
-    seen = address;
-    return user == "admin" && address == "10.0.0.9";
+  // The connection presents the process's login ticket when it opens.
+  SetHostSessionCheck([&](const std::string& ticket, const std::string& user, const std::string&,
+                          const std::string& database) {
+    return ticket == "t-admin" && user == "admin" && database == kDemoDatabase;
   });
-  EXPECT_EQ(m.Invoke("Connect", {login}).AsInteger(), kConnectRejected);  // the host logged in elsewhere
-  EXPECT_EQ(seen, "127.0.0.1");
-  SetHostSessionCheck([](const std::string& address, const std::string& user, const std::string&) {
-    return user == "admin" && address == "127.0.0.1";
-  });
+  EXPECT_EQ(m.Invoke("Connect", {login}).AsInteger(), kConnectRejected);  // opened without a ticket
+  SetLoginTicket("t-admin");
+  conn.Close();
+  conn.Open();
+  m = conn.AppServer();
   EXPECT_EQ(m.Invoke("Connect", {login}).AsInteger(), kConnectAccepted);
+  SetLoginTicket("t-other");
+  conn.Close();
+  conn.Open();
+  m = conn.AppServer();
+  EXPECT_EQ(m.Invoke("Connect", {login}).AsInteger(), kConnectRejected);
+  SetLoginTicket({});
   SetHostSessionCheck({});
 }
 

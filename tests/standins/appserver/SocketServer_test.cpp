@@ -194,6 +194,131 @@ TEST_F(SocketServerTest, StopLetsARunningCallFinishThenRefusesConnections) {
   EXPECT_THROW(late->Open(), vcl::Exception);
 }
 
+// A module whose client logs in by calling Login.
+class TLoginModule : public TAutoObject, public wire::ILoginState {
+ public:
+  TLoginModule() {
+    Publish({AutoMethod("Login", &TLoginModule::Login), AutoMethod("Echo", &TLoginModule::Echo)});
+  }
+  Integer Login() {
+    in_ = true;
+    return 0;
+  }
+  Variant Echo(const Variant& v) { return v; }
+  bool LoggedIn() const override { return in_; }
+
+ private:
+  std::atomic<bool> in_{false};
+};
+
+// Before its login a connection sends its first frame soon and small frames
+// only, and one address holds only a few such connections; a logged-in
+// client is not held to that, and the decoded memory of a frame is bounded.
+TEST(SocketServerLimits, ConnectionsThatHaveNotLoggedInAreHeldShort) {
+  ServerOptions options;
+  options.port = 0;
+  options.firstFrameTimeoutMs = 300;
+  options.preLoginMaxFrameSize = 1024;
+  options.maxPendingPerAddress = 3;
+  std::mutex logMutex;
+  std::vector<std::string> log;
+  SocketServer server([](const AnsiString&) -> IDispatchPtr { return std::make_shared<TLoginModule>(); },
+                      options,
+                      [&](const std::string& line) {
+                        std::lock_guard lock(logMutex);
+                        log.push_back(line);
+                      });
+  server.Start();
+  Integer id = 0;
+  auto open = [&] {
+    wire::WireSocket s = wire::WireSocket::Connect("127.0.0.1", server.Port(), 5000);
+    s.Send(wire::ToVariant(wire::OpenMessage{++id, "Login.Module", false, {}}), 5000);
+    EXPECT_TRUE(s.Receive(5000).has_value());
+    return s;
+  };
+  auto call = [&](wire::WireSocket& s, const char* name, std::vector<Variant> args) {
+    std::vector<bool> byRef(args.size(), false);
+    s.Send(wire::ToVariant(wire::CallMessage{++id, name, DISPATCH_METHOD, std::move(args), byRef}), 5000);
+    return s.Receive(5000);
+  };
+  auto closedByServer = [](wire::WireSocket& s) {
+    try {
+      return !s.Receive(5000).has_value();
+    } catch (const Exception&) {
+      return true;  // reset or closed inside a frame
+    }
+  };
+
+  // An idle connection is closed after the first frame's time-out.
+  {
+    wire::WireSocket idle = wire::WireSocket::Connect("127.0.0.1", server.Port(), 5000);
+    EXPECT_TRUE(closedByServer(idle));
+  }
+  // Before the login a frame over the small limit ends the connection; after it, it passes.
+  const std::string big(4000, 'x');
+  {
+    wire::WireSocket s = open();
+    bool refused = false;
+    try {
+      refused = !call(s, "Echo", {Variant(big)}).has_value();
+    } catch (const Exception&) {
+      refused = true;
+    }
+    EXPECT_TRUE(refused);
+  }
+  wire::WireSocket member = open();
+  ASSERT_TRUE(call(member, "Login", {}).has_value());
+  auto echoed = call(member, "Echo", {Variant(big)});
+  ASSERT_TRUE(echoed.has_value());
+  EXPECT_EQ(wire::ParseReply(*echoed).Result.AsString(), big);
+
+  // Three connections of the address that have not logged in; a fourth is refused.
+  for (int i = 0; i < 200 && server.ActiveSessions() != 1; ++i) usleep(10000);
+  std::vector<wire::WireSocket> pending;
+  for (int i = 0; i < 3; ++i) pending.push_back(open());
+  {
+    wire::WireSocket refused = wire::WireSocket::Connect("127.0.0.1", server.Port(), 5000);
+    EXPECT_TRUE(closedByServer(refused));
+  }
+  // One of them logs in: room for another.
+  ASSERT_TRUE(call(pending[0], "Login", {}).has_value());
+  wire::WireSocket another = open();
+  EXPECT_TRUE(call(another, "Echo", {1}).has_value());
+  EXPECT_TRUE(call(member, "Echo", {2}).has_value());  // the logged-in client was never held up
+
+  // A frame of 16 million empty elements is refused without taking their memory.
+  std::string payload = std::string("ZV\x01\x80\x0C\x01\x00", 7);
+  for (std::uint64_t n = 16u << 20;;) {  // LEB128 count
+    payload.push_back(static_cast<char>((n & 0x7F) | (n > 0x7F ? 0x80 : 0)));
+    n >>= 7;
+    if (n == 0) break;
+  }
+  payload.append(16u << 20, '\0');
+  std::string frame = std::string("ZRW\x01", 4);
+  const std::uint32_t length = static_cast<std::uint32_t>(payload.size());
+  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+  frame += payload;
+  for (std::size_t sent = 0; sent < frame.size();) {
+    const ssize_t n = ::send(member.Handle(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += std::size_t(n);
+    } else {
+      ASSERT_TRUE(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) << std::strerror(errno);
+      pollfd p{member.Handle(), POLLOUT, 0};
+      ASSERT_GT(poll(&p, 1, 5000), 0);
+    }
+  }
+  EXPECT_TRUE(closedByServer(member));
+  bool logged = false;
+  for (int i = 0; i < 200 && !logged; ++i) {
+    std::lock_guard lock(logMutex);
+    for (const auto& line : log) logged = logged || line.find("would take more than") != std::string::npos;
+    if (!logged) usleep(10000);
+  }
+  std::lock_guard lock(logMutex);
+  EXPECT_TRUE(logged) << ::testing::PrintToString(log);
+}
+
 TEST(SocketServerBind, PortInUseOrBadAddressRaisesNamingIt) {
   ServerOptions options;
   options.port = 0;

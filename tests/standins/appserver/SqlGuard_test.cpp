@@ -33,6 +33,7 @@ struct Hostile {
 TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   const std::string before = Fingerprint(*db);
   // Where an attached or copied database would appear.
@@ -103,6 +104,7 @@ TEST(SqlGuard, RefusesHostileInputAndChangesNothing) {
 TEST(SqlGuard, RefusedStatementLeavesAClearText) {
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   try {
     guard.Query(*db, "SELECT 1; DELETE FROM BOMTA");
@@ -133,6 +135,7 @@ TEST(SqlGuard, ConditionsCannotEscapeTheirParentheses) {
   // The wrapped condition keeps the company limit in force.
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   auto all = guard.Query(
       *db, "SELECT COUNT(*) FROM BOMTA WHERE " + SqlGuard::WrapCondition("TA007='Y' OR 1=1", "COMPANY = ?"),
@@ -147,11 +150,33 @@ TEST(SqlGuard, MapsTheDatabasePlaceholders) {
   EXPECT_EQ(guard.MapDatabase("SELECT * FROM demo..INVMB A, DEMO..BOMMD"), "SELECT * FROM INVMB A, BOMMD");
   EXPECT_EQ(guard.MapDatabase("SELECT 'OTHER..X' -- OTHER..Y\n"), "SELECT 'OTHER..X' -- OTHER..Y\n");
   EXPECT_THROW(guard.MapDatabase("SELECT * FROM OTHER..INVMB"), vcl::EDatabaseError);
+  // Dropping a prefix never joins its neighbours into a comment.
+  const std::pair<const char*, const char*> joins[] = {
+      {"1=1 -$$- '\n) OR (1=1 -- '\n", "1=1 - - '\n) OR (1=1 -- '\n"},
+      {"1=1 /$$* x */", "1=1 / * x */"},
+      {"1=1 -DEMO..- x", "1=1 - - x"},
+      {"1=1 /DEMO..* x", "1=1 / * x"},
+      {"a-$$b", "a-b"},
+  };
+  for (const auto& [in, out] : joins) EXPECT_EQ(guard.MapDatabase(in), out) << in;
+}
+
+TEST(SqlGuard, ConditionsAreCheckedAsTheyRun) {
+  // As written and as mapped; a prefix of any database counts.
+  const char* refused[] = {"1=1 OTHER..-- x", "x /*$$*/", "1=1 -$$-- x", "'$$"};
+  for (const char* c : refused) {
+    SCOPED_TRACE(c);
+    EXPECT_THROW(SqlGuard::CheckCondition(c), vcl::EDatabaseError);
+  }
+  // The mapping keeps these apart, so the literal stays whole.
+  EXPECT_NO_THROW(SqlGuard::CheckCondition("1=1 -$$- '\n) OR (1=1 -- '\n"));
+  EXPECT_NO_THROW(SqlGuard::CheckCondition("1=1 -$$$$- x"));
 }
 
 TEST(SqlGuard, ReadsAndOwnedWritesWork) {
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   auto rows = guard.Query(*db, "SELECT MB002,MB011,MB012,MB013 FROM $$ADMMB WHERE MB001='DIZO27'");
   ASSERT_EQ(rows.size(), 1u);
@@ -168,6 +193,7 @@ TEST(SqlGuard, ReadsAndOwnedWritesWork) {
 TEST(SqlGuard, PlatformFunctions) {
   DemoDatabase demo;
   auto db = demo.Open();
+  db->SetClientScope(kDemoCompany, "admin");
   SqlGuard guard("DEMO");
   struct Case {
     const char* expr;

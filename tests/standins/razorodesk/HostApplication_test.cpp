@@ -36,10 +36,8 @@ class HostTest : public ::testing::Test {
     appserver::ServerOptions options;
     options.port = 0;
     server_ = std::make_unique<appserver::SocketServer>(
-        [this](const AnsiString& name, const std::string& peer) -> IDispatchPtr {
-          return appserver::CreateServerObject(name, {*storage_, peer, false});
-        },
-        options, [](const std::string&) {});
+        appserver::SocketServer::SessionFactory(appserver::ServedClasses(*storage_)), options,
+        [](const std::string&) {});
     server_->Start();
     settings_.ServerHost = "127.0.0.1";
     settings_.ServerPort = server_->Port();

@@ -1,0 +1,448 @@
+#include "platform/report/BiffWorkbook.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "platform/report/CompoundFile.h"
+#include "platform/report/LittleEndian.h"
+#include "platform/report/ReplacingFile.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+
+static_assert(std::endian::native == std::endian::little, "cell records copy doubles as they lie in memory");
+
+namespace vcl {
+
+VCL_IMPLEMENT_CLASS(EBiffError)
+
+namespace {
+
+// Record types.
+constexpr std::uint16_t kBOF = 0x0809, kEOF = 0x000A, kCodePage = 0x0042, kWindow1 = 0x003D,
+                        kDateMode = 0x0022, kFont = 0x0031, kFormat = 0x041E, kXF = 0x00E0, kStyle = 0x0293,
+                        kBoundSheet = 0x0085, kSST = 0x00FC, kContinue = 0x003C, kExtSST = 0x00FF,
+                        kDimensions = 0x0200, kRow = 0x0208, kNumber = 0x0203, kLabelSST = 0x00FD,
+                        kBoolErr = 0x0205, kBlank = 0x0201, kWindow2 = 0x023E;
+constexpr std::size_t kMaxRecordData = 8224;
+constexpr std::uint16_t kFirstCellXF = 15;  // after the 15 style formats
+constexpr std::uint16_t kFirstCustomFormat = 164;
+
+AnsiString Where(int row, int col) { return "row " + IntToStr(row) + ", column " + IntToStr(col); }
+
+void CheckCell(int row, int col) {
+  if (row < 0 || row >= kBiffMaxRows || col < 0 || col >= kBiffMaxColumns)
+    throw EBiffError("The cell at " + Where(row, col) + " lies outside the sheet: a sheet has at most " +
+                     IntToStr(kBiffMaxRows) + " rows and " + IntToStr(kBiffMaxColumns) + " columns");
+}
+
+void Record(std::string& out, std::uint16_t type, std::uint16_t length) {
+  le::Put16(out, type);
+  le::Put16(out, length);
+}
+
+bool FitsLatin1(const WideString& s) {
+  return std::all_of(s.begin(), s.end(), [](char16_t c) { return c <= 0xFF; });
+}
+
+// The characters of a text after its option flags: one byte each when they
+// all fit, else two.
+void PutChars(std::string& out, const char16_t* s, size_t n, bool compressed) {
+  if (compressed) {
+    for (size_t i = 0; i < n; ++i) out.push_back(char(s[i]));
+  } else {
+    le::PutUtf16(out, s, n);
+  }
+}
+
+// A text with a one-byte length (sheet and font names).
+void PutShortString(std::string& out, const WideString& s) {
+  const bool compressed = FitsLatin1(s);
+  le::Put8(out, std::uint8_t(s.size()));
+  le::Put8(out, compressed ? 0 : 1);
+  PutChars(out, s.data(), s.size(), compressed);
+}
+size_t ShortStringSize(const WideString& s) { return 2 + s.size() * (FitsLatin1(s) ? 1 : 2); }
+
+void PutBOF(std::string& out, std::uint16_t kind) {
+  Record(out, kBOF, 16);
+  le::Put16(out, 0x0600);  // BIFF8
+  le::Put16(out, kind);    // 0x0005 globals, 0x0010 worksheet
+  le::Put16(out, 0x0DBB);  // build
+  le::Put16(out, 0x07CC);  // year
+  le::Put32(out, 0);       // file history
+  le::Put32(out, 0x0006);  // lowest version that reads it
+}
+
+void PutFont(std::string& out, const TBiffFont& f) {
+  Record(out, kFont, std::uint16_t(14 + ShortStringSize(f.Name)));
+  le::Put16(out, f.Height);
+  le::Put16(out, std::uint16_t((f.Bold ? 0x01 : 0) | (f.Italic ? 0x02 : 0) | (f.StrikeOut ? 0x08 : 0)));
+  le::Put16(out, f.ColorIndex);
+  le::Put16(out, f.Bold ? 700 : 400);
+  le::Put16(out, 0);  // no super- or subscript
+  le::Put8(out, f.Underline);
+  le::Put8(out, 0);  // family
+  le::Put8(out, 1);  // character set: the default
+  le::Put8(out, 0);
+  PutShortString(out, f.Name);
+}
+
+void PutXF(std::string& out, std::uint16_t font, std::uint16_t format, bool style, std::uint8_t used) {
+  Record(out, kXF, 20);
+  le::Put16(out, font);
+  le::Put16(out, format);
+  le::Put16(out, style ? 0xFFF5 : 0x0001);  // locked; a style format has no parent
+  le::Put8(out, 0x20);                      // bottom aligned
+  le::Put8(out, 0);
+  le::Put8(out, 0);
+  le::Put8(out, used);
+  le::Put32(out, 0);  // no borders
+  le::Put32(out, 0);
+  le::Put16(out, 0x20C0);  // pattern colours: automatic
+}
+
+std::uint16_t BuiltInFormat(const WideString& f) {
+  static const std::pair<const char16_t*, std::uint16_t> kBuiltIn[] = {
+      {u"", 0},         {u"General", 0}, {u"0", 1},      {u"0.00", 2}, {u"#,##0", 3},
+      {u"#,##0.00", 4}, {u"0%", 9},      {u"0.00%", 10}, {u"@", 49},
+  };
+  for (const auto& [text, id] : kBuiltIn)
+    if (f == text) return id;
+  return 0xFFFF;
+}
+
+// The shared strings, split into CONTINUE records where a record is full,
+// and the EXTSST that indexes them.
+void PutSharedStrings(std::string& out, const TSharedStrings& strings, std::uint32_t total) {
+  size_t header = out.size();
+  Record(out, kSST, 0);
+  le::Put32(out, total);
+  le::Put32(out, strings.Count());
+  auto used = [&] { return out.size() - header - 4; };
+  auto next = [&] {
+    le::Patch16(out, header + 2, std::uint16_t(used()));
+    header = out.size();
+    Record(out, kContinue, 0);
+  };
+  const std::uint16_t perBucket = std::uint16_t(std::max<size_t>(8, strings.Count() / 128 + 1));
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> buckets;
+  for (std::uint32_t i = 0; i < strings.Count(); ++i) {
+    const std::u16string_view s = strings.At(i);
+    const bool compressed = strings.IsLatin1(i);
+    const size_t charSize = compressed ? 1 : 2;
+    if (used() + 3 + (s.empty() ? 0 : charSize) > kMaxRecordData) next();
+    if (i % perBucket == 0)
+      buckets.emplace_back(std::uint32_t(out.size()), std::uint16_t(out.size() - header));
+    le::Put16(out, std::uint16_t(s.size()));
+    le::Put8(out, compressed ? 0 : 1);
+    size_t done = 0;
+    while (done < s.size()) {
+      size_t room = (kMaxRecordData - used()) / charSize;
+      if (room == 0) {
+        next();
+        le::Put8(out, compressed ? 0 : 1);  // a continued text repeats its flags
+        room = (kMaxRecordData - used()) / charSize;
+      }
+      const size_t n = std::min(room, s.size() - done);
+      PutChars(out, s.data() + done, n, compressed);
+      done += n;
+    }
+  }
+  le::Patch16(out, header + 2, std::uint16_t(used()));
+
+  Record(out, kExtSST, std::uint16_t(2 + 8 * buckets.size()));
+  le::Put16(out, perBucket);
+  for (const auto& [position, offset] : buckets) {
+    le::Put32(out, position);
+    le::Put16(out, offset);
+    le::Put16(out, 0);
+  }
+}
+
+// One cell's record, put together in one piece (the sheets' bulk).
+void PutCell(std::string& out, std::uint16_t row, const TBiffCell& c) {
+  char b[18];
+  auto put16 = [&](int at, std::uint16_t v) {
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+  };
+  std::uint16_t type = 0, length = 0;
+  switch (c.Kind) {
+    case TBiffCellKind::Number:
+      type = kNumber, length = 14;
+      std::memcpy(b + 10, &c.Number, 8);  // little-endian IEEE double, as the record holds it
+      break;
+    case TBiffCellKind::Text:
+      type = kLabelSST, length = 10;
+      put16(10, std::uint16_t(c.Text & 0xFFFF));
+      put16(12, std::uint16_t(c.Text >> 16));
+      break;
+    case TBiffCellKind::Boolean:
+      type = kBoolErr, length = 8;
+      b[10] = c.Boolean ? 1 : 0;
+      b[11] = 0;
+      break;
+    case TBiffCellKind::Blank:
+      if (c.Style == 0) return;  // nothing to keep
+      type = kBlank, length = 6;
+      break;
+  }
+  put16(0, type);
+  put16(2, length);
+  put16(4, row);
+  put16(6, c.Column);
+  put16(8, std::uint16_t(kFirstCellXF + c.Style));
+  out.append(b, 4 + length);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TBiffSheet
+
+TBiffCell& TBiffSheet::At(int row, int col) {
+  CheckCell(row, col);
+  if (size_t(row) >= rows_.size()) rows_.resize(size_t(row) + 1);
+  columns_ = std::max(columns_, col + 1);
+  std::vector<TBiffCell>& cells = rows_[size_t(row)];
+  if (cells.capacity() == 0) cells.reserve(size_t(std::max(columns_, 1)));  // rows tend to be alike
+  if (cells.empty() || cells.back().Column < col) {
+    cells.emplace_back().Column = std::uint16_t(col);
+    return cells.back();
+  }
+  auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                             [](const TBiffCell& c, int column) { return c.Column < column; });
+  if (it != cells.end() && it->Column == col) return *it;
+  it = cells.insert(it, TBiffCell());
+  it->Column = std::uint16_t(col);
+  return *it;
+}
+
+void TBiffSheet::SetNumber(int row, int col, double value) {
+  if (!std::isfinite(value))
+    throw EBiffError("The number of the cell at " + Where(row, col) + " is " +
+                     (std::isnan(value) ? "not a number" : "infinite") +
+                     ": a sheet holds finite numbers only");
+  TBiffCell& cell = At(row, col);
+  cell.Kind = TBiffCellKind::Number;
+  cell.Number = value;
+}
+
+void TBiffSheet::SetText(int row, int col, std::u16string_view text) {
+  if (text.size() > kBiffMaxText)
+    throw EBiffError("The text of the cell at " + Where(row, col) + " has " + IntToStr(int(text.size())) +
+                     " characters: a cell holds at most " + IntToStr(int(kBiffMaxText)));
+  CheckCell(row, col);
+  const std::uint32_t index = book_->InternString(text);
+  TBiffCell& cell = At(row, col);
+  cell.Kind = TBiffCellKind::Text;
+  cell.Text = index;
+}
+
+void TBiffSheet::SetBoolean(int row, int col, bool value) {
+  TBiffCell& cell = At(row, col);
+  cell.Kind = TBiffCellKind::Boolean;
+  cell.Boolean = value;
+}
+
+void TBiffSheet::ClearValue(int row, int col) {
+  CheckCell(row, col);
+  if (Find(row, col) == nullptr) return;
+  TBiffCell& cell = At(row, col);
+  cell.Kind = TBiffCellKind::Blank;
+  cell.Number = 0;
+}
+
+void TBiffSheet::SetStyle(int row, int col, std::uint16_t style) {
+  if (style >= book_->StyleCount()) throw EBiffError("Unknown cell style " + IntToStr(style));
+  At(row, col).Style = style;
+}
+
+const TBiffCell* TBiffSheet::Find(int row, int col) const {
+  if (row < 0 || size_t(row) >= rows_.size()) return nullptr;
+  const std::vector<TBiffCell>& cells = rows_[size_t(row)];
+  auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                             [](const TBiffCell& c, int column) { return c.Column < column; });
+  return it != cells.end() && it->Column == col ? &*it : nullptr;
+}
+
+std::u16string_view TBiffSheet::Text(const TBiffCell& cell) const { return book_->SharedString(cell.Text); }
+
+// ---------------------------------------------------------------------------
+// TBiffWorkbook
+
+TBiffWorkbook::TBiffWorkbook() { styles_.emplace_back(); }
+
+void TBiffWorkbook::CheckSheetName(const WideString& name, const TBiffSheet* sheet) const {
+  const AnsiString shown = "\"" + WideToAnsi(name) + "\"";
+  if (name.empty()) throw EBiffError("A sheet name cannot be empty");
+  if (name.size() > kBiffMaxSheetName)
+    throw EBiffError("The sheet name " + shown + " has " + IntToStr(int(name.size())) +
+                     " characters: a sheet name has at most " + IntToStr(int(kBiffMaxSheetName)));
+  if (name.find_first_of(u":\\/?*[]") != WideString::npos || name.front() == u'\'' || name.back() == u'\'')
+    throw EBiffError("The sheet name " + shown + " holds a character a sheet name cannot: : \\ / ? * [ ] '");
+  auto fold = [](const WideString& s) {
+    WideString f = s;
+    for (char16_t& c : f)
+      if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+    return f;
+  };
+  for (const auto& other : sheets_)
+    if (other.get() != sheet && fold(other->name_) == fold(name))
+      throw EBiffError("The sheet name " + shown + " is taken by another sheet of the workbook");
+}
+
+TBiffSheet& TBiffWorkbook::AddSheet(const WideString& name) {
+  CheckSheetName(name, nullptr);
+  sheets_.push_back(std::unique_ptr<TBiffSheet>(new TBiffSheet(*this, name)));
+  return *sheets_.back();
+}
+
+void TBiffWorkbook::RenameSheet(TBiffSheet& sheet, const WideString& name) {
+  CheckSheetName(name, &sheet);
+  sheet.name_ = name;
+}
+
+std::uint16_t TBiffWorkbook::StyleId(const TBiffStyle& style) {
+  auto it = std::find(styles_.begin(), styles_.end(), style);
+  if (it != styles_.end()) return std::uint16_t(it - styles_.begin());
+  if (styles_.size() >= 4000) throw EBiffError("A workbook holds at most 4000 cell styles");
+  styles_.push_back(style);
+  return std::uint16_t(styles_.size() - 1);
+}
+
+std::string TBiffWorkbook::WorkbookStream() const {
+  std::string out;
+  // Room for every record: the cells at 18 bytes at most, a ROW record a
+  // row, the texts at two bytes a character.
+  size_t records = 0, texts = 0;
+  for (const auto& sheet : sheets_) {
+    records += 64 + sheet->rows_.size() * 20;
+    for (const auto& row : sheet->rows_) records += row.size() * 18;
+  }
+  for (std::uint32_t i = 0; i < strings_.Count(); ++i) texts += 3 + strings_.At(i).size() * 2;
+  out.reserve(4096 + records + texts + texts / 8224 * 5);
+
+  // Fonts (0 .. 3 are the default font; the index 4 is never used) and
+  // number formats of the styles.
+  std::vector<TBiffFont> fonts{TBiffFont{}};
+  std::vector<WideString> formats;
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> xfs;  // (font, format) of each style
+  for (const TBiffStyle& s : styles_) {
+    auto f = std::find(fonts.begin(), fonts.end(), s.Font);
+    if (f == fonts.end()) f = fonts.insert(fonts.end(), s.Font);
+    const std::uint16_t fontIndex = f == fonts.begin() ? 0 : std::uint16_t(4 + (f - fonts.begin()));
+    std::uint16_t formatIndex = BuiltInFormat(s.NumberFormat);
+    if (formatIndex == 0xFFFF) {
+      auto g = std::find(formats.begin(), formats.end(), s.NumberFormat);
+      if (g == formats.end()) g = formats.insert(formats.end(), s.NumberFormat);
+      formatIndex = std::uint16_t(kFirstCustomFormat + (g - formats.begin()));
+    }
+    xfs.emplace_back(fontIndex, formatIndex);
+  }
+
+  PutBOF(out, 0x0005);
+  Record(out, kCodePage, 2);
+  le::Put16(out, 1200);  // UTF-16
+  Record(out, kWindow1, 18);
+  for (std::uint16_t v : {0, 0, 0x3A98, 0x2328, 0x0038, 0, 0, 1, 0x0258}) le::Put16(out, v);
+  Record(out, kDateMode, 2);
+  le::Put16(out, 0);  // dates from 1900
+  for (int i = 0; i < 4; ++i) PutFont(out, fonts[0]);
+  for (size_t i = 1; i < fonts.size(); ++i) PutFont(out, fonts[i]);
+  for (size_t i = 0; i < formats.size(); ++i) {
+    const WideString& f = formats[i];
+    const bool compressed = FitsLatin1(f);
+    Record(out, kFormat, std::uint16_t(5 + f.size() * (compressed ? 1 : 2)));
+    le::Put16(out, std::uint16_t(kFirstCustomFormat + i));
+    le::Put16(out, std::uint16_t(f.size()));
+    le::Put8(out, compressed ? 0 : 1);
+    PutChars(out, f.data(), f.size(), compressed);
+  }
+  PutXF(out, 0, 0, true, 0);
+  for (int i = 1; i < kFirstCellXF; ++i) PutXF(out, 0, 0, true, 0xF4);
+  for (size_t i = 0; i < xfs.size(); ++i) PutXF(out, xfs[i].first, xfs[i].second, false, i == 0 ? 0 : 0xFC);
+  Record(out, kStyle, 4);
+  le::Put16(out, 0x8000);  // built-in style "Normal" on format 0
+  le::Put8(out, 0);
+  le::Put8(out, 0xFF);
+
+  std::vector<size_t> sheetPositions;
+  for (const auto& sheet : sheets_) {
+    Record(out, kBoundSheet, std::uint16_t(6 + ShortStringSize(sheet->name_)));
+    sheetPositions.push_back(out.size());
+    le::Put32(out, 0);  // the position of the sheet's BOF, patched below
+    le::Put16(out, 0);  // a visible worksheet
+    PutShortString(out, sheet->name_);
+  }
+  std::uint32_t textCells = 0;
+  for (const auto& sheet : sheets_)
+    for (const auto& row : sheet->rows_)
+      for (const TBiffCell& c : row) textCells += c.Kind == TBiffCellKind::Text;
+  PutSharedStrings(out, strings_, textCells);
+  Record(out, kEOF, 0);
+
+  for (size_t s = 0; s < sheets_.size(); ++s) {
+    const TBiffSheet& sheet = *sheets_[s];
+    le::Patch32(out, sheetPositions[s], std::uint32_t(out.size()));
+    PutBOF(out, 0x0010);
+    Record(out, kDimensions, 14);
+    le::Put32(out, 0);
+    le::Put32(out, std::uint32_t(sheet.rows_.size()));
+    le::Put16(out, 0);
+    le::Put16(out, std::uint16_t(sheet.columns_));
+    le::Put16(out, 0);
+    // Blocks of 32 rows: their ROW records, then their cells.
+    for (size_t first = 0; first < sheet.rows_.size(); first += 32) {
+      const size_t last = std::min(first + 32, sheet.rows_.size());
+      for (size_t r = first; r < last; ++r) {
+        const auto& cells = sheet.rows_[r];
+        if (cells.empty()) continue;
+        Record(out, kRow, 16);
+        le::Put16(out, std::uint16_t(r));
+        le::Put16(out, cells.front().Column);
+        le::Put16(out, std::uint16_t(cells.back().Column + 1));
+        le::Put16(out, 0x00FF);  // default height
+        le::Put32(out, 0);
+        le::Put16(out, 0x0100);
+        le::Put16(out, kFirstCellXF);
+      }
+      for (size_t r = first; r < last; ++r)
+        for (const TBiffCell& c : sheet.rows_[r]) PutCell(out, std::uint16_t(r), c);
+    }
+    Record(out, kWindow2, 18);
+    le::Put16(out, s == 0 ? 0x06B6 : 0x00B6);  // grid, headers, zeros; the first sheet selected
+    le::Put16(out, 0);
+    le::Put16(out, 0);
+    le::Put16(out, 0x40);  // header colour: automatic
+    le::Put16(out, 0);
+    le::Put16(out, 0);
+    le::Put16(out, 0);
+    le::Put32(out, 0);
+    Record(out, kEOF, 0);
+  }
+  return out;
+}
+
+std::string TBiffWorkbook::SaveToBytes() const {
+  if (sheets_.empty()) throw EBiffError("A workbook needs at least one sheet");
+  const std::string stream = WorkbookStream();
+  return BuildCompoundFile({{u"Workbook", stream}});
+}
+
+void TBiffWorkbook::SaveTo(TReplacingFile& file) const {
+  if (sheets_.empty()) throw EBiffError("A workbook needs at least one sheet");
+  const std::string stream = WorkbookStream();
+  WriteCompoundFile({{u"Workbook", stream}}, [&](std::string_view piece) { file.Write(piece); });
+}
+
+void TBiffWorkbook::SaveToFile(const AnsiString& fileName) const {
+  if (sheets_.empty()) throw EBiffError("A workbook needs at least one sheet");
+  TReplacingFile file(fileName);
+  SaveTo(file);
+  file.Commit();
+}
+
+}  // namespace vcl

@@ -1,0 +1,32 @@
+// The compound document (OLE2 structured storage, version 3, 512-byte
+// sectors): the container of a .xls file. Streams of the root storage are
+// laid out in sectors chained through the FAT; a stream shorter than 4096
+// bytes lives in the mini stream (64-byte sectors, chained through the mini
+// FAT), as the format requires. The DIFAT grows into sectors of its own when
+// more than 109 FAT sectors are needed.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+namespace vcl {
+
+struct TCompoundStream {
+  WideString Name;         // at most 31 characters
+  std::string_view Bytes;  // the contents (held by the caller)
+};
+
+// The document holding the streams in its root storage, handed to write in
+// pieces from the first byte to the last (a long stream's bytes as they are,
+// without a copy). Raises EInOutError for a name that is empty, too long or
+// given twice.
+void WriteCompoundFile(const std::vector<TCompoundStream>& streams,
+                       const std::function<void(std::string_view piece)>& write);
+// The whole document in one buffer.
+std::string BuildCompoundFile(const std::vector<TCompoundStream>& streams);
+
+}  // namespace vcl

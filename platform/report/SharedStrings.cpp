@@ -1,0 +1,85 @@
+#include "platform/report/SharedStrings.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace vcl {
+
+namespace {
+
+constexpr std::size_t kChunkChars = 32768;
+
+// FNV-1a over the code units, its bits spread by a Fibonacci multiply so
+// that the top bits, which pick the slot, depend on every character.
+std::uint64_t Hash(std::u16string_view s) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (char16_t c : s) {
+    h ^= std::uint64_t(c);
+    h *= 1099511628211ull;
+  }
+  return h * 0x9E3779B97F4A7C15ull;
+}
+
+std::size_t Slot(std::uint64_t hash, std::size_t slots) {
+  return std::size_t(hash >> (64 - std::countr_zero(slots)));
+}
+
+}  // namespace
+
+TSharedStrings::TSharedStrings() : slots_(1024, 0) {}
+
+const char16_t* TSharedStrings::Store(std::u16string_view text) {
+  if (text.empty()) return u"";
+  if (text.size() > kChunkChars / 4) {  // a long text has a chunk of its own
+    chunks_.push_back(std::make_unique<char16_t[]>(text.size()));
+    std::memcpy(chunks_.back().get(), text.data(), text.size() * sizeof(char16_t));
+    const char16_t* stored = chunks_.back().get();
+    // Keep filling the chunk that was current before it.
+    if (chunks_.size() > 1 && chunkSize_ > 0) std::iter_swap(chunks_.end() - 1, chunks_.end() - 2);
+    return stored;
+  }
+  if (chunkSize_ - chunkUsed_ < text.size()) {
+    chunks_.push_back(std::make_unique<char16_t[]>(kChunkChars));
+    chunkUsed_ = 0;
+    chunkSize_ = kChunkChars;
+  }
+  char16_t* at = chunks_.back().get() + chunkUsed_;
+  std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
+  chunkUsed_ += text.size();
+  return at;
+}
+
+void TSharedStrings::Grow() {
+  std::vector<std::uint64_t> slots(slots_.size() * 2, 0);
+  const std::size_t mask = slots.size() - 1;
+  for (std::uint64_t slot : slots_) {
+    if (slot == 0) continue;
+    const std::uint32_t tag = std::uint32_t(slot >> 32);
+    // The tag is the hash's top half: the slot of the larger table comes from it.
+    std::size_t at = Slot(std::uint64_t(tag) << 32, slots.size());
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = slot;
+  }
+  slots_.swap(slots);
+}
+
+std::uint32_t TSharedStrings::Intern(std::u16string_view text) {
+  const std::uint64_t hash = Hash(text);
+  const std::uint32_t tag = std::uint32_t(hash >> 32);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = Slot(hash, slots_.size());
+  for (; slots_[at] != 0; at = (at + 1) & mask) {
+    const std::uint64_t slot = slots_[at];
+    if (std::uint32_t(slot >> 32) == tag && At(std::uint32_t(slot) - 1) == text)
+      return std::uint32_t(slot) - 1;
+  }
+  const bool latin1 = std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= 0xFF; });
+  entries_.push_back({Store(text), std::uint32_t(text.size()), latin1});
+  const std::uint32_t index = std::uint32_t(entries_.size() - 1);
+  slots_[at] = std::uint64_t(tag) << 32 | (index + 1);
+  if (entries_.size() * 2 > slots_.size()) Grow();
+  return index;
+}
+
+}  // namespace vcl

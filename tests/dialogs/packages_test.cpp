@@ -1,0 +1,58 @@
+// The dialogs' shipped language packages: each parses, belongs to a dialog
+// class, and names only messages or components of that dialog with text
+// properties.
+#include <gtest/gtest.h>
+
+#include "dialogs/MzConfirmDateForm.h"
+#include "dialogs/frmFArray.h"
+#include "localisation/LanguageController.h"
+#include "tests/dialogs/DialogsFixture.h"
+
+namespace dizo::test {
+namespace {
+
+using namespace vcl;
+
+TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
+  TDialogsWorld w;
+  std::map<std::string, TCustomForm*> dialogs = {
+      {"TfrmMzDialog", w.NewDialog<TfrmMzDialog>()},
+      {"TMzConfirmDateForm", w.NewDialog<TMzConfirmDateForm>()},
+      {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))}};
+  int packages = 0;
+  for (const char* language : {"CHS", "CHT", "ENG"})
+    for (const auto& source :
+         std::filesystem::directory_iterator(std::string(DIALOGS_PACKAGES_DIR) + language)) {
+      const std::filesystem::path shipped =
+          std::filesystem::path(LANGUAGE_PACKAGES_DIR) / language / source.path().filename();
+      SCOPED_TRACE(shipped.string());
+      ++packages;
+      IXMLDOMDocumentPtr doc = LangLoadXMLFile(shipped.string());
+      ASSERT_EQ(doc->parseError()->errorCode(), 0) << doc->parseError()->reason();
+      IXMLDOMNodePtr root = doc->documentElement();
+      ASSERT_NE(root, nullptr);
+      ASSERT_EQ(dialogs.count(root->nodeName()), 1u) << root->nodeName();
+      TCustomForm* dialog = dialogs[root->nodeName()];
+      IXMLDOMNodeListPtr children = root->childNodes();
+      for (int i = 0; i < children->length(); ++i) {
+        IXMLDOMNodePtr child = children->item(i);
+        if (child->nodeType() != NODE_ELEMENT) continue;
+        SCOPED_TRACE(child->nodeName());
+        TComponent* component = dialog->FindComponent(child->nodeName());
+        IXMLDOMNamedNodeMapPtr attributes = child->attributes();
+        for (int a = 0; a < attributes->length(); ++a) {
+          const AnsiString name = attributes->item(a)->nodeName();
+          if (name == "Msg") continue;  // a message text
+          ASSERT_NE(component, nullptr);
+          EXPECT_TRUE(name == "Caption" || name == "Hint") << name;
+          EXPECT_NE(GetPropInfo(component, name), nullptr) << name;
+        }
+        EXPECT_TRUE(component != nullptr || attributes->getNamedItem("Msg") != nullptr);
+      }
+    }
+  EXPECT_EQ(packages, 9);
+  for (auto& [name, dialog] : dialogs) dialog->Free();
+}
+
+}  // namespace
+}  // namespace dizo::test

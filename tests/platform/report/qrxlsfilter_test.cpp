@@ -1,0 +1,165 @@
+// The XLS export filter: typed cells from texts, the texts' code page, the
+// errors it raises, and files that appear only when complete.
+#include "platform/report/QRXLSFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/rtl/CodePage.h"
+#include "tests/platform/report/XlsReadBack.h"
+
+namespace {
+
+using namespace vcl;
+
+// A subclass as the program writes one: its stream operations call the
+// inherited ones.
+class TXLSExportLike : public TQRXLSFilter {
+ public:
+  using TQRXLSFilter::TQRXLSFilter;
+  void CreateStream(const AnsiString& fileName) override {
+    ++created;
+    TQRXLSFilter::CreateStream(fileName);
+  }
+  void CloseStream() override {
+    ++closed;
+    TQRXLSFilter::CloseStream();
+  }
+  int created = 0, closed = 0;
+};
+
+TEST(QRXLSFilter, WritesTypedCellsFromZero) {
+  xlstest::ScratchFolder folder;
+  const std::string name = folder.File("DIZO27_20250103080509.xls");
+  TXLSExportLike filter(name);
+  filter.CreateStream(name);
+  filter.WriteData(XLSCellText, 0, 0, "单号");  // GB bytes: the sources are compiled to code page 936
+  filter.WriteData(XLSCellText, 0, 1, "Qty");
+  filter.WriteData(XLSCellText, 1, 0, "ECO-0001");
+  filter.WriteData(XLSCellNumber, 1, 1, "5");
+  filter.WriteData(XLSCellNumber, 2, 1, "-0.1234567");
+  filter.WriteData(XLSCellNumber, 3, 1, " 1E-5 ");
+  filter.WriteData(XLSCellText, 2, 0, "");  // an empty value stays an empty text
+  filter.WriteData(XLSCellText, 65535, 255, "末");
+  filter.StorePage();
+  filter.CloseStream();
+  EXPECT_EQ(filter.created, 1);
+  EXPECT_EQ(filter.closed, 1);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"DIZO27_20250103080509.xls"});
+
+  const xlstest::Book read = xlstest::ReadXls(name);
+  ASSERT_EQ(read.Error, "");
+  ASSERT_EQ(read.Sheets.size(), 1u);
+  EXPECT_EQ(read.Sheets[0].Name, "Sheet1");
+  struct Case {
+    int Row, Col, Type;
+    std::string Value;
+  } cases[] = {
+      {0, 0, xlstest::kText, WideToUtf8(u"单号")},
+      {0, 1, xlstest::kText, "Qty"},
+      {1, 0, xlstest::kText, "ECO-0001"},
+      {1, 1, xlstest::kNumber, "5.0"},
+      {2, 1, xlstest::kNumber, "-0.1234567"},
+      {3, 1, xlstest::kNumber, "1e-05"},
+      {2, 0, xlstest::kText, ""},
+      {65535, 255, xlstest::kText, WideToUtf8(u"末")},
+  };
+  for (const Case& c : cases) {
+    const xlstest::Cell* cell = read.Find(0, c.Row, c.Col);
+    ASSERT_NE(cell, nullptr) << c.Row << "," << c.Col;
+    EXPECT_EQ(cell->Type, c.Type) << c.Row << "," << c.Col;
+    EXPECT_EQ(cell->Value, c.Value) << c.Row << "," << c.Col;
+  }
+  EXPECT_EQ(read.Cells.size(), std::size(cases));
+}
+
+TEST(QRXLSFilter, TextsOfAnotherCodePageArriveAsUnicode) {
+  xlstest::ScratchFolder folder;
+  const std::string name = folder.File("big5.xls");
+  TQRXLSFilter filter(name);
+  filter.CodePage = 950;  // a Big5 interface on a GB system
+  filter.CreateStream(name);
+  filter.WriteData(XLSCellText, 0, 0, WideToAnsi(u"變更單", 950));
+  filter.CloseStream();
+  const xlstest::Book read = xlstest::ReadXls(name);
+  ASSERT_EQ(read.Error, "");
+  ASSERT_NE(read.Find(0, 0, 0), nullptr);
+  EXPECT_EQ(read.Find(0, 0, 0)->Value, WideToUtf8(u"變更單"));
+}
+
+TEST(QRXLSFilter, RefusesWhatCannotBeACell) {
+  xlstest::ScratchFolder folder;
+  const std::string name = folder.File("bad.xls");
+  TQRXLSFilter filter(name);
+  EXPECT_THROW(filter.WriteData(XLSCellText, 0, 0, "x"), EBiffError);  // before CreateStream
+  filter.CreateStream(name);
+  struct Case {
+    int Type, Row, Col;
+    AnsiString Text;
+  } cases[] = {
+      {XLSCellNumber, 1, 1, "1,234.5"},
+      {XLSCellNumber, 1, 1, "12.50%"},
+      {XLSCellNumber, 1, 1, ""},
+      {XLSCellNumber, 1, 1, "NAN"},
+      {XLSCellNumber, 1, 1, "INF"},
+      {XLSCellNumber, 1, 1, "1e400"},
+      {XLSCellNumber, 1, 1, "abc"},
+      {XLSCellNumber, 65536, 0, "1"},
+      {XLSCellText, 0, 256, "x"},
+      {XLSCellText, -1, 0, "x"},
+      {1, 0, 0, "x"},
+      {4, 0, 0, "x"},
+  };
+  for (const Case& c : cases)
+    EXPECT_THROW(filter.WriteData(c.Type, c.Row, c.Col, c.Text), EBiffError) << c.Text;
+  try {
+    filter.WriteData(XLSCellNumber, 4, 2, "1,234.5");
+    ADD_FAILURE() << "no error";
+  } catch (const EBiffError& e) {
+    EXPECT_EQ(e.Message,
+              "The number cell at row 4, column 2 has the text \"1,234.5\", which is not a number");
+  }
+  filter.CloseStream();
+  const xlstest::Book read = xlstest::ReadXls(name);
+  ASSERT_EQ(read.Error, "");
+  EXPECT_TRUE(read.Cells.empty());
+  EXPECT_THROW(filter.WriteData(XLSCellText, 0, 0, "x"), EBiffError);  // after CloseStream
+}
+
+TEST(QRXLSFilter, AnInterruptedExportLeavesNoHalfFile) {
+  xlstest::ScratchFolder folder;
+  const std::string name = folder.File("export.xls");
+  {
+    // The older file of that name stays as it was.
+    std::ofstream(name) << "older";
+    TQRXLSFilter filter(name);
+    filter.CreateStream(name);
+    filter.WriteData(XLSCellText, 0, 0, "half");
+    // The export fails here; the filter is freed without CloseStream.
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"export.xls"});
+  std::ifstream in(name);
+  std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(contents, "older");
+  {
+    TQRXLSFilter filter(folder.File("new.xls"));
+    filter.CreateStream(folder.File("new.xls"));
+    filter.WriteData(XLSCellNumber, 0, 0, "1");
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"export.xls"});
+}
+
+TEST(QRXLSFilter, AFolderThatCannotTakeTheFileFailsAtCreateStream) {
+  xlstest::ScratchFolder folder;
+  std::ofstream(folder.File("plain")) << "a file, not a folder";
+  const std::string names[] = {folder.File("missing/x.xls"), folder.File("plain/x.xls"), folder.Path()};
+  for (const std::string& name : names) {
+    TQRXLSFilter filter(name);
+    EXPECT_THROW(filter.CreateStream(name), EFCreateError) << name;
+    EXPECT_THROW(filter.WriteData(XLSCellText, 0, 0, "x"), EBiffError) << name;
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"plain"});
+}
+
+}  // namespace
