@@ -856,8 +856,9 @@ bool IXMLDOMDocument::load(const AnsiString& fileName) {
 void IXMLDOMDocument::save(const AnsiString& fileName) const {
   pugi::xml_node root = XmlAccess::Node(*this);
   std::string declared;
-  for (pugi::xml_node c : root.children())
-    if (c.type() == pugi::node_declaration) declared = c.attribute("encoding").value();
+  // The declaration that sets how the file is read again: the one it starts with.
+  if (pugi::xml_node first = root.first_child(); first.type() == pugi::node_declaration)
+    declared = first.attribute("encoding").value();
   std::string encoding = declared.empty() ? "UTF-8" : ConverterFor(declared);
   if (encoding.empty()) detail::Raise("System does not support the specified encoding '" + declared + "'.");
   StringWriter w;

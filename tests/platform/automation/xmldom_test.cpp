@@ -392,3 +392,15 @@ TEST_F(XmlDomTest, OnlyTheDeclarationsEncodingSetsHowAFileIsRead) {
     EXPECT_EQ(again->documentElement()->text(), order);
   }
 }
+
+// A document with a second declaration is saved in the encoding of the one it
+// starts with, which is the one that is read: an encoding the system lacks
+// raises, instead of a file that cannot be read again.
+TEST_F(XmlDomTest, SavedInTheEncodingOfTheFirstDeclaration) {
+  const fs::path in = dir_ / "two.xml";
+  std::ofstream(in, std::ios::binary)
+      << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"NOSUCH\"?>\r<?xml x=\"1\"?><Doc/>";
+  IXMLDOMDocumentPtr doc = CoDOMDocument::Create();
+  ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
+  EXPECT_THROW(doc->save((dir_ / "two-saved.xml").string()), EOleException);
+}
