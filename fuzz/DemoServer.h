@@ -1,8 +1,9 @@
 // The demo data of the application server, copied once per fuzz process
 // into its scratch folder from the folder ZARADA_FUZZ_DEMO names (made by
 // the GCC build's appserver --init-demo: the demo data's GB literals cannot
-// be compiled by clang), and a host that vouches for every loopback login of
-// the demo company (as the host program does for its own sessions).
+// be compiled by clang), and a host that vouches for every login of the
+// demo company that presents the fuzz ticket (as the host program does for
+// its own sessions).
 #pragma once
 
 #include <cstdio>
@@ -13,6 +14,9 @@
 #include "standins/appserver/Storage.h"
 
 namespace fuzz {
+
+// The ticket of the host session the fuzzed connections present.
+inline constexpr const char* kDemoTicket = "fuzz-host-session";
 
 inline const appserver::Storage& DemoStorage() {
   static const appserver::Storage storage = [] {
@@ -26,13 +30,22 @@ inline const appserver::Storage& DemoStorage() {
     std::filesystem::create_directories(dir);
     for (const auto& file : std::filesystem::directory_iterator(demo))  // DEMO.db and its log
       std::filesystem::copy_file(file.path(), dir / file.path().filename());
-    appserver::SetHostSessionCheck(
-        [](const std::string& address, const std::string&, const std::string& company) {
-          return address == "127.0.0.1" && company == appserver::kDemoCompany;
-        });
+    appserver::SetHostSessionCheck([](const std::string& ticket, const std::string&,
+                                      const std::string& company, const std::string& database) {
+      return ticket == kDemoTicket && company == appserver::kDemoCompany &&
+             database == appserver::kDemoDatabase;
+    });
     return appserver::Storage(dir);
   }();
   return storage;
+}
+
+// A connection to the demo database scoped to the session of admin in the
+// demo company, as an accepted login's is.
+inline std::unique_ptr<appserver::Database> DemoSession() {
+  std::unique_ptr<appserver::Database> db = DemoStorage().Open(appserver::kDemoDatabase);
+  db->SetClientScope(appserver::kDemoCompany, "admin");
+  return db;
 }
 
 }  // namespace fuzz

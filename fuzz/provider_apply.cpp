@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Exception&) {
     return 0;
   }
-  static std::unique_ptr<appserver::Database> db = fuzz::DemoStorage().Open(appserver::kDemoDatabase);
+  static std::unique_ptr<appserver::Database> db = fuzz::DemoSession();
   static std::unique_ptr<appserver::Provider> provider = appserver::MakeMainProvider();
   static const std::uint64_t foreign = fuzz::ForeignRowsDigest(db->Handle(), appserver::kDemoCompany);
   appserver::ProviderSession session;

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   }
   corpus = argv[1];
   auto db = fuzz::DemoStorage().Open(appserver::kDemoDatabase);
+  db->SetClientScope(appserver::kDemoCompany, "admin");
   appserver::ProviderSession session;
   session.db = db.get();
   session.user = "admin";
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
 
   // A session: open, login, provider names, a packet, an apply, close.
   using namespace vcl::wire;
-  std::string frames = EncodeFrame(ToVariant(OpenMessage{1, appserver::kRemoteDataModuleProgID, false}));
+  std::string frames =
+      EncodeFrame(ToVariant(OpenMessage{1, appserver::kRemoteDataModuleProgID, false, fuzz::kDemoTicket}));
   frames += EncodeFrame(ToVariant(CallMessage{2, "Connect", DISPATCH_METHOD, {Login()}, {false}}));
   frames += EncodeFrame(ToVariant(CallMessage{3, "AS_GetProviderNames", DISPATCH_METHOD, {}, {}}));
   frames += EncodeFrame(ToVariant(

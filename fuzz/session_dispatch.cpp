@@ -11,8 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vcl;
   if (size > 256 * 1024) return 0;
   const appserver::Storage& storage = fuzz::DemoStorage();
-  wire::WireSession session([&](const AnsiString& name) {
-    return appserver::CreateServerObject(name, appserver::SessionContext{storage, "127.0.0.1", false});
+  wire::WireSession session([&](const wire::OpenMessage& open) {
+    return appserver::CreateServerObject(open.ServerName,
+                                         appserver::SessionContext{storage, "127.0.0.1", false, open.Ticket});
   });
   std::string_view buffer = fuzz::Bytes(data, size);
   try {

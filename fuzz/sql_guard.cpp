@@ -26,7 +26,7 @@ long long DataVersion(sqlite3* db) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vcl;
   if (size > appserver::SqlGuard::kMaxSqlLength + 16) return 0;
-  static std::unique_ptr<appserver::Database> db = fuzz::DemoStorage().Open(appserver::kDemoDatabase);
+  static std::unique_ptr<appserver::Database> db = fuzz::DemoSession();
   static sqlite3* watcher = Watcher(db->File());
   static const appserver::SqlGuard guard(appserver::kDemoDatabase);
   db->SetStatementTimeLimit(200);
