@@ -61,11 +61,6 @@ void TfrmFArray::Define() {
   StringGrid1->SetRowCount(1);
   StringGrid1->SetFixedRows(0);
   StringGrid1->SetRowHeights(0, 24);
-  // Without fixed cells the view starts at the first cell.
-  StringGrid1->SetLeftCol(0);
-  StringGrid1->SetTopRow(0);
-  StringGrid1->SetCol(0);
-  StringGrid1->SetRow(0);
   btnOK = new TButton(this);
   btnOK->SetName("btnOK");
   btnOK->SetParent(pnlButtons);

@@ -74,6 +74,10 @@ void TCustomClientDataSet::InternalOpen() {
     layout_ = col.Nested.get();
     nestedSlot_ = int(col.Slot);
     BindFields(*layout_);
+  } else if (pendingStore_) {
+    OpenStore(std::move(pendingStore_));
+    pendingStore_.reset();
+    allFetched_ = true;
   } else if (!pendingData_.IsEmpty()) {
     Variant data = std::move(pendingData_);
     pendingData_.Clear();
@@ -166,9 +170,12 @@ Variant TCustomClientDataSet::Data() {
 
 void TCustomClientDataSet::SetData(const Variant& packet) {
   // Decode first: a bad packet leaves the dataset as it was.
-  auto store = DecodeDataPacket(packet);
+  SetDataStore(DecodeDataPacket(packet));
+}
+
+void TCustomClientDataSet::SetDataStore(std::shared_ptr<TRowStore> store) {
   if (Active()) Close();
-  pendingData_ = EncodeDataPacket(*store);
+  pendingStore_ = std::move(store);
   Open();
 }
 
@@ -217,8 +224,14 @@ bool TCustomClientDataSet::Accept(TRowNode* row) {
   bool accept = true;
   try {
     if (filterExpr_) {
-      accept = filterExpr_->Evaluate([this](const AnsiString& name) { return FieldByName(name)->Value(); },
-                                     FilterOptions());
+      // Data fields are read from the row itself, so that a filter set
+      // before opening applies while the dataset opens.
+      accept = filterExpr_->Evaluate(
+          [this](const AnsiString& name) {
+            TField* f = FieldByName(name);
+            return f->FieldKind == fkData ? ReadField(f) : f->Value();
+          },
+          FilterOptions());
     }
     if (accept && OnFilterRecord) {
       TDataSetState s = State();

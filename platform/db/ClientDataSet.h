@@ -74,6 +74,13 @@ class TCustomClientDataSet : public TDataSet {
   // (nothing changes when the packet is bad).
   Variant Data();
   void SetData(const Variant& packet);
+  // Opens the dataset on the rows of a store (closing it first).
+  void SetDataStore(std::shared_ptr<TRowStore> store);
+  // The rows in the saved-packet file format (SavedPacket.h). A file that
+  // cannot be read raises EDatabaseError naming it and the offset of the
+  // fault and leaves the dataset closed.
+  void SaveToFile(const AnsiString& fileName);
+  void LoadFromFile(const AnsiString& fileName);
   // Builds an empty dataset from FieldDefs (or from the persistent fields).
   void CreateDataSet();
   void EmptyDataSet();
@@ -162,6 +169,7 @@ class TCustomClientDataSet : public TDataSet {
   TParams params_;
   TCustomRemoteServer* remoteServer_ = nullptr;
   Variant pendingData_;
+  std::shared_ptr<TRowStore> pendingStore_;
   bool allFetched_ = true;
   bool fetching_ = false;
   Variant ownerData_;

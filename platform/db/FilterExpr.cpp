@@ -11,7 +11,7 @@
 namespace vcl {
 
 struct TFilterExpression::Node {
-  enum Kind { And, Or, Not, Compare, IsNull, IsNotNull, Like, Field, Literal } kind;
+  enum Kind { And, Or, Not, Compare, IsNull, IsNotNull, Like, Field, Literal, Upper, Lower } kind;
   AnsiString op;    // for Compare
   AnsiString text;  // field name or literal text
   Variant value;    // literal
@@ -159,6 +159,21 @@ class Parser {
                                   static_cast<unsigned char>(s_[pos_]) >= 0x80))
         ++pos_;
       n->text = s_.substr(start, pos_ - start);
+      const bool upper = SameText(n->text, "upper");
+      if (upper || SameText(n->text, "lower")) {
+        Skip();
+        if (pos_ < s_.size() && s_[pos_] == '(') {
+          ++pos_;
+          n->kind = upper ? Node::Upper : Node::Lower;
+          if (++calls_ > kMaxDepth) Fail("Expression nested too deeply");
+          n->left = ParseOperand();
+          --calls_;
+          Skip();
+          if (pos_ >= s_.size() || s_[pos_] != ')') Fail("Missing )");
+          ++pos_;
+          return n;
+        }
+      }
       if (SameText(n->text, "null")) {
         n->kind = Node::Literal;
         n->value = Null();
@@ -174,10 +189,33 @@ class Parser {
   const AnsiString& s_;
   std::vector<AnsiString>& names_;
   std::size_t pos_ = 0;
+  int calls_ = 0;  // function calls open around the operand being parsed
 };
+
+// Letter case of the ASCII letters of a text; the trail byte of a
+// double-byte character (GB or Big5, lead byte 0x81 or above) stays as it is.
+AnsiString ChangeCase(const AnsiString& s, bool upper) {
+  AnsiString out = s;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (c >= 0x81) {
+      ++i;
+    } else if (upper && c >= 'a' && c <= 'z') {
+      out[i] = char(c - 'a' + 'A');
+    } else if (!upper && c >= 'A' && c <= 'Z') {
+      out[i] = char(c - 'A' + 'a');
+    }
+  }
+  return out;
+}
 
 Variant Operand(const Node& n, const TFilterExpression::TFieldGetter& field) {
   if (n.kind == Node::Field) return field(n.text);
+  if (n.kind == Node::Upper || n.kind == Node::Lower) {
+    Variant v = Operand(*n.left, field);
+    if (v.IsNull() || v.IsEmpty()) return v;
+    return Variant(ChangeCase(VarToStr(v), n.kind == Node::Upper));
+  }
   return n.value;
 }
 
@@ -254,6 +292,11 @@ bool Eval(const Node& n, const TFilterExpression::TFieldGetter& field, TFilterOp
     }
     case Node::Literal:
       return !n.value.IsNull() && n.value.AsBoolean();
+    case Node::Upper:
+    case Node::Lower: {
+      Variant v = Operand(n, field);
+      return !v.IsNull() && !v.IsEmpty() && v.AsBoolean();
+    }
   }
   return false;
 }

@@ -6,6 +6,7 @@
 //   Name LIKE 'A%b_' (SQL patterns)
 //   Field IS NULL    Field IS NOT NULL
 //   NOT (...)  a AND b  a OR b  (AND binds tighter than OR)
+//   UPPER(Name) = 'AB'  LOWER(...)  (ASCII letters; double-byte characters kept)
 // Field names are plain identifiers or bracketed; literals are quoted with
 // ' (doubled inside) or ", or numbers. Comparing with a null field is false.
 #pragma once

@@ -139,6 +139,12 @@ VCL_PUBLISHED(TControl) {
   Prop("OnMouseDown", &TControl::OnMouseDown);
   Prop("OnMouseUp", &TControl::OnMouseUp);
   Prop("OnMouseMove", &TControl::OnMouseMove);
+  Prop("OnMouseWheel", &TControl::OnMouseWheel);
+  Prop("DragMode", &TControl::DragMode);
+  Prop("OnStartDrag", &TControl::OnStartDrag);
+  Prop("OnDragOver", &TControl::OnDragOver);
+  Prop("OnDragDrop", &TControl::OnDragDrop);
+  Prop("OnEndDrag", &TControl::OnEndDrag);
   Prop("OnResize", &TControl::OnResize);
 }
 
@@ -159,6 +165,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TControl::~TControl() {
+  detail::ForgetDrag(this);
   LiveControls().erase(this);
   if (popupMenu_ != nullptr) popupMenu_->RemoveFreeNotification(this);
   if (parent_ != nullptr) parent_->RemoveControl(this);
@@ -371,8 +378,6 @@ LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
   WndProc(m);
   return m.Result;
 }
-
-void TControl::WndProc(TMessage& message) { Dispatch(message); }
 
 void TControl::Dispatch(TMessage& message) {
   for (TClass c = ClassType(); c != nullptr; c = c->ClassParent())

@@ -43,6 +43,8 @@ bool RegisterMessageHandler(TClass cls, UINT msg, TMessageHandler handler);
 TMessageHandler FindMessageHandler(TClass cls, UINT msg);
 
 namespace detail {
+// A control that goes away stops being the drag's source or target.
+void ForgetDrag(TControl* control);
 template <class C, void (C::*Method)(TMessage&)>
 void CallMessageMethod(TObject* self, TMessage& message) {
   (static_cast<C*>(self)->*Method)(message);
@@ -91,6 +93,32 @@ using TKeyEvent = TEvent<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = TEvent<void(TObject* Sender, char& Key)>;
 using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+// The wheel turned by WheelDelta (120 a notch, up positive) with the mouse at
+// MousePos (screen coordinates); Handled keeps the control from scrolling.
+using TMouseWheelEvent =
+    TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+
+// Dragging: a control whose DragMode is dmAutomatic starts a drag when the
+// left button is pressed on it and the mouse moves a few pixels; BeginDrag
+// starts one by code. While the button is held the control under the mouse
+// is asked by OnDragOver whether it accepts (it does only when it has the
+// event and leaves Accept set); releasing over one that accepts fires its
+// OnDragDrop; the source's OnEndDrag follows in any case (Target nullptr
+// when nothing took the drop; Esc cancels).
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+VCL_DECLARE_ENUM(TDragMode)
+// What is dragged when OnStartDrag supplies one (its caller owns it);
+// otherwise the source control itself is the Source of the events.
+class TDragObject : public TObject {
+  VCL_CLASS(TDragObject, TObject)
+  TDragObject() = default;
+};
+using TStartDragEvent = TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
+using TDragOverEvent =
+    TEvent<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
 
 // Window styles that the window layer honours: a parentless pop-up (no
 // frame), a tool window, kept on top, shown without taking the activation.
@@ -226,6 +254,27 @@ class TControl : public TComponent {
   virtual void MouseMove(TShiftState shift, int x, int y);
   // A whole press and release at (x, y), as the mouse does it.
   void ClickAt(int x, int y, TMouseButton button = mbLeft, TShiftState shift = {});
+
+  TDragMode DragMode = dmManual;
+  // Starts dragging this control: at once, or once the mouse has moved
+  // threshold pixels (-1: the platform's 5) with the button held.
+  void BeginDrag(bool immediate, int threshold = -1);
+  // Ends the drag of this control: dropped where the mouse is, or cancelled.
+  void EndDrag(bool drop);
+  bool Dragging() const;
+  // The drag events; overriding ones call these to raise the events.
+  virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+  virtual void DragDrop(TObject* source, int x, int y);
+  virtual void DoStartDrag(TDragObject*& dragObject);
+  virtual void DoEndDrag(TObject* target, int x, int y);
+  // OnMouseWheel first; true when it handled the wheel.
+  virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos);
+
+  TMouseWheelEvent OnMouseWheel;
+  TStartDragEvent OnStartDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
 
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;

@@ -1,5 +1,10 @@
 #include "platform/vcl/Dialogs.h"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -257,6 +262,71 @@ bool InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString&
 AnsiString InputBox(const AnsiString& caption, const AnsiString& prompt, const AnsiString& defaultValue) {
   AnsiString v = defaultValue;
   return InputQuery(caption, prompt, v) ? v : defaultValue;
+}
+
+VCL_IMPLEMENT_CLASS(TOpenDialog)
+
+TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
+
+bool TOpenDialog::Execute() {
+  const AnsiString folder = IncludeTrailingPathDelimiter(InitialDir.empty() ? GetCurrentDir() : InitialDir);
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(MapPath(folder), ec))
+    if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  auto* f = CreateForm<TForm>(Application);
+  bool ok = false;
+  try {
+    f->SetName("OpenDialog");
+    f->SetBorderStyle(bsDialog);
+    f->Position = poScreenCenter;
+    f->SetCaption(Title);
+    f->SetClientWidth(420);
+    f->SetClientHeight(300);
+    auto* files = new TListBox(f);
+    files->SetName("Files");
+    files->SetParent(f);
+    files->SetBounds(8, 8, 404, 216);
+    for (const auto& n : names) files->Items()->Add(n);
+    auto* edit = new TEdit(f);
+    edit->SetName("FileName");
+    edit->SetParent(f);
+    edit->SetBounds(8, 232, 404, 21);
+    edit->SetText(ExtractFileName(FileName));
+    files->OnClick = TNotifyEvent::Function([files, edit](TObject*) {
+      if (files->ItemIndex() >= 0) edit->SetText(files->Items()->Strings(files->ItemIndex()));
+    });
+    auto* okButton = new TButton(f);
+    okButton->SetName("OK");
+    okButton->SetParent(f);
+    okButton->SetCaption("OK");
+    okButton->ModalResult = mrOk;
+    okButton->Default = true;
+    okButton->SetBounds(256, 264, 75, 25);
+    auto* cancel = new TButton(f);
+    cancel->SetName("Cancel");
+    cancel->SetParent(f);
+    cancel->SetCaption("Cancel");
+    cancel->ModalResult = mrCancel;
+    cancel->Cancel = true;
+    cancel->SetBounds(337, 264, 75, 25);
+    f->SetActiveControl(edit);
+    if (f->ShowModal() == mrOk) {
+      AnsiString name = Trim(edit->Text());
+      const bool bare = name.find_first_of("/\\:") == AnsiString::npos;
+      if (!name.empty() && bare) name = folder + name;
+      if (!name.empty() && FileExists(name)) {
+        FileName = name;
+        ok = true;
+      }
+    }
+  } catch (...) {
+    f->Free();
+    throw;
+  }
+  f->Free();
+  return ok;
 }
 
 TScriptedModalDriver::TScriptedModalDriver() : previous_(SetModalDriver(this)) {}

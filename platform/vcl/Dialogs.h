@@ -57,6 +57,22 @@ int MessageBox(HWND wnd, const AnsiString& text, const AnsiString& caption, UINT
 bool InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value);
 AnsiString InputBox(const AnsiString& caption, const AnsiString& prompt, const AnsiString& defaultValue);
 
+// The file-open dialog: the modal form "OpenDialog" (caption Title) with
+// the files of the folder (list box "Files"; clicking one puts its name in
+// the edit), the chosen name (edit "FileName") and the buttons "OK" and
+// "Cancel". Execute shows it with ShowModal, so a test's driver answers it
+// by setting the edit and pressing OK. True, with FileName the name of an
+// existing file (a bare name taken from the folder), after OK; false after
+// Cancel or for a name that names no file.
+class TOpenDialog : public TComponent {
+  VCL_CLASS(TOpenDialog, TComponent)
+  explicit TOpenDialog(TComponent* AOwner);
+  AnsiString FileName;
+  AnsiString InitialDir;  // the folder listed; the current folder when empty
+  AnsiString Title = "Open";
+  bool Execute();
+};
+
 // A modal driver for tests: answers each modal form with the next queued
 // answer (or DefaultResult) and records every form it saw.
 struct TModalRecord {

@@ -317,6 +317,18 @@ constexpr UINT DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_
 // bottom are set to what the text needs. Returns the text's height.
 int DrawText(HDC dc, const AnsiString& text, int count, TRect& rect, UINT flags);
 
+// Text with TABs expanded to tab stops, as TabbedTextOut: with no stops
+// every 8 average character widths, with one every tabs[0] pixels, with
+// several at those positions (a TAB past the last is one blank); positions
+// count from tabOrigin. Returns the extent: width in the low word, height
+// in the high word.
+DWORD TabbedTextOut(HDC dc, int x, int y, const AnsiString& text, int count, int tabPositions,
+                    const int* tabs, int tabOrigin);
+// The same extent without drawing.
+DWORD GetTabbedTextExtent(HDC dc, const AnsiString& text, int count, int tabPositions, const int* tabs);
+// The font's average character width (of a lower-case "x").
+int AverageCharWidth(HDC dc);
+
 // A 3-D frame of the given width: top-left in topColor, bottom-right in
 // bottomColor; rect shrinks by the width.
 void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, int width);

@@ -622,10 +622,13 @@ void TCustomGrid::SetRowCount(int value) {
 void TCustomGrid::SetFixedCols(int value) {
   if (value < 0 || value >= colCount_)
     throw EInvalidGridOperation("Fixed column count must be less than column count");
+  if (value == fixedCols_) return;
+  // A new count starts the view, the current cell and the anchor at the
+  // first scrolling column.
   fixedCols_ = value;
-  cur_.X = std::max(cur_.X, value);
-  anchor_.X = std::max(anchor_.X, value);
-  topLeft_.X = std::max(topLeft_.X, value);
+  cur_.X = value;
+  anchor_.X = value;
+  topLeft_.X = value;
   ClampInView();
   UpdateEditorPosition();
   Invalidate();
@@ -634,10 +637,13 @@ void TCustomGrid::SetFixedCols(int value) {
 void TCustomGrid::SetFixedRows(int value) {
   if (value < 0 || value >= rowCount_)
     throw EInvalidGridOperation("Fixed row count must be less than row count");
+  if (value == fixedRows_) return;
+  // A new count starts the view, the current cell and the anchor at the
+  // first scrolling row.
   fixedRows_ = value;
-  cur_.Y = std::max(cur_.Y, value);
-  anchor_.Y = std::max(anchor_.Y, value);
-  topLeft_.Y = std::max(topLeft_.Y, value);
+  cur_.Y = value;
+  anchor_.Y = value;
+  topLeft_.Y = value;
   ClampInView();
   UpdateEditorPosition();
   Invalidate();

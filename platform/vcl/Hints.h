@@ -5,6 +5,7 @@
 // the hint from showing.
 #pragma once
 
+#include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 
 namespace vcl {
@@ -30,5 +31,30 @@ namespace vcl {
 bool GetControlHint(TControl* control, TPoint cursorPos, THintInfo& info);
 // Hides a shown hint, so that the next pause asks for it anew.
 void CancelHint();
+
+}  // namespace vcl
+
+namespace vcl {
+
+// A hint shown by code: a frameless window that stays on top without taking
+// the activation, with its caption drawn on its colour in its font (a list
+// shows its cut-off item this way). ActivateHint places and shows it,
+// moved back within the desktop; ReleaseHandle takes it away.
+class THintWindow : public TCustomControl {
+  VCL_CLASS(THintWindow, TCustomControl)
+  explicit THintWindow(TComponent* AOwner);
+  // The window rectangle (at 0, 0) that the hint needs, lines broken at
+  // maxWidth.
+  virtual TRect CalcHintRect(int maxWidth, const AnsiString& hint);
+  // rect in screen coordinates.
+  virtual void ActivateHint(TRect rect, const AnsiString& hint);
+  void ReleaseHandle();
+  // Shown by ActivateHint and not yet released.
+  bool Active() const { return Visible(); }
+  void CreateParams(TCreateParams& params) override;
+
+ protected:
+  void Paint() override;
+};
 
 }  // namespace vcl

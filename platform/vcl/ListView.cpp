@@ -18,7 +18,7 @@ VCL_IMPLEMENT_ENUM(TSortType, "stNone", "stData", "stText", "stBoth")
 VCL_IMPLEMENT_ENUM(TViewStyle, "vsIcon", "vsSmallIcon", "vsList", "vsReport")
 
 VCL_PUBLISHED(TCustomListView) {
-  Prop("ViewStyle", &TCustomListView::ViewStyle);
+  Prop("ViewStyle", &TCustomListView::ViewStyle, &TCustomListView::SetViewStyle);
   Prop("MultiSelect", &TCustomListView::MultiSelect, &TCustomListView::SetMultiSelect);
   Prop("RowSelect", &TCustomListView::RowSelect);
   Prop("ReadOnly", &TCustomListView::ReadOnly);
@@ -31,6 +31,8 @@ VCL_PUBLISHED(TCustomListView) {
   Prop("OnCompare", &TCustomListView::OnCompare);
   Prop("OnChanging", &TCustomListView::OnChanging);
   Prop("OnChange", &TCustomListView::OnChange);
+  Prop("OnEditing", &TCustomListView::OnEditing);
+  Prop("OnEdited", &TCustomListView::OnEdited);
 }
 
 namespace {
@@ -56,6 +58,8 @@ std::unordered_set<const TListItem*>& LiveItems() {
 bool Alive(const TListItem* item) { return item != nullptr && LiveItems().count(item) > 0; }
 
 }  // namespace
+
+bool detail::ListItemAlive(const TListItem* item) { return Alive(item); }
 
 // ---------------------------------------------------------------------------
 // Columns
@@ -158,6 +162,7 @@ void TListItem::MakeVisible(bool partialOK) {
   TCustomListView* lv = ListView();
   if (lv == nullptr) return;
   (void)partialOK;  // rows scroll whole, so a shown row is never partial
+  if (lv->viewStyle_ != vsReport) return lv->MakeCellVisible(Index());
   int index = Index(), top = lv->vbar_.Position(), rows = lv->VisibleRowCount();
   if (index < top)
     lv->vbar_.SetPosition(index);
@@ -169,6 +174,7 @@ void TListItem::MakeVisible(bool partialOK) {
 TRect TListItem::DisplayRect(TDisplayCode code) const {
   TCustomListView* lv = ListView();
   if (lv == nullptr) return {};
+  if (lv->viewStyle_ != vsReport) return lv->CellPart(Index(), code);
   TRect rows = lv->RowsRect();
   int h = lv->RowHeight();
   int y = rows.Top + (Index() - lv->vbar_.Position()) * h;
@@ -231,6 +237,8 @@ std::unique_ptr<TListItem> TListItems::Extract(TListItem* item) {
 void TListItems::Clear() {
   if (items_.empty()) return;
   if (owner_ != nullptr) {
+    owner_->EndCaptionEdit(false);
+    owner_->editOnRelease_ = nullptr;
     owner_->focused_ = nullptr;
     owner_->anchor_ = nullptr;
   }
@@ -386,6 +394,8 @@ void TCustomListView::ItemSelected(TListItem* item, bool selected) {
 }
 
 void TCustomListView::ItemRemoved(TListItem* item) {
+  if (editing_ == item) EndCaptionEdit(false);
+  if (editOnRelease_ == item) editOnRelease_ = nullptr;
   if (focused_ == item) focused_ = nullptr;
   if (anchor_ == item) anchor_ = nullptr;
   ItemsChanged();
@@ -454,7 +464,9 @@ int TCustomListView::RowHeight() const {
   return std::max(1, measure.TextHeight("Wg") + 4);
 }
 
-int TCustomListView::HeaderHeight() const { return showColumnHeaders_ ? RowHeight() + 4 : 0; }
+int TCustomListView::HeaderHeight() const {
+  return showColumnHeaders_ && viewStyle_ == vsReport ? RowHeight() + 4 : 0;
+}
 
 int TCustomListView::ColumnsWidth() const {
   int w = 0;
@@ -490,6 +502,7 @@ int TCustomListView::VisibleRowCount() const {
 }
 
 void TCustomListView::UpdateScrollBars() {
+  if (viewStyle_ != vsReport) return UpdateCellScrollBars();
   int b = Border();
   int fullWidth = std::max(0, Width() - 2 * b);
   int fullHeight = std::max(0, Height() - 2 * b - HeaderHeight());
@@ -521,6 +534,7 @@ TListItem* TCustomListView::TopItem() const {
 }
 
 TListItem* TCustomListView::GetItemAt(int x, int y) const {
+  if (viewStyle_ != vsReport) return CellItemAt(x, y);
   TRect rows = RowsRect();
   if (!rows.Contains({x, y})) return nullptr;
   if (x + hbar_.Position() - rows.Left >= ColumnsWidth()) return nullptr;
@@ -543,6 +557,13 @@ int TCustomListView::ColumnAtPos(TPoint p) const {
 }
 
 void TCustomListView::Scroll(int dx, int dy) {
+  if (viewStyle_ != vsReport) {
+    TCellLayout l = CellLayout();
+    bool moved = hbar_.SetPosition(hbar_.Position() + dx / l.width);
+    moved |= vbar_.SetPosition(vbar_.Position() + dy / l.height);
+    if (moved) Invalidate();
+    return;
+  }
   bool changed = hbar_.SetPosition(hbar_.Position() + dx);
   changed |= vbar_.SetPosition(vbar_.Position() + dy / RowHeight());
   if (changed) Invalidate();
@@ -558,7 +579,8 @@ void TCustomListView::WMVScroll(TMessage& m) {
 }
 
 void TCustomListView::WMHScroll(TMessage& m) {
-  if (hbar_.Scroll(m.WParam, 8)) Invalidate();
+  // Report style scrolls by pixels, list style by columns.
+  if (hbar_.Scroll(m.WParam, viewStyle_ == vsReport ? 8 : 1)) Invalidate();
 }
 
 // ---------------------------------------------------------------------------
@@ -604,6 +626,11 @@ void TCustomListView::MouseDown(TMouseButton button, TShiftState shift, int x, i
       if (OnColumnClick) OnColumnClick(this, Column(column));
     } else if (TListItem* item = GetItemAt(x, y)) {
       int index = item->Index();
+      // A second press on the focused, selected item's caption edits it.
+      editOnRelease_ = !ReadOnly && shift == TShiftState{ssLeft} && item == focused_ && item->selected_ &&
+                               Focused() && item->DisplayRect(drLabel).Contains({x, y})
+                           ? item
+                           : nullptr;
       if (multiSelect_ && shift.Contains(ssCtrl)) {
         ItemSelected(item, !item->selected_);
         if (Alive(item)) focused_ = anchor_ = item;
@@ -629,10 +656,18 @@ void TCustomListView::MouseUp(TMouseButton button, TShiftState shift, int x, int
   if (tracking_ == &vbar_) vbar_.MouseUp(this, VertScrollBarRect(), {x, y});
   if (tracking_ == &hbar_) hbar_.MouseUp(this, HorzScrollBarRect(), {x, y});
   tracking_ = nullptr;
+  TListItem* edit = editOnRelease_;
+  editOnRelease_ = nullptr;
+  if (edit != nullptr && button == mbLeft && Alive(edit) && GetItemAt(x, y) == edit) edit->EditCaption();
   TCustomControl::MouseUp(button, shift, x, y);
 }
 
 void TCustomListView::DefaultKeyDown(Word key, TShiftState shift) {
+  if (key == VK_F2 && shift.Empty() && focused_ != nullptr) {
+    focused_->EditCaption();
+    return;
+  }
+  if (viewStyle_ != vsReport && CellKeyDown(key, shift)) return;
   int current = focused_ != nullptr ? focused_->Index() : -1;
   int page = VisibleRowCount();
   switch (key) {
@@ -703,17 +738,24 @@ void TCustomListView::DrawItem(TCanvas& c, TListItem* item, const TRect& row) {
     c.Font()->Assign(Font());
     c.Brush()->SetStyle(bsSolid);
     c.Brush()->SetColor(Color());
+    int textLeft = cell.Left + 2;
+    if (i == 0 && smallImages_ != nullptr) {
+      if (item->ImageIndex >= 0 && item->ImageIndex < smallImages_->Count())
+        smallImages_->Draw(&c, cell.Left + 2, cell.Top + (cell.Height() - smallImages_->Height) / 2,
+                           item->ImageIndex, Enabled());
+      textLeft += smallImages_->Width + 2;
+    }
     bool highlight = showSelection && (RowSelect || i == 0);
     TRect fill = shown;
     if (highlight && !RowSelect)
-      fill = Intersect(Rect(cell.Left, cell.Top, cell.Left + c.TextWidth(text) + 4, cell.Bottom), shown);
+      fill = Intersect(Rect(textLeft - 2, cell.Top, textLeft + c.TextWidth(text) + 2, cell.Bottom), shown);
     if (highlight) {
       c.Brush()->SetColor(back);
       c.FillRect(fill);
       c.Font()->SetColor(fore);
     }
     c.Brush()->SetStyle(bsClear);
-    TRect textRect = Intersect(Rect(cell.Left + 2, cell.Top, cell.Right - 2, cell.Bottom), shown);
+    TRect textRect = Intersect(Rect(textLeft, cell.Top, cell.Right - 2, cell.Bottom), shown);
     TAlignment a = columns_->Count() > 0 ? Column(i)->Alignment() : taLeftJustify;
     UINT align = a == taCenter ? DT_CENTER : a == taRightJustify ? DT_RIGHT : DT_LEFT;
     DrawText(&c, text, -1, textRect, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
@@ -729,13 +771,17 @@ void TCustomListView::Paint() {
   TCanvas& c = *Canvas();
   TRect r = ClientRect();
   FillBackground(c, r, Color());
-  TRect rows = RowsRect();
-  if (showColumnHeaders_) DrawHeader(c, Rect(rows.Left, Border(), rows.Right, rows.Top));
-  int h = RowHeight();
-  int x = rows.Left - hbar_.Position();
-  int width = std::max(ColumnsWidth(), rows.Width());
-  for (int i = vbar_.Position(), y = rows.Top; i < items_->Count() && y < rows.Bottom; ++i, y += h)
-    DrawItem(c, items_->items_[size_t(i)].get(), Rect(x, y, x + width, y + h));
+  if (viewStyle_ != vsReport) {
+    PaintCells(c);
+  } else {
+    TRect rows = RowsRect();
+    if (showColumnHeaders_) DrawHeader(c, Rect(rows.Left, Border(), rows.Right, rows.Top));
+    int h = RowHeight();
+    int x = rows.Left - hbar_.Position();
+    int width = std::max(ColumnsWidth(), rows.Width());
+    for (int i = vbar_.Position(), y = rows.Top; i < items_->Count() && y < rows.Bottom; ++i, y += h)
+      DrawItem(c, items_->items_[size_t(i)].get(), Rect(x, y, x + width, y + h));
+  }
   bool enabled = Enabled();
   if (vbar_.Visible) vbar_.Paint(c, VertScrollBarRect(), enabled);
   if (hbar_.Visible) hbar_.Paint(c, HorzScrollBarRect(), enabled);

@@ -1,7 +1,10 @@
-// The list view in report style: columns with captions and widths over rows
+// The list view: in report style columns with captions and widths over rows
 // of items, each a caption with sub-items for the further columns and a data
-// pointer; selection (one or several), the focused item, sorting by text,
-// data or a comparison, column clicks, keyboard and mouse, and scroll bars.
+// pointer; in icon style large images with their captions below, in
+// small-icon style small images with captions beside, in rows, and in list
+// style the same in columns. Selection (one or several), the focused item,
+// sorting by text, data or a comparison, column clicks, keyboard and mouse,
+// scroll bars, and editing an item's caption in place.
 #pragma once
 
 #include <functional>
@@ -11,12 +14,14 @@
 #include "platform/rtl/Collection.h"
 #include "platform/rtl/Strings.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/ScrollBars.h"
 
 namespace vcl {
 
 class TCustomListView;
 class TListItems;
+class TCustomEdit;
 
 class TListColumn : public TCollectionItem {
   VCL_CLASS(TListColumn, TCollectionItem)
@@ -80,6 +85,9 @@ class TListItem : public TPersistent {
   TRect DisplayRect(TDisplayCode code) const;
   // Frees the item (it leaves the list first).
   void Delete();
+  // Opens the caption editor on the item (unless the list is read-only or
+  // OnEditing refuses); true when it opened.
+  bool EditCaption();
   void Assign(const TPersistent* source) override;
 
  private:
@@ -139,6 +147,11 @@ using TLVChangingEvent =
 // The platform's sort callback: the two items (as TListItem*) and the value
 // given to CustomSort.
 using TLVCompare = int (*)(LPARAM Item1, LPARAM Item2, LPARAM Data);
+// Before the caption editor opens (AllowEdit false refuses) and when it
+// closes with Enter or by losing the focus: S becomes the caption (setting
+// it back to Item's caption refuses the change). Esc closes it unasked.
+using TLVEditingEvent = TEvent<void(TObject* Sender, TListItem* Item, bool& AllowEdit)>;
+using TLVEditedEvent = TEvent<void(TObject* Sender, TListItem* Item, AnsiString& S)>;
 
 class TCustomListView : public TCustomControl {
   VCL_CLASS(TCustomListView, TCustomControl)
@@ -148,7 +161,14 @@ class TCustomListView : public TCustomControl {
   TListColumns* Columns() { return columns_.get(); }
   TListColumn* Column(int index) const { return columns_->Items(index); }
   TListItems* Items() { return items_.get(); }
-  TViewStyle ViewStyle = vsReport;
+  TViewStyle ViewStyle() const { return viewStyle_; }
+  void SetViewStyle(TViewStyle v);
+  // The images of the icon style, and of the other styles; an item shows
+  // its ImageIndex of them.
+  TImageList* LargeImages() const { return largeImages_; }
+  void SetLargeImages(TImageList* images);
+  TImageList* SmallImages() const { return smallImages_; }
+  void SetSmallImages(TImageList* images);
   bool MultiSelect() const { return multiSelect_; }
   // Turning several-row selection off keeps only the focused (or first) row.
   void SetMultiSelect(bool v);
@@ -205,7 +225,16 @@ class TCustomListView : public TCustomControl {
   // OnChange tells after it changed.
   TLVChangingEvent OnChanging;
   TLVChangeEvent OnChange;
+  TLVEditingEvent OnEditing;
+  TLVEditedEvent OnEdited;
   UINT DlgCode() const override { return DLGC_WANTARROWS; }
+
+  // The caption editor while it is open (else nullptr) and its item.
+  bool IsEditing() const;
+  TCustomEdit* CaptionEditor() const { return IsEditing() ? editor_ : nullptr; }
+  TListItem* EditingItem() const { return editing_; }
+  // Closes the editor: accept as Enter does, or cancel as Esc does.
+  void EndCaptionEdit(bool accept);
 
  protected:
   void Paint() override;
@@ -236,6 +265,28 @@ class TCustomListView : public TCustomControl {
   void SortBy(const std::function<int(TListItem*, TListItem*)>& compare);
   void DrawItem(TCanvas& c, TListItem* item, const TRect& row);
   void DrawHeader(TCanvas& c, const TRect& header);
+  void Notification(TComponent* component, TOperation operation) override;
+
+  // The icon, small-icon and list styles lay the items out in cells.
+  struct TCellLayout {
+    int width = 1, height = 1;  // of one cell
+    int perLine = 1;            // cells in a row (icon styles) or a column (list)
+    bool columns = false;       // list style: lines are columns
+    int imageWidth = 0, imageHeight = 0;
+  };
+  TCellLayout CellLayout() const;
+  TImageList* StyleImages() const { return viewStyle_ == vsIcon ? largeImages_ : smallImages_; }
+  TRect CellRect(int index) const;
+  TRect CellPart(int index, TDisplayCode code) const;
+  TListItem* CellItemAt(int x, int y) const;
+  void UpdateCellScrollBars();
+  void PaintCells(TCanvas& c);
+  void DrawCell(TCanvas& c, TListItem* item);
+  void MakeCellVisible(int index);
+  bool CellKeyDown(Word key, TShiftState shift);
+  void OpenEditor(TListItem* item);
+  void EditorKeyDown(TObject* sender, Word& key, TShiftState shift);
+  void EditorExit(TObject* sender);
 
   std::unique_ptr<TListColumns> columns_;
   std::unique_ptr<TListItems> items_;
@@ -248,7 +299,18 @@ class TCustomListView : public TCustomControl {
   TStdScrollBar vbar_{sbVertical};
   TStdScrollBar* tracking_ = nullptr;
   bool sorting_ = false;
+  TViewStyle viewStyle_ = vsReport;
+  TImageList* largeImages_ = nullptr;
+  TImageList* smallImages_ = nullptr;
+  TCustomEdit* editor_ = nullptr;
+  TListItem* editing_ = nullptr;
+  TListItem* editOnRelease_ = nullptr;  // a press on the focused, selected item's label
 };
+
+namespace detail {
+// True while the item exists: handlers may free items the view still holds.
+bool ListItemAlive(const TListItem* item);
+}  // namespace detail
 
 class TListView : public TCustomListView {
   VCL_CLASS(TListView, TCustomListView)

@@ -956,6 +956,19 @@ void TCustomComboBox::SetDroppedDown(bool v) {
   Invalidate();
 }
 
+TRect TCustomComboBox::DropDownRect() const {
+  TPoint origin = ClientToScreen({0, Height()});
+  int rows = std::max(1, std::min(DropDownCount, items_->Count()));
+  return Bounds(origin.x, origin.y, DroppedWidth(), rows * ItemHeight + 2);
+}
+
+void TCustomComboBox::CBGetDroppedWidth(TMessage& m) { m.Result = DroppedWidth(); }
+
+void TCustomComboBox::CBSetDroppedWidth(TMessage& m) {
+  SetDroppedWidth(int(m.WParam));
+  m.Result = DroppedWidth();
+}
+
 void TCustomComboBox::DefaultKeyDown(Word key, TShiftState shift) {
   int n = items_->Count();
   if ((key == VK_DOWN && shift.Contains(ssAlt)) || key == VK_F4) return SetDroppedDown(!droppedDown_);
@@ -1165,6 +1178,7 @@ void TCustomListBox::MoveTo(int index, TShiftState shift) {
 void TCustomListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (button == mbLeft && vbar_.MouseDown(this, VertScrollBarRect(), {x, y})) {
     tracking_ = vbar_.Dragging();
+    EndDrag(false);  // the scroll bar's thumb moves, the list is not dragged
     return TCustomControl::MouseDown(button, shift, x, y);
   }
   if (button == mbLeft) {

@@ -3,6 +3,7 @@
 // (text, caret, items, selection) itself and paints itself.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/rtl/Strings.h"
@@ -268,6 +269,13 @@ class TCustomComboBox : public TCustomEdit {
   int DropDownCount = 8;
   bool DroppedDown() const { return droppedDown_; }
   void SetDroppedDown(bool v);
+  // The drop-down list's width: never narrower than the combo (also
+  // CB_GETDROPPEDWIDTH and CB_SETDROPPEDWIDTH); 0 restores the default.
+  int DroppedWidth() const { return std::max(droppedWidth_, Width()); }
+  void SetDroppedWidth(int width) { droppedWidth_ = std::max(0, width); }
+  // Where the list drops, in screen coordinates: below the combo, left
+  // aligned, DropDownCount items high (fewer when there are fewer items).
+  TRect DropDownRect() const;
   bool Sorted = false;
   TDrawItemEvent OnDrawItem;
   TMeasureItemEvent OnMeasureItem;
@@ -283,9 +291,12 @@ class TCustomComboBox : public TCustomEdit {
   void DefaultChar(char ch) override;
   void ItemsChanged(TObject*);
   void SelectItem(int index, bool byUser);
+  VCL_MESSAGE(TCustomComboBox, CB_GETDROPPEDWIDTH, CBGetDroppedWidth)
+  VCL_MESSAGE(TCustomComboBox, CB_SETDROPPEDWIDTH, CBSetDroppedWidth)
   std::unique_ptr<TStringList> items_;
   int itemIndex_ = -1;
   bool droppedDown_ = false;
+  int droppedWidth_ = 0;
 };
 
 class TComboBox : public TCustomComboBox {

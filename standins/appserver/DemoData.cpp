@@ -8,6 +8,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/DemoCustomisation.h"
+#include "standins/appserver/DemoDocuments.h"
 #include "standins/appserver/DemoWorkflow.h"
 #include "standins/appserver/MessageCatalog.h"
 #include "standins/appserver/Schema.h"
@@ -140,12 +141,13 @@ void SeedDemo(Database& db, HashStrength strength) {
   in.Insert("ADMMB", {{"MB001", "DIZO27R"}, {"MB002", "工程变更单打印"}, {"MB009", "N"}, {"MB010", ""}});
   in.Insert("ADMMB", {{"MB001", "BOMI02"}, {"MB002", "物料清单维护作业"}, {"MB009", "Y"}, {"MB010", "E"}});
 
-  // Sign-off settings of the urgent change order and the fields it shows.
+  // Sign-off settings of the urgent change order (MQ003 confirming goes
+  // through sign-off, MQ005 the workflow's form) and the fields it shows.
   in.Insert("ADMMQ", {{"MQ001", kProgramId},
                       {"MQ002", "EC03"},
-                      {"MQ003", "DIZO27F"},
+                      {"MQ003", "Y"},
                       {"MQ004", "Y"},
-                      {"MQ005", ""},
+                      {"MQ005", kDemoSignOffForm},
                       {"MQ006", "N"},
                       {"MQ007", "N"},
                       {"MQ008", "N"}});
@@ -153,13 +155,12 @@ void SeedDemo(Database& db, HashStrength strength) {
       {"TA005", "BOMTA", "变更原因"}, {"TA009", "BOMTA", "单据日期"}, {"TB104", "BOMTB", "主件品号"}};
   int order = 1;
   for (auto& f : flowFields)
-    in.Insert("ADMMR", {{"MR001", kProgramId},
-                        {"MR002", "EC03"},
-                        {"MR003", "DIZO27F"},
-                        {"MR004", f[0]},
-                        {"MR005", f[1]},
-                        {"MR007", f[2]},
-                        {"MR011", order++}});
+    in.Insert("ADMMF", {{"MF001", kProgramId},
+                        {"MF002", "EC03"},
+                        {"MF003", f[0]},
+                        {"MF004", f[1]},
+                        {"MF005", f[2]},
+                        {"MF006", order++}});
 
   // Data dictionary labels of some user-defined columns, numeric formats.
   in.Insert("ADMMD", {{"MD001", "BOMTA"}, {"MD002", "UDF01"}, {"MD003", "客户订单"}, {"MD004", "Order"}});
@@ -479,6 +480,7 @@ void SeedDemo(Database& db, HashStrength strength) {
   }
   SeedDemoCustomisation(db);
   SeedDemoWorkflow(db);
+  SeedDemoDocuments(db);
   tx.Commit();
 }
 

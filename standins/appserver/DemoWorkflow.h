@@ -7,7 +7,7 @@
 
 namespace appserver {
 
-// The sign-off form id of the change order (ADMMQ MQ003).
+// The sign-off form id of the change order (ADMMQ MQ005).
 inline constexpr const char* kDemoSignOffForm = "DIZO27F";
 
 // Adds the workflow's rows to a database that holds the demo data; runs

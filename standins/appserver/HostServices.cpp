@@ -10,6 +10,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/DocumentServer.h"
 #include "standins/appserver/PasswordHash.h"
 #include "standins/appserver/Schema.h"
 
@@ -71,9 +72,9 @@ const std::vector<Check>& Checks() {
        "SELECT MB002,MB003,MB004,MB005,MB006,MB007,MB008,MB009,MB010,MB014 FROM ADMMB "
        "WHERE MB001=UPPER(?1) AND COMPANY=?9"},
       {"ADMMQ", "02", 2, true,
-       "SELECT Q.MQ004,Q.MQ003,Q.MQ002,R.MR004,R.MR005,R.MR007 FROM ADMMQ Q LEFT JOIN ADMMR R "
-       "ON R.MR001=Q.MQ001 AND R.MR002=Q.MQ002 AND R.COMPANY=Q.COMPANY WHERE Q.MQ001=UPPER(?1) "
-       "AND (IFNULL(?2,'')='' OR Q.MQ002=?2 OR Q.MQ002='****') AND Q.COMPANY=?9 ORDER BY Q.MQ002,R.MR011"},
+       "SELECT Q.MQ004,Q.MQ005,Q.MQ002,F.MF003,F.MF004,F.MF005 FROM ADMMQ Q LEFT JOIN ADMMF F "
+       "ON F.MF001=Q.MQ001 AND F.MF002=Q.MQ002 AND F.COMPANY=Q.COMPANY WHERE Q.MQ001=UPPER(?1) "
+       "AND (IFNULL(?2,'')='' OR Q.MQ002=?2 OR Q.MQ002='****') AND Q.COMPANY=?9 ORDER BY Q.MQ002,F.MF006"},
       {"CMSMQ", "01", 2, false,
        "SELECT MQ002,MQ003,MQ004,MQ005,MQ006,MQ007,MQ008,MQ009,MQ010,MQ011,MQ012,MQ013 FROM CMSMQ "
        "WHERE MQ001=?1 AND MQ003=?2 AND COMPANY=?9"},
@@ -202,7 +203,7 @@ std::string Element(const char* name, std::string_view text) {
 // The head table of the program that a sign-off form belongs to; nullptr for
 // a form that no program of the company names.
 const TableDef* SignOffHeadTable(Database& db, const std::string& company, const std::string& form) {
-  auto rows = db.Query("SELECT DISTINCT MQ001 FROM ADMMQ WHERE MQ003=? AND COMPANY=?", {form, company});
+  auto rows = db.Query("SELECT DISTINCT MQ001 FROM ADMMQ WHERE MQ005=? AND COMPANY=?", {form, company});
   for (const auto& r : rows)
     if (const TableDef* table = ProgramHeadTable(vcl::VarToStr(r[0]))) return table;
   return nullptr;
@@ -541,7 +542,11 @@ Variant HostServices::GetCounter(std::string_view name, const Variant& params) {
     Rows rows = guard_.Query(db_, ParamText(params, 0));
     return rows.empty() ? Variant() : RowsOf(rows);
   }
-  if (fn == "TRANSACTIONSQL") return guard_.Execute(db_, ParamText(params, 0), {"ATTACH"});
+  if (fn == "TRANSACTIONSQL") {
+    const int changed = guard_.Execute(db_, ParamText(params, 0), {"ATTACH"});
+    RemoveUnnamedAttachmentContents(db_, id_.company);
+    return changed;
+  }
   if (fn == "GETUSERDEFINE") {
     // Only the session user's own settings: another user's read as none.
     if (!vcl::SameText(ParamText(params, 0), id_.user)) return Variant(AnsiString());

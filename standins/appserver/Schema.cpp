@@ -124,6 +124,11 @@ std::vector<TableDef> Build() {
   t.push_back(Table("ADMMQ",
                     "MQ001 T20, MQ002 T4, MQ003 T20, MQ004 T1, MQ005 T20, MQ006 T1, MQ007 T1, MQ008 T1,",
                     {"MQ001", "MQ002"}));
+  // The fields the workflow shows of a program's documents for sign-off, by
+  // document type: MF003 field, MF004 its table, MF005 the name shown, MF006
+  // the order.
+  t.push_back(Table("ADMMF", "MF001 T20, MF002 T4, MF003 T20, MF004 T20, MF005 T60, MF006 I,",
+                    {"COMPANY", "MF001", "MF002", "MF003"}));
   t.push_back(Table("ADMMR",
                     "MR001 T20, MR002 T4, MR003 T20, MR004 T20, MR005 T20, MR006 T20, MR007 T60, MR008 T20,"
                     "MR009 T20, MR010 T20, MR011 I,",
@@ -160,8 +165,24 @@ std::vector<TableDef> Build() {
                     "XA001 T20, XA002 T255, XA003 I, XA004 I, XA005 I, XA006 T60, XA007 T19, XA008 T19,"
                     "XA009 T20, XA010 T10, XA011 T30, XA012 T10, XA013 T30,",
                     {"XA001", "XA002", "XA003", "XA004", "XA005"}));
-  t.push_back(Table("ATTACH", "Parent T20, CompanyID T10, KeyText T255, FileName T255,",
-                    {"Parent", "CompanyID", "KeyText", "FileName"}));
+  // Attachments of a document: Parent the program, KeyValues the document's
+  // key values joined with "||", KeyFields their field names likewise, SeqNo
+  // the attachment's number under that key, Type "F" a stored file, DocID the
+  // contents in ATTACHDATA (shared by rows naming the same DocID).
+  t.push_back(Table("ATTACH",
+                    "Parent T20, KeyValues T255, CompanyID T10, UserID T10, Type T1, SeqNo I, FileName T255,"
+                    "DocID T40, Revision T10, AddDate T8, AddTime T8, KeyFields T255,",
+                    {"Parent", "CompanyID", "KeyValues", "SeqNo"}));
+  t.push_back(Table("ATTACHDATA", "DocID T40, Content M,", {"DocID"}, false, false));
+  // The document management: documents by name with their contents.
+  t.push_back(Table(
+      "DMS", "DocID T40, DocName T255, DocType T20, Status T1, Description T255, Revision T10, Content M,",
+      {"DocID"}));
+  // The workflow's sign-off settings per program and document type ("****"
+  // every type): MC006 sign-off on confirming, MC007 and MC008 options, MC009
+  // the second setting.
+  t.push_back(Table("XQSMC", "MC001 T20, MC002 T4, MC006 T1, MC007 T1, MC008 T1, MC009 T1,",
+                    {"COMPANY", "MC001", "MC002"}));
   t.push_back(Table("WARRANT", "NT001 T60, NT002 T60,", {"NT001", "NT002"}));
   t.push_back(
       Table("F2LINK", "LK001 T1, LK002 T20, LK003 T20, LK004 T20, LK005 T4,", {"LK001", "LK002", "LK003"}));

@@ -1,53 +1,19 @@
 #include "standins/razorodesk/HostManager.h"
 
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
-
-#include <mutex>
-
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Messages.h"
+#include "standins/comservers/pemrot/ChineseConversion.h"
 #include "standins/razorodesk/Arguments.h"
 
 namespace razorodesk {
 
 using namespace vcl;
 
-namespace {
+AnsiString GBToBig5Text(const AnsiString& gb) { return hanconv::GBToBig5(gb); }
 
-// One transliterator per direction, made once (creating one is slow).
-WideString Transliterate(const WideString& text, bool toTraditional) {
-  static std::mutex mutex;
-  static std::unique_ptr<icu::Transliterator> hansHant, hantHans;
-  std::lock_guard<std::mutex> lock(mutex);
-  std::unique_ptr<icu::Transliterator>& t = toTraditional ? hansHant : hantHans;
-  if (!t) {
-    UErrorCode status = U_ZERO_ERROR;
-    t.reset(icu::Transliterator::createInstance(toTraditional ? "Hans-Hant" : "Hant-Hans", UTRANS_FORWARD,
-                                                status));
-    if (U_FAILURE(status) || !t) {
-      t.reset();
-      throw EConvertError("GB/Big5 conversion: ICU has no simplified/traditional transliteration");
-    }
-  }
-  icu::UnicodeString u(reinterpret_cast<const UChar*>(text.data()), int32_t(text.size()));
-  t->transliterate(u);
-  return WideString(reinterpret_cast<const char16_t*>(u.getBuffer()), size_t(u.length()));
-}
-
-}  // namespace
-
-AnsiString GBToBig5Text(const AnsiString& gb) {
-  if (gb.empty()) return gb;
-  return WideToAnsi(Transliterate(AnsiToWide(gb, 936), true), 950);
-}
-
-AnsiString Big5ToGBText(const AnsiString& big5) {
-  if (big5.empty()) return big5;
-  return WideToAnsi(Transliterate(AnsiToWide(big5, 950), false), 936);
-}
+AnsiString Big5ToGBText(const AnsiString& big5) { return hanconv::Big5ToGB(big5); }
 
 // ---------------------------------------------------------------------------
 
@@ -145,14 +111,8 @@ bool THostManager::Connect() { return shell_.Server().LoggedIn(); }
 
 void THostManager::RepaintWindow(const Variant& handle) { UpdateWindow(HWND(handle.AsInt64())); }
 
-Variant THostManager::GBtoBig5(const Variant& value) {
-  if (value.IsEmpty() || value.IsNull()) return value;
-  return Variant(GBToBig5Text(VarToStr(value)));
-}
+Variant THostManager::GBtoBig5(const Variant& value) { return hanconv::GBToBig5Value(value, "GBtoBig5"); }
 
-Variant THostManager::BIG5toGB(const Variant& value) {
-  if (value.IsEmpty() || value.IsNull()) return value;
-  return Variant(Big5ToGBText(VarToStr(value)));
-}
+Variant THostManager::BIG5toGB(const Variant& value) { return hanconv::Big5ToGBValue(value, "BIG5toGB"); }
 
 }  // namespace razorodesk

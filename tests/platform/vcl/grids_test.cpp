@@ -116,6 +116,23 @@ TEST(Grids, CountsAreCheckedAndShrinkingKeepsTheCurrentCellInside) {
   EXPECT_EQ(g.FixedCols(), 0);
 }
 
+TEST(Grids, ANewFixedCountStartsTheViewAndTheCurrentCellAtTheFirstScrollingCell) {
+  TStringGrid g(nullptr);
+  g.SetCol(3);
+  g.SetRow(2);
+  g.SetFixedCols(1);  // unchanged: the current cell stays
+  EXPECT_EQ(g.Col(), 3);
+  g.SetFixedCols(0);
+  g.SetFixedRows(0);
+  EXPECT_EQ(g.Col(), 0);
+  EXPECT_EQ(g.Row(), 0);
+  EXPECT_EQ(g.LeftCol(), 0);
+  EXPECT_EQ(g.TopRow(), 0);
+  g.SetFixedCols(2);
+  EXPECT_EQ(g.Col(), 2);
+  EXPECT_EQ(g.LeftCol(), 2);
+}
+
 TEST(Grids, KeysMoveTheCurrentCellSelectCellRefusesAndShiftExtendsTheSelection) {
   GridForm f;
   TQtyGrid* g = f.grid;

@@ -117,9 +117,11 @@ TEST_F(HostServicesTest, CounterFunctionsSysInfoMessagesAndLookups) {
   EXPECT_THROW(host.GetCounter("SimpleSql", VarArrayOf({"SELECT MA004 FROM ADMMA", "MA004", "", "N"})),
                vcl::EDatabaseError);
   EXPECT_THROW(host.GetCounter("TransactionSQL", VarArrayOf({"DELETE FROM BOMTA"})), vcl::EDatabaseError);
+  // The demo's three attachments, and with them their contents.
   EXPECT_EQ(host.GetCounter("TransactionSQL", VarArrayOf({"DELETE FROM $$ATTACH WHERE Parent='DIZO27'"}))
                 .AsInteger(),
-            0);
+            3);
+  EXPECT_EQ(db->Query("SELECT COUNT(*) FROM ATTACHDATA")[0][0].AsInteger(), 0);
   host.GetCounter("SetUserDefine", VarArrayOf({"admin", "DIZO27", "GRID", "cols=5"}));
   host.GetCounter("SetUserDefine", VarArrayOf({"admin", "DIZO27", "GRID", "cols=6"}));
   EXPECT_EQ(VarToStr(host.GetCounter("GetUserDefine", VarArrayOf({"admin", "DIZO27", "GRID"}))), "cols=6");

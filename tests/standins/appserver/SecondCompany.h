@@ -81,17 +81,19 @@ inline void SeedSecondCompany(Database& db) {
                {"TB004", "FG-1001"},
                {"TB010", "MARK02 body"}});
   }
+  // One attachment per company (the demo's own make way).
+  db.Exec("DELETE FROM ATTACH");
   InsertRow(db, "ATTACH",
             {{"COMPANY", c02},
              {"Parent", "BOMTA"},
              {"CompanyID", c02},
-             {"KeyText", "EC01-20240105001"},
+             {"KeyValues", "EC01-20240105001"},
              {"FileName", "MARK02-file.pdf"}});
   InsertRow(db, "ATTACH",
             {{"COMPANY", "01"},
              {"Parent", "BOMTA"},
              {"CompanyID", "01"},
-             {"KeyText", "EC01-20240105001"},
+             {"KeyValues", "EC01-20240105001"},
              {"FileName", "drawing.pdf"}});
   InsertRow(db, "ADMUD",
             {{"COMPANY", c02},

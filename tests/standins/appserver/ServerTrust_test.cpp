@@ -214,14 +214,15 @@ TEST_P(ServerTrustTest, TransactionSqlWritesOnlyTheSessionsCompany) {
   };
   const char* refused[] = {
       "UPDATE ATTACH SET COMPANY = '02'",
-      "INSERT INTO ATTACH (COMPANY, Parent, CompanyID, KeyText, FileName) VALUES ('02', 'BOMTA', '02', 'k', "
+      "INSERT INTO ATTACH (COMPANY, Parent, CompanyID, KeyValues, FileName) VALUES ('02', 'BOMTA', '02', "
+      "'k', "
       "'f')",
       "DELETE FROM main.ATTACH",
       "DELETE FROM [ATTACH]",
       "DELETE FROM \"ATTACH\" WHERE COMPANY = '02'",
       "UPDATE BOMTA SET TA005 = 'x'",
       "DELETE FROM ADMUD",
-      "INSERT INTO ATTACH (Parent, KeyText, FileName) SELECT MA001, MA002, MA004 FROM ADMMA",
+      "INSERT INTO ATTACH (Parent, KeyValues, FileName) SELECT MA001, MA002, MA004 FROM ADMMA",
   };
   for (const char* sql : refused) {
     SCOPED_TRACE(sql);
@@ -237,10 +238,11 @@ TEST_P(ServerTrustTest, TransactionSqlWritesOnlyTheSessionsCompany) {
             "none||");
   // A delete of every row deletes the company's own.
   EXPECT_EQ(run("DELETE FROM ATTACH").AsInteger(), 1);
-  EXPECT_EQ(run("INSERT INTO ATTACH (Parent, CompanyID, KeyText, FileName) VALUES ('BOMTA', '01', 'k', 'f')")
-                .AsInteger(),
-            1);
-  EXPECT_EQ(demo_.Open()->Query("SELECT COMPANY FROM ATTACH WHERE KeyText = 'k'")[0][0].AsString(), "01");
+  EXPECT_EQ(
+      run("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, FileName) VALUES ('BOMTA', '01', 'k', 'f')")
+          .AsInteger(),
+      1);
+  EXPECT_EQ(demo_.Open()->Query("SELECT COMPANY FROM ATTACH WHERE KeyValues = 'k'")[0][0].AsString(), "01");
   EXPECT_EQ(Rows(kSecondCompany), before02);
 }
 
