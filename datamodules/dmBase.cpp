@@ -138,6 +138,7 @@ TdmBase::~TdmBase() = default;
 void TdmBase::Define() {
   cdsMain = new TwwClientDataSet(this);
   cdsMain->SetName("cdsMain");
+  cdsMain->ValidateWithMask = true;
   cdsMain->FetchOnDemand = false;
   cdsMain->PacketRecords = 20;
   cdsMain->SetRemoteServer(MIDAS);
@@ -153,6 +154,7 @@ void TdmBase::Define() {
   dsMain->SetDataSet(cdsMain);
   cdsMainColor = new TwwClientDataSet(this);
   cdsMainColor->SetName("cdsMainColor");
+  cdsMainColor->ValidateWithMask = true;
   cdsMainColor->FetchOnDemand = false;
   cdsMainColor->PacketRecords = 20;
   cdsMainColor->SetRemoteServer(MIDAS);

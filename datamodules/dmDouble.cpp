@@ -55,6 +55,7 @@ TdmDouble::~TdmDouble() = default;
 void TdmDouble::Define() {
   cdsBody1 = new TwwClientDataSet(this);
   cdsBody1->SetName("cdsBody1");
+  cdsBody1->ValidateWithMask = true;
   cdsBody1->AfterOpen = Bind(this, &TdmDouble::cdsBody1AfterOpen);
   cdsBody1->AfterEdit = Bind(this, &TdmDouble::cdsBody1AfterEdit);
   cdsBody1->BeforePost = Bind(this, &TdmDouble::cdsBody1BeforePost);
@@ -71,6 +72,7 @@ void TdmDouble::Define() {
   dsBodyColor->SetName("dsBodyColor");
   cdsBodyColor = new TwwClientDataSet(this);
   cdsBodyColor->SetName("cdsBodyColor");
+  cdsBodyColor->ValidateWithMask = true;
   cdsMain->AfterPost = Bind(this, &TdmDouble::cdsMainAfterPost);
   ShadowClone = new TwwClientDataSet(this);
   ShadowClone->SetName("ShadowClone");

@@ -165,6 +165,7 @@ void TdmRadical::Define() {
   MIDAS->SetSupportCallbacks(false);
   cdsSaveCondition = new TwwClientDataSet(this);
   cdsSaveCondition->SetName("cdsSaveCondition");
+  cdsSaveCondition->ValidateWithMask = true;
   cdsSaveCondition->ProviderName = "pvdConSave";
   cdsSaveCondition->SetRemoteServer(MIDAS);
   cdsSaveCondition->IndexDefs().Add("Index1", "NCONDITION;CREATOR;PROGRAMME");

@@ -409,6 +409,7 @@ void TdmDizo27::Define() {
 
   cdsFoot = new TwwClientDataSet(this);
   cdsFoot->SetName("cdsFoot");
+  cdsFoot->ValidateWithMask = true;
   AddFields(this, cdsFoot, kFootFields);
   AddCommonFields(this, cdsFoot);
   cdsFoot->SetDataSetField(As<TDataSetField>(Body("qryFoot")));
@@ -418,6 +419,7 @@ void TdmDizo27::Define() {
 
   cdsHand = new TwwClientDataSet(this);
   cdsHand->SetName("cdsHand");
+  cdsHand->ValidateWithMask = true;
   AddFields(this, cdsHand, kHandFields);
   AddCommonFields(this, cdsHand);
   cdsHand->SetDataSetField(As<TDataSetField>(Head("qryHand")));

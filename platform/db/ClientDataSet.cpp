@@ -22,6 +22,7 @@ TCustomClientDataSet::~TCustomClientDataSet() {
     if (Active()) Close();
   } catch (...) {
   }
+  if (store_) store_->RemoveListener(this);
 }
 
 void TCustomClientDataSet::SetRemoteServer(TCustomRemoteServer* value) {
@@ -44,8 +45,17 @@ void TCustomClientDataSet::Notification(TComponent* component, TOperation operat
 // ---------------------------------------------------------------------------
 // Opening
 
-void TCustomClientDataSet::OpenStore(std::shared_ptr<TRowStore> store) {
+void TCustomClientDataSet::AttachStore(std::shared_ptr<TRowStore> store) {
+  if (store_) store_->RemoveListener(this);
   store_ = std::move(store);
+  if (store_) store_->AddListener(this);
+  MarkDirty();
+  keepRow_ = nullptr;  // a row of the previous store
+  keepIndex_ = -1;
+}
+
+void TCustomClientDataSet::OpenStore(std::shared_ptr<TRowStore> store) {
+  AttachStore(std::move(store));
   layout_ = store_->Layout().get();
   nestedSlot_ = -1;
   BindFields(*layout_);
@@ -53,12 +63,11 @@ void TCustomClientDataSet::OpenStore(std::shared_ptr<TRowStore> store) {
 
 void TCustomClientDataSet::InternalOpen() {
   view_.clear();
-  viewVersion_ = 0;
   viewList_ = nullptr;
   cur_ = -1;
   if (cloneSource_ != nullptr) {
     TCustomClientDataSet* src = cloneSource_;
-    store_ = src->store_;
+    AttachStore(src->store_);
     layout_ = src->layout_;
     nestedSlot_ = src->nestedSlot_;
     cloneMaster_ = src->nestedSlot_ >= 0 ? src->MasterCursor() : nullptr;
@@ -70,7 +79,7 @@ void TCustomClientDataSet::InternalOpen() {
     if (master == nullptr || !master->Active())
       throw EDatabaseError(Name() + ": The master dataset of a nested dataset must be open");
     const TColumn& col = master->layout_->Columns.at(std::size_t(DataSetField()->FieldNo() - 1));
-    store_ = master->store_;
+    AttachStore(master->store_);
     layout_ = col.Nested.get();
     nestedSlot_ = int(col.Slot);
     BindFields(*layout_);
@@ -105,6 +114,7 @@ void TCustomClientDataSet::InternalOpen() {
   } else {
     throw EDatabaseError(Name() + ": Missing data provider or data packet");
   }
+  BuildSortKeys();  // an order set while closed (or kept by a clone)
   FilterChanged();
   EnsureView();
   cur_ = view_.empty() ? -1 : 0;
@@ -119,7 +129,8 @@ void TCustomClientDataSet::InternalClose() {
   cur_ = -1;
   if (cloneMaster_ != nullptr) RemoveFreeNotification(cloneMaster_);
   cloneMaster_ = nullptr;
-  store_.reset();
+  AttachStore(nullptr);
+  view_.clear();
   layout_ = nullptr;
   nestedSlot_ = -1;
 }
@@ -158,6 +169,7 @@ void TCustomClientDataSet::EmptyDataSet() {
   std::vector<TRowNode*> rows;
   for (auto& r : *list)
     if (r->Status != usDeleted) rows.push_back(r.get());
+  store_->Touch();  // the views are rebuilt once, not row by row
   for (TRowNode* r : rows) store_->Delete(r);
   RefreshAll();
 }
@@ -218,91 +230,191 @@ bool TCustomClientDataSet::Accept(TRowNode* row) {
   if (row->Pending) return row == pending_;
   if (!Filtered() || (!filterExpr_ && !OnFilterRecord)) return true;
   if (row == pending_) return true;
-  TRowNode* saved = readRow_;
-  readRow_ = row;
-  InvalidateCalc();
-  bool accept = true;
-  try {
-    if (filterExpr_) {
-      // Data fields are read from the row itself, so that a filter set
-      // before opening applies while the dataset opens.
+  return ReadingRow(row, [&] {
+    bool accept = true;
+    // Data fields are read from the row itself, so that a filter set before
+    // opening applies while the dataset opens.
+    if (filterExpr_)
       accept = filterExpr_->Evaluate(
           [this](const AnsiString& name) {
             TField* f = FieldByName(name);
             return f->FieldKind == fkData ? ReadField(f) : f->Value();
           },
           FilterOptions());
-    }
-    if (accept && OnFilterRecord) {
-      TDataSetState s = State();
-      (void)s;
-      OnFilterRecord(this, accept);
-    }
-  } catch (...) {
-    readRow_ = saved;
-    InvalidateCalc();
-    throw;
-  }
-  readRow_ = saved;
-  InvalidateCalc();
-  return accept;
+    if (accept && OnFilterRecord) OnFilterRecord(this, accept);
+    return accept;
+  });
+}
+
+void TCustomClientDataSet::MarkDirty() {
+  if (dirty_) return;
+  keepRow_ = cur_ >= 0 && cur_ < int(view_.size()) ? view_[std::size_t(cur_)] : nullptr;
+  keepIndex_ = cur_;
+  movingRow_ = nullptr;
+  dirty_ = true;
+  view_.clear();  // its rows may be freed before the rebuild
 }
 
 void TCustomClientDataSet::EnsureView() {
   if (!store_) return;
   TRowList* list = ParentList();
-  if (list == viewList_ && viewVersion_ == store_->Version()) return;
+  if (list == viewList_ && !dirty_) return;
   bool masterMoved = list != viewList_;
-  TRowNode* current =
-      cur_ >= 0 && cur_ < int(view_.size()) && !masterMoved ? view_[std::size_t(cur_)] : nullptr;
-  std::uint32_t currentId = 0;
-  // The row may have been freed; remember its id, found again by id only.
-  if (current != nullptr) {
-    bool alive = false;
-    for (auto& r : *list)
-      if (r.get() == current) alive = true;
-    currentId = alive ? current->Id : 0;
-  }
+  TRowNode* current = nullptr;
   int oldIndex = cur_;
+  if (dirty_) {
+    current = keepRow_;
+    oldIndex = keepIndex_;
+  } else if (cur_ >= 0 && cur_ < int(view_.size())) {
+    current = view_[std::size_t(cur_)];
+  }
   viewList_ = list;
-  viewVersion_ = store_->Version();
+  dirty_ = false;
+  keepRow_ = nullptr;
+  movingRow_ = nullptr;
   RebuildView();
   if (masterMoved) {
     cur_ = view_.empty() ? -1 : 0;
     return;
   }
-  cur_ = -1;
-  if (currentId != 0)
-    for (std::size_t i = 0; i < view_.size(); ++i)
-      if (view_[i]->Id == currentId) cur_ = int(i);
+  cur_ = current != nullptr ? IndexOfRow(current) : -1;
   if (cur_ < 0 && !view_.empty()) cur_ = std::clamp(oldIndex, 0, int(view_.size()) - 1);
 }
+
+namespace {
+
+int CompareKey(const TRecordLayout& layout, const TRowNode* a, const TRowNode* b, int column,
+               bool caseInsensitive) {
+  Variant va = a->Cur.Get(layout, column), vb = b->Cur.Get(layout, column);
+  bool na = va.IsNull(), nb = vb.IsNull();
+  if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+  if (VarIsStr(va))
+    return caseInsensitive ? AnsiCompareText(va.AsString(), vb.AsString())
+                           : CompareStr(va.AsString(), vb.AsString());
+  return va == vb ? 0 : (va < vb ? -1 : 1);
+}
+
+}  // namespace
+
+bool TCustomClientDataSet::Less(const TRowNode* a, const TRowNode* b) const {
+  for (const TSortKey& k : sortKeys_) {
+    int c = CompareKey(*layout_, a, b, k.Column, k.CaseInsensitive);
+    if (c != 0) return k.Descending ? c > 0 : c < 0;
+  }
+  // Equal keys keep the list's order.
+  return a->Seq < b->Seq;
+}
+
+int TCustomClientDataSet::IndexOfRow(const TRowNode* row) const {
+  if (cur_ >= 0 && cur_ < int(view_.size()) && view_[std::size_t(cur_)] == row) return cur_;
+  auto it = std::lower_bound(view_.begin(), view_.end(), row,
+                             [this](const TRowNode* a, const TRowNode* b) { return Less(a, b); });
+  return it != view_.end() && *it == row ? int(it - view_.begin()) : -1;
+}
+
+int TCustomClientDataSet::InsertIntoView(TRowNode* row) {
+  auto it = !view_.empty() && Less(view_.back(), row)
+                ? view_.end()
+                : std::lower_bound(view_.begin(), view_.end(), row,
+                                   [this](const TRowNode* a, const TRowNode* b) { return Less(a, b); });
+  int index = int(it - view_.begin());
+  view_.insert(std::size_t(index), row);
+  if (cur_ < 0)
+    cur_ = 0;
+  else if (index <= cur_ && view_.size() > 1)
+    ++cur_;
+  return index;
+}
+
+void TCustomClientDataSet::RemoveFromView(int index) {
+  view_.erase(std::size_t(index));
+  if (index < cur_) --cur_;
+  if (cur_ >= int(view_.size())) cur_ = int(view_.size()) - 1;
+}
+
+void TCustomClientDataSet::RowAdded(TRowNode* row) {
+  if (!Shows(row)) return;
+  try {
+    if (Accept(row)) InsertIntoView(row);
+  } catch (...) {
+    MarkDirty();  // a failing filter: the next use rebuilds the view (and raises again)
+    throw;
+  }
+}
+
+void TCustomClientDataSet::RowChanging(TRowNode* row) {
+  // Found while its values are those the view is sorted by; it stays in
+  // place until RowChanged.
+  movingRow_ = Shows(row) ? row : nullptr;
+  movingIndex_ = movingRow_ != nullptr ? IndexOfRow(row) : -1;
+}
+
+void TCustomClientDataSet::RowChanged(TRowNode* row) {
+  if (!Shows(row)) return;
+  int old = row == movingRow_ ? movingIndex_ : -1;
+  movingRow_ = nullptr;
+  bool shown;
+  try {
+    shown = Accept(row);
+  } catch (...) {
+    MarkDirty();
+    throw;
+  }
+  if (old < 0) {
+    if (shown) InsertIntoView(row);
+    return;
+  }
+  if (!shown) {
+    RemoveFromView(old);  // the current row's place goes to the next row
+    return;
+  }
+  // Move the row past the rows it now sorts beyond, and only those.
+  auto less = [this](const TRowNode* a, const TRowNode* b) { return Less(a, b); };
+  auto at = view_.begin() + old;
+  int to = old;
+  bool current = cur_ == old;
+  if (old > 0 && Less(row, view_[std::size_t(old - 1)])) {
+    to = int(std::lower_bound(view_.begin(), at, row, less) - view_.begin());
+    view_.erase(std::size_t(old));
+    view_.insert(std::size_t(to), row);
+    if (cur_ >= to && cur_ < old) ++cur_;
+  } else if (old + 1 < int(view_.size()) && Less(view_[std::size_t(old + 1)], row)) {
+    to = int(std::lower_bound(at + 1, view_.end(), row, less) - view_.begin()) - 1;
+    view_.erase(std::size_t(old));
+    view_.insert(std::size_t(to), row);
+    if (cur_ > old && cur_ <= to) --cur_;
+  }
+  if (current) cur_ = to;
+}
+
+void TCustomClientDataSet::RowFreeing(TRowNode* row) {
+  if (row == keepRow_) keepRow_ = nullptr;
+  if (row == movingRow_) movingRow_ = nullptr;
+  for (std::uint32_t k = 0; k < row->Layout->NestedCount; ++k)
+    if (viewList_ == &row->Details[k]) {
+      // The list this view shows goes with its row.
+      viewList_ = nullptr;
+      view_.clear();
+      cur_ = -1;
+      return;
+    }
+  if (!Shows(row)) return;
+  int index = IndexOfRow(row);
+  if (index >= 0) RemoveFromView(index);
+}
+
+void TCustomClientDataSet::RowsReset() { MarkDirty(); }
 
 void TCustomClientDataSet::RebuildView() {
   view_.clear();
   if (viewList_ == nullptr) return;
-  view_.reserve(viewList_->size());
+  std::vector<TRowNode*> rows;
+  rows.reserve(viewList_->size());
   for (auto& r : *viewList_)
-    if (Accept(r.get())) view_.push_back(r.get());
-  if (sortKeys_.empty()) return;
-  const TRecordLayout& layout = *layout_;
-  std::stable_sort(view_.begin(), view_.end(), [&](const TRowNode* a, const TRowNode* b) {
-    for (const TSortKey& k : sortKeys_) {
-      Variant va = a->Cur.Get(layout, k.Column), vb = b->Cur.Get(layout, k.Column);
-      int c;
-      bool na = va.IsNull(), nb = vb.IsNull();
-      if (na || nb) {
-        c = na == nb ? 0 : (na ? -1 : 1);
-      } else if (VarIsStr(va)) {
-        c = k.CaseInsensitive ? AnsiCompareText(va.AsString(), vb.AsString())
-                              : CompareStr(va.AsString(), vb.AsString());
-      } else {
-        c = va == vb ? 0 : (va < vb ? -1 : 1);
-      }
-      if (c != 0) return k.Descending ? c > 0 : c < 0;
-    }
-    return false;
-  });
+    if (Accept(r.get())) rows.push_back(r.get());
+  if (!sortKeys_.empty())
+    std::sort(rows.begin(), rows.end(), [this](const TRowNode* a, const TRowNode* b) { return Less(a, b); });
+  view_.assign(rows);
 }
 
 void TCustomClientDataSet::RefreshAll() {
@@ -327,8 +439,8 @@ void TCustomClientDataSet::SetViewIndex(int index) {
 
 void TCustomClientDataSet::Reposition(TRowNode* row) {
   EnsureView();
-  for (std::size_t i = 0; i < view_.size(); ++i)
-    if (view_[i] == row) cur_ = int(i);
+  int index = IndexOfRow(row);
+  if (index >= 0) cur_ = index;
 }
 
 void TCustomClientDataSet::FilterChanged() {
@@ -342,7 +454,7 @@ void TCustomClientDataSet::FilterChanged() {
       }
   }
   if (!store_) return;
-  viewVersion_ = 0;
+  MarkDirty();
   EnsureView();
   if (Active() && !opening_) {
     cur_ = view_.empty() ? -1 : 0;
@@ -412,7 +524,7 @@ void TCustomClientDataSet::ChangeOrder(const AnsiString& fieldNames, const AnsiS
     BuildSortKeys();
     throw;
   }
-  viewVersion_ = 0;
+  MarkDirty();
   EnsureView();
   DataEvent(deDataSetChange);
 }
@@ -431,7 +543,7 @@ Variant TCustomClientDataSet::ReadOldField(const TField* field) {
   TRowNode* row = CurrentRow();
   if (row == nullptr || field->column_ < 0) return Null();
   if (row->Status == usInserted) return Null();
-  const TRowData& data = row->Orig.Empty() ? row->Cur : row->Orig;
+  const TRowValues& data = row->Orig.Empty() ? row->Cur : row->Orig;
   return data.Get(*layout_, field->column_);
 }
 
@@ -446,46 +558,48 @@ void TCustomClientDataSet::InternalInsert(bool append) {
   TRowList* list = ParentList();
   if (list == nullptr) throw EDatabaseError(Name() + ": The master dataset has no current record");
   TRowNode* parent = nestedSlot_ >= 0 ? MasterCursor()->CurrentRow() : nullptr;
-  std::size_t position = list->size();
   TRowNode* current = CurrentRow();
-  if (!append && current != nullptr)
-    for (std::size_t i = 0; i < list->size(); ++i)
-      if ((*list)[i].get() == current) position = i;
-  auto row = store_->NewRow(*layout_, TRowData(), parent);
+  std::size_t position = append || current == nullptr ? list->size() : TRowStore::PositionOf(*list, current);
+  auto row = store_->NewRow(*layout_, TRowValues(), parent);
   EditBuffer().assign(layout_->Columns.size(), Null());
   for (std::size_t i = 0; i < layout_->Columns.size(); ++i)
     if (layout_->Columns[i].Storage == TStorage::Nested) EditBuffer()[i] = Variant();
   pending_ = store_->InsertPending(*list, position, std::move(row));
-  Reposition(pending_);
+  // Only this cursor shows the pending row.
+  EnsureView();
+  int index = IndexOfRow(pending_);
+  if (index < 0 && Shows(pending_)) index = InsertIntoView(pending_);
+  if (index >= 0) cur_ = index;
 }
 
 void TCustomClientDataSet::InternalPost() {
   if (State() == dsInsert) {
     TRowNode* row = pending_;
-    store_->PostInsert(row, TRowData::Build(*layout_, EditBuffer()));
+    TRowValues data = TRowValues::Build(*layout_, EditBuffer());
+    // Posted, the row is shown by the filter like any other.
     pending_ = nullptr;
     EditBuffer().clear();
+    store_->PostInsert(row, std::move(data));
     Reposition(row);
   } else {
     TRowNode* row = editRow_;
-    TRowData data = TRowData::Build(*layout_, EditBuffer());
+    TRowValues data = TRowValues::Build(*layout_, EditBuffer());
     bool changed = false;
     for (std::size_t i = 0; i < layout_->Columns.size() && !changed; ++i)
       changed = !data.SameValue(*layout_, int(i), row->Cur);
-    if (changed) store_->Modify(row, std::move(data));
     editRow_ = nullptr;
     EditBuffer().clear();
+    if (changed) store_->Modify(row, std::move(data));
     Reposition(row);
   }
 }
 
 void TCustomClientDataSet::InternalCancel() {
   if (pending_ != nullptr) {
-    int index = cur_;
-    store_->DiscardPending(pending_);
+    TRowNode* row = pending_;
     pending_ = nullptr;
+    store_->DiscardPending(row);
     EnsureView();
-    if (!view_.empty()) cur_ = std::clamp(index, 0, int(view_.size()) - 1);
   }
   editRow_ = nullptr;
   EditBuffer().clear();
@@ -494,28 +608,39 @@ void TCustomClientDataSet::InternalCancel() {
 void TCustomClientDataSet::InternalDelete() {
   TRowNode* row = CurrentRow();
   if (row == nullptr) return;
-  int index = cur_;
+  // The view drops the row and keeps the index (the next row moves up).
   store_->Delete(row);
   EnsureView();
-  cur_ = view_.empty() ? -1 : std::clamp(index, 0, int(view_.size()) - 1);
 }
 
 // ---------------------------------------------------------------------------
 // Bookmarks and searching
 
 TBookmark TCustomClientDataSet::InternalBookmark() {
+  // The row's id and its place in its list, which finds it without a scan
+  // in a view in the list's order.
   TRowNode* row = CurrentRow();
   if (row == nullptr) return {};
-  TBookmark b(4);
+  TBookmark b(12);
   std::memcpy(b.data(), &row->Id, 4);
+  std::memcpy(b.data() + 4, &row->Seq, 8);
   return b;
 }
 
 int TCustomClientDataSet::BookmarkIndex(const TBookmark& bookmark) {
-  if (bookmark.size() != 4) return -1;
+  if (bookmark.size() != 12) return -1;
   std::uint32_t id;
+  std::uint64_t seq;
   std::memcpy(&id, bookmark.data(), 4);
+  std::memcpy(&seq, bookmark.data() + 4, 8);
   EnsureView();
+  if (cur_ >= 0 && cur_ < int(view_.size()) && view_[std::size_t(cur_)]->Id == id) return cur_;
+  if (sortKeys_.empty()) {
+    auto it = std::lower_bound(view_.begin(), view_.end(), seq,
+                               [](const TRowNode* r, std::uint64_t s) { return r->Seq < s; });
+    if (it != view_.end() && (*it)->Id == id) return int(it - view_.begin());
+  }
+  // A sorted view, or a list numbered again since the bookmark was taken.
   for (std::size_t i = 0; i < view_.size(); ++i)
     if (view_[i]->Id == id) return int(i);
   return -1;
@@ -557,19 +682,13 @@ bool TCustomClientDataSet::Locate(const AnsiString& keyFields, const Variant& ke
   }
   EnsureView();
   for (std::size_t i = 0; i < view_.size(); ++i) {
-    readRow_ = view_[i];
-    InvalidateCalc();
-    bool match = true;
-    try {
-      for (std::size_t k = 0; k < fields.size() && match; ++k)
-        match = KeyMatches(fields[k]->Value(), keys[k], options);
-    } catch (...) {
-      readRow_ = nullptr;
-      throw;
-    }
-    readRow_ = nullptr;
+    bool match = ReadingRow(view_[i], [&] {
+      bool same = true;
+      for (std::size_t k = 0; k < fields.size() && same; ++k)
+        same = KeyMatches(fields[k]->Value(), keys[k], options);
+      return same;
+    });
     if (match) {
-      InvalidateCalc();
       if (int(i) != cur_) {
         if (BeforeScroll) BeforeScroll(this);
         cur_ = int(i);
@@ -579,7 +698,6 @@ bool TCustomClientDataSet::Locate(const AnsiString& keyFields, const Variant& ke
       return true;
     }
   }
-  InvalidateCalc();
   return false;
 }
 
@@ -603,12 +721,11 @@ Variant TCustomClientDataSet::Lookup(const AnsiString& keyFields, const Variant&
   EnsureView();
   Variant result = Null();
   for (TRowNode* row : view_) {
-    readRow_ = row;
-    InvalidateCalc();
-    bool match = true;
-    for (std::size_t k = 0; k < fields.size() && match; ++k)
-      match = KeyMatches(fields[k]->Value(), keys[k], {});
-    if (match) {
+    bool found = ReadingRow(row, [&] {
+      bool match = true;
+      for (std::size_t k = 0; k < fields.size() && match; ++k)
+        match = KeyMatches(fields[k]->Value(), keys[k], {});
+      if (!match) return false;
       if (results.size() == 1) {
         result = results[0]->Value();
       } else {
@@ -616,11 +733,10 @@ Variant TCustomClientDataSet::Lookup(const AnsiString& keyFields, const Variant&
         for (TField* f : results) values.push_back(f->Value());
         result = VarArrayOf(std::move(values));
       }
-      break;
-    }
+      return true;
+    });
+    if (found) break;
   }
-  readRow_ = nullptr;
-  InvalidateCalc();
   return result;
 }
 
@@ -701,6 +817,8 @@ int TCustomClientDataSet::GetNextPacket() {
   CheckBrowseMode();
   int n = FetchPacket(false);
   EnsureView();
+  // Rows came after the end: the cursor can move on to them.
+  if (n > 0 && Eof()) SetBofEof(Bof() && ViewIndex() <= 0, false);
   DataEvent(deDataSetChange);
   return n;
 }

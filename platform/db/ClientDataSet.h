@@ -10,7 +10,10 @@
 // - Packets: Open fetches PacketRecords top-level rows (-1 all) with all
 //   their nested rows; GetNextPacket fetches the next ones.
 // - Orders (IndexFieldNames, IndexName) and filters change the view only;
-//   the current row is kept when it stays visible.
+//   the current row is kept when it stays visible. Each cursor's view
+//   follows the rows' changes one row at a time (a posted row is placed by
+//   a binary search on the order, equal keys in the rows' order), so a
+//   fetch, post or delete costs what the rows it touches cost.
 // - ChangeCount counts the rows with unsaved changes.
 #pragma once
 
@@ -21,6 +24,7 @@
 #include "platform/db/Params.h"
 #include "platform/db/RecordStore.h"
 #include "platform/db/RemoteServer.h"
+#include "platform/db/RowView.h"
 
 namespace vcl {
 
@@ -31,7 +35,7 @@ class TStrings;
 using TReconcileErrorEvent = TEvent<void(TCustomClientDataSet* DataSet, EReconcileError* E,
                                          TUpdateKind UpdateKind, TReconcileAction& Action)>;
 
-class TCustomClientDataSet : public TDataSet {
+class TCustomClientDataSet : public TDataSet, private TRowListener {
   VCL_CLASS(TCustomClientDataSet, TDataSet)
   explicit TCustomClientDataSet(TComponent* AOwner);
   ~TCustomClientDataSet() override;
@@ -136,11 +140,43 @@ class TCustomClientDataSet : public TDataSet {
     bool CaseInsensitive;
   };
   void OpenStore(std::shared_ptr<TRowStore> store);
+  void AttachStore(std::shared_ptr<TRowStore> store);
+  // The view follows the store's changes row by row (the listener calls);
+  // a change of many rows, an order or a filter rebuilds it on next use.
   void EnsureView();
   void RebuildView();
+  void MarkDirty();
+  bool Less(const TRowNode* a, const TRowNode* b) const;  // the view's order
+  int IndexOfRow(const TRowNode* row) const;              // -1 when not in the view
+  int InsertIntoView(TRowNode* row);
+  void RemoveFromView(int index);
+  bool Shows(const TRowNode* row) const { return !dirty_ && viewList_ != nullptr && row->Owner == viewList_; }
+  void RowAdded(TRowNode* row) override;
+  void RowChanging(TRowNode* row) override;
+  void RowChanged(TRowNode* row) override;
+  void RowFreeing(TRowNode* row) override;
+  void RowsReset() override;
   TRowList* ParentList();
   TCustomClientDataSet* MasterCursor();
   bool Accept(TRowNode* row);
+  // Runs f with the fields reading row, then restores what they read.
+  template <class F>
+  auto ReadingRow(TRowNode* row, F&& f) {
+    struct Restore {
+      TCustomClientDataSet* ds;
+      TRowNode* row;
+      bool other;
+      ~Restore() {
+        ds->readRow_ = row;
+        ds->readingOtherRow_ = other;
+        ds->InvalidateCalc();
+      }
+    } restore{this, readRow_, readingOtherRow_};
+    readRow_ = row;
+    readingOtherRow_ = true;
+    InvalidateCalc();
+    return f();
+  }
   void BuildSortKeys();
   void ChangeOrder(const AnsiString& fieldNames, const AnsiString& indexName);
   void Reposition(TRowNode* row);
@@ -154,10 +190,14 @@ class TCustomClientDataSet : public TDataSet {
   int nestedSlot_ = -1;
   TCustomClientDataSet* cloneMaster_ = nullptr;  // the master of a cloned nested dataset
   TCustomClientDataSet* cloneSource_ = nullptr;  // set while a clone opens
-  std::vector<TRowNode*> view_;
-  std::uint64_t viewVersion_ = 0;
+  TRowView view_;
   TRowList* viewList_ = nullptr;
   int cur_ = -1;
+  bool dirty_ = true;            // view_ must be rebuilt before use
+  TRowNode* keepRow_ = nullptr;  // the current row to find again after a rebuild
+  int keepIndex_ = -1;
+  TRowNode* movingRow_ = nullptr;  // the current row between RowChanging and RowChanged
+  int movingIndex_ = -1;
   TRowNode* pending_ = nullptr;
   TRowNode* editRow_ = nullptr;
   TRowNode* readRow_ = nullptr;  // the row fields read while filtering

@@ -196,7 +196,7 @@ void WriteRows(TPacketWriter& w, const TRowList& list) {
   std::uint32_t n = 0;
   for (auto& r : list) {
     if (r->Status == usDeleted || r->Pending) continue;
-    w.WriteBlock(r->Cur.Bytes());
+    w.WriteBlock(r->Cur.Block(*r->Layout));
     for (std::uint32_t k = 0; k < r->Layout->NestedCount; ++k) WriteRows(w, r->Details[k]);
     ++n;
   }
@@ -212,11 +212,8 @@ void ReadRows(TPacketReader& r, TRowStore& store, const TRecordLayout& layout, T
   if (topCount) *topCount = n;
   list.reserve(list.size() + n);
   for (std::uint32_t i = 0; i < n; ++i) {
-    TRowData data = TRowData::FromBytes(layout, r.ReadBlock());
-    auto row = store.NewRow(layout, std::move(data), parent);
-    TRowNode* p = row.get();
-    row->Owner = &list;
-    list.push_back(std::move(row));
+    TRowValues data = TRowValues::FromBlock(layout, r.ReadBlock());
+    TRowNode* p = TRowStore::PushLoaded(list, store.NewRow(layout, std::move(data), parent));
     for (const TColumn& c : layout.Columns)
       if (c.Storage == TStorage::Nested) ReadRows(r, store, *c.Nested, p->Details[c.Slot], p, nullptr);
   }
@@ -241,7 +238,6 @@ std::shared_ptr<TRowStore> DecodeDataPacket(const Variant& packet) {
   auto store = std::make_shared<TRowStore>(r.ReadLayout());
   ReadRows(r, *store, *store->Layout(), store->Top(), nullptr, nullptr);
   r.ExpectEnd();
-  store->Touch();
   return store;
 }
 
@@ -256,7 +252,6 @@ int AppendDataPacket(const Variant& packet, TRowStore& store) {
   ReadRows(r, store, *store.Layout(), rows, nullptr, &n);
   r.ExpectEnd();
   for (auto& row : rows) store.AppendLoaded(store.Top(), std::move(row));
-  store.Touch();
   return int(n);
 }
 
@@ -266,7 +261,7 @@ int AppendDataPacket(const Variant& packet, TRowStore& store) {
 namespace {
 
 bool HasChanges(const TRowNode& r) {
-  if (r.Pending) return false;
+  if (r.Pending || r.Vanished) return false;
   if (r.Status != usUnmodified) return true;
   for (std::uint32_t k = 0; k < r.Layout->NestedCount; ++k)
     for (auto& c : r.Details[k])
@@ -286,15 +281,15 @@ void WriteDeltaRows(TPacketWriter& w, const TRowList& list, std::vector<TRowNode
     switch (r.Status) {
       case usInserted:
         w.WriteByte(ukInsert);
-        w.WriteBlock(r.Cur.Bytes());
+        w.WriteBlock(r.Cur.Block(layout));
         break;
       case usDeleted:
         w.WriteByte(ukDelete);
-        w.WriteBlock(r.Orig.Empty() ? r.Cur.Bytes() : r.Orig.Bytes());
+        w.WriteBlock((r.Orig.Empty() ? r.Cur : r.Orig).Block(layout));
         break;
       case usModified: {
         w.WriteByte(ukModify);
-        w.WriteBlock(r.Orig.Bytes());
+        w.WriteBlock(r.Orig.Block(layout));
         // The changed fields: a mask, and their new values (others null).
         std::string mask(layout.NullBytes, '\0');
         std::vector<Variant> values(layout.Columns.size(), Null());
@@ -311,7 +306,7 @@ void WriteDeltaRows(TPacketWriter& w, const TRowList& list, std::vector<TRowNode
       }
       default:
         w.WriteByte(dkUnchanged);
-        w.WriteBlock(r.Cur.Bytes());
+        w.WriteBlock(r.Cur.Block(layout));
         break;
     }
     for (std::uint32_t k = 0; k < layout.NestedCount; ++k) {

@@ -401,12 +401,12 @@ void TDataSet::Delete() {
 // Field values
 
 Variant TDataSet::GetFieldValue(const TField* field) {
-  CheckActive();
+  if (!opening_) CheckActive();  // a filter reads the rows while the view is first built
   if (field->FieldKind != fkData) {
     if (!calcValid_ && state_ != dsCalcFields) CalculateFields();
     return calcBuffer_.at(std::size_t(field->calcSlot_));
   }
-  if ((state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields) &&
+  if (!readingOtherRow_ && (state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields) &&
       std::size_t(field->column_) < editBuffer_.size())
     return editBuffer_[std::size_t(field->column_)];
   return ReadField(field);

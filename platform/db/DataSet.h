@@ -162,6 +162,9 @@ class TDataSet : public TComponent {
   virtual TBookmark InternalBookmark() = 0;
   virtual int BookmarkIndex(const TBookmark& bookmark) = 0;  // -1 when gone
   virtual void FilterChanged() {}
+  // Checks a text entered into a field before it is stored (TField::SetText);
+  // raises when the dataset refuses it.
+  virtual void CheckEntryText(const TField*, const AnsiString&) {}
   // The edit buffer, one value per column (dsEdit, dsInsert).
   std::vector<Variant>& EditBuffer() { return editBuffer_; }
   // Calculated values of the current record.
@@ -185,6 +188,9 @@ class TDataSet : public TComponent {
   void CheckActive() const;
   void CheckInactive() const;
   bool opening_ = false;
+  // Set while the fields read a row other than the current one (filters,
+  // searches): they show its stored values, never the edit buffer.
+  bool readingOtherRow_ = false;
 
  private:
   friend class TDataSource;

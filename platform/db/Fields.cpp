@@ -205,6 +205,7 @@ AnsiString TField::GetText(bool displayText) const {
 AnsiString TField::FormatText(const Variant& value, bool) const { return VarToStr(value); }
 
 void TField::SetText(const AnsiString& value) {
+  if (dataSet_ != nullptr) dataSet_->CheckEntryText(this, value);
   if (OnSetText)
     OnSetText(this, value);
   else

@@ -9,8 +9,6 @@
 
 namespace vcl {
 
-namespace {
-
 std::uint32_t FixedWidth(TStorage s) {
   switch (s) {
     case TStorage::Int16:
@@ -28,6 +26,8 @@ std::uint32_t FixedWidth(TStorage s) {
       return 0;
   }
 }
+
+namespace {
 
 bool IsVar(TStorage s) { return s == TStorage::Ansi || s == TStorage::Wide || s == TStorage::Bytes; }
 
@@ -99,6 +99,7 @@ TColumn& TRecordLayout::Add(const AnsiString& name, TFieldType type, Integer siz
 void TRecordLayout::Finish() {
   NullBytes = std::uint32_t((Columns.size() + 7) / 8);
   FixedSize = VarCount = NestedCount = 0;
+  Widths.assign(Columns.size(), 0);
   for (std::size_t i = 0; i < Columns.size(); ++i) {
     TColumn& c = Columns[i];
     if (c.Name.empty()) throw EDatabaseError("Field name missing");
@@ -111,6 +112,7 @@ void TRecordLayout::Finish() {
       c.Slot = VarCount++;
     } else {
       c.Slot = FixedSize;
+      Widths[i] = Byte(FixedWidth(c.Storage));
       FixedSize += FixedWidth(c.Storage);
     }
   }
@@ -226,6 +228,15 @@ TRowData TRowData::Build(const TRecordLayout& layout, const std::vector<Variant>
 }
 
 TRowData TRowData::FromBytes(const TRecordLayout& layout, std::string_view bytes) {
+  Check(layout, bytes);
+  TRowData r;
+  r.size_ = std::uint32_t(bytes.size());
+  r.data_ = std::make_unique_for_overwrite<Byte[]>(bytes.size());
+  std::memcpy(r.data_.get(), bytes.data(), bytes.size());
+  return r;
+}
+
+void TRowData::Check(const TRecordLayout& layout, std::string_view bytes) {
   const std::size_t header = layout.HeaderSize();
   if (bytes.size() < header) throw EDatabaseError("Corrupt data packet: record shorter than its fields");
   const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
@@ -255,11 +266,6 @@ TRowData TRowData::FromBytes(const TRecordLayout& layout, std::string_view bytes
         throw EDatabaseError("Corrupt data packet: value longer than field '" + c.Name + "'");
     }
   }
-  TRowData r;
-  r.size_ = std::uint32_t(bytes.size());
-  r.data_ = std::make_unique_for_overwrite<Byte[]>(bytes.size());
-  std::memcpy(r.data_.get(), bytes.data(), bytes.size());
-  return r;
 }
 
 bool TRowData::IsNull(const TRecordLayout& layout, int column) const {
@@ -272,7 +278,14 @@ Variant TRowData::Get(const TRecordLayout& layout, int column) const {
   if (c.Storage == TStorage::Nested) return Variant();
   if (IsNull(layout, column)) return Null();
   const Byte* p = data_.get();
-  const Byte* slot = p + layout.NullBytes + c.Slot;
+  if (FixedWidth(c.Storage) > 0) return DecodeCell(c, p + layout.NullBytes + c.Slot);
+  const Byte* offsets = p + layout.NullBytes + layout.FixedSize;
+  std::uint32_t start = c.Slot == 0 ? 0 : Load<std::uint32_t>(offsets + 4 * (c.Slot - 1));
+  std::uint32_t end = Load<std::uint32_t>(offsets + 4 * c.Slot);
+  return DecodeCell(c, {reinterpret_cast<const char*>(p + layout.HeaderSize() + start), end - start});
+}
+
+Variant DecodeCell(const TColumn& c, const Byte* slot) {
   switch (c.Storage) {
     case TStorage::Int16:
       if (c.DataType == ftWord) return Variant(static_cast<unsigned short>(Load<std::uint16_t>(slot)));
@@ -289,19 +302,18 @@ Variant TRowData::Get(const TRecordLayout& layout, int column) const {
       return Variant(Currency::FromScaled(Load<std::int64_t>(slot)));
     case TStorage::Bool:
       return Variant(*slot != 0);
-    default: {
-      const Byte* offsets = p + layout.NullBytes + layout.FixedSize;
-      std::uint32_t start = c.Slot == 0 ? 0 : Load<std::uint32_t>(offsets + 4 * (c.Slot - 1));
-      std::uint32_t end = Load<std::uint32_t>(offsets + 4 * c.Slot);
-      const char* s = reinterpret_cast<const char*>(p + layout.HeaderSize() + start);
-      if (c.Storage == TStorage::Wide) {
-        WideString w((end - start) / 2, u'\0');
-        std::memcpy(w.data(), s, w.size() * 2);
-        return Variant(std::move(w));
-      }
-      return Variant(AnsiString(s, end - start));
-    }
+    default:
+      return Variant();
   }
+}
+
+Variant DecodeCell(const TColumn& c, std::string_view bytes) {
+  if (c.Storage == TStorage::Wide) {
+    WideString w(bytes.size() / 2, u'\0');
+    if (!w.empty()) std::memcpy(w.data(), bytes.data(), w.size() * 2);
+    return Variant(std::move(w));
+  }
+  return Variant(AnsiString(bytes));
 }
 
 void TRowData::Unpack(const TRecordLayout& layout, std::vector<Variant>& values) const {
@@ -337,21 +349,62 @@ TRowStore::TRowStore(std::shared_ptr<TRecordLayout> layout) : layout_(std::move(
 
 TRowStore::~TRowStore() = default;
 
-std::unique_ptr<TRowNode> TRowStore::NewRow(const TRecordLayout& layout, TRowData data, TRowNode* parent) {
+namespace {
+
+// The gap between neighbouring rows' Seq: rows inserted between two rows
+// halve it, and a list without a gap is numbered again.
+constexpr std::uint64_t kSeqStep = std::uint64_t(1) << 32;
+
+void Renumber(TRowList& list) {
+  std::uint64_t seq = 0;
+  for (auto& r : list) r->Seq = seq += kSeqStep;
+}
+
+}  // namespace
+
+// The lists are allocated without an array's count header: the row keeps
+// their count.
+void TRowNode::MakeDetails(std::uint32_t count) {
+  if (count > 0xFFFF) throw EDatabaseError("Too many dataset fields");
+  Details = std::allocator<TRowList>().allocate(count);
+  for (std::uint32_t k = 0; k < count; ++k) new (&Details[k]) TRowList();
+  DetailCount = std::uint16_t(count);
+}
+
+TRowNode::~TRowNode() {
+  if (Details == nullptr) return;
+  for (std::uint16_t k = 0; k < DetailCount; ++k) Details[k].~TRowList();
+  std::allocator<TRowList>().deallocate(Details, DetailCount);
+}
+
+std::unique_ptr<TRowNode> TRowStore::NewRow(const TRecordLayout& layout, TRowValues data, TRowNode* parent) {
   auto row = std::make_unique<TRowNode>();
   row->Cur = std::move(data);
   row->Parent = parent;
   row->Layout = &layout;
   row->Id = nextId_++;
-  if (layout.NestedCount > 0) row->Details = std::make_unique<TRowList[]>(layout.NestedCount);
+  if (layout.NestedCount > 0) row->MakeDetails(layout.NestedCount);
   return row;
 }
 
-TRowNode* TRowStore::AppendLoaded(TRowList& list, std::unique_ptr<TRowNode> row) {
+TRowNode* TRowStore::PushLoaded(TRowList& list, std::unique_ptr<TRowNode> row) {
   row->Owner = &list;
+  row->Seq = list.empty() ? kSeqStep : list.back()->Seq + kSeqStep;
   list.push_back(std::move(row));
-  ++version_;
   return list.back().get();
+}
+
+std::size_t TRowStore::PositionOf(const TRowList& list, const TRowNode* row) {
+  auto it =
+      std::lower_bound(list.begin(), list.end(), row->Seq,
+                       [](const std::unique_ptr<TRowNode>& r, std::uint64_t seq) { return r->Seq < seq; });
+  return it != list.end() && it->get() == row ? std::size_t(it - list.begin()) : list.size();
+}
+
+TRowNode* TRowStore::AppendLoaded(TRowList& list, std::unique_ptr<TRowNode> row) {
+  TRowNode* r = PushLoaded(list, std::move(row));
+  Notify([r](TRowListener* l) { l->RowAdded(r); });
+  return r;
 }
 
 TRowNode* TRowStore::InsertPending(TRowList& list, std::size_t position, std::unique_ptr<TRowNode> row) {
@@ -360,32 +413,81 @@ TRowNode* TRowStore::InsertPending(TRowList& list, std::size_t position, std::un
   row->Status = usInserted;
   position = std::min(position, list.size());
   TRowNode* r = row.get();
+  std::uint64_t before = position == 0 ? 0 : list[position - 1]->Seq;
+  std::uint64_t after = position == list.size() ? before + 2 * kSeqStep : list[position]->Seq;
   list.insert(list.begin() + std::ptrdiff_t(position), std::move(row));
-  ++version_;
+  if (after - before >= 2)
+    r->Seq = before + (after - before) / 2;
+  else
+    Renumber(list);  // the order stays, so the cursors' views stay sorted
   return r;
 }
 
-void TRowStore::PostInsert(TRowNode* row, TRowData data) {
+void TRowStore::Touch() {
+  Notify([](TRowListener* l) { l->RowsReset(); });
+}
+
+void TRowStore::Log(TChange change) {
+  TRowNode* row = change.Row;
+  change.PrevOfRow = row->LastLog;
+  if (row->LastLog == 0) ++changedRows_;
+  log_.push_back(std::move(change));
+  row->LastLog = std::uint32_t(log_.size());
+}
+
+bool TRowStore::PopLast(TChange& change) {
+  change = std::move(log_.back());
+  log_.pop_back();
+  if (change.Row == nullptr) {
+    --dropped_;
+    return false;
+  }
+  // The last entry is its row's latest.
+  change.Row->LastLog = change.PrevOfRow;
+  if (change.PrevOfRow == 0) --changedRows_;
+  return true;
+}
+
+void TRowStore::CompactLog() {
+  if (dropped_ < 64 || dropped_ * 2 < log_.size()) return;
+  std::vector<TChange> live;
+  live.reserve(log_.size() - dropped_);
+  for (TChange& c : log_)
+    if (c.Row != nullptr) c.Row->LastLog = 0;
+  for (TChange& c : log_) {
+    if (c.Row == nullptr) continue;
+    c.PrevOfRow = c.Row->LastLog;
+    live.push_back(std::move(c));
+    live.back().Row->LastLog = std::uint32_t(live.size());
+  }
+  log_.swap(live);
+  dropped_ = 0;
+}
+
+void TRowStore::PostInsert(TRowNode* row, TRowValues data) {
+  Notify([row](TRowListener* l) { l->RowChanging(row); });
   row->Cur = std::move(data);
   row->Pending = false;
-  log_.push_back({row, TOp::Insert, usInserted, {}, ++group_});
-  ++version_;
+  Log({row, TOp::Insert, usInserted, {}, ++group_});
+  Notify([row](TRowListener* l) { l->RowChanged(row); });
 }
 
 void TRowStore::DiscardPending(TRowNode* row) {
   Purge(row);
   Remove(row);
-  ++version_;
+  CompactLog();
+  Sweep(true);
 }
 
-void TRowStore::Modify(TRowNode* row, TRowData data) {
-  log_.push_back({row, TOp::Modify, row->Status, row->Cur, ++group_});
+void TRowStore::Modify(TRowNode* row, TRowValues data) {
+  Notify([row](TRowListener* l) { l->RowChanging(row); });
+  Log({row, TOp::Modify, row->Status, row->Cur, ++group_});
   if (row->Status == usUnmodified) {
     row->Orig = std::move(row->Cur);
     row->Status = usModified;
   }
   row->Cur = std::move(data);
-  ++version_;
+  Notify([row](TRowListener* l) { l->RowChanged(row); });
 }
 
 void TRowStore::DeleteTree(TRowNode* row, std::uint32_t group) {
@@ -402,8 +504,10 @@ void TRowStore::DeleteTree(TRowNode* row, std::uint32_t group) {
       }
     }
   }
-  log_.push_back({row, TOp::Delete, row->Status, {}, group});
+  Notify([row](TRowListener* l) { l->RowChanging(row); });
+  Log({row, TOp::Delete, row->Status, {}, group});
   row->Status = usDeleted;
+  Notify([row](TRowListener* l) { l->RowChanged(row); });
 }
 
 void TRowStore::Delete(TRowNode* row) {
@@ -415,27 +519,64 @@ void TRowStore::Delete(TRowNode* row) {
   } else {
     DeleteTree(row, ++group_);
   }
-  ++version_;
+  CompactLog();
+  Sweep(true);
 }
 
 void TRowStore::Purge(TRowNode* row) {
-  std::unordered_set<const TRowNode*> rows;
-  std::vector<const TRowNode*> stack{row};
+  // Each row's entries are found through their chain, not by a search.
+  std::vector<TRowNode*> stack{row};
   while (!stack.empty()) {
-    const TRowNode* r = stack.back();
+    TRowNode* r = stack.back();
     stack.pop_back();
-    rows.insert(r);
+    if (r->LastLog != 0) --changedRows_;
+    for (std::uint32_t i = r->LastLog; i != 0;) {
+      TChange& c = log_[i - 1];
+      i = c.PrevOfRow;
+      c.Row = nullptr;
+      c.PrevCur = TRowValues();
+      ++dropped_;
+    }
+    r->LastLog = 0;
     for (std::uint32_t k = 0; k < r->Layout->NestedCount; ++k)
       for (auto& c : r->Details[k]) stack.push_back(c.get());
   }
-  std::erase_if(log_, [&](const TChange& c) { return rows.count(c.Row) != 0; });
-  for (const TRowNode* r : rows) internalCalc_.erase(r);
 }
 
 void TRowStore::Remove(TRowNode* row) {
-  TRowList& list = *row->Owner;
-  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == row; });
-  if (it != list.end()) list.erase(it);
+  std::vector<TRowNode*> stack{row};
+  while (!stack.empty()) {
+    TRowNode* r = stack.back();
+    stack.pop_back();
+    Notify([r](TRowListener* l) { l->RowFreeing(r); });
+    internalCalc_.erase(r);
+    for (std::uint32_t k = 0; k < r->Layout->NestedCount; ++k)
+      for (auto& c : r->Details[k]) stack.push_back(c.get());
+  }
+  row->Status = usDeleted;
+  row->Vanished = true;
+  vanished_.push_back(row);
+}
+
+void TRowStore::Sweep(bool whenMany) {
+  // Many: enough that the pass costs a few rows moved per vanished row.
+  if (vanished_.empty()) return;
+  std::size_t many = std::max({std::size_t(1024), sweptRows_ / 8, vanished_.front()->Owner->size() / 8});
+  if (whenMany && vanished_.size() < many) return;
+  // The lists of vanished rows that are not under another vanished row
+  // (those go with it), found before anything is freed.
+  std::unordered_set<TRowList*> lists;
+  for (TRowNode* r : vanished_) {
+    bool under = false;
+    for (TRowNode* p = r->Parent; p != nullptr && !under; p = p->Parent) under = p->Vanished;
+    if (!under) lists.insert(r->Owner);
+  }
+  vanished_.clear();
+  sweptRows_ = 0;
+  for (TRowList* list : lists) {
+    sweptRows_ += list->size();
+    std::erase_if(*list, [](const std::unique_ptr<TRowNode>& r) { return r->Vanished; });
+  }
 }
 
 void TRowStore::Undo(TChange& c) {
@@ -446,7 +587,7 @@ void TRowStore::Undo(TChange& c) {
       break;
     case TOp::Modify:
       c.Row->Cur = std::move(c.PrevCur);
-      if (c.PrevStatus == usUnmodified) c.Row->Orig = TRowData();
+      if (c.PrevStatus == usUnmodified) c.Row->Orig = TRowValues();
       c.Row->Status = c.PrevStatus;
       break;
     case TOp::Delete:
@@ -455,71 +596,74 @@ void TRowStore::Undo(TChange& c) {
   }
 }
 
-int TRowStore::ChangeCount() const {
-  std::unordered_set<const TRowNode*> rows;
-  for (const TChange& c : log_)
-    if (c.Row->Status != usUnmodified) rows.insert(c.Row);
-  return int(rows.size());
-}
+int TRowStore::ChangeCount() const { return changedRows_; }
 
 bool TRowStore::UndoLastChange() {
-  if (log_.empty()) return false;
-  std::uint32_t group = log_.back().Group;
-  while (!log_.empty() && log_.back().Group == group) {
-    TChange c = std::move(log_.back());
+  while (!log_.empty() && log_.back().Row == nullptr) {
     log_.pop_back();
-    Undo(c);
+    --dropped_;
   }
-  ++version_;
+  if (log_.empty()) return false;
+  Touch();
+  std::uint32_t group = log_.back().Group;
+  while (!log_.empty() && (log_.back().Row == nullptr || log_.back().Group == group)) {
+    TChange c;
+    if (PopLast(c)) Undo(c);
+  }
+  Sweep(true);
   return true;
 }
 
 void TRowStore::CancelUpdates() {
+  Touch();
   while (!log_.empty()) {
-    TChange c = std::move(log_.back());
-    log_.pop_back();
-    Undo(c);
+    TChange c;
+    if (PopLast(c)) Undo(c);
   }
-  ++version_;
+  Sweep();
 }
 
 void TRowStore::RevertRow(TRowNode* row) {
+  Touch();
   // Undo this row's entries, latest first; an insert takes its rows with it.
-  for (std::size_t i = log_.size(); i-- > 0;) {
-    if (i >= log_.size() || log_[i].Row != row) continue;
-    TChange c = std::move(log_[i]);
-    log_.erase(log_.begin() + std::ptrdiff_t(i));
+  while (row->LastLog != 0) {
+    TChange c = std::move(log_[row->LastLog - 1]);
+    log_[row->LastLog - 1].Row = nullptr;
+    ++dropped_;
+    row->LastLog = c.PrevOfRow;
+    if (c.PrevOfRow == 0) --changedRows_;
     bool removed = c.Op == TOp::Insert;
     Undo(c);
     if (removed) break;
   }
-  ++version_;
+  Sweep(true);
 }
 
 void TRowStore::MergeChangeLog() {
-  std::vector<TRowNode*> deleted;
+  // Deleted rows are in no cursor's view: the views stay as they are.
+  std::unordered_set<const TRowNode*> deleted;
   for (TChange& c : log_) {
+    if (c.Row == nullptr) continue;
+    c.Row->LastLog = 0;
     if (c.Row->Status == usDeleted) {
-      deleted.push_back(c.Row);
+      deleted.insert(c.Row);
     } else {
       c.Row->Status = usUnmodified;
-      c.Row->Orig = TRowData();
+      c.Row->Orig = TRowValues();
     }
   }
   log_.clear();
-  // Free deleted rows, parents first (their lists free the rows under them).
-  std::unordered_set<const TRowNode*> gone;
-  for (TRowNode* r : deleted) {
+  dropped_ = 0;
+  changedRows_ = 0;
+  // Free deleted rows (their lists free the rows under them).
+  std::vector<TRowNode*> gone;
+  for (const TRowNode* r : deleted) {
     bool underGone = false;
-    for (TRowNode* p = r->Parent; p; p = p->Parent)
-      if (std::find(deleted.begin(), deleted.end(), p) != deleted.end()) underGone = true;
-    if (!underGone) gone.insert(r);
+    for (TRowNode* p = r->Parent; p && !underGone; p = p->Parent) underGone = deleted.count(p) != 0;
+    if (!underGone) gone.push_back(const_cast<TRowNode*>(r));
   }
-  for (const TRowNode* r : gone) {
-    internalCalc_.erase(r);
-    Remove(const_cast<TRowNode*>(r));
-  }
-  ++version_;
+  for (TRowNode* r : gone) Remove(r);
+  Sweep();
 }
 
 std::vector<Variant>& TRowStore::InternalCalc(const TRowNode* row, std::size_t count) {

@@ -1,15 +1,17 @@
 // The rows of a client dataset and its change log, shared by every cursor
 // over them (the dataset, its nested datasets and its clones).
 //
-// A row is one compact byte block laid out by its level's TRecordLayout:
+// In a data packet a row is one byte block (TRowData) laid out by its
+// level's TRecordLayout:
 //   null flags (one bit per column) | fixed-size values | end offsets of the
 //   variable-size values (u32 each) | the variable-size bytes
-// Integers and floats are little-endian. The same block travels in data
-// packets, so reading a packet validates and copies rows without decoding
-// every value.
+// Integers and floats are little-endian. In memory a row keeps only what
+// its cells hold (TRowValues): null and empty cells cost one bit each.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -58,6 +60,7 @@ struct TRecordLayout {
   std::uint32_t FixedSize = 0;
   std::uint32_t VarCount = 0;
   std::uint32_t NestedCount = 0;
+  std::vector<Byte> Widths;  // per column: the fixed width, 0 for variable-size and nested columns
 
   // Adds a column; call Finish when all are added.
   TColumn& Add(const AnsiString& name, TFieldType type, Integer size, Byte flags = 0);
@@ -70,6 +73,11 @@ struct TRecordLayout {
 };
 
 TStorage StorageOf(TFieldType type);
+// The width of a fixed-size value, 0 for variable-size and nested storage.
+std::uint32_t FixedWidth(TStorage s);
+// The value of a fixed-size cell at slot, and of a variable-size cell's bytes.
+Variant DecodeCell(const TColumn& column, const Byte* slot);
+Variant DecodeCell(const TColumn& column, std::string_view bytes);
 
 // One row's byte block.
 class TRowData {
@@ -86,6 +94,8 @@ class TRowData {
   // Copies bytes after checking them against the layout; raises
   // EDatabaseError naming the fault when they do not fit.
   static TRowData FromBytes(const TRecordLayout& layout, std::string_view bytes);
+  // Raises as FromBytes does, without copying.
+  static void Check(const TRecordLayout& layout, std::string_view bytes);
 
   bool Empty() const { return size_ == 0; }
   std::string_view Bytes() const { return {reinterpret_cast<const char*>(data_.get()), size_}; }
@@ -103,23 +113,89 @@ class TRowData {
   std::uint32_t size_ = 0;
 };
 
+// One row's values in memory:
+//   size:u32 | null flags | stored flags (one bit per column each) | the
+//   stored values in column order
+// A cell is stored when it is not null and not an empty text: a fixed-size
+// value takes its width, a variable-size one a length (LEB128) and its
+// bytes. A default-constructed row is all null.
+class TRowValues {
+ public:
+  TRowValues() = default;
+  TRowValues(const TRowValues& other) { *this = other; }
+  TRowValues& operator=(const TRowValues& other);
+  TRowValues(TRowValues&&) noexcept = default;
+  TRowValues& operator=(TRowValues&&) noexcept = default;
+
+  // As TRowData::Build.
+  static TRowValues Build(const TRecordLayout& layout, const std::vector<Variant>& values);
+  // From a packet's block, checked as TRowData::FromBytes checks it.
+  static TRowValues FromBlock(const TRecordLayout& layout, std::string_view block);
+  // The packet's block of the values.
+  std::string Block(const TRecordLayout& layout) const;
+
+  bool Empty() const { return !data_; }
+  std::uint32_t Size() const;  // bytes held
+
+  bool IsNull(const TRecordLayout& layout, int column) const;
+  Variant Get(const TRecordLayout& layout, int column) const;
+  void Unpack(const TRecordLayout& layout, std::vector<Variant>& values) const;
+  bool SameValue(const TRecordLayout& layout, int column, const TRowValues& other) const;
+
+ private:
+  static TRowValues FromTrustedBlock(const TRecordLayout& layout, std::string_view block);
+  bool Stored(const TRecordLayout& layout, int column) const;
+  // The stored bytes of a column (empty when not stored).
+  std::string_view Cell(const TRecordLayout& layout, int column) const;
+  std::unique_ptr<Byte[]> data_;
+};
+
 struct TRowNode;
 using TRowList = std::vector<std::unique_ptr<TRowNode>>;
 
 struct TRowNode {
-  TRowData Cur;
-  TRowData Orig;                        // the values before the first change, for a modified row
-  std::unique_ptr<TRowList[]> Details;  // one list per nested column
+  TRowNode() = default;
+  TRowNode(const TRowNode&) = delete;
+  TRowNode& operator=(const TRowNode&) = delete;
+  ~TRowNode();
+  // Gives the row one (empty) list per nested column.
+  void MakeDetails(std::uint32_t count);
+
+  TRowValues Cur;
+  TRowValues Orig;              // the values before the first change, for a modified row
+  TRowList* Details = nullptr;  // one list per nested column (DetailCount)
   TRowNode* Parent = nullptr;
   const TRecordLayout* Layout = nullptr;  // the layout of the row's level
+  std::uint64_t Seq = 0;                  // rises along the row's list: the list's order without a search
   std::uint32_t Id = 0;
-  TUpdateStatus Status = usUnmodified;
-  bool Pending = false;  // inserted by a cursor that has not posted it yet
+  std::uint32_t LastLog = 0;  // 1 + the index of the row's latest change log entry, 0 for none
   // The code of the reconcile error of the row's last failed update (0 for
   // none); handed to the next reconcile error of the row as its previous one.
   Integer LastErrorCode = 0;
+  TUpdateStatus Status : 8 = usUnmodified;  // a byte: the row stays within 72 bytes
+  bool Pending : 1 = false;                 // inserted by a cursor that has not posted it yet
+  // Gone from the rows (an unsaved insert deleted or undone): no cursor
+  // shows it and no packet carries it; it is freed with the next sweep.
+  bool Vanished : 1 = false;
+  std::uint16_t DetailCount = 0;
   // The level's list this row is in (its parent's detail list or the top list).
   TRowList* Owner = nullptr;
+};
+
+// A cursor that keeps a view of a store's rows up to date. The store calls
+// RowChanging before and RowChanged after a row's values or status change,
+// RowAdded when a row joins a list, RowFreeing before a row (and each row
+// under it) is freed, and RowsReset before a change of many rows at once.
+class TRowListener {
+ public:
+  virtual void RowAdded(TRowNode* row) = 0;
+  virtual void RowChanging(TRowNode* row) = 0;
+  virtual void RowChanged(TRowNode* row) = 0;
+  virtual void RowFreeing(TRowNode* row) = 0;
+  virtual void RowsReset() = 0;
+
+ protected:
+  ~TRowListener() = default;
 };
 
 // The rows of the top level, the nested layouts under them, and the change
@@ -129,11 +205,19 @@ class TRowStore {
   explicit TRowStore(std::shared_ptr<TRecordLayout> layout);
   ~TRowStore();
 
+  void AddListener(TRowListener* listener) { listeners_.push_back(listener); }
+  void RemoveListener(TRowListener* listener) { std::erase(listeners_, listener); }
+
+  // Puts a new row at the end of a list no cursor shows yet (a packet being read).
+  static TRowNode* PushLoaded(TRowList& list, std::unique_ptr<TRowNode> row);
+  // The index of row in its list (rows keep their list's order in Seq).
+  static std::size_t PositionOf(const TRowList& list, const TRowNode* row);
+
   const std::shared_ptr<TRecordLayout>& Layout() const { return layout_; }
   TRowList& Top() { return top_; }
 
   // A new row (not yet in any list) with the given values.
-  std::unique_ptr<TRowNode> NewRow(const TRecordLayout& layout, TRowData data, TRowNode* parent);
+  std::unique_ptr<TRowNode> NewRow(const TRecordLayout& layout, TRowValues data, TRowNode* parent);
   // Appends packet rows to a list (no change log entry).
   TRowNode* AppendLoaded(TRowList& list, std::unique_ptr<TRowNode> row);
 
@@ -142,9 +226,9 @@ class TRowStore {
   // Delete deletes the row and every row under it; a row inserted since the
   // last merge vanishes together with its log entries.
   TRowNode* InsertPending(TRowList& list, std::size_t position, std::unique_ptr<TRowNode> row);
-  void PostInsert(TRowNode* row, TRowData data);
+  void PostInsert(TRowNode* row, TRowValues data);
   void DiscardPending(TRowNode* row);
-  void Modify(TRowNode* row, TRowData data);
+  void Modify(TRowNode* row, TRowValues data);
   void Delete(TRowNode* row);
 
   int ChangeCount() const;
@@ -153,11 +237,10 @@ class TRowStore {
   void MergeChangeLog();
   // Reverts every change of one row (raCancel of a reconcile error).
   void RevertRow(TRowNode* row);
-  bool HasChanges() const { return !log_.empty(); }
+  bool HasChanges() const { return log_.size() > dropped_; }
 
-  // Counts every change to the rows; cursors compare it to rebuild views.
-  std::uint64_t Version() const { return version_; }
-  void Touch() { ++version_; }
+  // Tells every cursor that the rows changed in ways they must read again.
+  void Touch();
 
   // Values of internally calculated fields, kept outside the row blocks.
   std::vector<Variant>& InternalCalc(const TRowNode* row, std::size_t count);
@@ -172,20 +255,48 @@ class TRowStore {
     TRowNode* Row;
     TOp Op;
     TUpdateStatus PrevStatus;
-    TRowData PrevCur;
+    TRowValues PrevCur;
     std::uint32_t Group;
+    std::uint32_t PrevOfRow = 0;  // the row's entry before this one, as TRowNode::LastLog
   };
   void Purge(TRowNode* row);   // drops log entries of row and the rows under it
-  void Remove(TRowNode* row);  // takes the row out of its list and frees it
+  void Remove(TRowNode* row);  // the row vanishes: the cursors forget it, a sweep frees it
+  // Frees the vanished rows, one pass per list that holds some; with
+  // whenMany only once there are many.
+  void Sweep(bool whenMany = false);
   void Undo(TChange& change);
   void DeleteTree(TRowNode* row, std::uint32_t group);
+  void Log(TChange change);
+  // Takes the last entry off the log; false for a dropped one.
+  bool PopLast(TChange& change);
+  // Drops the entries of rows that vanish; the log is compacted once most
+  // of it is dropped (never while entries are being undone).
+  void CompactLog();
+  // Tells every listener (a failing one does not keep the others from
+  // hearing), then raises the first failure.
+  template <class F>
+  void Notify(F f) {
+    std::exception_ptr error;
+    for (std::size_t i = 0; i < listeners_.size(); ++i) {
+      try {
+        f(listeners_[i]);
+      } catch (...) {
+        if (!error) error = std::current_exception();
+      }
+    }
+    if (error) std::rethrow_exception(error);
+  }
 
   std::shared_ptr<TRecordLayout> layout_;
   TRowList top_;
-  std::vector<TChange> log_;
+  std::vector<TChange> log_;  // entries of vanished rows stay as dropped ones (Row null)
+  std::size_t dropped_ = 0;
+  std::vector<TRowNode*> vanished_;
+  std::size_t sweptRows_ = 0;  // rows the last sweep passed over
   std::uint32_t nextId_ = 1;
   std::uint32_t group_ = 0;
-  std::uint64_t version_ = 1;
+  int changedRows_ = 0;  // rows with log entries
+  std::vector<TRowListener*> listeners_;
   std::unordered_map<const TRowNode*, std::vector<Variant>> internalCalc_;
 };
 

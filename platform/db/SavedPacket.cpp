@@ -256,7 +256,7 @@ AnsiString EncodeSavedPacket(TRowStore& store) {
   TWriter w;
   WriteHeader(w, layout, rows);
   for (const auto& row : store.Top())
-    if (!row->Pending && row->Status != usDeleted) WriteRow(w, layout, row->Cur.Bytes());
+    if (!row->Pending && row->Status != usDeleted) WriteRow(w, layout, row->Cur.Block(layout));
   return std::move(w.Out());
 }
 
@@ -289,9 +289,9 @@ std::shared_ptr<TRowStore> DecodeSavedPacket(std::string_view bytes, const AnsiS
   for (std::uint32_t k = 0; k < rows; ++k) {
     const std::size_t at = r.Pos();
     if (!ReadRow(r, *layout, block)) continue;
-    TRowData data;
+    TRowValues data;
     try {
-      data = TRowData::FromBytes(*layout, block);
+      data = TRowValues::FromBlock(*layout, block);
     } catch (const EDatabaseError& e) {
       r.Fail(e.Message, at);
     }

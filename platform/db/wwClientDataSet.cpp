@@ -1,5 +1,6 @@
 #include "platform/db/wwClientDataSet.h"
 
+#include "platform/db/Mask.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 
@@ -11,6 +12,7 @@ VCL_PUBLISHED(TwwClientDataSet) {
   Prop(
       "ControlType", [](TwwClientDataSet& d) { return d.ControlType(); },
       [](TwwClientDataSet& d, TStrings* lines) { d.ControlType()->Assign(lines); });
+  Prop("ValidateWithMask", &TwwClientDataSet::ValidateWithMask);
 }
 
 TwwClientDataSet::TwwClientDataSet(TComponent* AOwner) : TClientDataSet(AOwner) {}
@@ -27,6 +29,10 @@ bool TwwClientDataSet::FindControlType(const AnsiString& fieldName, AnsiString& 
     return true;
   }
   return false;
+}
+
+void TwwClientDataSet::CheckEntryText(const TField* field, const AnsiString& text) {
+  if (ValidateWithMask && !field->EditMask.empty()) vcl::ValidateWithMask(field->EditMask, text);
 }
 
 }  // namespace vcl

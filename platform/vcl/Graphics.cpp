@@ -309,10 +309,19 @@ void TBitmap::SaveToFile(const AnsiString& fileName) const {
     throw EFCreateError("Cannot create file \"" + fileName + "\"");
 }
 
-void TBitmap::LoadFromResourceName(std::uintptr_t, const AnsiString& name) {
+AnsiString ResourceFolder(HINSTANCE instance) {
+  const AnsiString module = GetModuleFileName(instance);
+  if (module.empty()) return AnsiString();
+  if (instance == 0 || module == GetModuleFileName(0)) return ResourceFolder();
+  return (std::filesystem::path(module).parent_path() / "resources").string();
+}
+
+void TBitmap::LoadFromResourceName(HINSTANCE instance, const AnsiString& name) {
   if (name.empty() || name.find_first_of("/\\") != AnsiString::npos || name.find("..") != AnsiString::npos)
     throw EInvalidGraphic("Resource " + name + " not found");
-  std::filesystem::path dir(ResourceFolder());
+  const AnsiString folder = ResourceFolder(instance);
+  if (folder.empty()) throw EInvalidGraphic("Resource " + name + " not found: no module at that handle");
+  std::filesystem::path dir(folder);
   for (const char* ext : {".bmp", ".BMP", ".png"}) {
     auto p = dir / (name + ext);
     if (std::filesystem::exists(p)) return LoadFromFile(p.string());

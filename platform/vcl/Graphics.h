@@ -11,6 +11,7 @@
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Events.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysInit.h"
 #include "platform/rtl/TypInfo.h"
 
 namespace vcl {
@@ -194,9 +195,10 @@ class TBitmap : public TGraphic {
   // file) when it is not a picture.
   void LoadFromFile(const AnsiString& fileName);
   void SaveToFile(const AnsiString& fileName) const;
-  // From the program's resource folder (SetResourceFolder): <name>.bmp or
-  // <name>.png; raises EResNotFound-style EInvalidGraphic when absent.
-  void LoadFromResourceName(std::uintptr_t instance, const AnsiString& name);
+  // From the resource folder of the module instance names (its HInstance;
+  // ResourceFolder): <name>.bmp or <name>.png; raises EResNotFound-style
+  // EInvalidGraphic when absent.
+  void LoadFromResourceName(HINSTANCE instance, const AnsiString& name);
 
   // The colour drawn as transparent: clDefault means the bottom-left pixel.
   TColor TransparentColor() const;
@@ -225,9 +227,13 @@ class TIcon : public TBitmap {
   VCL_CLASS(TIcon, TBitmap)
 };
 
-// The folder LoadFromResourceName reads (default: "resources" beside the executable).
+// The program's resource folder (default: "resources" beside the executable).
 void SetResourceFolder(const AnsiString& folder);
 AnsiString ResourceFolder();
+// The resource folder of a module: the program's for the program (or 0),
+// "resources" beside the library for a shared library; empty when the handle
+// names no loaded module.
+AnsiString ResourceFolder(HINSTANCE instance);
 
 class TPicture : public TPersistent {
   VCL_CLASS(TPicture, TPersistent)

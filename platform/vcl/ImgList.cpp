@@ -43,4 +43,32 @@ void TImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabled) {
   (void)enabled;
 }
 
+bool TImageList::ResourceLoad(HINSTANCE instance, const AnsiString& name, TColor maskColor) {
+  TBitmap strip;
+  try {
+    strip.LoadFromResourceName(instance, name);
+  } catch (const EInvalidGraphic&) {
+    return false;
+  } catch (const EFOpenError&) {
+    return false;
+  }
+  if (strip.Empty() || Width <= 0) return false;
+  std::vector<std::unique_ptr<TBitmap>> images;
+  for (int x = 0; x + Width <= strip.Width(); x += Width) {
+    TBitmap one;
+    one.SetSize(Width, strip.Height());
+    one.Canvas()->CopyRect(Rect(0, 0, Width, strip.Height()), *strip.Canvas(),
+                           Rect(x, 0, x + Width, strip.Height()));
+    auto b = std::make_unique<TBitmap>();
+    b->SetSize(Width, Height);
+    b->Canvas()->StretchDraw(Rect(0, 0, Width, Height), &one);
+    b->SetTransparentColor(maskColor);
+    b->SetTransparent(true);
+    images.push_back(std::move(b));
+  }
+  if (images.empty()) return false;
+  images_ = std::move(images);
+  return true;
+}
+
 }  // namespace vcl

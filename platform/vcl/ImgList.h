@@ -24,6 +24,11 @@ class TImageList : public TComponent {
   // Copies picture index into bitmap; raises EInvalidOperation for a bad index.
   void GetBitmap(int index, TBitmap* bitmap);
   void Draw(TCanvas* canvas, int x, int y, int index, bool enabled = true);
+  // Replaces the images by those of the picture name in the resource folder
+  // of the module instance names (TBitmap::LoadFromResourceName): a strip cut
+  // into Width-wide images, maskColor transparent. False, the list left
+  // alone, when the picture is missing or not valid.
+  bool ResourceLoad(HINSTANCE instance, const AnsiString& name, TColor maskColor);
 
  private:
   std::vector<std::unique_ptr<TBitmap>> images_;

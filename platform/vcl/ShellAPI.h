@@ -7,13 +7,13 @@
 #include <functional>
 #include <vector>
 
+#include "platform/rtl/SysInit.h"
 #include "platform/vcl/Messages.h"
 
 namespace vcl {
 
 class TForm;
 
-using HINSTANCE = std::intptr_t;
 constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5;
 // Results at or below 32 are errors.
 constexpr HINSTANCE SE_ERR_FNF = 2, SE_ERR_PNF = 3, SE_ERR_ACCESSDENIED = 5, SE_ERR_NOASSOC = 31;

@@ -7,11 +7,13 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/DemoBillChanges.h"
 #include "standins/appserver/DemoCustomisation.h"
 #include "standins/appserver/DemoDocuments.h"
 #include "standins/appserver/DemoWorkflow.h"
 #include "standins/appserver/MessageCatalog.h"
 #include "standins/appserver/Schema.h"
+#include "standins/appserver/UserSettings.h"
 
 namespace appserver {
 
@@ -120,6 +122,7 @@ void SeedDemo(Database& db, HashStrength strength) {
                         {"MA004", HashPassword(u.password, strength)},
                         {"MA005", "Y"}});
     in.Insert("ADMMU", {{"MU001", u.id}, {"MU002", kDemoCompany}});
+    in.Insert("MZTMA", {{"MA001", u.id}, {"MA002", u.name}});
     in.Insert("ADMMG", {{"MG001", u.id}, {"MG002", kProgramId}, {"MG003", u.rights}, {"MG004", u.controls}});
   }
 
@@ -478,8 +481,10 @@ void SeedDemo(Database& db, HashStrength strength) {
       }
     }
   }
+  SeedDemoBillChanges(db);
   SeedDemoCustomisation(db);
   SeedDemoWorkflow(db);
+  SeedDemoUserSettings(db, kDemoCompany);
   SeedDemoDocuments(db);
   tx.Commit();
 }

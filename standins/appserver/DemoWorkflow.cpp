@@ -30,6 +30,12 @@ std::string Stamp(int day, int hour) {
 }  // namespace
 
 void SeedDemoWorkflow(Database& db) {
+  // The workflow's people can be chosen as recipients, like the users.
+  for (const Person& p : kPeople)
+    db.Exec(
+        "INSERT INTO MZTMA (COMPANY, CREATOR, CREATE_DATE, FLAG, MA001, MA002) VALUES (?, 'admin', "
+        "'20240102 09:00:00', 1, ?, ?)",
+        {kDemoCompany, p.id, p.name});
   db.Exec("UPDATE MZTMB SET MB008=?, MB009=?, MB011=? WHERE MB001=?",
           {"http://localhost/quenda/ApproveService", "QUENDA", "localhost", kDemoCompany});
   // The workflow has taken up every queued change order: its sign-off runs.

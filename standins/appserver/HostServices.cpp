@@ -13,6 +13,8 @@
 #include "standins/appserver/DocumentServer.h"
 #include "standins/appserver/PasswordHash.h"
 #include "standins/appserver/Schema.h"
+#include "standins/appserver/SignOffQueue.h"
+#include "standins/appserver/UserSettings.h"
 
 namespace appserver {
 
@@ -115,6 +117,7 @@ const std::vector<Check>& Checks() {
       {"BOMMD", "10", 4, false,
        "SELECT MD002 FROM BOMMD WHERE MD001=?1 AND MD003=?2 AND MD009=?3 AND MD011=?4 AND COMPANY=?9"},
       {"CMSMW", "01", 1, false, "SELECT MW002 FROM CMSMW WHERE MW001=?1 AND COMPANY=?9"},
+      {"MZTMA", "01", 1, false, "SELECT MA001,MA002 FROM MZTMA WHERE MA001=?1 AND COMPANY=?9"},
       {"XQJOBQUE", "02", 3, false,
        "SELECT XQ004 FROM XQJOBQUE WHERE XQ001=?1 AND XQ002=?2 AND XQ003=?3 AND COMPANY=?9"},
       {"ADMMD", "02", 2, false, "SELECT MD003,MD004 FROM ADMMD WHERE MD001=?1 AND MD002=?2 AND COMPANY=?9"},
@@ -163,6 +166,7 @@ const std::vector<Lookup>& Lookups() {
       {"CMSMQ", "02", 1, "SELECT MQ001,MQ002 FROM CMSMQ WHERE MQ003=?1 AND COMPANY=?9 ORDER BY MQ001"},
       {"CMSMQ", "01", 1, "SELECT MQ001,MQ002 FROM CMSMQ WHERE MQ003=?1 AND COMPANY=?9 ORDER BY MQ001"},
       {"CMSMW", "01", 0, "SELECT MW001,MW002 FROM CMSMW WHERE COMPANY=?9 ORDER BY MW001"},
+      {"MZTMA", "01", 0, "SELECT MA001,MA002 FROM MZTMA WHERE COMPANY=?9 ORDER BY MA001"},
   };
   return lookups;
 }
@@ -547,37 +551,9 @@ Variant HostServices::GetCounter(std::string_view name, const Variant& params) {
     RemoveUnnamedAttachmentContents(db_, id_.company);
     return changed;
   }
-  if (fn == "GETUSERDEFINE") {
-    // Only the session user's own settings: another user's read as none.
-    if (!vcl::SameText(ParamText(params, 0), id_.user)) return Variant(AnsiString());
-    auto rows = db_.Query("SELECT UD004 FROM ADMUD WHERE UD001=? AND UD002=? AND UD003=? AND COMPANY=?",
-                          {ParamText(params, 0), ParamText(params, 1), ParamText(params, 2), id_.company});
-    return rows.empty() ? Variant(AnsiString()) : Variant(vcl::VarToStr(rows[0][0]));
-  }
-  if (fn == "SETUSERDEFINE") {
-    if (ParamText(params, 0) != id_.user) throw EDatabaseError("SetUserDefine: settings of another user");
-    if (ParamText(params, 3).size() > kMaxSettingText)
-      throw EDatabaseError("SetUserDefine: the setting is longer than " + vcl::IntToStr(kMaxSettingText) +
-                           " bytes");
-    Transaction tx(db_);
-    db_.Exec(
-        "INSERT INTO ADMUD (COMPANY, CREATOR, UD001, UD002, UD003, UD004, FLAG) VALUES (?,?,?,?,?,?,1) "
-        "ON CONFLICT (COMPANY, UD001, UD002, UD003) DO UPDATE SET UD004=excluded.UD004, FLAG=FLAG+1",
-        {id_.company, id_.user, ParamText(params, 0), ParamText(params, 1), ParamText(params, 2),
-         ParamText(params, 3)});
-    tx.Commit();
-    return 0;
-  }
-  if (fn == "INSERTXQJOB") {
-    Transaction tx(db_);
-    db_.Exec(
-        "INSERT OR REPLACE INTO XQJOBQUE (COMPANY, CREATOR, XQ001, XQ002, XQ003, XQ004, XQ005, FLAG) "
-        "VALUES (?,?,?,?,?,?,?,1)",
-        {id_.company, id_.user, id_.company, ParamText(params, 0), ParamText(params, 1),
-         ParamText(params, 2).empty() ? AnsiString("S") : ParamText(params, 2), ""});
-    tx.Commit();
-    return 0;
-  }
+  if (fn == "GETUSERDEFINE") return Variant(ReadUserSection(db_, id_, params));
+  if (fn == "SETUSERDEFINE") return WriteUserSetting(db_, id_, params);
+  if (fn == "INSERTXQJOB") return QueueSignOffJob(db_, id_, params);
   if (fn == "GETXQAPPROVE") return Variant(XqApproveAnswer(db_, id_.company, params));
   if (fn == "CALLWEBSERVICE") return Variant(WebServiceAnswer(db_, id_.company, params));
   throw EDatabaseError("Unknown server function '" + std::string(name.substr(0, 40)) + "'");

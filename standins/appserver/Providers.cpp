@@ -13,6 +13,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/ConfirmSaveRule.h"
 #include "standins/appserver/DocumentRights.h"
 #include "standins/appserver/HeadQuery.h"
 #include "standins/appserver/HostServices.h"
@@ -253,16 +254,6 @@ struct MasterKeys {
   Subs original, current;
 };
 
-// The column that holds a document's confirm state ("N" open, "Y" confirmed,
-// "V" invalid): a document that is not open is not changed by a save, and a
-// save never changes the state (the confirm commands do).
-const char* ConfirmColumnOf(const std::string& table) { return table == "BOMTA" ? "TA007" : nullptr; }
-
-bool IsOpenState(const std::string& state) {
-  const std::string s = vcl::Trim(state);
-  return s.empty() || s == "N";
-}
-
 class Resolver {
  public:
   // documents: the head table of the documents the delta saves.
@@ -291,6 +282,12 @@ class Resolver {
       return;
     }
     if (root && !Permitted(level, layout, row)) return;
+    // The confirm stamps of every row (ConfirmSaveRule.h).
+    const std::string refusal = ConfirmRuleRefusal(level, layout, row);
+    if (!refusal.empty()) {
+      Fail(row, 0, KeyText(level, layout, row.Values) + ": " + refusal);
+      return;
+    }
     if (row.Kind == vcl::ukDelete) {
       Children(level, layout, row, KeysOf(level, layout, row, {}));
       Guarded(row, [&] { Delete(level, layout, row); });
@@ -339,6 +336,36 @@ class Resolver {
     }
   }
 
+  // The stored value of one column of the row the delta names ("" when the
+  // row is not there).
+  std::string StoredText(const Level& level, const vcl::TRecordLayout& layout, const vcl::TRowData& values,
+                         const std::string& column) {
+    std::vector<Variant> args;
+    const std::string where = Where(level, layout, values, args);
+    Statement& st = Prepared("SELECT " + column + " FROM " + level.table->name + where);
+    st.BindAll(args);
+    const std::string text = st.Step() ? std::string(st.ColumnText(0)) : std::string();
+    st.Reset();
+    return text;
+  }
+
+  // The confirm stamps a save may not write (ConfirmSaveRule.h).
+  std::string ConfirmRuleRefusal(const Level& level, const vcl::TRecordLayout& layout,
+                                 const vcl::TDeltaRow& row) {
+    if (row.Kind == vcl::dkUnchanged) return {};
+    std::vector<ConfirmColumnWrite> writes;
+    for (const std::string& column : ConfirmColumnsOf(level.table->name)) {
+      const int c = layout.IndexOf(column);
+      if (c < 0) continue;
+      if (row.Kind == vcl::ukInsert)
+        writes.push_back({column, "", vcl::VarToStr(row.Values.Get(layout, c))});
+      else if (row.Kind == vcl::ukModify && row.Changed[c])
+        writes.push_back({column, StoredText(level, layout, row.Values, column),
+                          vcl::VarToStr(row.Changes.Get(layout, c))});
+    }
+    return ConfirmSaveRefusal(level.table->name, documentState_, documentSaved_, writes);
+  }
+
   // The row's values of the columns its nested levels repeat; rekeyed holds
   // the values the server gave it (a new number).
   MasterKeys KeysOf(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row,
@@ -379,16 +406,16 @@ class Resolver {
 
   // The session user's rights on a document (the top-level row and all
   // below it): add for a new one; edit or delete by the stored record's
-  // creator and group; a confirmed or invalid document is not changed, and
-  // the confirm state is not changed by a save.
+  // creator and group. Keeps the document's stored confirm state for the
+  // confirm-stamp rule of its rows.
   bool Permitted(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row) {
-    const char* confirm = ConfirmColumnOf(level.table->name);
+    const char* confirm = DocumentStateColumn(level.table->name);
     const int confirmColumn = confirm ? layout.IndexOf(confirm) : -1;
+    documentState_.clear();
+    documentSaved_.clear();
     if (row.Kind == vcl::ukInsert) {
+      if (confirmColumn >= 0) documentSaved_ = vcl::VarToStr(row.Values.Get(layout, confirmColumn));
       if (!rights_.CanAdd()) return Refuse(row, "you have no right to add documents");
-      if (confirmColumn >= 0 && !IsOpenState(vcl::VarToStr(row.Values.Get(layout, confirmColumn))))
-        return Refuse(row, KeyText(level, layout, row.Values) +
-                               ": a new document is saved unconfirmed; confirm it with the confirm command");
       return true;
     }
     std::vector<Variant> args;
@@ -402,21 +429,16 @@ class Resolver {
       return Refuse(row, KeyText(level, layout, row.Values) + " no longer exists (deleted by another user)");
     }
     const std::string creator = stored.ColumnText(0), group = stored.ColumnText(1);
-    const std::string state = confirm ? stored.ColumnText(2) : std::string();
+    if (confirm) documentState_ = stored.ColumnText(2);
     stored.Reset();
+    documentSaved_ = row.Kind == vcl::ukModify && confirmColumn >= 0 && row.Changed[confirmColumn]
+                         ? std::string(vcl::VarToStr(row.Changes.Get(layout, confirmColumn)))
+                         : documentState_;
     const bool deleting = row.Kind == vcl::ukDelete;
     if (!rights_.Allows(deleting ? DocumentAction::Delete : DocumentAction::Edit, creator, group, s_.user,
                         userGroup_))
       return Refuse(row, KeyText(level, layout, row.Values) + ": you have no right to " +
                              (deleting ? "delete" : "change") + " this document");
-    if (!IsOpenState(state))
-      return Refuse(row, KeyText(level, layout, row.Values) +
-                             (vcl::Trim(state) == "V" ? " is invalid" : " is confirmed") + " and cannot be " +
-                             (deleting ? "deleted" : "changed"));
-    if (row.Kind == vcl::ukModify && confirmColumn >= 0 && row.Changed[confirmColumn] &&
-        vcl::Trim(vcl::VarToStr(row.Changes.Get(layout, confirmColumn))) != vcl::Trim(state))
-      return Refuse(row, KeyText(level, layout, row.Values) +
-                             ": the confirm state is changed by the confirm commands, not by a save");
     return true;
   }
 
@@ -651,6 +673,9 @@ class Resolver {
   DocumentRights rights_;
   std::string userGroup_;
   Variant today_;
+  // The confirm state of the document whose rows are being resolved: stored,
+  // and as this save leaves it.
+  std::string documentState_, documentSaved_;
 };
 
 // --- The document providers ---------------------------------------------------

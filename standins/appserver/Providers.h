@@ -19,10 +19,12 @@
 // company; a row whose FLAG differs from the value the client read is
 // refused (another user saved it first). Each document is checked against
 // the session user's rights (add; edit and delete by the stored record's
-// creator and group), a confirmed or invalid document is not changed and a
-// save does not change the confirm state; a nested row must belong to the
-// row it is sent under. Only the table's own columns are written (never the
-// looked-up or work columns); the system columns are the server's: COMPANY
+// creator and group), the confirm stamps are the transaction manager's
+// (ConfirmSaveRule.h: a confirmed document is not changed, TA007 and TB012
+// are not set to or from "Y" or "U", invalidating and restoring stay
+// saves); a nested row must belong to the row it is sent under. Only the
+// table's own columns are written (never the looked-up or work columns);
+// the system columns are the server's: COMPANY
 // the session's, CREATOR, USR_GROUP and CREATE_DATE on insert, MODIFIER,
 // MODI_DATE and the next FLAG on every change. Any failed row rolls
 // everything back and is reported with its position and a message naming

@@ -1,5 +1,7 @@
 #include "standins/appserver/Schema.h"
 
+#include <algorithm>
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -53,6 +55,18 @@ TableDef Table(std::string name, std::string columns, std::vector<std::string> k
   return t;
 }
 
+// A table holding copies of another's rows under a change order's key.
+TableDef CopyTable(const std::vector<TableDef>& tables, const std::string& of, std::string name) {
+  const TableDef* source = nullptr;
+  for (const auto& t : tables)
+    if (t.name == of) source = &t;
+  TableDef copy{std::move(name), Parse("TX001 T4, TX002 T11,"), {"TX001", "TX002"}, false};
+  copy.columns.insert(copy.columns.end(), source->columns.begin(), source->columns.end());
+  copy.key.insert(copy.key.end(), source->key.begin(), source->key.end());
+  if (std::find(copy.key.begin(), copy.key.end(), "COMPANY") == copy.key.end()) copy.key.push_back("COMPANY");
+  return copy;
+}
+
 std::vector<TableDef> Build() {
   std::vector<TableDef> t;
   // The change order: head, body lines, component lines, loss lines.
@@ -101,6 +115,10 @@ std::vector<TableDef> Build() {
             {"MD001", "MD002"}));
   t.push_back(Table("BOMMQ", "MQ001 T20, MQ002 T4, MQ003 F, MQ004 F, MQ005 F, MQ006 T255,",
                     {"MQ001", "MQ002", "MQ003"}));
+  // The bill rows a confirmed change order replaced, kept until it is
+  // unconfirmed (TX001, TX002: the change order), never visible to client SQL.
+  for (const auto& [bill, copy] : {std::pair{"BOMMC", "TXNMC"}, {"BOMMD", "TXNMD"}, {"BOMMQ", "TXNMQ"}})
+    t.push_back(CopyTable(t, bill, copy));
   t.push_back(Table("CMSMW", "MW001 T4, MW002 T12, MW003 T255,", {"MW001"}));
   // Document types: MQ003 category (41 change order, 51 work order), MQ004
   // numbering (1 by day, 2 by month, 3 by year, 4 typed), MQ005 serial
@@ -153,7 +171,7 @@ std::vector<TableDef> Build() {
   t.push_back(Table("ADMUD", "UD001 T10, UD002 T20, UD003 T60, UD004 M,", {"UD001", "UD002", "UD003"}));
   t.push_back(Table("CONSAVE", "NCONDITION T20, PROGRAMME T20, VCONDITION M, ActivePage I,",
                     {"NCONDITION", "CREATOR", "PROGRAMME"}));
-  t.push_back(Table("XQJOBQUE", "XQ001 T10, XQ002 T20, XQ003 T255, XQ004 T1, XQ005 T17,",
+  t.push_back(Table("XQJOBQUE", "XQ001 T10, XQ002 T20, XQ003 T255, XQ004 T1, XQ005 T17, XQ006 M, XQ007 M,",
                     {"XQ001", "XQ002", "XQ003"}));
   t.push_back(Table("XQSME", "ME001 T20, ME002 T20, ME003 T20, ME004 T20, ME005 T20, ME006 T20, ME007 M,",
                     {"ME001", "ME002", "ME003", "ME004", "ME005", "ME006"}));
@@ -186,6 +204,8 @@ std::vector<TableDef> Build() {
   t.push_back(Table("WARRANT", "NT001 T60, NT002 T60,", {"NT001", "NT002"}));
   t.push_back(
       Table("F2LINK", "LK001 T1, LK002 T20, LK003 T20, LK004 T20, LK005 T4,", {"LK001", "LK002", "LK003"}));
+  // The people of a company that lookups and checks show: id and name only.
+  t.push_back(Table("MZTMA", "MA001 T10, MA002 T30,", {"MA001"}));
   // Users (with their password hashes) and their companies: never visible to
   // client SQL.
   t.push_back(
@@ -260,7 +280,10 @@ std::string CreateTableSql(const TableDef& table) {
 void CreateSchema(Database& db) {
   Transaction tx(db);
   for (const auto& t : Tables()) db.ExecScript(CreateTableSql(t));
+  db.ExecScript("PRAGMA user_version = " + std::to_string(kSchemaVersion));
   tx.Commit();
 }
+
+int SchemaVersion(Database& db) { return int(db.Query("PRAGMA user_version")[0][0].AsInteger()); }
 
 }  // namespace appserver

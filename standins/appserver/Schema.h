@@ -45,6 +45,14 @@ std::set<std::string> ClientReadableTables();
 // The CREATE TABLE text of one table.
 std::string CreateTableSql(const TableDef& table);
 // Creates every table and index that does not exist yet, in one transaction.
+// The layout of the tables this server makes and reads, stored in the
+// database file (SQLite's user_version); a file of another layout is
+// refused at start rather than failing at the first call that meets it.
+constexpr int kSchemaVersion = 2;
+
 void CreateSchema(Database& db);
+// The layout version stored in the database file (0 for a file made before
+// versions were stored).
+int SchemaVersion(Database& db);
 
 }  // namespace appserver

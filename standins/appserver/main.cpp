@@ -1,8 +1,9 @@
-// appserver --data DIR [--port 211] [--listen 127.0.0.1] [--init-demo]
+// appserver --data DIR [--port 211] [--listen 127.0.0.1] [--init-demo | --check]
 //
 // It refuses to start with a data folder that does not exist (unless
 // --init-demo makes it) or with a database file in it that is not a
-// database or holds no tables, naming the file and what to do.
+// database, holds no tables or was made for another layout of the tables,
+// naming the file and what to do. --check makes only these checks.
 #include <pthread.h>
 #include <signal.h>
 
@@ -15,6 +16,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/DemoData.h"
+#include "standins/appserver/Schema.h"
 #include "standins/appserver/ServerClasses.h"
 #include "standins/appserver/SocketServer.h"
 #include "standins/appserver/Storage.h"
@@ -28,7 +30,7 @@ bool ParsePort(const std::string& text, int& port) {
 }
 
 constexpr const char* kUsage =
-    "usage: appserver --data DIR [--port 211] [--listen 127.0.0.1] [--init-demo]\n";
+    "usage: appserver --data DIR [--port 211] [--listen 127.0.0.1] [--init-demo | --check]\n";
 
 // Every database file of the folder opens and holds tables; otherwise the
 // first that does not, with what to do, on standard error (false).
@@ -50,6 +52,9 @@ bool CheckDataFolder(const std::string& dir) {
       appserver::Database db(entry.path(), false);
       if (db.Query("SELECT count(*) FROM sqlite_master WHERE type = 'table'")[0][0].AsInteger() == 0)
         problem = "holds no tables";
+      else if (const int version = appserver::SchemaVersion(db); version != appserver::kSchemaVersion)
+        problem = vcl::Format("was made for version %d of the tables and this server needs version %d",
+                              {version, appserver::kSchemaVersion});
     } catch (const std::exception& e) {
       problem = std::string("is not a database (") + e.what() + ")";
     }
@@ -74,6 +79,7 @@ bool CheckDataFolder(const std::string& dir) {
 int main(int argc, char** argv) {
   std::string dir;
   bool initDemo = false;
+  bool checkOnly = false;  // check the data folder and end
   appserver::ServerOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -86,6 +92,8 @@ int main(int argc, char** argv) {
       dir = argv[++i];
     } else if (arg == "--init-demo") {
       initDemo = true;
+    } else if (arg == "--check") {
+      checkOnly = true;
     } else if (arg == "--port") {
       if (!ParsePort(argv[++i], options.port)) {
         std::fprintf(stderr, "appserver: invalid port '%s'\n", argv[i]);
@@ -103,6 +111,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!initDemo && !CheckDataFolder(dir)) return 2;
+  if (checkOnly) return 0;
   // SIGTERM and SIGINT are taken by sigwait below; every thread inherits the mask.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);

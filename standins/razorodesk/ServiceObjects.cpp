@@ -1,5 +1,6 @@
 #include "standins/razorodesk/ServiceObjects.h"
 
+#include "platform/automation/XMLDOM.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/razorodesk/Arguments.h"
@@ -21,7 +22,18 @@ bool AsFlag(const Variant& v) {
 
 // Where the user's phrases are kept on the server (the counter's user settings).
 constexpr const char* kPhraseProgram = "RAZORODESK";
-constexpr const char* kPhraseKey = "PHRASES";
+// The user's phrases: one text of lines under the settings' section and key.
+constexpr const char* kPhraseSection = "PHRASES";
+constexpr const char* kPhraseKeyPath = "PHRASES/List";
+
+AnsiString StoredPhrases(const Variant& answer) {
+  const AnsiString text = VarToStr(answer);
+  if (Trim(text).empty()) return AnsiString();
+  IXMLDOMDocumentPtr doc = CoDOMDocument::Create();
+  if (!doc->loadXML(text) || !doc->documentElement()) return AnsiString();
+  IXMLDOMNodePtr list = doc->documentElement()->selectSingleNode("List");
+  return list ? list->text() : AnsiString();
+}
 
 }  // namespace
 
@@ -150,9 +162,9 @@ Integer TLookupWindow::GetPhrase2(const AnsiString& user, const AnsiString& comp
   TServerLink& server = shell_.Server();
   const AnsiString owner = user.empty() ? server.User() : user;
   Variant stored = server.Services().Invoke(
-      "GetCounter", {"GetUserDefine", VarArrayOf({owner, kPhraseProgram, kPhraseKey})});
+      "GetCounter", {"GetUserDefine", VarArrayOf({server.Company(), owner, kPhraseProgram, kPhraseSection})});
   TStringList list;
-  list.SetText(VarToStr(stored));
+  list.SetText(StoredPhrases(stored));
   std::vector<AnsiString> phrases;
   for (int i = 0; i < list.Count(); ++i)
     if (!Trim(list.Get(i)).empty()) phrases.push_back(list.Get(i));
@@ -162,8 +174,9 @@ Integer TLookupWindow::GetPhrase2(const AnsiString& user, const AnsiString& comp
   if (changed) {
     AnsiString joined;
     for (const auto& p : phrases) joined += p + "\r\n";
-    server.Services().Invoke("GetCounter",
-                             {"SetUserDefine", VarArrayOf({owner, kPhraseProgram, kPhraseKey, joined})});
+    server.Services().Invoke(
+        "GetCounter",
+        {"SetUserDefine", VarArrayOf({server.Company(), owner, kPhraseProgram, kPhraseKeyPath, joined})});
   }
   if (!ok) return -1;
   text = Variant(chosen);

@@ -110,12 +110,16 @@ class Dizo27Fixture : public ::testing::Test {
     std::string reg =
         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n\"ClientPath\"=\"C:"
         "\\\\Erp\\\\\"\r\n\r\n";
-    for (const char* progId : {"RAVUN52T.Class1", "Helvorab.Class1"})
+    for (const char* progId : {"RAVUN52T.Class1", "Helvorab.Class1", "Quorvane.TxnManager"})
       reg += std::string("[HKEY_CLASSES_ROOT\\") + progId + "]\r\n\"InprocServer32\"=\"" + APPSERVER_MODULE +
              "\"\r\n\r\n";
 #ifdef EXCEL_SERVER_LIBRARY
     reg += std::string("[HKEY_CLASSES_ROOT\\Excel.Application]\r\n\"InprocServer32\"=\"") +
            EXCEL_SERVER_LIBRARY + "\"\r\n\r\n";
+#endif
+#ifdef QUORVANE_CLIENT_LIBRARY
+    reg += std::string("[HKEY_CLASSES_ROOT\\QuorvaneC.Class1]\r\n\"InprocServer32\"=\"") + QUORVANE_CLIENT_LIBRARY +
+           "\"\r\n\r\n";
 #endif
     WriteFileAtomic((root / "registry.reg").string(), reg);
     ForceDirectories("C:\\Erp");

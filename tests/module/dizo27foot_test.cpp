@@ -318,8 +318,8 @@ TEST_F(Dizo27Foot, DuplicateComponentProcessAndDateAreRefusedOnPost) {
   NewLine();
   driver.AnswerWith(mrOk);
   F("TC004")->SetText("0099");
-  F("TC005")->SetText("PU-3122");
-  F("TC011")->SetText("0060");
+  F("TC005")->SetText(Bom("MD003", "0010"));
+  F("TC011")->SetText(Bom("MD009", "0010"));
   SetFieldText(F("TC013"), "20230101", false);
   EXPECT_THROW(dm->cdsFoot->Post(), EAbort);
   EXPECT_EQ(dm->cdsFoot->State(), dsInsert);

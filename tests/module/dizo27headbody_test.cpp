@@ -184,6 +184,7 @@ TEST_F(Dizo27Fixture, RefusedMainItemsKeepTheLineAndItsComponentLines) {
   EditDocument("EC01", "20240116001");
   EditLine("0001");
   const AnsiString before = B("TB104")->AsString();
+  const AnsiString version = B("TB107")->AsString();
   const int components = dm->cdsFoot->RecordCount();
   const AnsiString noBill = Scalar("SELECT MB001 FROM INVMB WHERE MB001 LIKE 'PU-%' ORDER BY MB001 LIMIT 1");
   struct Case {
@@ -201,7 +202,7 @@ TEST_F(Dizo27Fixture, RefusedMainItemsKeepTheLineAndItsComponentLines) {
     EXPECT_THROW(B("TB104")->SetText(c.item), EAbort) << c.item;
     EXPECT_EQ(Messages(), (TLog{c.message})) << c.item;
     EXPECT_EQ(B("TB104")->AsString(), before);
-    EXPECT_EQ(B("TB107")->AsString(), "0001");
+    EXPECT_EQ(B("TB107")->AsString(), version);
     EXPECT_EQ(dm->cdsFoot->RecordCount(), components) << c.item;
     EXPECT_EQ(LossCount("0001"), 2) << c.item;
   }
@@ -218,6 +219,8 @@ TEST_F(Dizo27Fixture, BillsThatCannotGiveANewVersionOrWhoseValuesAreRefusedChang
   EditDocument("EC01", "20240116001");
   EditLine("0001");
   const int components = dm->cdsFoot->RecordCount();
+  const AnsiString version = B("TB107")->AsString(), next = B("TB007")->AsString();
+  const double batch = B("TB108")->AsFloat();
   const std::pair<AnsiString, const char*> cases[] = {
       {nine, "E100103"}, {text, "E000001"}, {zeroBatch, "E100006"}};
   for (auto [item, message] : cases) {
@@ -225,9 +228,9 @@ TEST_F(Dizo27Fixture, BillsThatCannotGiveANewVersionOrWhoseValuesAreRefusedChang
     EXPECT_THROW(B("TB104")->SetText(item), EAbort) << item;
     EXPECT_EQ(Messages(), (TLog{message})) << item;
     EXPECT_EQ(B("TB104")->AsString(), "FG-1022");
-    EXPECT_EQ(B("TB107")->AsString(), "0001") << item;
-    EXPECT_EQ(B("TB007")->AsString(), "0002") << item;
-    EXPECT_EQ(B("TB108")->AsFloat(), 1.0) << item;
+    EXPECT_EQ(B("TB107")->AsString(), version) << item;
+    EXPECT_EQ(B("TB007")->AsString(), next) << item;
+    EXPECT_EQ(B("TB108")->AsFloat(), batch) << item;
     EXPECT_EQ(B("OLDTB104")->AsString(), "FG-1022");
     EXPECT_EQ(dm->cdsFoot->RecordCount(), components) << item;
   }
@@ -261,7 +264,8 @@ TEST_F(Dizo27Fixture, ClearingTheMainItemResetsTheLineWithoutAMessage) {
 
 TEST_F(Dizo27Fixture, TypedVersionsArePaddedAndChecked) {
   EditDocument("EC01", "20240116001");
-  EditLine("0001");  // TB107 is 0001
+  EditLine("0001");
+  B("TB107")->SetValue("0001");  // the version before the change
   const std::pair<const char*, const char*> typed[] = {{"3", "0003"}, {"0012", "0012"}, {"9999", "9999"}};
   for (auto [text, stored] : typed) {
     B("TB007")->SetText(text);

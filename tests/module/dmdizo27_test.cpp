@@ -54,6 +54,18 @@ TEST(Dizo27Helpers, LossLineFilterQuotesBothKeys) {
 
 // --- Record levels ----------------------------------------------------------
 
+// Every client dataset of the module checks entered texts against the
+// fields' edit masks.
+TEST_F(Dizo27Fixture, EveryClientDatasetValidatesEnteredTextsWithTheMask) {
+  for (const char* name :
+       {"cdsMain", "cdsMainColor", "cdsBody1", "cdsBodyColor", "cdsFoot", "cdsHand", "cdsSaveCondition"}) {
+    SCOPED_TRACE(name);
+    auto* ds = dynamic_cast<vcl::TwwClientDataSet*>(dm->FindComponent(name));
+    ASSERT_NE(ds, nullptr);
+    EXPECT_TRUE(ds->ValidateWithMask);
+  }
+}
+
 TEST_F(Dizo27Fixture, FourLevelsOpenWithEveryFieldAndTheServersWorkColumns) {
   ASSERT_TRUE(dm->cdsMain->Active());
   ASSERT_TRUE(dm->cdsBody1->Active() && dm->cdsFoot->Active() && dm->cdsHand->Active());

@@ -1,6 +1,7 @@
 // The application server's modules as an in-process automation server: a
 // client whose connection names the address "127.0.0.1" creates
-// "RAVUN52T.Class1", "Helvorab.Class1" and "Korlint.Server" from this library (registered under
+// "RAVUN52T.Class1", "Helvorab.Class1", "Korlint.Server" and
+// "Quorvane.TxnManager" from this library (registered under
 // HKEY_CLASSES_ROOT\<ProgID>, value InprocServer32) instead of opening a
 // socket. The modules behave as over the socket, except that the login is
 // checked against the database alone (the host runs in the same process).
@@ -16,6 +17,7 @@
 #include "standins/appserver/DocumentServer.h"
 #include "standins/appserver/LookupServer.h"
 #include "standins/appserver/RemoteDataModule.h"
+#include "standins/appserver/TxnManager.h"
 
 namespace {
 
@@ -43,4 +45,5 @@ vcl::TAutoServerClass ModuleClass(const char* progId) {
 
 VCL_EXPORT_AUTOMATION_SERVER(ModuleClass(appserver::kRemoteDataModuleProgID),
                              ModuleClass(appserver::kLookupServerProgID),
-                             ModuleClass(appserver::kDocumentServerProgID))
+                             ModuleClass(appserver::kDocumentServerProgID),
+                             ModuleClass(appserver::kTxnManagerProgID))

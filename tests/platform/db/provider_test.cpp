@@ -190,6 +190,41 @@ TEST(Provider, PacketsOfFortyWithGetNextPacket) {
   EXPECT_EQ(d.head->FieldByName("docno")->AsString(), "D100");
 }
 
+// After Last without fetch on demand, a fetched packet clears Eof so the
+// cursor moves on into the new rows; a fetch that brings nothing keeps Eof.
+TEST(Provider, NextPacketAfterLastLetsTheCursorMoveOn) {
+  Db db;
+  db.Exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5) "
+      "INSERT INTO head SELECT printf('D%03d', i), i FROM n;");
+  Client c(db.db);
+  c.head->PacketRecords = 2;
+  c.head->FetchOnDemand = false;
+  c.OpenAll();
+  auto docNo = [&] { return c.head->FieldByName("docno")->AsString(); };
+  c.head->Last();
+  ASSERT_TRUE(c.head->Eof());
+  c.head->Next();
+  EXPECT_EQ(docNo(), "D002");
+  EXPECT_EQ(c.head->GetNextPacket(), 2);
+  EXPECT_FALSE(c.head->Eof());
+  EXPECT_FALSE(c.head->Bof());
+  c.head->Next();
+  EXPECT_EQ(docNo(), "D003");
+  c.head->Next();
+  c.head->Next();
+  EXPECT_EQ(docNo(), "D004");
+  EXPECT_TRUE(c.head->Eof());
+  EXPECT_EQ(c.head->GetNextPacket(), 1);
+  c.head->Next();
+  EXPECT_EQ(docNo(), "D005");
+  c.head->Next();
+  EXPECT_TRUE(c.head->Eof());
+  EXPECT_EQ(c.head->GetNextPacket(), 0);
+  EXPECT_TRUE(c.head->Eof());
+  EXPECT_EQ(c.head->RecNo(), 5);
+}
+
 TEST(Provider, ReconcileErrorGoesToTheNestedHandlerAndTheLogStays) {
   Db db;
   db.Exec(

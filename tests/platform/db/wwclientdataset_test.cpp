@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/TypInfo.h"
 
 using namespace vcl;
@@ -46,6 +47,41 @@ TEST(wwClientDataSet, ControlTypeIsAPublishedList) {
   SetObjectProp(&ds, "ControlType", &lines);
   EXPECT_EQ(ds.ControlType()->Count(), 1);
   EXPECT_EQ(GetObjectProp(&ds, "controltype"), ds.ControlType());
+}
+
+// Entered texts must fit a field's edit mask only with ValidateWithMask;
+// values set directly and empty texts are not checked.
+TEST(wwClientDataSet, ValidateWithMaskChecksEnteredTexts) {
+  struct Case {
+    bool validate;
+    const char* text;
+    bool accepted;
+  } cases[] = {
+      {true, "2024/03/15", true}, {true, "2024/3a/15", false}, {true, "20240", false},
+      {true, "", true},           {false, "2024/3a/15", true},
+  };
+  for (const Case& c : cases) {
+    TwwClientDataSet ds(nullptr);
+    ds.FieldDefs().Add("TA003", ftString, 10);
+    ds.CreateDataSet();
+    ds.FieldByName("TA003")->EditMask = "0000/00/00;1;_";
+    ds.ValidateWithMask = c.validate;
+    ds.Append();
+    TField* f = ds.FieldByName("TA003");
+    f->SetAsString("kept");
+    if (c.accepted) {
+      EXPECT_NO_THROW(f->SetText(c.text)) << c.text;
+      EXPECT_EQ(f->AsString(), c.text);
+    } else {
+      EXPECT_THROW(f->SetText(c.text), EDBEditError) << c.text;
+      EXPECT_EQ(f->AsString(), "kept") << c.text;
+    }
+    EXPECT_NO_THROW(f->SetAsString("not a date"));
+  }
+  TwwClientDataSet ds(nullptr);
+  EXPECT_FALSE(ds.ValidateWithMask);
+  SetOrdProp(&ds, "ValidateWithMask", 1);
+  EXPECT_TRUE(ds.ValidateWithMask);
 }
 
 }  // namespace

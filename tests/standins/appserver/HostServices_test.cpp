@@ -109,6 +109,29 @@ TEST_F(HostServicesTest, NextDocumentNumbers) {
                vcl::EDatabaseError);
 }
 
+// People are looked up and checked by id and name, from a table without the
+// users' password hashes that client SQL may read.
+TEST_F(HostServicesTest, PeopleAreFoundByIdWithoutTheirHashes) {
+  struct Case {
+    const char *id, *name;
+  };
+  for (const Case& c : {Case{"admin", "系统管理员"}, Case{"wangxm", "王小明"}, Case{"zhangwm", "张伟明"}}) {
+    SCOPED_TRACE(c.id);
+    auto row = host.CheckValue("MZTMA", "01", VarArrayOf({c.id}));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(VarToStr((*row)[1]), c.name);
+  }
+  EXPECT_FALSE(host.CheckValue("MZTMA", "01", VarArrayOf({"nobody"})));
+  EXPECT_FALSE(host.CheckValue("MZTMA", "01", VarArrayOf({"admin' OR '1'='1"})));
+  Variant all = host.F2GetData("MZTMA", "01", Variant());
+  EXPECT_EQ(Elements(all), 8);  // three users, five of the workflow
+  EXPECT_EQ(VarToStr(host.GetCounter("SimpleSQL",
+                                     VarArrayOf({"SELECT MA002 FROM MZTMA WHERE MA001='lixh'"}))[0][0]),
+            "李晓红");
+  EXPECT_THROW(host.GetCounter("SimpleSQL", VarArrayOf({"SELECT MA004 FROM ADMMA"})), vcl::EDatabaseError);
+  EXPECT_THROW(host.GetCounter("SimpleSQL", VarArrayOf({"SELECT MA004 FROM MZTMA"})), vcl::EDatabaseError);
+}
+
 TEST_F(HostServicesTest, CounterFunctionsSysInfoMessagesAndLookups) {
   Variant rows = host.GetCounter("SimpleSQL",
                                  VarArrayOf({"SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001='DIZO27'",
@@ -122,11 +145,6 @@ TEST_F(HostServicesTest, CounterFunctionsSysInfoMessagesAndLookups) {
                 .AsInteger(),
             3);
   EXPECT_EQ(db->Query("SELECT COUNT(*) FROM ATTACHDATA")[0][0].AsInteger(), 0);
-  host.GetCounter("SetUserDefine", VarArrayOf({"admin", "DIZO27", "GRID", "cols=5"}));
-  host.GetCounter("SetUserDefine", VarArrayOf({"admin", "DIZO27", "GRID", "cols=6"}));
-  EXPECT_EQ(VarToStr(host.GetCounter("GetUserDefine", VarArrayOf({"admin", "DIZO27", "GRID"}))), "cols=6");
-  EXPECT_THROW(host.GetCounter("SetUserDefine", VarArrayOf({"lixh", "DIZO27", "GRID", "x"})),
-               vcl::EDatabaseError);
   EXPECT_THROW(host.GetCounter("NoSuchFunction", Variant()), vcl::EDatabaseError);
 
   Variant info = host.GetSysInfo();

@@ -109,7 +109,11 @@ TEST_P(ProvidersTest, PacketsCarryEveryLevelWithLookedUpAndWorkColumns) {
   EXPECT_FALSE(c->body->FieldByName("TB004C1")->AsString().empty());
   EXPECT_EQ(c->foot->RecordCount(), 3);
   EXPECT_EQ(c->foot->FieldByName("LASTTC004")->AsString(), c->foot->FieldByName("TC004")->AsString());
-  EXPECT_EQ(c->foot->FieldByName("TC011C")->AsString(), "组装");
+  // The process of the first line is the bill's, looked up by name.
+  auto process = demo_.Open()->Query("SELECT MW002 FROM CMSMW WHERE MW001 = ?",
+                                     {Variant(c->foot->FieldByName("TC011")->AsString())});
+  ASSERT_EQ(process.size(), 1u);
+  EXPECT_EQ(c->foot->FieldByName("TC011C")->AsString(), VarToStr(process[0][0]));
   EXPECT_EQ(c->hand->RecordCount(), 2);
   c->hand->Last();
   EXPECT_EQ(c->hand->FieldByName("TL105C")->AsString(), "1500");

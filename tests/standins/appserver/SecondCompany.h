@@ -99,11 +99,11 @@ inline void SeedSecondCompany(Database& db) {
             {{"COMPANY", c02},
              {"UD001", kSecondUser},
              {"UD002", "DIZO27"},
-             {"UD003", "GRID"},
+             {"UD003", "GRID/Mark"},
              {"UD004", "MARK02"}});
   InsertRow(
       db, "ADMUD",
-      {{"COMPANY", "01"}, {"UD001", "wangxm"}, {"UD002", "DIZO27"}, {"UD003", "GRID"}, {"UD004", "MARKWX"}});
+      {{"COMPANY", "01"}, {"UD001", "wangxm"}, {"UD002", "DIZO27"}, {"UD003", "GRID/Mark"}, {"UD004", "MARKWX"}});
   for (const auto& [company, user] : {std::pair<Variant, const char*>{c02, kSecondUser}, {"01", "wangxm"}})
     InsertRow(db, "CONSAVE",
               {{"COMPANY", company},

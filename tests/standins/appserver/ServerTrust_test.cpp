@@ -175,12 +175,15 @@ TEST_P(ServerTrustTest, CounterReadsSeeOnlyTheSessionsCompanyAndUser) {
   // The session's own rows are all there.
   EXPECT_EQ(Text(host.Invoke("GetCounter", {"SimpleSQL", VarArrayOf({"SELECT count(*) FROM $$BOMTA"})})),
             "20||");
-  // Another user's settings read as none; the user's own as stored.
-  EXPECT_EQ(VarToStr(host.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"wangxm", "DIZO27", "GRID"})})),
-            "");
+  // Another user's or company's settings are refused; the user's own read as stored.
+  EXPECT_THROW(host.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"01", "wangxm", "DIZO27", "GRID"})}),
+               Exception);
   OleObject wang = Host("wangxm", "1234");
-  EXPECT_EQ(VarToStr(wang.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"wangxm", "DIZO27", "GRID"})})),
-            "MARKWX");
+  EXPECT_THROW(wang.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"02", "wangxm", "DIZO27", "GRID"})}),
+               Exception);
+  EXPECT_EQ(
+      VarToStr(wang.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"01", "wangxm", "DIZO27", "GRID"})})),
+      "<GRID><Mark>MARKWX</Mark></GRID>");
   EXPECT_EQ(Text(wang.Invoke("GetCounter", {"SimpleSQL", VarArrayOf({"SELECT VCONDITION FROM CONSAVE"})})),
             "MARKWX||");
   EXPECT_EQ(Rows(kSecondCompany), before02);
@@ -582,14 +585,15 @@ TEST_P(ServerTrustTest, TextsOfSchemesAndSettingsHaveASizeLimit) {
   };
   const std::string before = Rows(kDemoCompany);
   EXPECT_NE(scheme("too long", over), "");
-  EXPECT_THROW(host.Invoke("GetCounter", {"SetUserDefine", VarArrayOf({"admin", "DIZO27", "BIG", over})}),
-               Exception);
+  EXPECT_THROW(
+      host.Invoke("GetCounter", {"SetUserDefine", VarArrayOf({"01", "admin", "DIZO27", "BIG/Text", over})}),
+      Exception);
   EXPECT_EQ(Rows(kDemoCompany), before);
   EXPECT_EQ(scheme("fits", fits), "");
-  host.Invoke("GetCounter", {"SetUserDefine", VarArrayOf({"admin", "DIZO27", "BIG", fits})});
+  host.Invoke("GetCounter", {"SetUserDefine", VarArrayOf({"01", "admin", "DIZO27", "BIG/Text", fits})});
   EXPECT_EQ(
-      VarToStr(host.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"admin", "DIZO27", "BIG"})})).size(),
-      fits.size());
+      VarToStr(host.Invoke("GetCounter", {"GetUserDefine", VarArrayOf({"01", "admin", "DIZO27", "BIG"})})),
+      "<BIG><Text>" + fits + "</Text></BIG>");
 }
 
 // A line sent under a document the user may change cannot reach another

@@ -3,6 +3,7 @@
 // application server's checks at start.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -52,6 +53,20 @@ class FirstRun : public ::testing::Test {
 
 void Write(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
+}
+
+// A database file as a server before the stored layout version made it:
+// tables, a row, and user_version 0.
+void MakeOldDatabase(const std::filesystem::path& file) {
+  const std::filesystem::path script = file.parent_path() / "make_old.py";
+  Write(script,
+        "import sqlite3, sys\n"
+        "c = sqlite3.connect(sys.argv[1])\n"
+        "c.execute('CREATE TABLE ATTACH (KeyText TEXT)')\n"
+        "c.execute(\"INSERT INTO ATTACH VALUES ('mine')\")\n"
+        "c.commit()\n");
+  ASSERT_EQ(std::system(("python3 '" + script.string() + "' '" + file.string() + "'").c_str()), 0);
+  std::filesystem::remove(script);
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -116,6 +131,32 @@ TEST_F(FirstRun, AHeadlessRunWithAWrongPasswordEndsWithItsMessage) {
   EXPECT_LT(NowMs() - start, 30000);
   EXPECT_NE(RunLog().find("razorodesk: Error: "), std::string::npos) << RunLog();
   EXPECT_NE(RunLog().find("(Login failed: wrong user or password)"), std::string::npos) << RunLog();
+}
+
+// A demo database of an older layout is kept beside under a dated name, a
+// new one is made, and the run goes on to the login.
+TEST_F(FirstRun, AnOlderDemoDatabaseIsKeptBesideAndMadeAnew) {
+  const std::filesystem::path server = dir_ / "demo" / "server";
+  std::filesystem::create_directories(server);
+  MakeOldDatabase(server / "DEMO.db");
+  auto run = Run({"--headless", "--user", "admin", "--password", "wrong"});
+  EXPECT_EQ(run->Wait(30000), 1) << RunLog();
+  EXPECT_NE(RunLog().find("was made for version 0 of the tables"), std::string::npos) << RunLog();
+  EXPECT_NE(RunLog().find("the old demo database is kept as"), std::string::npos) << RunLog();
+  EXPECT_NE(RunLog().find("(Login failed: wrong user or password)"), std::string::npos)
+      << "the new database answers the login: " << RunLog();
+  int keptFiles = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(server))
+    if (entry.path().filename().string().rfind("DEMO.db.old-", 0) == 0 &&
+        entry.path().filename().string().find("-wal") == std::string::npos &&
+        entry.path().filename().string().find("-shm") == std::string::npos) {
+      ++keptFiles;
+      const std::string kept = ReadFile(entry.path().string());
+      EXPECT_NE(kept.find("CREATE TABLE ATTACH (KeyText TEXT)"), std::string::npos)
+          << "the old table is kept";
+      EXPECT_NE(kept.find("mine"), std::string::npos) << "the old row is kept";
+    }
+  EXPECT_EQ(keptFiles, 1);
 }
 
 // A run that started well runs until Ctrl-C, which ends the host and the
@@ -187,6 +228,11 @@ TEST_F(FirstRun, TheServerRefusesABadDataFolderOrOptionAtItsStart) {
        {"--data", bad.string()},
        "-",
        {(bad / "DEMO.db").string() + " holds no tables", "--init-demo"}},
+      {"older layout",
+       {"--data", bad.string()},
+       "old",
+       {(bad / "DEMO.db").string() + " was made for version 0 of the tables and this server needs version",
+        "--init-demo"}},
       {"bad option",
        {"--data", bad.string(), "--prot", "211"},
        "",
@@ -196,7 +242,10 @@ TEST_F(FirstRun, TheServerRefusesABadDataFolderOrOptionAtItsStart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(bad / "DEMO.db");
-    if (!c.content.empty()) Write(bad / "DEMO.db", c.content == "-" ? "" : c.content);
+    if (c.content == "old")
+      MakeOldDatabase(bad / "DEMO.db");
+    else if (!c.content.empty())
+      Write(bad / "DEMO.db", c.content == "-" ? "" : c.content);
     std::vector<std::string> argv = {APPSERVER_EXE};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     argv.insert(argv.end(), {"--port", std::to_string(FreePort()), "--listen", "127.0.0.1"});

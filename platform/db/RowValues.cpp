@@ -1,0 +1,192 @@
+// TRowValues: a row's values as held in memory (see RecordStore.h).
+#include <cstring>
+#include <string>
+
+#include "platform/db/RecordStore.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace vcl {
+
+namespace {
+
+constexpr std::size_t kSizeBytes = 4;
+
+bool Bit(const Byte* bits, std::size_t i) { return (bits[i / 8] >> (i % 8)) & 1; }
+
+std::uint32_t LoadU32(const Byte* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void PutLength(std::string& out, std::uint32_t n) {
+  while (n >= 0x80) {
+    out.push_back(char(Byte(n) | 0x80));
+    n >>= 7;
+  }
+  out.push_back(char(n));
+}
+
+std::uint32_t TakeLength(const Byte*& p) {
+  std::uint32_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    Byte b = *p++;
+    n |= std::uint32_t(b & 0x7F) << shift;
+    if ((b & 0x80) == 0) return n;
+  }
+}
+
+}  // namespace
+
+TRowValues& TRowValues::operator=(const TRowValues& other) {
+  if (this == &other) return *this;
+  if (!other.data_) {
+    data_.reset();
+    return *this;
+  }
+  std::uint32_t size = other.Size();
+  data_ = std::make_unique_for_overwrite<Byte[]>(size);
+  std::memcpy(data_.get(), other.data_.get(), size);
+  return *this;
+}
+
+std::uint32_t TRowValues::Size() const { return data_ ? LoadU32(data_.get()) : 0; }
+
+TRowValues TRowValues::Build(const TRecordLayout& layout, const std::vector<Variant>& values) {
+  return FromTrustedBlock(layout, TRowData::Build(layout, values).Bytes());
+}
+
+TRowValues TRowValues::FromBlock(const TRecordLayout& layout, std::string_view block) {
+  TRowData::Check(layout, block);
+  return FromTrustedBlock(layout, block);
+}
+
+TRowValues TRowValues::FromTrustedBlock(const TRecordLayout& layout, std::string_view block) {
+  const Byte* p = reinterpret_cast<const Byte*>(block.data());
+  const Byte* fixed = p + layout.NullBytes;
+  const Byte* offsets = fixed + layout.FixedSize;
+  const char* varData = block.data() + layout.HeaderSize();
+  // Header first (size, null flags, stored flags), then the stored cells.
+  thread_local std::string out;
+  out.assign(kSizeBytes + 2 * layout.NullBytes, '\0');
+  std::memcpy(out.data() + kSizeBytes, p, layout.NullBytes);
+  for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
+    const TColumn& c = layout.Columns[i];
+    if (c.Storage == TStorage::Nested || Bit(p, i)) continue;
+    std::string_view cell;
+    if (layout.Widths[i] > 0) {
+      cell = {reinterpret_cast<const char*>(fixed + c.Slot), layout.Widths[i]};
+    } else {
+      std::uint32_t start = c.Slot == 0 ? 0 : LoadU32(offsets + 4 * (c.Slot - 1));
+      std::uint32_t end = LoadU32(offsets + 4 * c.Slot);
+      if (end == start) continue;  // an empty text: not stored
+      cell = {varData + start, end - start};
+      PutLength(out, std::uint32_t(cell.size()));
+    }
+    out.append(cell);
+    out[kSizeBytes + layout.NullBytes + i / 8] |= char(1u << (i % 8));
+  }
+  if (out.size() > 0xFFFFFFF0u) throw EDatabaseError("Record too large");
+  std::uint32_t size = std::uint32_t(out.size());
+  std::memcpy(out.data(), &size, 4);
+  TRowValues r;
+  r.data_ = std::make_unique_for_overwrite<Byte[]>(size);
+  std::memcpy(r.data_.get(), out.data(), size);
+  return r;
+}
+
+std::string TRowValues::Block(const TRecordLayout& layout) const {
+  std::size_t varTotal = 0;
+  std::vector<std::string_view> cells(layout.Columns.size());
+  for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
+    if (layout.Columns[i].Storage == TStorage::Nested) continue;
+    cells[i] = Cell(layout, int(i));
+    if (layout.Widths[i] == 0) varTotal += cells[i].size();
+  }
+  std::string out(layout.HeaderSize() + varTotal, '\0');
+  Byte* p = reinterpret_cast<Byte*>(out.data());
+  if (data_)
+    std::memcpy(p, data_.get() + kSizeBytes, layout.NullBytes);
+  else
+    for (std::size_t i = 0; i < layout.Columns.size(); ++i)
+      if (layout.Columns[i].Storage != TStorage::Nested) p[i / 8] |= Byte(1u << (i % 8));
+  Byte* offsets = p + layout.NullBytes + layout.FixedSize;
+  std::uint32_t end = 0;
+  for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
+    const TColumn& c = layout.Columns[i];
+    if (c.Storage == TStorage::Nested) continue;
+    if (layout.Widths[i] > 0) {
+      if (!cells[i].empty()) std::memcpy(p + layout.NullBytes + c.Slot, cells[i].data(), cells[i].size());
+    } else {
+      if (!cells[i].empty()) std::memcpy(p + layout.HeaderSize() + end, cells[i].data(), cells[i].size());
+      end += std::uint32_t(cells[i].size());
+      std::memcpy(offsets + 4 * c.Slot, &end, 4);
+    }
+  }
+  return out;
+}
+
+bool TRowValues::IsNull(const TRecordLayout& layout, int column) const {
+  return !data_ || Bit(data_.get() + kSizeBytes, std::size_t(column));
+}
+
+bool TRowValues::Stored(const TRecordLayout& layout, int column) const {
+  return data_ && Bit(data_.get() + kSizeBytes + layout.NullBytes, std::size_t(column));
+}
+
+std::string_view TRowValues::Cell(const TRecordLayout& layout, int column) const {
+  if (!Stored(layout, column)) return {};
+  const Byte* stored = data_.get() + kSizeBytes + layout.NullBytes;
+  const Byte* p = stored + layout.NullBytes;
+  // Step over the stored cells before the column.
+  for (int j = 0; j < column; ++j) {
+    if (!Bit(stored, std::size_t(j))) continue;
+    p += layout.Widths[std::size_t(j)] > 0 ? layout.Widths[std::size_t(j)] : TakeLength(p);
+  }
+  std::uint32_t n = layout.Widths[std::size_t(column)];
+  if (n == 0) n = TakeLength(p);
+  return {reinterpret_cast<const char*>(p), n};
+}
+
+Variant TRowValues::Get(const TRecordLayout& layout, int column) const {
+  const TColumn& c = layout.Columns[std::size_t(column)];
+  if (c.Storage == TStorage::Nested) return Variant();
+  if (IsNull(layout, column)) return Null();
+  std::string_view cell = Cell(layout, column);
+  if (layout.Widths[std::size_t(column)] > 0)
+    return DecodeCell(c, reinterpret_cast<const Byte*>(cell.data()));
+  return DecodeCell(c, cell);
+}
+
+void TRowValues::Unpack(const TRecordLayout& layout, std::vector<Variant>& values) const {
+  values.resize(layout.Columns.size());
+  const Byte* stored = data_ ? data_.get() + kSizeBytes + layout.NullBytes : nullptr;
+  const Byte* p = stored != nullptr ? stored + layout.NullBytes : nullptr;
+  // One walk over the stored cells.
+  for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
+    const TColumn& c = layout.Columns[i];
+    if (c.Storage == TStorage::Nested) {
+      values[i] = Variant();
+    } else if (IsNull(layout, int(i))) {
+      values[i] = Null();
+    } else if (layout.Widths[i] > 0) {
+      values[i] = DecodeCell(c, p);
+      p += layout.Widths[i];
+    } else if (!Bit(stored, i)) {
+      values[i] = DecodeCell(c, std::string_view());
+    } else {
+      std::uint32_t n = TakeLength(p);
+      values[i] = DecodeCell(c, std::string_view(reinterpret_cast<const char*>(p), n));
+      p += n;
+    }
+  }
+}
+
+bool TRowValues::SameValue(const TRecordLayout& layout, int column, const TRowValues& other) const {
+  bool n1 = IsNull(layout, column), n2 = other.IsNull(layout, column);
+  if (n1 || n2) return n1 == n2;
+  if (layout.Columns[std::size_t(column)].Storage == TStorage::Nested) return true;
+  return Cell(layout, column) == other.Cell(layout, column);
+}
+
+}  // namespace vcl

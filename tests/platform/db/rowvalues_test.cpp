@@ -1,0 +1,142 @@
+// Rows as held in memory: every kind of cell (null, empty, short and long
+// values) reads back as it was built, survives the packet block both ways,
+// and null and empty cells take no room.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/db/RecordStore.h"
+#include "platform/rtl/Exceptions.h"
+
+using namespace vcl;
+
+namespace {
+
+std::shared_ptr<TRecordLayout> Layout() {
+  auto l = std::make_shared<TRecordLayout>();
+  l->Add("S", ftString, 20);
+  l->Add("W", ftWideString, 20);
+  l->Add("M", ftMemo, 0);
+  l->Add("B", ftBlob, 0);
+  l->Add("I16", ftSmallint, 0);
+  l->Add("U16", ftWord, 0);
+  l->Add("I32", ftInteger, 0);
+  l->Add("I64", ftLargeint, 0);
+  l->Add("F", ftFloat, 0);
+  l->Add("C", ftCurrency, 0);
+  l->Add("Flag", ftBoolean, 0);
+  l->Add("D", ftDateTime, 0);
+  auto nested = std::make_shared<TRecordLayout>();
+  nested->Add("X", ftInteger, 0);
+  nested->Finish();
+  l->Add("Rows", ftDataSet, 0).Nested = nested;
+  l->Finish();
+  return l;
+}
+
+std::string Describe(const Variant& v) {
+  if (v.IsEmpty()) return "<empty>";
+  if (v.IsNull()) return "<null>";
+  return std::to_string(int(VarType(v))) + ":" + VarToStr(v);
+}
+
+void ExpectSame(const TRecordLayout& l, const TRowValues& r, const std::vector<Variant>& expected,
+                const std::string& what) {
+  std::vector<Variant> unpacked;
+  r.Unpack(l, unpacked);
+  for (std::size_t i = 0; i < l.Columns.size(); ++i) {
+    EXPECT_EQ(Describe(r.Get(l, int(i))), Describe(expected[i])) << what << " column " << l.Columns[i].Name;
+    EXPECT_EQ(Describe(unpacked[i]), Describe(expected[i])) << what << " unpacked " << l.Columns[i].Name;
+    EXPECT_EQ(r.IsNull(l, int(i)), expected[i].IsNull()) << what << " null " << l.Columns[i].Name;
+  }
+}
+
+TEST(RowValues, EveryKindOfCellReadsBackAndSurvivesTheBlock) {
+  auto l = Layout();
+  const std::string longText(20000, 'x');  // a length of three bytes
+  const std::string mid(200, 'y');         // a length of two bytes
+  WideString wide = u"\u4E2D\u6587";
+  struct Case {
+    const char* name;
+    std::vector<Variant> values;
+  } cases[] = {
+      {"all null",
+       {Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null(),
+        Variant()}},
+      {"empty texts",
+       {Variant(AnsiString()), Variant(WideString()), Variant(AnsiString()), Variant(AnsiString()), Null(),
+        Null(), Null(), Null(), Null(), Null(), Null(), Null(), Variant()}},
+      {"values",
+       {Variant(AnsiString("abc")), Variant(wide), Variant(AnsiString(mid)), Variant(AnsiString(longText)),
+        Variant(short(-32768)), Variant(static_cast<unsigned short>(65535)), Variant(int(-7)),
+        Variant(static_cast<long long>(1) << 40), Variant(2.5), Variant(Currency::FromScaled(123456)),
+        Variant(true), Variant::FromDateTime(45366.25), Variant()}},
+      {"zeros between nulls",
+       {Null(), Variant(WideString()), Null(), Variant(AnsiString("\0z", 2)), Variant(short(0)), Null(),
+        Variant(int(0)), Null(), Variant(0.0), Null(), Variant(false), Null(), Variant()}},
+  };
+  for (const Case& c : cases) {
+    TRowValues built = TRowValues::Build(*l, c.values);
+    ExpectSame(*l, built, c.values, std::string(c.name) + " built");
+    std::string block = built.Block(*l);
+    EXPECT_EQ(block, TRowData::Build(*l, c.values).Bytes()) << c.name;
+    TRowValues read = TRowValues::FromBlock(*l, block);
+    ExpectSame(*l, read, c.values, std::string(c.name) + " read");
+    TRowValues copy;
+    copy = read;
+    EXPECT_EQ(copy.Block(*l), block) << c.name;
+    for (std::size_t i = 0; i < l->Columns.size(); ++i)
+      EXPECT_TRUE(copy.SameValue(*l, int(i), built)) << c.name;
+  }
+  // A default row is all null and writes a block of nulls.
+  TRowValues none;
+  EXPECT_TRUE(none.IsNull(*l, 0));
+  EXPECT_TRUE(TRowValues::FromBlock(*l, none.Block(*l)).IsNull(*l, 11));
+}
+
+TEST(RowValues, SameValueTellsNullEmptyAndChangedApart) {
+  auto l = Layout();
+  auto row = [&](Variant s, Variant i) {
+    std::vector<Variant> v(l->Columns.size(), Null());
+    v[0] = std::move(s);
+    v[6] = std::move(i);
+    return TRowValues::Build(*l, v);
+  };
+  TRowValues a = row(Variant(AnsiString("ab")), Variant(1));
+  EXPECT_TRUE(a.SameValue(*l, 0, row(Variant(AnsiString("ab")), Variant(2))));
+  EXPECT_FALSE(a.SameValue(*l, 6, row(Variant(AnsiString("ab")), Variant(2))));
+  EXPECT_FALSE(a.SameValue(*l, 0, row(Variant(AnsiString("ac")), Variant(1))));
+  TRowValues empty = row(Variant(AnsiString()), Null()), null = row(Null(), Null());
+  EXPECT_FALSE(empty.SameValue(*l, 0, null));
+  EXPECT_TRUE(empty.SameValue(*l, 0, row(Variant(AnsiString()), Variant(3))));
+  EXPECT_FALSE(empty.IsNull(*l, 0));
+  EXPECT_EQ(empty.Get(*l, 0).AsString(), "");
+}
+
+TEST(RowValues, NullAndEmptyCellsTakeNoRoom) {
+  auto l = std::make_shared<TRecordLayout>();
+  for (int i = 0; i < 64; ++i) l->Add("T" + std::to_string(i), i % 4 == 0 ? ftFloat : ftString, 255);
+  l->Finish();
+  std::vector<Variant> values(64, Null());
+  for (int i = 1; i < 64; i += 2) values[std::size_t(i)] = Variant(AnsiString());
+  values[3] = Variant(AnsiString("EC01"));
+  TRowValues r = TRowValues::Build(*l, values);
+  // Size, two flag bits per column, and one stored text with its length.
+  EXPECT_EQ(r.Size(), 4u + 16u + 1u + 4u);
+  EXPECT_LT(r.Size(), TRowData::Build(*l, values).Size() / 4);
+}
+
+TEST(RowValues, CorruptBlocksAreRefused) {
+  auto l = Layout();
+  std::vector<Variant> values(l->Columns.size(), Null());
+  values[0] = Variant(AnsiString("abc"));
+  std::string block = TRowValues::Build(*l, values).Block(*l);
+  EXPECT_THROW(TRowValues::FromBlock(*l, block.substr(0, block.size() - 1)), EDatabaseError);
+  EXPECT_THROW(TRowValues::FromBlock(*l, block.substr(0, 3)), EDatabaseError);
+  std::string bad = block;
+  bad[l->NullBytes + l->FixedSize] = char(0x7F);  // the first offset past the end
+  EXPECT_THROW(TRowValues::FromBlock(*l, bad), EDatabaseError);
+}
+
+}  // namespace
