@@ -269,11 +269,17 @@ std::string ConverterFor(const std::string& declared) {
 
 // The encoding named by the declaration at the start of bytes; "" when none.
 std::string DeclaredEncoding(const std::string& bytes) {
-  if (bytes.compare(0, 5, "<?xml") != 0) return {};
+  // "<?xml" and a space: "<?xml-stylesheet" and the like are instructions.
+  if (bytes.compare(0, 5, "<?xml") != 0 || bytes.size() < 6 ||
+      std::string_view(" \t\r\n").find(bytes[5]) == std::string_view::npos)
+    return {};
   std::size_t end = bytes.find("?>");
   if (end == std::string::npos || end > 1024) return {};
   std::string decl = bytes.substr(0, end);
+  // The pseudo-attribute, not the end of another name ("xencoding").
   std::size_t p = decl.find("encoding");
+  while (p != std::string::npos && std::string_view(" \t\r\n").find(decl[p - 1]) == std::string_view::npos)
+    p = decl.find("encoding", p + 1);
   if (p == std::string::npos) return {};
   p += 8;
   while (p < decl.size() && (decl[p] == ' ' || decl[p] == '\t' || decl[p] == '\r' || decl[p] == '\n')) ++p;
@@ -850,8 +856,9 @@ bool IXMLDOMDocument::load(const AnsiString& fileName) {
 void IXMLDOMDocument::save(const AnsiString& fileName) const {
   pugi::xml_node root = XmlAccess::Node(*this);
   std::string declared;
-  for (pugi::xml_node c : root.children())
-    if (c.type() == pugi::node_declaration) declared = c.attribute("encoding").value();
+  // The declaration that sets how the file is read again: the one it starts with.
+  if (pugi::xml_node first = root.first_child(); first.type() == pugi::node_declaration)
+    declared = first.attribute("encoding").value();
   std::string encoding = declared.empty() ? "UTF-8" : ConverterFor(declared);
   if (encoding.empty()) detail::Raise("System does not support the specified encoding '" + declared + "'.");
   StringWriter w;

@@ -10,6 +10,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "standins/razorodesk/ProgramIds.h"
+#include "standins/razorodesk/ReportPictures.h"
 #include "standins/razorodesk/ReportWriter.h"
 
 namespace razorodesk {
@@ -21,6 +22,9 @@ THostApplication::THostApplication(THostSettings settings)
   manager_ = OleObject(managerObject_);
   managerObject_->ReportPrinter = [this](const AnsiString& report, const Variant& keys, bool preview) {
     return PrintReport(server_, settings_, report, keys, preview);
+  };
+  managerObject_->PicturePrinter = [this](const AnsiString& report, const Variant& params) {
+    return WriteReportPictures(server_, report, ParsePictureRequest(params));
   };
   managerObject_->HelpViewer = [this](const AnsiString& program, const AnsiString& context) {
     Event("help " + program + " " + context);

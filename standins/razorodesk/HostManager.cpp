@@ -42,6 +42,10 @@ TPhrase::TPhrase(std::shared_ptr<TLookupWindow> window) : window_(std::move(wind
 
 // ---------------------------------------------------------------------------
 
+TReportRun::TReportRun() { Publish({AutoMethod("Quit", &TReportRun::Quit)}); }
+
+// ---------------------------------------------------------------------------
+
 THostManager::THostManager(IHostShell& shell)
     : shell_(shell),
       validator_(std::make_shared<TValidator>(shell)),
@@ -90,6 +94,13 @@ Integer THostManager::ExecWork(Variant& login, Variant& condition, Variant& opti
     LastReport = ReportPrinter(program, Element(print, 1),
                                !preview.IsEmpty() && !preview.IsNull() && preview.AsBoolean());
     result = Variant(LastReport);
+    return 0;
+  }
+  if (!kind.IsEmpty() && !kind.IsNull() && kind.AsInteger() == 11) {
+    // Pictures: [11, 0, [Keys, kind, folder + stem, resolution, format]].
+    if (!PicturePrinter) return kStartNoFile;
+    LastPictures = PicturePrinter(program, Element(options, 2));
+    result = Variant(IDispatchPtr(std::make_shared<TReportRun>()));
     return 0;
   }
   if (program.empty()) return kStartNoFile;

@@ -9,7 +9,10 @@
 //   ExecWork(var Login, var Condition, var Options, var Mode, var Result)
 //                                starts a program (0, or a start code -1..-7);
 //                                Options [6, 0, [Preview, Keys]] prints the
-//                                document through the report program
+//                                document through the report program;
+//                                [11, 0, [Keys, 1 JPG or 2 GIF, folder + stem,
+//                                resolution, format]] paints its pages into
+//                                pictures and answers an object with Quit
 //   CallHelp(Command)            a help window naming the program and context
 //   Connect()                    true when the host's session is logged in
 //   RepaintWindow(Handle)        repaints a host window
@@ -20,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/automation/Automation.h"
 #include "standins/razorodesk/HostShell.h"
@@ -67,8 +71,21 @@ class TPhrase : public vcl::TAutoObject {
 // PDF's path. Set by the host (ReportWriter.h); raises on failure.
 using TReportPrinter =
     std::function<AnsiString(const AnsiString& reportProgram, const Variant& keys, bool preview)>;
+// Paints one document of a report program into pictures (ReportPictures.h);
+// the files in page order. Raises on failure.
+using TPicturePrinter =
+    std::function<std::vector<AnsiString>(const AnsiString& reportProgram, const Variant& params)>;
 // Shows the help window.
 using THelpViewer = std::function<void(const AnsiString& program, const AnsiString& context)>;
+
+// The report program's run that ExecWork answers for pictures; the caller
+// ends it with Quit.
+class TReportRun : public vcl::TAutoObject {
+ public:
+  TReportRun();
+  void Quit() { Quitted = true; }
+  bool Quitted = false;
+};
 
 class THostManager : public vcl::TAutoObject {
  public:
@@ -91,9 +108,11 @@ class THostManager : public vcl::TAutoObject {
   Variant BIG5toGB(const Variant& value);
 
   TReportPrinter ReportPrinter;
+  TPicturePrinter PicturePrinter;
   THelpViewer HelpViewer;
   // The last report written (for the host's status line and the tests).
   AnsiString LastReport;
+  std::vector<AnsiString> LastPictures;
 
  private:
   IHostShell& shell_;

@@ -5,16 +5,45 @@
 // [order type, order number].
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "platform/rtl/Variant.h"
 #include "standins/razorodesk/HostSettings.h"
 #include "standins/razorodesk/ServerLink.h"
 
+class QPainter;
+
 namespace razorodesk {
 
+using TRows = std::vector<std::vector<Variant>>;
+
+// One document of a report program, as read from the server.
+struct TReportDocument {
+  AnsiString Report;  // the report program, in capitals
+  AnsiString Type, Number;
+  AnsiString Title;  // the program's name; empty when the server has none
+  std::vector<Variant> Head;
+  TRows Body;
+};
+
+// The page in page units (points): A4.
+inline constexpr int kReportPageWidth = 595;
+inline constexpr int kReportPageHeight = 842;
+
+// Reads the document. Raises EInOutError for an unknown report program and
+// for keys that are not two document keys, EDatabaseError when the document
+// does not exist.
+TReportDocument LoadReport(TServerLink& server, const AnsiString& reportProgram, const Variant& keys);
+
+// Paints the document's pages in page units; newPage is called between two
+// pages and leaves the painter on a fresh page with the same transform.
+void PaintReportPages(QPainter& painter, const TReportDocument& doc, bool preview,
+                      const std::function<void()>& newPage);
+
 // The PDF's path: <client folder>/Report/ (else the temporary folder)
-// <REPORT>_<type>-<number>.pdf. Raises EInOutError for an unknown report
-// program and for keys that are not two texts, EDatabaseError when the
-// document does not exist, EWriteError when the PDF cannot be written.
+// <REPORT>_<type>-<number>.pdf. Raises as LoadReport does, and EWriteError
+// when the PDF cannot be written.
 AnsiString PrintReport(TServerLink& server, const THostSettings& settings, const AnsiString& reportProgram,
                        const Variant& keys, bool preview);
 

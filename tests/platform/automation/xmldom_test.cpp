@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
@@ -367,4 +368,39 @@ TEST_F(XmlDomTest, InvalidOperationsRaise) {
   } catch (const EOleException& e) {
     EXPECT_NE(e.Message.find("/proc/no/such/dir/x.xml"), std::string::npos) << e.Message;
   }
+}
+
+// Only the declaration's own pseudo-attribute "encoding" sets how a file is
+// read: neither an instruction whose name starts with "xml" nor a name of
+// the declaration that ends in "encoding" does. Such a UTF-8 file reads as
+// UTF-8, and what is saved of it reads back the same.
+TEST_F(XmlDomTest, OnlyTheDeclarationsEncodingSetsHowAFileIsRead) {
+  SetACP(936);
+  const AnsiString order = WideToAnsi(u"订单");
+  for (const char* prolog : {"<?xmlstyle encoding=\"GB18030\"?>", "<?xml versionxencoding=\"GB2312\"?>"}) {
+    SCOPED_TRACE(prolog);
+    const fs::path in = dir_ / "prolog.xml";
+    std::ofstream(in, std::ios::binary)
+        << prolog << "<a>" << reinterpret_cast<const char*>(u8"订单") << "</a>";
+    IXMLDOMDocumentPtr doc = CoDOMDocument::Create();
+    ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
+    EXPECT_EQ(doc->documentElement()->text(), order);
+    const fs::path out = dir_ / "prolog-saved.xml";
+    doc->save(out.string());
+    IXMLDOMDocumentPtr again = CoDOMDocument::Create();
+    ASSERT_TRUE(again->load(out.string())) << again->parseError()->reason();
+    EXPECT_EQ(again->documentElement()->text(), order);
+  }
+}
+
+// A document with a second declaration is saved in the encoding of the one it
+// starts with, which is the one that is read: an encoding the system lacks
+// raises, instead of a file that cannot be read again.
+TEST_F(XmlDomTest, SavedInTheEncodingOfTheFirstDeclaration) {
+  const fs::path in = dir_ / "two.xml";
+  std::ofstream(in, std::ios::binary)
+      << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"NOSUCH\"?>\r<?xml x=\"1\"?><Doc/>";
+  IXMLDOMDocumentPtr doc = CoDOMDocument::Create();
+  ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
+  EXPECT_THROW(doc->save((dir_ / "two-saved.xml").string()), EOleException);
 }
