@@ -64,6 +64,16 @@ void DrawIcon(TBitmap& b, TMsgDlgType type) {
   DrawText(&c, mark, -1, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
+// A fixed-size dialog, centred on the screen.
+void SetUpDialogForm(TForm* f, const AnsiString& name, const AnsiString& caption, int width, int height) {
+  f->SetName(name);
+  f->SetBorderStyle(bsDialog);
+  f->Position = poScreenCenter;
+  f->SetCaption(caption);
+  f->SetClientWidth(width);
+  f->SetClientHeight(height);
+}
+
 // The OK and Cancel buttons of a dialog, side by side from (left, top).
 void AddOkCancelButtons(TForm* f, int left, int top) {
   auto* okButton = new TButton(f);
@@ -229,12 +239,7 @@ bool InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString&
   auto* f = CreateForm<TForm>(Application);
   bool ok = false;
   try {
-    f->SetName("InputQuery");
-    f->SetBorderStyle(bsDialog);
-    f->Position = poScreenCenter;
-    f->SetCaption(caption);
-    f->SetClientWidth(260);
-    f->SetClientHeight(95);
+    SetUpDialogForm(f, "InputQuery", caption, 260, 95);
     auto* label = new TLabel(f);
     label->SetName("Prompt");
     label->SetParent(f);
@@ -280,12 +285,7 @@ bool TOpenDialog::Execute() {
   auto* f = CreateForm<TForm>(Application);
   bool ok = false;
   try {
-    f->SetName("OpenDialog");
-    f->SetBorderStyle(bsDialog);
-    f->Position = poScreenCenter;
-    f->SetCaption(Title);
-    f->SetClientWidth(420);
-    f->SetClientHeight(300);
+    SetUpDialogForm(f, "OpenDialog", Title, 420, 300);
     auto* files = new TListBox(f);
     files->SetName("Files");
     files->SetParent(f);
