@@ -5,6 +5,7 @@
 
 #include "platform/automation/Automation.h"
 #include "platform/db/DataPacket.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/FilterExpr.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -24,6 +25,21 @@ TCustomClientDataSet::~TCustomClientDataSet() {
   }
   if (store_) store_->RemoveListener(this);
 }
+
+// The detail's end of the link to its master: every move or change of the
+// master's current row asks the detail to check its range.
+class TCustomClientDataSet::TMasterLink : public TDataLink {
+ public:
+  explicit TMasterLink(TCustomClientDataSet* detail) : detail_(detail) {}
+
+ protected:
+  void ActiveChanged() override { detail_->MasterRangeChanged(); }
+  void DataSetChanged() override { detail_->MasterRangeChanged(); }
+  void RecordChanged(TField*) override { detail_->MasterRangeChanged(); }
+
+ private:
+  TCustomClientDataSet* detail_;
+};
 
 void TCustomClientDataSet::SetRemoteServer(TCustomRemoteServer* value) {
   if (value == remoteServer_) return;
@@ -115,6 +131,7 @@ void TCustomClientDataSet::InternalOpen() {
     throw EDatabaseError(Name() + ": Missing data provider or data packet");
   }
   BuildSortKeys();  // an order set while closed (or kept by a clone)
+  ReadMasterRange();
   FilterChanged();
   EnsureView();
   cur_ = view_.empty() ? -1 : 0;
@@ -172,6 +189,9 @@ void TCustomClientDataSet::EmptyDataSet() {
   store_->Touch();  // the views are rebuilt once, not row by row
   for (TRowNode* r : rows) store_->Delete(r);
   RefreshAll();
+  // Controls and detail ranges on this dataset see it empty.
+  SetBofEof(true, true);
+  RecordMoved(false);
 }
 
 Variant TCustomClientDataSet::Data() {
@@ -228,6 +248,7 @@ TRowNode* TCustomClientDataSet::CurrentRow() {
 bool TCustomClientDataSet::Accept(TRowNode* row) {
   if (row->Status == usDeleted) return false;
   if (row->Pending) return row == pending_;
+  if (!InMasterRange(row)) return false;
   if (!Filtered() || (!filterExpr_ && !OnFilterRecord)) return true;
   if (row == pending_) return true;
   return ReadingRow(row, [&] {
@@ -283,15 +304,19 @@ void TCustomClientDataSet::EnsureView() {
 
 namespace {
 
-int CompareKey(const TRecordLayout& layout, const TRowNode* a, const TRowNode* b, int column,
-               bool caseInsensitive) {
-  Variant va = a->Cur.Get(layout, column), vb = b->Cur.Get(layout, column);
+// Nulls first, then strings by text and other values by value.
+int CompareValues(const Variant& va, const Variant& vb, bool caseInsensitive) {
   bool na = va.IsNull(), nb = vb.IsNull();
   if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
   if (VarIsStr(va))
     return caseInsensitive ? AnsiCompareText(va.AsString(), vb.AsString())
                            : CompareStr(va.AsString(), vb.AsString());
   return va == vb ? 0 : (va < vb ? -1 : 1);
+}
+
+int CompareKey(const TRecordLayout& layout, const TRowNode* a, const TRowNode* b, int column,
+               bool caseInsensitive) {
+  return CompareValues(a->Cur.Get(layout, column), b->Cur.Get(layout, column), caseInsensitive);
 }
 
 }  // namespace
@@ -470,6 +495,81 @@ void TCustomClientDataSet::MasterChanged() {
 }
 
 // ---------------------------------------------------------------------------
+// Detail range
+
+TDataSource* TCustomClientDataSet::MasterSource() const {
+  return masterLink_ ? masterLink_->DataSource() : nullptr;
+}
+
+void TCustomClientDataSet::SetMasterSource(TDataSource* value) {
+  if (value == MasterSource()) return;
+  if (value != nullptr && value->DataSet() == this)
+    throw EDatabaseError(Name() + ": Circular datalinks are not allowed");
+  if (!masterLink_) masterLink_ = std::make_unique<TMasterLink>(this);
+  masterLink_->SetDataSource(value);
+  MasterRangeChanged();
+}
+
+void TCustomClientDataSet::SetMasterFields(const AnsiString& value) {
+  AnsiString old = masterFields_;
+  masterFields_ = value;
+  try {
+    MasterRangeChanged();
+  } catch (...) {
+    masterFields_ = old;
+    MasterRangeChanged();
+    throw;
+  }
+}
+
+bool TCustomClientDataSet::ReadMasterRange() {
+  std::vector<AnsiString> names = SplitFieldNames(masterFields_);
+  TDataSet* master = masterLink_ ? masterLink_->DataSet() : nullptr;
+  bool range = master != nullptr && !names.empty();
+  std::vector<Variant> values;
+  if (range && layout_ != nullptr) {
+    if (names.size() > sortKeys_.size())
+      throw EDatabaseError(Name() + ": MasterFields names more fields than the order has");
+    if (master->Active()) {
+      for (const AnsiString& n : names) master->FieldByName(n);  // a missing field raises
+      if (!master->IsEmpty() || master->State() == dsInsert)
+        for (const AnsiString& n : names) values.push_back(master->FieldByName(n)->Value());
+    }
+  }
+  bool empty = range && values.empty();
+  bool changed = range != masterRange_ || empty != masterEmpty_ || values.size() != masterValues_.size();
+  for (std::size_t i = 0; !changed && i < values.size(); ++i)
+    changed = values[i].IsNull() != masterValues_[i].IsNull() ||
+              CompareValues(values[i], masterValues_[i], false) != 0;
+  masterRange_ = range;
+  masterEmpty_ = empty;
+  masterValues_ = std::move(values);
+  return changed;
+}
+
+bool TCustomClientDataSet::InMasterRange(const TRowNode* row) const {
+  if (!masterRange_) return true;
+  if (masterEmpty_) return false;
+  for (std::size_t i = 0; i < masterValues_.size(); ++i) {
+    const TSortKey& k = sortKeys_[i];
+    if (CompareValues(row->Cur.Get(*layout_, k.Column), masterValues_[i], k.CaseInsensitive) != 0)
+      return false;
+  }
+  return true;
+}
+
+void TCustomClientDataSet::MasterRangeChanged() {
+  if (!Active() || opening_ || ComponentState().Contains(csDestroying)) return;
+  if (!ReadMasterRange()) return;
+  if (State() == dsEdit || State() == dsInsert) Cancel();
+  MarkDirty();
+  EnsureView();
+  cur_ = view_.empty() ? -1 : 0;
+  SetBofEof(true, view_.empty());
+  RecordMoved(true);
+}
+
+// ---------------------------------------------------------------------------
 // Orders
 
 void TCustomClientDataSet::BuildSortKeys() {
@@ -518,10 +618,12 @@ void TCustomClientDataSet::ChangeOrder(const AnsiString& fieldNames, const AnsiS
   CheckBrowseMode();
   try {
     BuildSortKeys();
+    ReadMasterRange();  // the range is on the new order's leading fields
   } catch (...) {
     indexFieldNames_ = oldNames;
     indexName_ = oldName;
     BuildSortKeys();
+    ReadMasterRange();
     throw;
   }
   MarkDirty();
@@ -564,6 +666,10 @@ void TCustomClientDataSet::InternalInsert(bool append) {
   EditBuffer().assign(layout_->Columns.size(), Null());
   for (std::size_t i = 0; i < layout_->Columns.size(); ++i)
     if (layout_->Columns[i].Storage == TStorage::Nested) EditBuffer()[i] = Variant();
+  // A row inserted into a detail range takes the master's values.
+  if (masterRange_)
+    for (std::size_t i = 0; i < masterValues_.size(); ++i)
+      EditBuffer()[std::size_t(sortKeys_[i].Column)] = masterValues_[i];
   pending_ = store_->InsertPending(*list, position, std::move(row));
   // Only this cursor shows the pending row.
   EnsureView();

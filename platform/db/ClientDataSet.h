@@ -15,6 +15,10 @@
 //   a binary search on the order, equal keys in the rows' order), so a
 //   fetch, post or delete costs what the rows it touches cost.
 // - ChangeCount counts the rows with unsaved changes.
+// - MasterSource and MasterFields limit the view to a detail range: the rows
+//   whose leading order fields equal the master's current MasterFields
+//   values. The range follows the master through a data link; a master
+//   closed or without a current row gives an empty range.
 #pragma once
 
 #include <memory>
@@ -98,6 +102,14 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   void SetIndexName(const AnsiString& value);
   TIndexDefs& IndexDefs() { return indexDefs_; }
 
+  // --- Detail range
+  TDataSource* MasterSource() const;
+  void SetMasterSource(TDataSource* value);
+  // The master's fields, separated by ";", matched in order with the leading
+  // fields of the order (IndexFieldNames or IndexName).
+  const AnsiString& MasterFields() const { return masterFields_; }
+  void SetMasterFields(const AnsiString& value);
+
   // A cursor over source's rows and change log. Reset: start on the first
   // row without source's filter and order; otherwise on source's row, and
   // with KeepSettings also source's filter and order.
@@ -156,6 +168,12 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   void RowChanged(TRowNode* row) override;
   void RowFreeing(TRowNode* row) override;
   void RowsReset() override;
+  class TMasterLink;
+  // Reads the master's range values; returns whether they differ from the
+  // ones the view shows. Raises when a field is missing.
+  bool ReadMasterRange();
+  void MasterRangeChanged();
+  bool InMasterRange(const TRowNode* row) const;
   TRowList* ParentList();
   TCustomClientDataSet* MasterCursor();
   bool Accept(TRowNode* row);
@@ -213,6 +231,11 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   bool allFetched_ = true;
   bool fetching_ = false;
   Variant ownerData_;
+  std::unique_ptr<TMasterLink> masterLink_;
+  AnsiString masterFields_;
+  bool masterRange_ = false;  // a detail range limits the view
+  bool masterEmpty_ = false;  // the master has no current row
+  std::vector<Variant> masterValues_;
 };
 
 class TClientDataSet : public TCustomClientDataSet {
