@@ -17,6 +17,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Fields.h"
 #include "platform/db/SocketConnection.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/HostServicesModule.h"
@@ -651,6 +652,11 @@ TEST_P(ServerTrustTest, SchemesAreTheSessionsOwnWhateverTheStringKind) {
         {Variant(AnsiString(name))});
     return rows.empty() ? std::string("-") : VarToStr(rows[0][0]) + "|" + VarToStr(rows[0][1]);
   };
+  // A server process whose own code page is not the database's.
+  struct ProcessCodePage {
+    ProcessCodePage() { SetACP(950); }
+    ~ProcessCodePage() { SetACP(936); }
+  } big5;
   const Variant wideName(WideString(u"本月")), wideText(WideString(u"500\x07条件")),
       wideUser(WideString(u"admin")), wideProgram(WideString(u"DIZO27"));
   EXPECT_EQ(VarToStr(server.Invoke("InsertConTable",
