@@ -63,7 +63,7 @@ std::string InvmbAnswer() {
 struct Check {
   const char* table;
   const char* code;
-  int params;  // parameters bound as ?1 .. ?n; the company is ?9
+  int params;  // parameters bound as ?1 .. ?n; the session's user is ?8, its company ?9
   bool list;   // answers all rows
   std::string sql;
 };
@@ -126,7 +126,7 @@ const std::vector<Check>& Checks() {
       {"NUMFD", "01", 1, true,
        "SELECT FD002,FD003,FD004 FROM NUMFD WHERE FD001=?1 AND COMPANY=?9 ORDER BY FD002"},
       {"DOCUS", "01", 3, false,
-       "SELECT NCONDITION FROM CONSAVE WHERE NCONDITION=?1 AND CREATOR=?2 AND PROGRAMME=?3 AND COMPANY=?9"},
+       "SELECT NCONDITION FROM CONSAVE WHERE NCONDITION=?1 AND CREATOR=?8 AND PROGRAMME=?3 AND COMPANY=?9"},
       {"F2LINK", "01", 3, false,
        "SELECT LK004,LK005 FROM F2LINK WHERE LK001=?1 AND LK002=?2 AND LK003=?3 AND COMPANY=?9"},
   };
@@ -468,7 +468,11 @@ HostServices::HostServices(Database& db, SessionIdentity identity)
 
 Rows HostServices::Run(std::string_view sql, const Variant& params, int paramCount) {
   Statement st(db_, sql);
-  for (int i = 0; i < paramCount; ++i) st.Bind(i + 1, Param(params, i));
+  for (int i = 0; i < paramCount; ++i) {
+    Variant value = Param(params, i);
+    st.Bind(i + 1, value.Type() == vcl::varOleStr ? Variant(DatabaseText(value)) : value);
+  }
+  st.Bind(8, id_.user);
   st.Bind(9, id_.company);
   Rows rows;
   while (st.Step()) rows.push_back(st.Row());

@@ -21,16 +21,32 @@ using vcl::Variant;
 
 namespace {
 
-std::string Element(const Variant& array, int index) {
-  if (!array.IsArray()) return index == 0 ? vcl::VarToStr(array) : std::string();
+Variant ElementValue(const Variant& array, int index) {
+  if (!array.IsArray()) return index == 0 ? array : Variant();
   int i = array.LowBound(1) + index;
   if (i > array.HighBound(1)) return {};
   Variant v = array.GetElement({i});
-  return v.IsArray() ? std::string() : vcl::VarToStr(v);
+  return v.IsArray() ? Variant() : v;
 }
+
+std::string Element(const Variant& array, int index) { return vcl::VarToStr(ElementValue(array, index)); }
+
+// A scheme call's text argument: wide and plain strings alike, as the
+// database stores it.
+std::string SchemeText(const Variant& array, int index) { return DatabaseText(ElementValue(array, index)); }
 
 // The server's date as stored dates are written, YYYYMMDD.
 std::string Today() { return vcl::FormatDateTime("yyyymmdd", vcl::Date()); }
+
+// A client's date when it is a real day written YYYYMMDD, else the server's.
+std::string StoredDate(const std::string& text) {
+  if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string::npos) return Today();
+  vcl::TDateTime day;
+  if (!vcl::TryEncodeDate(vcl::Word(std::stoi(text.substr(0, 4))), vcl::Word(std::stoi(text.substr(4, 2))),
+                          vcl::Word(std::stoi(text.substr(6, 2))), day))
+    return Today();
+  return text;
+}
 
 // The record levels that base-data limits apply to, by setting prefix.
 struct LimitedLevel {
@@ -293,7 +309,7 @@ void RemoteDataModule::SetTopRow(Integer rows) {
 }
 
 std::string RemoteDataModule::SchemeUser(const Variant& args, int index, const char* method) {
-  std::string user = Element(args, index);
+  std::string user = SchemeText(args, index);
   if (!vcl::SameText(user, Session().user))
     throw EOleError(std::string(method) + ": the schemes of another user are not this session's");
   return Session().user;
@@ -302,14 +318,14 @@ std::string RemoteDataModule::SchemeUser(const Variant& args, int index, const c
 Variant RemoteDataModule::LoadTable(const Variant& args) {
   RequireSession("LoadTable");
   Session().schemeUser = SchemeUser(args, 0, "LoadTable");
-  Session().schemeProgram = Element(args, 1);
+  Session().schemeProgram = SchemeText(args, 1);
   return Variant();
 }
 
 AnsiString RemoteDataModule::InsertConTable(const Variant& args) {
   Database& db = RequireSession("InsertConTable");
-  const std::string name = Element(args, 0), date = Element(args, 2), program = Element(args, 3),
-                    text = Element(args, 4);
+  const std::string name = SchemeText(args, 0), date = SchemeText(args, 2), program = SchemeText(args, 3),
+                    text = SchemeText(args, 4);
   const std::string user = SchemeUser(args, 1, "InsertConTable");
   const int page = vcl::StrToIntDef(Element(args, 5), 0);
   const bool replace =
@@ -326,7 +342,7 @@ AnsiString RemoteDataModule::InsertConTable(const Variant& args) {
              key)
            .empty();
   if (exists && !replace) return "方案名 " + name + " 已存在";
-  const std::string day = date.empty() ? Today() : date.substr(0, 17);
+  const std::string day = StoredDate(date);
   if (exists) {
     db.Exec(
         "UPDATE CONSAVE SET VCONDITION = ?, ActivePage = ?, MODIFIER = ?, MODI_DATE = ?, FLAG = FLAG + 1"
@@ -345,7 +361,7 @@ AnsiString RemoteDataModule::InsertConTable(const Variant& args) {
 
 AnsiString RemoteDataModule::DeleteConTable(const Variant& args) {
   Database& db = RequireSession("DeleteConTable");
-  const std::string name = Element(args, 0), program = Element(args, 2);
+  const std::string name = SchemeText(args, 0), program = SchemeText(args, 2);
   const std::string user = SchemeUser(args, 1, "DeleteConTable");
   Transaction tx(db);
   int n =
@@ -358,11 +374,11 @@ AnsiString RemoteDataModule::DeleteConTable(const Variant& args) {
 
 AnsiString RemoteDataModule::ChangeConName(const Variant& oldKey, const Variant& newKey) {
   Database& db = RequireSession("ChangeConName");
-  const std::string oldName = Element(oldKey, 0), program = Element(oldKey, 2);
-  const std::string newName = Element(newKey, 0);
+  const std::string oldName = SchemeText(oldKey, 0), program = SchemeText(oldKey, 2);
+  const std::string newName = SchemeText(newKey, 0);
   const std::string user = SchemeUser(oldKey, 1, "ChangeConName");
   SchemeUser(newKey, 1, "ChangeConName");
-  if (!vcl::SameText(Element(newKey, 2), program)) return "方案只能在同一程序内改名";
+  if (!vcl::SameText(SchemeText(newKey, 2), program)) return "方案只能在同一程序内改名";
   if (vcl::Trim(newName).empty()) return "方案名不可空白";
   if (newName.size() > kMaxSchemeName) return "方案名 " + newName + " 超过 20 个字符";
   if (newName == oldName) return "";

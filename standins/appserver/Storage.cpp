@@ -5,6 +5,7 @@
 #include <time.h>
 #include <map>
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/SqlFunctions.h"
@@ -38,6 +39,11 @@ std::shared_ptr<std::mutex> WriteLockOf(const std::filesystem::path& file) {
 std::string Upper(const char* s) { return s ? vcl::UpperCase(s) : std::string(); }
 
 }  // namespace
+
+std::string DatabaseText(const Variant& value) {
+  if (value.Type() == vcl::varOleStr) return vcl::WideToAnsi(value.AsWideString(), kDatabaseCodePage);
+  return vcl::VarToStr(value);
+}
 
 // --- Statement --------------------------------------------------------------
 

@@ -40,6 +40,12 @@ struct AccessPolicy {
 
 class Database;
 
+// The code page that the database's texts are stored in.
+constexpr unsigned kDatabaseCodePage = 936;
+// The text of a client's value as the database stores it: a wide string in
+// the database code page, any other value as its plain text (bytes kept).
+std::string DatabaseText(const Variant& value);
+
 // A prepared statement. Parameters are numbered from 1; Variant Empty and
 // Null bind NULL, integers and booleans INTEGER, floats and currency REAL,
 // everything else its text.

@@ -17,6 +17,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Fields.h"
 #include "platform/db/SocketConnection.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/HostServicesModule.h"
@@ -636,6 +637,145 @@ TEST_P(ServerTrustTest, LinesStayWithTheDocumentTheyAreSentUnder) {
   c->body->Post();
   ExpectRefused(*c, "no longer exists");
   EXPECT_EQ(db->Query("SELECT count(*) FROM BOMTB WHERE TB002 = 'M0004'")[0][0].AsInteger(), 0);
+}
+
+// The scheme calls take wide and plain strings alike and store names and
+// conditions in the database code page; the validator's scheme-name check
+// and every call answer only the session's own user and company.
+TEST_P(ServerTrustTest, SchemesAreTheSessionsOwnWhateverTheStringKind) {
+  auto c = NewClient("admin");
+  OleObject server = c->Server();
+  auto stored = [&](const char* name) {
+    auto rows = demo_.Open()->Query(
+        "SELECT VCONDITION, CREATE_DATE FROM CONSAVE WHERE NCONDITION = ? AND CREATOR = 'admin' AND COMPANY "
+        "= '01'",
+        {Variant(AnsiString(name))});
+    return rows.empty() ? std::string("-") : VarToStr(rows[0][0]) + "|" + VarToStr(rows[0][1]);
+  };
+  // A server process whose own code page is not the database's.
+  struct ProcessCodePage {
+    ProcessCodePage() { SetACP(950); }
+    ~ProcessCodePage() { SetACP(936); }
+  } big5;
+  const Variant wideName(WideString(u"本月")), wideText(WideString(u"500\x07条件")),
+      wideUser(WideString(u"admin")), wideProgram(WideString(u"DIZO27"));
+  EXPECT_EQ(VarToStr(server.Invoke("InsertConTable",
+                                   {VarArrayOf({wideName, wideUser, Variant(WideString(u"20240301")),
+                                                wideProgram, wideText, 0, false})})),
+            "");
+  EXPECT_EQ(stored("本月"), "500\x07条件|20240301");  // GB bytes, not the process's code page
+  // The same name, plain, is the same scheme.
+  EXPECT_NE(VarToStr(server.Invoke("InsertConTable",
+                                   {VarArrayOf({"本月", "admin", "20240301", "DIZO27", "x", 0, false})})),
+            "");
+  EXPECT_EQ(VarToStr(server.Invoke("ChangeConName",
+                                   {VarArrayOf({wideName, wideUser, wideProgram}),
+                                    VarArrayOf({Variant(WideString(u"上月")), "admin", "DIZO27"})})),
+            "");
+  EXPECT_EQ(stored("上月"), "500\x07条件|20240301");
+  EXPECT_EQ(VarToStr(server.Invoke("DeleteConTable",
+                                   {VarArrayOf({Variant(WideString(u"上月")), wideUser, wideProgram})})),
+            "");
+  EXPECT_EQ(stored("上月"), "-");
+
+  // The name check: the session's user's scheme is found whoever the
+  // parameters name; another user's scheme of the same name is not.
+  OleObject host = Host("admin", "admin");
+  auto found = [&](const Variant& name, const char* user) {
+    Variant result;
+    return host.Invoke("CheckValue", {"DOCUS", "01", VarArrayOf({name, user, "DIZO27"}), VarRef(result)})
+        .AsBoolean();
+  };
+  EXPECT_FALSE(found("mine", "wangxm"));  // wangxm's, seeded
+  EXPECT_EQ(VarToStr(server.Invoke("InsertConTable",
+                                   {VarArrayOf({"甲", "admin", "20240301", "DIZO27", "x", 0, false})})),
+            "");
+  EXPECT_TRUE(found("甲", "admin"));
+  EXPECT_TRUE(found(Variant(WideString(u"甲")), "wangxm"));
+
+  // Company 02's scheme of the same user, name and program is a row of its own.
+  testing::InsertRow(*demo_.Open(), "CONSAVE",
+                     {{"COMPANY", kSecondCompany},
+                      {"CREATOR", "admin"},
+                      {"NCONDITION", "both"},
+                      {"PROGRAMME", "DIZO27"},
+                      {"VCONDITION", "MARK02"}});
+  EXPECT_EQ(VarToStr(server.Invoke("InsertConTable",
+                                   {VarArrayOf({"both", "admin", "20240301", "DIZO27", "ours", 0, false})})),
+            "");
+  EXPECT_EQ(VarToStr(server.Invoke("DeleteConTable", {VarArrayOf({"both", "admin", "DIZO27"})})), "");
+  EXPECT_EQ(demo_.Open()
+                ->Query("SELECT VCONDITION FROM CONSAVE WHERE NCONDITION = 'both' AND COMPANY = ?",
+                        {Variant(AnsiString(kSecondCompany))})
+                .size(),
+            1u);
+}
+
+// CREATE_DATE holds a real day written YYYYMMDD, else the server's date.
+TEST_P(ServerTrustTest, SchemeDatesAreRealDaysOrTheServersDate) {
+  auto c = NewClient("admin");
+  const std::string today = FormatDateTime("yyyymmdd", Date());
+  const std::vector<std::pair<Variant, std::string>> cases = {
+      {"20240301", "20240301"}, {"20240229", "20240229"}, {"20230229", today}, {"20241301", today},
+      {"2024-03-01", today},    {"202403011200", today},  {"abcdefgh", today}, {"", today},
+      {Variant(), today},       {"2024030", today},       {"00000000", today}, {"20240300", today}};
+  int n = 0;
+  for (const auto& [date, want] : cases) {
+    const std::string name = "d" + std::to_string(n++);
+    ASSERT_EQ(VarToStr(c->Server().Invoke(
+                  "InsertConTable", {VarArrayOf({name.c_str(), "admin", date, "DIZO27", "x", 0, false})})),
+              "");
+    auto rows = demo_.Open()->Query(
+        "SELECT CREATE_DATE FROM CONSAVE WHERE NCONDITION = ? AND CREATOR = 'admin' AND COMPANY = '01'",
+        {Variant(AnsiString(name))});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(VarToStr(rows[0][0]), want) << VarToStr(date);
+  }
+}
+
+// A condition saved in a scheme and sent back from it is a client's
+// condition like any other: the head query refuses what it refuses.
+TEST_P(ServerTrustTest, ASavedConditionComingBackIsStillUntrusted) {
+  auto c = NewClient("admin");
+  c->Open();
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"BOMTA.TA001 like '%'", true},
+      {"1=1) OR (1=1", false},
+      {"1=1; DELETE FROM BOMTB", false},
+      {"EXISTS (SELECT 1 FROM ADMMA)", false},
+      {"BOMTA.TA001 IN (SELECT MA001 FROM ADMMA)", false},
+  };
+  const std::string before02 = Rows(kSecondCompany);
+  auto bodies = [&] { return demo_.Open()->Query("SELECT count(*) FROM BOMTB")[0][0].AsInteger(); };
+  const int bodiesBefore = bodies();
+  c->Server().Invoke("LoadTable", {VarArrayOf({"admin", "DIZO27"})});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string name = "u" + std::to_string(i);
+    ASSERT_EQ(
+        VarToStr(c->Server().Invoke(
+            "InsertConTable",
+            {VarArrayOf({name.c_str(), "admin", "20240301", "DIZO27", "0\x07" + cases[i].first, 1, false})})),
+        "");
+  }
+  auto* schemes = new TClientDataSet(&c->owner);
+  schemes->ProviderName = "pvdConSave";
+  schemes->SetRemoteServer(c->conn);
+  schemes->Open();
+  ASSERT_EQ(schemes->RecordCount(), int(cases.size()));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_TRUE(schemes->Locate("NCONDITION", ("u" + std::to_string(i)).c_str(), {}));
+    const std::string text = schemes->FieldByName("VCONDITION")->AsString();
+    const std::string condition = text.substr(text.find('\x07') + 1);
+    EXPECT_EQ(condition, cases[i].first);
+    if (cases[i].second) {
+      EXPECT_NO_THROW(c->Query(condition)) << condition;
+      EXPECT_GT(c->head->RecordCount(), 0) << condition;
+    } else {
+      EXPECT_THROW(c->Query(condition), Exception) << condition;
+    }
+  }
+  EXPECT_EQ(Rows(kSecondCompany), before02);
+  EXPECT_EQ(bodies(), bodiesBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(InProcessAndSocket, ServerTrustTest, ::testing::Bool(),
