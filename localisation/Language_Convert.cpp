@@ -13,6 +13,7 @@
 
 #include "kernel/ZaradaIniC.h"
 #include "kernel/knlLog.h"
+#include "localisation/LanguageTableLayout.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
@@ -34,20 +35,6 @@ struct TLanguageTables {
 std::unique_ptr<TLanguageTables> tables;
 
 inline unsigned char At(const AnsiString& s, size_t i) { return static_cast<unsigned char>(s[i]); }
-
-int GBIndex(unsigned lead, unsigned trail) {
-  if (lead >= 0xA1 && lead <= 0xA9 && trail >= 0xA1 && trail <= 0xFE)
-    return (lead - 0xA1) * 94 + (trail - 0xA1);
-  if (lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE)
-    return 1410 + (lead - 0xB0) * 94 + (trail - 0xA1);
-  if (lead >= 0x81 && lead <= 0xA0 && trail >= 0x40 && trail <= 0xFE)
-    return 8178 + (lead - 0x81) * 191 + (trail - 0x40);
-  if (lead >= 0xAA && lead <= 0xFE && trail >= 0x40 && trail <= 0xA0)
-    return 14290 + (lead - 0xAA) * 97 + (trail - 0x40);
-  if (lead >= 0xA8 && lead <= 0xA9 && trail >= 0x40 && trail <= 0xA0)
-    return 22535 + (lead - 0xA8) * 97 + (trail - 0x40);
-  return -1;
-}
 
 // The place of a Big5 trail byte among the 157 of a lead, or -1.
 struct TBig5Trails {

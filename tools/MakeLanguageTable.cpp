@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "localisation/LanguageTableLayout.h"
 #include "tools/GBVariants.h"
 
 namespace languagetable {
@@ -56,19 +57,7 @@ std::pair<int, int> GBBytes(int k) {
 }
 
 // The GB slot of a lead and trail byte, or -1 (the index areas).
-int GBSlot(int lead, int trail) {
-  if (lead >= 0xA1 && lead <= 0xA9 && trail >= 0xA1 && trail <= 0xFE)
-    return (lead - 0xA1) * 94 + (trail - 0xA1);
-  if (lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE)
-    return 1410 + (lead - 0xB0) * 94 + (trail - 0xA1);
-  if (lead >= 0x81 && lead <= 0xA0 && trail >= 0x40 && trail <= 0xFE)
-    return 8178 + (lead - 0x81) * 191 + (trail - 0x40);
-  if (lead >= 0xAA && lead <= 0xFE && trail >= 0x40 && trail <= 0xA0)
-    return 14290 + (lead - 0xAA) * 97 + (trail - 0x40);
-  if (lead >= 0xA8 && lead <= 0xA9 && trail >= 0x40 && trail <= 0xA0)
-    return 22535 + (lead - 0xA8) * 97 + (trail - 0x40);
-  return -1;
-}
+int GBSlot(int lead, int trail) { return dizo::GBIndex(unsigned(lead), unsigned(trail)); }
 
 class Converter {
  public:
