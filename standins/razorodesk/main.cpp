@@ -1,8 +1,9 @@
 // razorodesk: the workstation host. See HostSettings.h for the options.
 //
 // With --control the host runs without a person: it reads commands from
-// standard input, one per line ("open PROGRAM", "close PROGRAM",
-// "screenshot FILE [PROGRAM]", "programs", "quit"; the end of input is "quit"),
+// standard input, one per line ("open PROGRAM [MODE [CONDITION]]", "close PROGRAM",
+// "screenshot FILE [PROGRAM]", "type PROGRAM TEXT", "key PROGRAM KEY",
+// "programs", "quit"; the end of input is "quit"),
 // writes what happens to standard output ("event ..." lines, UTF-8), and
 // answers every modal window itself ("dialog CAPTION: TEXT", then OK or the
 // window's cancel). With --headless the host answers them the same way and
@@ -25,7 +26,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "standins/razorodesk/ControlKeys.h"
 #include "standins/razorodesk/HostApplication.h"
+#include "standins/razorodesk/OpenCommand.h"
 #include "standins/razorodesk/UnattendedDriver.h"
 
 namespace {
@@ -125,12 +128,25 @@ std::string DefaultWorkFolder() {
   return std::string(real) + "/";
 }
 
+// The shown window of a program, or nullptr.
+vcl::TCustomForm* ProgramWindow(TProgramHost* program) {
+  if (program == nullptr || program->Controller() == nullptr) return nullptr;
+  return vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()));
+}
+
 void RunCommand(THostApplication& app, const std::string& line) {
   std::string cmd = line.substr(0, line.find(' '));
   std::string arg = line.size() > cmd.size() ? vcl::Trim(line.substr(cmd.size() + 1)) : "";
   if (cmd == "open") {
-    TStartResult r = app.OpenProgram(arg);
-    Out("event start " + vcl::UpperCase(arg) + " " + std::to_string(r.Code));
+    TOpenCommand open;
+    try {
+      open = ParseOpenCommand(arg);
+    } catch (const vcl::Exception& e) {
+      Out("event error " + e.Message);
+      return;
+    }
+    TStartResult r = app.OpenProgram(open.Program, open.Condition, open.Mode);
+    Out("event start " + vcl::UpperCase(open.Program) + " " + std::to_string(r.Code));
   } else if (cmd == "close") {
     app.CloseProgram(arg);
   } else if (cmd == "screenshot") {
@@ -140,7 +156,7 @@ void RunCommand(THostApplication& app, const std::string& line) {
     TProgramHost* program = space != std::string::npos ? app.FindProgram(arg.substr(space + 1)) : nullptr;
     if (program != nullptr && program->Controller() != nullptr) {
       const std::string file = arg.substr(0, space);
-      auto* form = vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()));
+      vcl::TCustomForm* form = ProgramWindow(program);
       if (form == nullptr || !form->Visible()) {
         Out("event error no window of " + arg.substr(space + 1) + " is shown");
       } else {
@@ -150,6 +166,21 @@ void RunCommand(THostApplication& app, const std::string& line) {
     } else if (app.MainForm() != nullptr) {
       app.MainForm()->GetFormImage()->SaveToFile(arg);
       Out("event screenshot " + arg);
+    }
+  } else if (cmd == "type" || cmd == "key") {
+    // "type PROGRAM TEXT", "key PROGRAM KEY": into the program's window.
+    std::string name, rest;
+    SplitProgramArgument(arg, name, rest);
+    vcl::TCustomForm* form = ProgramWindow(app.FindProgram(name));
+    if (form == nullptr || !form->Visible()) {
+      Out("event error no window of " + name + " is shown");
+    } else if (cmd == "type") {
+      SendUtf8Text(form, rest, 936);
+      Out("event typed " + vcl::UpperCase(name));
+    } else if (SendNamedKey(form, rest)) {
+      Out("event key " + vcl::UpperCase(name) + " " + rest.substr(0, 20));
+    } else {
+      Out("event error unknown key '" + rest.substr(0, 20) + "'");
     }
   } else if (cmd == "programs") {
     if (app.MainForm() != nullptr)
