@@ -420,35 +420,49 @@ void TfrmDouble::PlaceConfirmStamp() {
 }
 
 void TfrmDouble::UpdateConfirmState() {
-  if (ConfirmFieldRef == nullptr || !ConfirmFieldRef->DataSet()->Active()) {
-    ImgConfirm->Picture()->Assign(nullptr);
+  TField* confirm = GetConfirmField();
+  if (confirm == nullptr) {
+    ShowStamp(nullptr);
     return;
   }
-  const AnsiString value = ConfirmFieldRef->AsString();
+  const AnsiString value = confirm->AsString();
   TBitmap* stamp = value == "Y"   ? StampConfirmed
                    : value == "U" ? StampNotApproved
                    : value == "V" ? StampInvalid
                                   : nullptr;
-  ImgConfirm->Picture()->Assign(stamp);
+  ShowStamp(stamp);
+}
+
+void TfrmDouble::ShowStamp(TBitmap* Stamp) {
+  if (Stamp != nullptr && !Stamp->Empty())
+    ImgConfirm->Picture()->Assign(Stamp);
+  else
+    ImgConfirm->Picture()->Bitmap()->SetSize(0, 0);
+  ImgConfirm->Invalidate();
 }
 
 // --- Program window settings
 
 void TfrmDouble::SetConfirmField(const AnsiString& Name) {
-  if (Name == ConfirmField && (Name.empty() || ConfirmFieldRef != nullptr)) return;
+  if (Name == ConfirmField) return;
   ConfirmField = Name;
-  ConfirmFieldRef = Dm() != nullptr ? Dm()->cdsMain->FindField(Name) : nullptr;
 }
 
-void TfrmDouble::SetFlowField(const AnsiString& Name) {
-  FlowField = Name;
-  FlowFieldRef = Dm() != nullptr ? Dm()->cdsMain->FindField(Name) : nullptr;
+void TfrmDouble::SetFlowField(const AnsiString& Name) { FlowField = Name; }
+
+TField* TfrmDouble::GetConfirmField() const {
+  if (Dm() == nullptr || ConfirmField.empty() || !Dm()->cdsMain->Active()) return nullptr;
+  return Dm()->cdsMain->FindField(ConfirmField);
+}
+
+TField* TfrmDouble::GetFlowField() const {
+  if (Dm() == nullptr || FlowField.empty() || !Dm()->cdsMain->Active()) return nullptr;
+  return Dm()->cdsMain->FindField(FlowField);
 }
 
 bool TfrmDouble::IsConfirmLocked() {
-  if (ConfirmFieldRef == nullptr && Dm() != nullptr && !ConfirmField.empty())
-    ConfirmFieldRef = Dm()->cdsMain->FindField(ConfirmField);
-  return ConfirmFieldRef != nullptr && IsConfirmLockValue(ConfirmFieldRef->Value());
+  TField* confirm = GetConfirmField();
+  return confirm != nullptr && IsConfirmLockValue(confirm->Value());
 }
 
 bool TfrmDouble::IsAfterClosingDate() {
@@ -570,7 +584,7 @@ bool TfrmDouble::AddRecord(bool Prepare) {
   TDataSet* body = Dm()->cdsBody1;
   if (!body->Active()) body->Open();
   if (result) {
-    ImgConfirm->Picture()->Assign(nullptr);
+    ShowStamp(nullptr);
     gdBody1->KeyOptions.Include(dgAllowInsert);
     Dm()->PrepareBodyEdit();
     ApplyRights();

@@ -109,14 +109,17 @@ class TfrmDouble : public TfrmSingle {
   bool ClosingCheck = false;
   vcl::TDateTime ClosingDate = 0;
   AnsiString ConfirmField;
-  vcl::TField* ConfirmFieldRef = nullptr;
   AnsiString ConfirmDateField;
   AnsiString ConfirmLinkField;
   AnsiString FlowField;
-  vcl::TField* FlowFieldRef = nullptr;
   AnsiString BodyTitleFields;  // ","-separated body field names
-  // Per title field: the body field or the edit control that shows it.
-  vcl::TObject* TitleControls[TitleControlCount] = {};
+  // Per title field: the body field, or the edit control that shows it,
+  // by name (fields are made anew each time a dataset without declared
+  // fields opens, so they are looked up when the title is built).
+  struct TTitleSource {
+    AnsiString FieldName, ControlName;
+  };
+  TTitleSource TitleControls[TitleControlCount];
   int HeadPageHeight = 0;
   Byte EmptyBodyRule = 0;  // 0 no check, 1 warn, 2 refuse, 3 as 0
   bool ExactRequery = false;
@@ -229,6 +232,10 @@ class TfrmDouble : public TfrmSingle {
   void SetConfirmDateField(const AnsiString& Name) { ConfirmDateField = Name; }
   void SetConfirmLinkField(const AnsiString& Name) { ConfirmLinkField = Name; }
   void SetFlowField(const AnsiString& Name);
+  // The head fields the confirm and sign-off names stand for (nullptr when
+  // the head has none).
+  vcl::TField* GetConfirmField() const;
+  vcl::TField* GetFlowField() const;
   bool IsConfirmLocked();
   bool IsAfterClosingDate();
 
@@ -303,6 +310,8 @@ class TfrmDouble : public TfrmSingle {
   void RefreshAfterQuery(bool ReopenBody);
   void WriteBodyUDFValue(TUDFField* Rule, bool& Reported);
   vcl::TBitmap* LoadStamp(const AnsiString& Name);
+  // The stamp picture; none clears it.
+  void ShowStamp(vcl::TBitmap* Stamp);
   // The body dataset's in-place control of a field ("Field;Kind;Params").
   void SetBodyControlType(const AnsiString& FieldName, const AnsiString& Control);
   bool CheckBodyKeys(vcl::TDataSet* Body);

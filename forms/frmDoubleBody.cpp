@@ -70,7 +70,7 @@ void TfrmDouble::gdBody1KeyDown(TObject*, Word& Key, TShiftState Shift) {
   if (Key == VK_DELETE && Shift == TShiftState{ssCtrl} && EditState() != 0) {
     TDataSet* body = Dm()->cdsBody1;
     if (!gdBody1->ReadOnly() && body->CanModify() && !body->IsEmpty() &&
-        Broker->MsgBox("C", "000005", {""}) == 1)
+        Broker->MsgBox("C", "000005", {""}, false) == mrOk)
       DeleteAllRecords(body, false, false);
     Key = 0;
   }
@@ -259,27 +259,27 @@ void TfrmDouble::SetBodyControlType(const AnsiString& FieldName, const AnsiStrin
 // --- Title line
 
 void TfrmDouble::CollectBodyTitles() {
-  for (auto& c : TitleControls) c = nullptr;
+  for (auto& c : TitleControls) c = TTitleSource{};
   if (Dm() == nullptr) return;
-  TDataSet* body = Dm()->cdsBody1;
   for (int i = 1, n = TokenCount(BodyTitleFields, ","); i <= n && i <= TitleControlCount; ++i) {
     const AnsiString name = Trim(GetToken(BodyTitleFields, ",", i));
     AnsiString type, control;
     if (!Dm()->cdsBody1->FindControlType(name, type, control) || type != "CustomEdit")
-      TitleControls[i - 1] = body->FindField(name);
+      TitleControls[i - 1].FieldName = name;
     else
-      TitleControls[i - 1] = FindComponent(control);
+      TitleControls[i - 1].ControlName = control;
   }
 }
 
 void TfrmDouble::BuildTitleLine() {
+  if (Dm() == nullptr || !Dm()->cdsBody1->Active()) return;
   AnsiString line;
-  for (TObject* c : TitleControls) {
-    if (c == nullptr) continue;
-    if (auto* edit = As<TCustomEdit>(c))
-      line += Trim(edit->Text()) + " ";
-    else if (auto* field = As<TField>(c))
-      line += Trim(field->Text()) + " ";
+  for (const TTitleSource& source : TitleControls) {
+    if (!source.ControlName.empty()) {
+      if (auto* edit = As<TCustomEdit>(FindComponent(source.ControlName))) line += Trim(edit->Text()) + " ";
+    } else if (!source.FieldName.empty()) {
+      if (TField* field = Dm()->cdsBody1->FindField(source.FieldName)) line += Trim(field->Text()) + " ";
+    }
   }
   if (!line.empty()) line.pop_back();
   SetStatusText(1, line);

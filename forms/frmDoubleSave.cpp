@@ -119,7 +119,7 @@ bool TfrmDouble::CheckBodyNotEmpty() {
       Broker->MsgBox("E", "000032", {text});
       return false;
     case 1:
-      return Broker->MsgBox("W", "100079", {text}) == 1;
+      return Broker->MsgBox("W", "100079", {text}, false) == mrOk;
     default:
       return true;
   }

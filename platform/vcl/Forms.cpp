@@ -684,6 +684,12 @@ bool DeliverKeyDown(TWinControl* target, Word key, TShiftState shift, bool withC
     default:
       break;
   }
+  // A parent may take a dialog key of its child first (a grid moves its
+  // placed cell control's Tab to the next cell).
+  if (mask != 0)
+    for (TWinControl* p = target->Parent(); p != nullptr; p = p->Parent())
+      if (p->Perform(CM_CHILDKEY, key, LPARAM(target)) != 0) return true;
+  if (!ControlExists(target)) return true;
   if (mask != 0 && target->Perform(CM_WANTSPECIALKEY, key) == 0 &&
       (UINT(target->Perform(WM_GETDLGCODE)) & mask) == 0 && form != nullptr &&
       form->Perform(CM_DIALOGKEY, key) != 0)

@@ -220,6 +220,18 @@ void TwwDBGrid::CMDialogKey(TMessage& m) {
   InheritedMessage(TwwDBGrid::StaticClass(), m);
 }
 
+void TwwDBGrid::CMChildKey(TMessage& m) {
+  if (Word(m.WParam) == VK_TAB && placed_ != nullptr && LPARAM(placed_) == m.LParam && placed_->Focused() &&
+      GetKeyState(VK_CONTROL) >= 0) {
+    m.Result = 1;
+    const bool forward = GetKeyState(VK_SHIFT) >= 0;
+    FocusMove(this);
+    if (ControlExists(this)) TabMove(forward);
+    return;
+  }
+  InheritedMessage(TwwDBGrid::StaticClass(), m);
+}
+
 void TwwDBGrid::CustomEditExit(TObject* Sender) {
   if (savedExit_) savedExit_(Sender);
   // The focus going anywhere but back to the grid takes the control away,

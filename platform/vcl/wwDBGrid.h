@@ -107,6 +107,9 @@ class TwwDBGrid : public TCustomDBGrid {
   // Enter and Esc in the placed control, which the form offers its children
   // as dialog keys, bring the focus back to the grid.
   VCL_MESSAGE(TwwDBGrid, CM_DIALOGKEY, CMDialogKey)
+  // Tab and Shift+Tab in the placed control move to the next (previous)
+  // cell instead of out of the grid.
+  VCL_MESSAGE(TwwDBGrid, CM_CHILDKEY, CMChildKey)
   // Posted when the focus left the grid or its placed control.
   static constexpr UINT CM_CHECKCUSTOMEDIT = WM_USER + 0x120;
   VCL_MESSAGE(TwwDBGrid, CM_CHECKCUSTOMEDIT, CMCheckCustomEdit)

@@ -79,8 +79,17 @@ class TFakeHostManager : public TAutoObject {
   std::shared_ptr<TFakeService> Counter =
       std::make_shared<TFakeService>(std::initializer_list<const char*>{"GETCOUNTER", "GetSysInfo"});
   int ServiceRequests = 0;
+  // Each ExecWork call's arguments (login, condition, options, mode),
+  // references read through; answered with 0.
+  std::vector<std::vector<Variant>> WorkCalls;
 
   TFakeHostManager() {
+    Publish({{{"ExecWork", DISPATCH_METHOD, [](TAutoObject& self, std::vector<Variant>& args) {
+                 std::vector<Variant> copy;
+                 for (const Variant& a : args) copy.push_back(Variant(a));
+                 static_cast<TFakeHostManager&>(self).WorkCalls.push_back(copy);
+                 return Variant(Integer(0));
+               }}}});
     Publish({AutoMethod("GetMessage", &TFakeHostManager::GetMessage),
              AutoProperty("DependencyVersion", &TFakeHostManager::GetDependency),
              AutoProperty("ProductID", &TFakeHostManager::GetProduct),

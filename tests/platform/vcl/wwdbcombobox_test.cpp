@@ -166,6 +166,42 @@ TEST(wwDBComboBox, GridPlacesTheComboNamedByCustomEditInItsCell) {
   EXPECT_EQ(grid->SelectedField()->FieldName, "Urgent");
 }
 
+TEST(wwDBComboBox, TabInThePlacedComboMovesToTheNextCellNotOutOfTheGrid) {
+  Orders o;
+  auto* grid = new TwwDBGrid(o.form);
+  grid->SetParent(o.form);
+  grid->SetBounds(0, 0, 380, 200);
+  grid->Selected()->Add("No\t4\tNo");
+  grid->Selected()->Add("Urgent\t8\tUrgent");
+  grid->Selected()->Add("No\t4\tAgain");
+  TDBGridOptions options = grid->Options();
+  options.Include(dgTabs);
+  grid->SetOptions(options);
+  grid->SetDataSource(o.src);
+  auto* after = new TEdit(o.form);
+  after->SetParent(o.form);
+  after->SetBounds(200, 250, 80, 22);
+  o.cds->ControlType()->Add("Urgent;CustomEdit;cboUrgent");
+  o.combo->SetVisible(false);
+  grid->SetFocus();
+  grid->SetSelectedIndex(1);
+  ASSERT_EQ(grid->ActiveCustomEdit(), o.combo);
+  o.combo->SetFocus();
+  SendKey(o.form, VK_TAB);
+  EXPECT_EQ(o.form->ActiveControl(), grid);
+  EXPECT_EQ(grid->SelectedIndex(), 2);
+  // Shift+Tab from the combo goes back a cell.
+  grid->SetSelectedIndex(1);
+  o.combo->SetFocus();
+  SendKey(o.form, VK_TAB, TShiftState{ssShift});
+  EXPECT_EQ(o.form->ActiveControl(), grid);
+  EXPECT_EQ(grid->SelectedIndex(), 0);
+  // Outside a placed control Tab still moves between the form's controls.
+  after->SetFocus();
+  SendKey(o.form, VK_TAB);
+  EXPECT_NE(o.form->ActiveControl(), after);
+}
+
 TEST(wwDBComboBox, FreeingTheFormWithAPlacedComboIsSafe) {
   for (bool gridFirst : {false, true}) {
     Orders o;

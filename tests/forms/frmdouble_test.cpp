@@ -1,0 +1,430 @@
+// The master-detail window with the application server in process: a head
+// and its lines added, saved in one update and read back; the empty-body
+// rules, the closing date and refused updates; the exact and onward
+// requery; auto-confirm and keep-on-add after a save; the body's keys,
+// panels and title line; and the print parameters handed to the host.
+#include <gtest/gtest.h>
+
+#include "kernel/UDFFields.h"
+#include "platform/db/FieldDefs.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/vcl/Keys.h"
+#include "tests/forms/FormsFixture.h"
+#include "tests/forms/plugin/frmDoubleTest.h"
+
+namespace dizo::test {
+namespace {
+
+using namespace vcl;
+
+// --- Routines without a window
+
+TEST(DoubleRoutines, ConfirmValuesThatLockADocument) {
+  const struct {
+    Variant Value;
+    bool Locked;
+  } cases[] = {{Variant(AnsiString("Y")), true},  {Variant(AnsiString("U")), true},
+               {Variant(AnsiString("V")), true},  {Variant(AnsiString("N")), false},
+               {Variant(AnsiString("")), false},  {Null(), false},
+               {Variant(AnsiString("y")), false}, {Unassigned(), false}};
+  for (const auto& c : cases) EXPECT_EQ(IsConfirmLockValue(c.Value), c.Locked) << VarToStr(c.Value);
+}
+
+TEST(DoubleRoutines, StoredDatesAndEmptyBodyRules) {
+  EXPECT_EQ(StoredDateValue("20240305"), double(EncodeDate(2024, 3, 5)));
+  for (const char* bad : {"", "2024030", "20241305", "20240230", "2024-3-5", "abcdefgh", "202403051"})
+    EXPECT_EQ(StoredDateValue(bad), 0) << bad;
+  const std::pair<const char*, Byte> rules[] = {{"W", 1}, {"E", 2}, {"Z", 3}, {"", 0}, {"w", 0}, {"X", 0}};
+  for (const auto& [attr, rule] : rules) EXPECT_EQ(EmptyBodyRuleOf(attr), rule) << attr;
+}
+
+// A local head with two text keys and a numeric one, for the conditions.
+class KeyConditions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    head.FieldDefs().Add("TA001", ftString, 4);
+    head.FieldDefs().Add("TA002", ftString, 11);
+    head.FieldDefs().Add("TA020", ftInteger);
+    head.CreateDataSet();
+    head.Append();
+    head.FieldByName("TA001")->SetAsString("EC01");
+    head.FieldByName("TA002")->SetAsString("2024'01");
+    head.FieldByName("TA020")->SetAsInteger(7);
+    head.Post();
+  }
+  TClientDataSet head{nullptr};
+};
+
+TEST_F(KeyConditions, ExactConditionsQuoteTextsAndLeaveNumbersBare) {
+  EXPECT_EQ(KeyCondition(&head, "TA001,TA002", "BOMTA"), "BOMTA.TA001='EC01' and BOMTA.TA002='2024''01' ");
+  EXPECT_EQ(KeyCondition(&head, "TA001,TA020,TAXXX", ""), "TA001='EC01' and TA020=7 ");
+  const AnsiString withNumber = KeyCondition(&head, "TA001,TA002", "BOMTA", [](TField* f, AnsiString& text) {
+    if (f->FieldName == "TA002") text = "20240301002";
+  });
+  EXPECT_EQ(withNumber, "BOMTA.TA001='EC01' and BOMTA.TA002='20240301002' ");
+}
+
+TEST_F(KeyConditions, OnwardConditionsByDialect) {
+  const struct {
+    const char* Keys;
+    int SqlType;
+    const char* Query;
+    const char* Expected;
+  } cases[] = {
+      {"TA001,TA002", 0, "",
+       "BOMTA.TA001='EC01' and BOMTA.TA002>='2024''01' and BOMTA.TA001+BOMTA.TA002>='EC012024''01    ' "},
+      {"TA001,TA002", 1, "",
+       "BOMTA.TA001='EC01' and BOMTA.TA002>='2024''01' and "
+       "RPAD(BOMTA.TA001,4,' ')||RPAD(BOMTA.TA002,11,' ')>='EC012024''01    ' "},
+      // A query condition is kept whole: its OR cannot reach past the keys.
+      {"TA001,TA002", 0, "TA005='a' OR 1=1",
+       "BOMTA.TA001='EC01' and BOMTA.TA002>='2024''01' and BOMTA.TA001+BOMTA.TA002>='EC012024''01    ' "
+       "and (TA005='a' OR 1=1)"},
+      // A numeric key: no joined text term.
+      {"TA001,TA020", 0, "", "BOMTA.TA001='EC01' and BOMTA.TA020>=7 "},
+      {"TA020,TA002", 1, "", "BOMTA.TA020=7 and BOMTA.TA002>='2024''01' "},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(OnwardCondition(&head, c.Keys, "BOMTA", c.SqlType, c.Query), c.Expected) << c.Keys << c.SqlType;
+}
+
+// --- The window
+
+struct TDoubleWindowDeleter {
+  void operator()(TCustomForm* form) const {
+    if (form != nullptr) form->Free();
+  }
+};
+using TDoubleWindowPtr = std::unique_ptr<TfrmDoubleTest, TDoubleWindowDeleter>;
+
+class DoubleWindowTest : public ::testing::Test {
+ protected:
+  TFormsWorld world;
+  TScriptedModalDriver& driver = world.env.driver;
+
+  void SetUp() override {
+    for (const char* m : {"E000003", "E000007", "E000008", "E000009", "E000032", "W100079", "C000005"})
+      world.env.host->Messages[m] = AnsiString(m) + " %s";
+    world.env.host->Messages["I000006"] = "I000006 %s|%s";
+  }
+  TDoubleWindowPtr Open() {
+    TDoubleWindowPtr w(static_cast<TfrmDoubleTest*>(CreateForm(TfrmDoubleTest::StaticClass(), nullptr)));
+    w->SetProgramFile(kPluginFile);
+    w->Broker->WorkManager = OleObject(world.env.host);
+    EXPECT_TRUE(w->Initialize(TFormsWorld::HostParams()));
+    w->IsKeepOnAdd = false;
+    return w;
+  }
+  std::vector<AnsiString> Messages() const {
+    std::vector<AnsiString> out;
+    for (const auto& r : driver.Records)
+      if (r.IsMessage) out.push_back(r.Text);
+    return out;
+  }
+  bool SawMessage(const char* code) const {
+    for (const AnsiString& m : Messages())
+      if (m.find(code) != AnsiString::npos) return true;
+    return false;
+  }
+  // A new document with Lines body lines (items P01, P02, ...).
+  void EnterDocument(TfrmDoubleTest& w, int Lines, const char* Number = "20240301001") {
+    ASSERT_TRUE(w.AddRecord(true));
+    TDataSet* head = w.TestDm()->cdsMain;
+    head->FieldByName("TA001")->SetAsString("EC01");
+    head->FieldByName("TA002")->SetAsString(Number);
+    head->FieldByName("TA003")->SetAsString("20240301");
+    head->FieldByName("TA005")->SetAsString("two lines");
+    TDataSet* body = w.TestDm()->cdsBody1;
+    for (int i = 1; i <= Lines; ++i) {
+      body->Append();
+      body->FieldByName("TB004")->SetAsString("P0" + IntToStr(i));
+      body->Post();
+    }
+  }
+  AnsiString Scalar(const std::string& sql) { return world.env.Scalar(sql); }
+};
+
+TEST_F(DoubleWindowTest, ANewDocumentWithTwoLinesIsSavedInOneUpdateAndReadBack) {
+  TDoubleWindowPtr w = Open();
+  EnterDocument(*w, 2);
+  ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
+  EXPECT_FALSE(w->SaveFailed);
+  EXPECT_EQ(w->EditState(), esBrowse);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTA WHERE TA001='EC01' AND TA002='20240301001'"), "1");
+  EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(TB003 || ':' || TB004, ',') FROM BOMTB WHERE TB001='EC01' AND "
+                   "TB002='20240301001' ORDER BY TB003"),
+            "0001:P01,0002:P02");
+  EXPECT_EQ(w->Calls, std::vector<AnsiString>{"AfterSave"});
+  EXPECT_FALSE(w->ExactRequery);
+  EXPECT_FALSE(w->gdBody1->KeyOptions.Contains(dgAllowInsert));
+  // The next requery reopens exactly that document, with its lines.
+  w->Requery();
+  EXPECT_TRUE(w->ExactRequery);
+  TDataSet* head = w->TestDm()->cdsMain;
+  ASSERT_EQ(head->RecordCount(), 1);
+  EXPECT_EQ(head->FieldByName("TA002")->AsString(), "20240301001");
+  EXPECT_EQ(w->TestDm()->cdsBody1->RecordCount(), 2);
+  EXPECT_EQ(w->TestDm()->cdsBody1->IndexFieldNames(), "TB003");
+  // A second requery shows the documents from it onwards.
+  world.env.db->Exec(
+      "INSERT INTO BOMTA (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, FLAG, TA001, TA002, TA003, TA007) "
+      "VALUES ('01', 'admin', 'G01', '20240302', 1, 'EC01', '20240302001', '20240302', 'N')");
+  w->Requery();
+  EXPECT_EQ(head->RecordCount(), 2);
+  for (head->First(); !head->Eof(); head->Next()) {
+    EXPECT_EQ(head->FieldByName("TA001")->AsString(), "EC01");
+    EXPECT_GE(head->FieldByName("TA002")->AsString(), AnsiString("20240301001"));
+  }
+}
+
+TEST_F(DoubleWindowTest, EmptyBodyRules) {
+  const struct {
+    Byte Rule;
+    int BodyHeight;
+    TModalResult Answer;
+    bool Saved;
+    const char* Message;
+  } cases[] = {
+      {2, 200, mrOk, false, "E000032"}, {1, 200, mrCancel, false, "W100079"}, {1, 200, mrOk, true, "W100079"},
+      {0, 200, mrOk, true, nullptr},    {3, 200, mrOk, true, nullptr},        {2, 5, mrOk, true, nullptr},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "rule " << int(c.Rule) << " height " << c.BodyHeight);
+    driver.Records.clear();
+    TDoubleWindowPtr w = Open();
+    w->EmptyBodyRule = c.Rule;
+    const AnsiString number = "2024030100" + IntToStr(++n);
+    EnterDocument(*w, 0, number.c_str());
+    w->pgBody->SetHeight(c.BodyHeight);
+    w->pgBody->SetAlign(alNone);
+    w->pgBody->SetHeight(c.BodyHeight);
+    if (c.Message != nullptr) driver.AnswerWith(c.Answer);
+    EXPECT_EQ(w->SaveRecord(), c.Saved);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTA WHERE TA002='" + number + "'"), c.Saved ? "1" : "0");
+    if (c.Message != nullptr) {
+      EXPECT_TRUE(SawMessage(c.Message));
+      if (!c.Saved) {
+        EXPECT_TRUE(SawMessage("单身没有资料"));
+        EXPECT_EQ(w->TestDm()->cdsMain->State(), dsEdit);
+        EXPECT_EQ(w->EditState(), esInsert);
+        EXPECT_TRUE(w->btnOK->Enabled());
+        EXPECT_TRUE(w->SaveFailed);
+      }
+    } else {
+      EXPECT_FALSE(SawMessage("单身没有资料"));
+    }
+  }
+}
+
+TEST_F(DoubleWindowTest, TheClosingDateRefusesTheSaveBeforeTheServerIsAsked) {
+  TDoubleWindowPtr w = Open();
+  EnterDocument(*w, 1);
+  w->ClosingCheck = true;
+  w->ClosingDate = EncodeDate(2024, 3, 1);
+  EXPECT_FALSE(w->SaveRecord());
+  EXPECT_TRUE(SawMessage("E000009"));
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTA WHERE TA002='20240301001'"), "0");
+  EXPECT_TRUE(w->SaveFailed);
+}
+
+TEST_F(DoubleWindowTest, ClosingDateRule) {
+  TDoubleWindowPtr w = Open();
+  TDataSet* head = w->TestDm()->cdsMain;
+  ASSERT_FALSE(head->IsEmpty());
+  const struct {
+    bool Check;
+    TDateTime Closing;
+    const char* Date;
+    bool After;
+  } cases[] = {
+      {false, EncodeDate(2030, 1, 1), "20240105", true}, {true, 0, "20240105", true},
+      {true, EncodeDate(2024, 1, 4), "20240105", true},  {true, EncodeDate(2024, 1, 5), "20240105", false},
+      {true, EncodeDate(2024, 1, 4), "2024x105", false}, {true, EncodeDate(2024, 1, 4), "", false},
+  };
+  head->Edit();
+  for (const auto& c : cases) {
+    w->ClosingCheck = c.Check;
+    w->ClosingDate = c.Closing;
+    head->FieldByName("TA003")->SetAsString(c.Date);
+    EXPECT_EQ(w->IsAfterClosingDate(), c.After) << c.Date << " " << c.Check;
+  }
+  head->Cancel();
+}
+
+TEST_F(DoubleWindowTest, ARefusedUpdateKeepsTheHeadEditable) {
+  TDoubleWindowPtr w = Open();
+  // A document number the demo already has: the server refuses the insert.
+  EnterDocument(*w, 1, "20240105001");
+  EXPECT_FALSE(w->SaveRecord());
+  EXPECT_TRUE(SawMessage("E000008"));
+  EXPECT_TRUE(w->SaveFailed);
+  EXPECT_NE(w->TestDm()->cdsMain->State(), dsBrowse);
+  EXPECT_EQ(w->EditState(), esInsert);
+}
+
+TEST_F(DoubleWindowTest, AutoConfirmAfterSavingANewDocument) {
+  for (bool answer : {true, false}) {
+    SCOPED_TRACE(answer);
+    TDoubleWindowPtr w = Open();
+    w->AutoConfirm = 1;
+    w->ConfirmAnswer = answer;
+    const AnsiString number = answer ? "20240301011" : "20240301012";
+    EnterDocument(*w, 1, number.c_str());
+    ASSERT_TRUE(w->SaveRecord());
+    EXPECT_EQ(w->Calls, (std::vector<AnsiString>{"AfterSave", "ChangeConfirm 3"}));
+    // Reopened exactly: the next requery goes onwards.
+    EXPECT_TRUE(w->ExactRequery);
+    EXPECT_EQ(w->TestDm()->cdsMain->RecordCount(), 1);
+    EXPECT_EQ(w->TestDm()->cdsMain->FieldByName("TA002")->AsString(), number);
+  }
+}
+
+TEST_F(DoubleWindowTest, KeepOnAddStartsTheNextDocument) {
+  TDoubleWindowPtr w = Open();
+  w->IsKeepOnAdd = true;
+  EnterDocument(*w, 1);
+  ASSERT_TRUE(w->SaveRecord());
+  EXPECT_EQ(w->EditState(), esInsert);
+  EXPECT_EQ(w->TestDm()->cdsMain->State(), dsInsert);
+  EXPECT_TRUE(w->ExactRequery);
+  EXPECT_TRUE(w->TestDm()->cdsBody1->IsEmpty());
+}
+
+TEST_F(DoubleWindowTest, ConfirmedDocumentsAreNeitherEditedNorDeleted) {
+  TDoubleWindowPtr w = Open();
+  TDataSet* head = w->TestDm()->cdsMain;
+  ASSERT_TRUE(head->Locate("TA007", Variant(AnsiString("Y")), {}));
+  const AnsiString number = head->FieldByName("TA002")->AsString();
+  EXPECT_TRUE(w->IsConfirmLocked());
+  EXPECT_FALSE(w->EditRecord());
+  EXPECT_EQ(w->EditState(), esBrowse);
+  EXPECT_FALSE(w->btnEdit->Enabled());
+  EXPECT_FALSE(w->btnDelete->Enabled());
+  EXPECT_FALSE(w->DeleteRecord(false));
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTA WHERE TA002='" + number + "'"), "1");
+  ASSERT_TRUE(head->Locate("TA007", Variant(AnsiString("N")), {}));
+  EXPECT_FALSE(w->IsConfirmLocked());
+  EXPECT_TRUE(w->EditRecord());
+  EXPECT_TRUE(w->gdBody1->KeyOptions.Contains(dgAllowInsert));
+  EXPECT_TRUE(w->CancelEdit(false));
+  EXPECT_FALSE(w->gdBody1->KeyOptions.Contains(dgAllowInsert));
+}
+
+TEST_F(DoubleWindowTest, CtrlDeleteRemovesALineWithItsComponentLines) {
+  TDoubleWindowPtr w = Open();
+  TdmDoubleTest* dm = w->TestDm();
+  TDataSet* body = dm->cdsBody1;
+  ASSERT_TRUE(dm->cdsMain->Locate("TA007", Variant(AnsiString("N")), {}));
+  ASSERT_TRUE(w->EditRecord());
+  body->First();
+  while (!body->Eof() && dm->cdsFoot->IsEmpty()) body->Next();
+  ASSERT_FALSE(dm->cdsFoot->IsEmpty());
+  const int lines = body->RecordCount();
+  const AnsiString line = body->FieldByName("TB003")->AsString();
+  // Cancel: nothing happens; OK: the line goes with its component lines.
+  for (TModalResult answer : {mrCancel, mrOk}) {
+    driver.AnswerWith(answer);
+    Word key = VK_DELETE;
+    w->gdBody1KeyDown(w->gdBody1, key, TShiftState{ssCtrl});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(body->RecordCount(), answer == mrOk ? lines - 1 : lines);
+  }
+  EXPECT_TRUE(SawMessage("C000005"));
+  EXPECT_EQ(body->RecordCount(), lines - 1);
+  ASSERT_TRUE(w->SaveRecord());
+  const AnsiString docNo = dm->cdsMain->FieldByName("TA002")->AsString();
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTB WHERE TB002='" + docNo + "' AND TB003='" + line + "'"), "0");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTC WHERE TC002='" + docNo + "' AND TC003='" + line + "'"), "0");
+}
+
+TEST_F(DoubleWindowTest, PanelsFollowTheHeadAndBodyPages) {
+  TDoubleWindowPtr w = Open();
+  TdmDoubleTest* dm = w->TestDm();
+  w->pgHead->SetActivePage(w->tbsBrowse);
+  w->pgHeadChange(w->pgHead);
+  EXPECT_FALSE(w->pgBody->Visible());
+  EXPECT_EQ(w->Status->Panels(2).Text, "单头笔数");
+  EXPECT_EQ(w->Status->Panels(3).Text, IntToStr(dm->cdsMain->RecNo()) + "/" + IntToStr(dm->ServerRecCount));
+  w->pgHead->SetActivePage(w->tbsHead1);
+  w->pgHeadChange(w->pgHead);
+  EXPECT_TRUE(w->pgBody->Visible());
+  EXPECT_EQ(w->pgHead->Height(), w->HeadPageHeight);
+  EXPECT_EQ(w->Status->Panels(2).Text, "单身笔数");
+  EXPECT_EQ(w->Status->Panels(3).Text,
+            IntToStr(dm->cdsBody1->RecNo()) + "/" + IntToStr(dm->cdsBody1->RecordCount()));
+  ASSERT_TRUE(w->AddRecord(true));
+  EXPECT_EQ(w->Status->Panels(3).Text, "0/0");
+}
+
+TEST_F(DoubleWindowTest, TheTitleLineJoinsTheBodyTitleFields) {
+  TDoubleWindowPtr w = Open();
+  EnterDocument(*w, 0);
+  TDataSet* body = w->TestDm()->cdsBody1;
+  body->Append();
+  body->FieldByName("TB004")->SetAsString("P01 ");
+  body->FieldByName("TB011")->SetAsString("螺丝");
+  w->BuildTitleLine();
+  EXPECT_EQ(w->Status->Panels(1).Text, "P01 螺丝");
+}
+
+TEST_F(DoubleWindowTest, EnteringAnEmptyBodyWhileEditingInsertsALine) {
+  TDoubleWindowPtr w = Open();
+  EnterDocument(*w, 0);
+  TDataSet* body = w->TestDm()->cdsBody1;
+  ASSERT_TRUE(body->IsEmpty());
+  w->gdBody1Enter(w->gdBody1);
+  EXPECT_EQ(body->State(), dsInsert);
+  EXPECT_EQ(body->FieldByName("TB003")->AsString(), "0001");
+}
+
+TEST_F(DoubleWindowTest, TheBodyKeysAreRequiredBeforeALineIsPosted) {
+  TDoubleWindowPtr w = Open();
+  EnterDocument(*w, 0);
+  TDataSet* body = w->TestDm()->cdsBody1;
+  body->Append();
+  body->FieldByName("TB003")->SetAsString("");
+  EXPECT_FALSE(w->CheckRequired(body));
+  EXPECT_TRUE(SawMessage("E000003"));
+  EXPECT_EQ(w->gdBody1->SelectedField(), body->FieldByName("TB003"));
+  body->FieldByName("TB003")->SetAsString("0001");
+  EXPECT_TRUE(w->CheckRequired(body));
+}
+
+TEST_F(DoubleWindowTest, PrintParametersInBrowseAndAfterNumbering) {
+  TDoubleWindowPtr w = Open();
+  TDataSet* head = w->TestDm()->cdsMain;
+  Variant login, params;
+  ASSERT_TRUE(w->BuildPrintParams(login, params));
+  EXPECT_EQ(VarToStr(login[0]), "admin");
+  EXPECT_EQ(VarToStr(login[1]), "01");
+  EXPECT_EQ(VarToStr(login[2]), w->ReportProgram);
+  EXPECT_EQ(login[3].AsInteger(), Integer(w->Handle()));
+  EXPECT_FALSE(params[0].AsBoolean());
+  EXPECT_EQ(VarToStr(params[1][0]), head->FieldByName("TA001")->AsString());
+  EXPECT_EQ(VarToStr(params[1][1]), head->FieldByName("TA002")->AsString());
+  // While a new document is inserted with automatic numbering, the number
+  // the server assigned stands for the last key.
+  EnterDocument(*w, 1);
+  w->TestDm()->AutoKeyFlag = true;
+  w->AssignedNumber = "20240301009";
+  ASSERT_TRUE(w->BuildPrintParams(login, params));
+  EXPECT_EQ(VarToStr(params[1][1]), "20240301009");
+}
+
+TEST_F(DoubleWindowTest, PrintingHandsTheReportProgramItsDocument) {
+  TDoubleWindowPtr w = Open();
+  w->ReportProgram = "DIZO27R";
+  world.env.host->WorkCalls.clear();
+  w->PrintPreview = true;
+  EXPECT_TRUE(w->PrintRecord());
+  ASSERT_EQ(world.env.host->WorkCalls.size(), 1u);
+  const std::vector<Variant>& call = world.env.host->WorkCalls[0];
+  EXPECT_EQ(VarToStr(call[0][2]), "DIZO27R");
+  EXPECT_EQ(call[2][0].AsInteger(), 6);
+  EXPECT_TRUE(call[2][2][0].AsBoolean());
+  EXPECT_EQ(VarToStr(call[2][2][1][0]), w->TestDm()->cdsMain->FieldByName("TA001")->AsString());
+}
+
+}  // namespace
+}  // namespace dizo::test

@@ -1,0 +1,98 @@
+#include "tests/forms/plugin/frmDoubleTest.h"
+
+#include "platform/db/DataModule.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace dizo::test {
+
+using namespace vcl;
+
+VCL_IMPLEMENT_CLASS(TdmDoubleTest)
+VCL_FORM_DEFINITION(TdmDoubleTest, Define)
+VCL_IMPLEMENT_CLASS(TfrmDoubleTest)
+VCL_FORM_DEFINITION(TfrmDoubleTest, Define)
+VCL_PUBLISHED(TfrmDoubleTest) { Method("FormCreate", &TfrmDoubleTest::FormCreate); }
+
+TdmDoubleTest::TdmDoubleTest(TComponent* AOwner) : TdmDouble(AOwner) {}
+
+void TdmDoubleTest::Define() {
+  SetName("dmDoubleTest");
+  cdsMain->ProviderName = "pvdMain";
+  DocDateField = "TA003";
+  cdsFoot = new TwwClientDataSet(this);
+  cdsFoot->SetName("cdsFoot");
+}
+
+bool TdmDoubleTest::OpenData() {
+  BodyDataSetFieldName = "qryBody";
+  if (!TdmDouble::OpenData()) return false;
+  if (auto* foot = As<TDataSetField>(cdsBody1->FindField("qryFoot"))) {
+    cdsFoot->SetDataSetField(foot);
+    cdsFoot->Open();
+  }
+  return true;
+}
+
+namespace {
+
+template <class T>
+T* Make(TComponent* owner, TWinControl* parent, const char* name, const char* caption, int left, int top,
+        int width, int height) {
+  auto* c = new T(owner);
+  c->SetName(name);
+  c->SetParent(parent);
+  c->SetBounds(left, top, width, height);
+  if constexpr (requires { c->SetCaption(caption); }) c->SetCaption(caption);
+  return c;
+}
+
+}  // namespace
+
+TfrmDoubleTest::TfrmDoubleTest(TComponent* AOwner) : TfrmDouble(AOwner) {}
+
+void TfrmDoubleTest::Define() {
+  SetName("frmDoubleTest");
+  SetCaption("工程变更单录入作业");
+  SetClientWidth(760);
+  SetClientHeight(520);
+  lblDocType = Make<TLabel>(this, tbsHead1, "lblDocType", "单别", 12, 15, 60, 16);
+  edtDocType = Make<TDBEdit>(this, tbsHead1, "edtDocType", "", 80, 12, 60, 22);
+  edtDocType->SetDataField("TA001");
+  lblDocNo = Make<TLabel>(this, tbsHead1, "lblDocNo", "单号", 160, 15, 60, 16);
+  edtDocNo = Make<TDBEdit>(this, tbsHead1, "edtDocNo", "", 228, 12, 120, 22);
+  edtDocNo->SetDataField("TA002");
+  lblDocDate = Make<TLabel>(this, tbsHead1, "lblDocDate", "单据日期", 12, 47, 60, 16);
+  edtDocDate = Make<TDBEdit>(this, tbsHead1, "edtDocDate", "", 80, 44, 90, 22);
+  edtDocDate->SetDataField("TA003");
+  lblReason = Make<TLabel>(this, tbsHead1, "lblReason", "变更原因", 12, 79, 60, 16);
+  edtReason = Make<TDBEdit>(this, tbsHead1, "edtReason", "", 80, 76, 400, 22);
+  edtReason->SetDataField("TA005");
+  int order = 0;
+  for (TDBEdit* edit : {edtDocType, edtDocNo, edtDocDate, edtReason}) edit->SetTabOrder(order++);
+  OnCreate = TNotifyEvent(this, &TfrmDoubleTest::FormCreate);
+}
+
+void TfrmDoubleTest::FormCreate(TObject* Sender) {
+  // The program window makes its data module before the creation code.
+  DataModule = CreateDataModule<TdmDoubleTest>(this);
+  for (TDBEdit* edit : {edtDocType, edtDocNo, edtDocDate, edtReason}) edit->SetDataSource(TestDm()->dsMain);
+  gdHead->SetDataSource(TestDm()->dsMain);
+  gdBody1->SetDataSource(TestDm()->dsBody1);
+  TfrmDouble::FormCreate(Sender);
+}
+
+void TfrmDoubleTest::InitDefaults() {
+  TfrmDouble::InitDefaults();
+  SetConfirmField("TA007");
+  SetConfirmDateField("TA003");
+  BodyTitleFields = "TB004,TB011";
+}
+
+bool TfrmDoubleTest::ChangeConfirm(Byte Kind, bool AskDate) {
+  Calls.push_back("ChangeConfirm " + IntToStr(Kind) + (AskDate ? " ask" : ""));
+  return ConfirmAnswer;
+}
+
+void TfrmDoubleTest::AfterSave() { Calls.push_back("AfterSave"); }
+
+}  // namespace dizo::test

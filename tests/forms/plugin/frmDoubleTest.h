@@ -1,0 +1,44 @@
+// The forms tests' master-detail window: a TfrmDouble over the change
+// orders' heads ("pvdMain"), their body lines nested in the head and the
+// component lines nested in each body line, with the head's type, number,
+// date and reason on the first head page. The tests drive it in process;
+// built with the library start-up it is the test program DIZO27C.so.
+#pragma once
+
+#include "datamodules/dmDouble.h"
+#include "forms/frmDouble.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace dizo::test {
+
+class TdmDoubleTest : public TdmDouble {
+  VCL_CLASS(TdmDoubleTest, TdmDouble)
+  explicit TdmDoubleTest(vcl::TComponent* AOwner);
+  vcl::TwwClientDataSet* cdsFoot = nullptr;  // component lines, nested in the body line
+  bool OpenData() override;
+  void Define();
+};
+
+class TfrmDoubleTest : public TfrmDouble {
+  VCL_CLASS(TfrmDoubleTest, TfrmDouble)
+  explicit TfrmDoubleTest(vcl::TComponent* AOwner);
+
+  vcl::TLabel *lblDocType = nullptr, *lblDocNo = nullptr, *lblDocDate = nullptr, *lblReason = nullptr;
+  vcl::TDBEdit *edtDocType = nullptr, *edtDocNo = nullptr, *edtDocDate = nullptr, *edtReason = nullptr;
+
+  // What the overridden later operations saw and answer.
+  std::vector<AnsiString> Calls;
+  bool ConfirmAnswer = true;
+
+  TdmDoubleTest* TestDm() const { return static_cast<TdmDoubleTest*>(DataModule); }
+  vcl::TClass DataModuleClass() override { return TdmDoubleTest::StaticClass(); }
+  void InitDefaults() override;
+  bool ChangeConfirm(Byte Kind, bool AskDate) override;
+  void AfterSave() override;
+
+  void FormCreate(TObject* Sender);
+  void Define();
+};
+
+}  // namespace dizo::test
