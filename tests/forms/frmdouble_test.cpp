@@ -177,6 +177,27 @@ TEST_F(DoubleWindowTest, ANewDocumentWithTwoLinesIsSavedInOneUpdateAndReadBack) 
   }
 }
 
+TEST_F(DoubleWindowTest, ANumberTheServerChangedIsShownAndTheHeadReopensOnIt) {
+  TDoubleWindowPtr w = Open();
+  TdmDoubleTest* dm = w->TestDm();
+  // The number is taken: the server numbers the document by its date.
+  EnterDocument(*w, 2, "20240105001");
+  dm->AutoKeyField = "TA002";
+  dm->AutoKeyFlag = true;
+  dm->cdsMain->FieldByName("TA009")->SetAsString("20240105");
+  ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
+  EXPECT_EQ(w->NumberBeforeSave, "20240105001");
+  ASSERT_FALSE(w->AssignedNumber.empty());
+  EXPECT_NE(w->AssignedNumber, "20240105001");
+  const AnsiString label = dm->cdsMain->FieldByName("TA002")->DisplayLabel();
+  EXPECT_TRUE(SawMessage(("I000006 " + label + "|" + w->AssignedNumber).c_str())) << ::testing::PrintToString(Messages());
+  ASSERT_EQ(dm->cdsMain->RecordCount(), 1);
+  EXPECT_EQ(dm->cdsMain->FieldByName("TA002")->AsString(), w->AssignedNumber);
+  EXPECT_EQ(dm->cdsBody1->RecordCount(), 2);
+  EXPECT_EQ(w->LastCondition, "BOMTA.TA001='EC01' and BOMTA.TA002='" + w->AssignedNumber + "' ");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTB WHERE TB002='" + w->AssignedNumber + "'"), "2");
+}
+
 TEST_F(DoubleWindowTest, EmptyBodyRules) {
   const struct {
     Byte Rule;
