@@ -214,8 +214,11 @@ void TfrmDouble::Define() {
   ImgConfirm->SetBounds(0, 0, 49, 48);
   ImgConfirm->Transparent = true;
 
-  // Below the head pages: the splitter, the body pages with their grid, and
-  // the hidden foot panel.
+  // The head pages on top (program windows give them their height), below
+  // them the splitter, the body pages with their grid, and the hidden foot
+  // panel.
+  pgHead->SetAlign(alTop);
+  pgHead->SetHeight(DefaultHeadPageHeight);
   pnlFoot = Make<TPanel>(this, "pnlFoot");
   pnlFoot->SetParent(this);
   pnlFoot->SetAlign(alBottom);
@@ -239,7 +242,9 @@ void TfrmDouble::Define() {
   gdBody1 = Make<TFDBGrid>(this, "gdBody1");
   gdBody1->SetParent(tbsBody1);
   gdBody1->SetAlign(alClient);
-  gdBody1->SetFixedCols(1);
+  // The indicator is the one fixed column: a fixed data column could not be
+  // entered, and the body's first field must be.
+  gdBody1->SetFixedCols(0);
   gdBody1->SetColor(TColor(15532027));
   gdBody1->KeyOptions = TwwDBGridKeyOptions{dgEnterToTab};
   gdBody1->SetOptions(TDBGridOptions{dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines,

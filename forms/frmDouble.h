@@ -42,6 +42,9 @@ inline constexpr unsigned WM_OPENF4WINDOW = vcl::WM_USER + 12;
 inline constexpr const char* DoubleSaveLogPrefix = "DoubleCF-876 :";
 inline constexpr const char* CloneBodyErrorText = "Copy Body Clone Error!!";
 inline constexpr int TitleControlCount = 5;
+// The head pages' height while the body is shown, unless the program
+// window's definition sets another.
+inline constexpr int DefaultHeadPageHeight = 180;
 
 // Whether a confirm value locks a document: "Y", "U" or "V".
 bool IsConfirmLockValue(const vcl::Variant& Value);

@@ -416,8 +416,15 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
 void TCustomForm::FocusControl(TWinControl* control) {
   if (control == activeControl_) return;
   TWinControl* old = activeControl_;
+  // As on the platform, a control is not left while the focus moves into
+  // one of its children (a grid's in-place editor), nor entered again when
+  // the focus comes back to it from one.
+  const bool intoChild = old != nullptr && control != nullptr && ControlExists(old) && old != control &&
+                         old->ContainsControl(control);
+  const bool backFromChild = old != nullptr && control != nullptr && ControlExists(old) && old != control &&
+                             control->ContainsControl(old);
   // OnExit may refuse the move by raising; the focus then stays.
-  if (old != nullptr && ControlExists(old)) {
+  if (old != nullptr && ControlExists(old) && !intoChild) {
     focusing_ = control;
     try {
       old->Perform(CM_EXIT);
@@ -431,7 +438,7 @@ void TCustomForm::FocusControl(TWinControl* control) {
   activeControl_ = control;
   if (old != nullptr && ControlExists(old)) old->Invalidate();
   if (control != nullptr) {
-    control->Perform(CM_ENTER);
+    if (!backFromChild) control->Perform(CM_ENTER);
     if (ControlExists(control)) {
       control->Invalidate();
       if (control->Peer() != nullptr && !control->Peer()->Syncing()) control->Peer()->SetFocus();

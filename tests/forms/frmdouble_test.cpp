@@ -190,7 +190,8 @@ TEST_F(DoubleWindowTest, ANumberTheServerChangedIsShownAndTheHeadReopensOnIt) {
   ASSERT_FALSE(w->AssignedNumber.empty());
   EXPECT_NE(w->AssignedNumber, "20240105001");
   const AnsiString label = dm->cdsMain->FieldByName("TA002")->DisplayLabel();
-  EXPECT_TRUE(SawMessage(("I000006 " + label + "|" + w->AssignedNumber).c_str())) << ::testing::PrintToString(Messages());
+  EXPECT_TRUE(SawMessage(("I000006 " + label + "|" + w->AssignedNumber).c_str()))
+      << ::testing::PrintToString(Messages());
   ASSERT_EQ(dm->cdsMain->RecordCount(), 1);
   EXPECT_EQ(dm->cdsMain->FieldByName("TA002")->AsString(), w->AssignedNumber);
   EXPECT_EQ(dm->cdsBody1->RecordCount(), 2);
@@ -336,7 +337,11 @@ TEST_F(DoubleWindowTest, CtrlDeleteRemovesALineWithItsComponentLines) {
   TDoubleWindowPtr w = Open();
   TdmDoubleTest* dm = w->TestDm();
   TDataSet* body = dm->cdsBody1;
-  ASSERT_TRUE(dm->cdsMain->Locate("TA007", Variant(AnsiString("N")), {}));
+  // An unconfirmed document with more than one line.
+  TDataSet* head = dm->cdsMain;
+  for (head->First(); !head->Eof(); head->Next())
+    if (head->FieldByName("TA007")->AsString() == "N" && body->RecordCount() > 1) break;
+  ASSERT_FALSE(head->Eof());
   ASSERT_TRUE(w->EditRecord());
   body->First();
   while (!body->Eof() && dm->cdsFoot->IsEmpty()) body->Next();
@@ -353,7 +358,7 @@ TEST_F(DoubleWindowTest, CtrlDeleteRemovesALineWithItsComponentLines) {
   }
   EXPECT_TRUE(SawMessage("C000005"));
   EXPECT_EQ(body->RecordCount(), lines - 1);
-  ASSERT_TRUE(w->SaveRecord());
+  ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
   const AnsiString docNo = dm->cdsMain->FieldByName("TA002")->AsString();
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTB WHERE TB002='" + docNo + "' AND TB003='" + line + "'"), "0");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTC WHERE TC002='" + docNo + "' AND TC003='" + line + "'"), "0");
@@ -397,6 +402,42 @@ TEST_F(DoubleWindowTest, EnteringAnEmptyBodyWhileEditingInsertsALine) {
   w->gdBody1Enter(w->gdBody1);
   EXPECT_EQ(body->State(), dsInsert);
   EXPECT_EQ(body->FieldByName("TB003")->AsString(), "0001");
+}
+
+TEST_F(DoubleWindowTest, EnterFromTheLastHeadFieldReachesTheBodysFirstColumnAndTypingFillsTheLines) {
+  TDoubleWindowPtr w = Open();
+  w->Show();
+  EnterDocument(*w, 0);
+  TDataSet* body = w->TestDm()->cdsBody1;
+  w->edtReason->SetFocus();
+  ASSERT_EQ(w->ActiveControl(), w->edtReason);
+  SendKey(w.get(), VK_RETURN);
+  EXPECT_EQ(w->ActiveControl(), w->gdBody1);
+  EXPECT_EQ(w->pgBody->ActivePage(), w->tbsBody1);
+  ASSERT_NE(w->gdBody1->SelectedField(), nullptr);
+  EXPECT_EQ(w->gdBody1->SelectedField()->FieldName, "TB004");
+  EXPECT_EQ(body->State(), dsInsert);
+  SendText(w.get(), "P01");
+  SendKey(w.get(), VK_TAB);
+  SendText(w.get(), "screw");
+  SendKey(w.get(), VK_TAB);
+  SendKey(w.get(), VK_TAB);
+  SendKey(w.get(), VK_TAB);
+  SendText(w.get(), "P02");
+  SendKey(w.get(), VK_TAB);
+  EXPECT_EQ(body->RecordCount(), 2);
+  body->First();
+  EXPECT_EQ(body->FieldByName("TB004")->AsString(), "P01");
+  EXPECT_EQ(body->FieldByName("TB011")->AsString(), "screw");
+  EXPECT_EQ(body->FieldByName("TB003")->AsString(), "0001");
+  body->Next();
+  EXPECT_EQ(body->FieldByName("TB004")->AsString(), "P02");
+  EXPECT_EQ(body->FieldByName("TB003")->AsString(), "0002");
+  // Enter inside the grid does nothing of the form's.
+  const int lines = body->RecordCount();
+  SendKey(w.get(), VK_RETURN);
+  EXPECT_EQ(w->ActiveControl(), w->gdBody1);
+  EXPECT_EQ(body->RecordCount(), lines);
 }
 
 TEST_F(DoubleWindowTest, TheBodyKeysAreRequiredBeforeALineIsPosted) {

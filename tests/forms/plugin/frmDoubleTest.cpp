@@ -55,6 +55,7 @@ void TfrmDoubleTest::Define() {
   SetCaption("工程变更单录入作业");
   SetClientWidth(760);
   SetClientHeight(520);
+  pgHead->SetHeight(150);
   lblDocType = Make<TLabel>(this, tbsHead1, "lblDocType", "单别", 12, 15, 60, 16);
   edtDocType = Make<TDBEdit>(this, tbsHead1, "edtDocType", "", 80, 12, 60, 22);
   edtDocType->SetDataField("TA001");
@@ -84,8 +85,25 @@ void TfrmDoubleTest::FormCreate(TObject* Sender) {
 void TfrmDoubleTest::InitDefaults() {
   TfrmDouble::InitDefaults();
   SetConfirmField("TA007");
+  KeyCombo = edtDocType;
   SetConfirmDateField("TA003");
   BodyTitleFields = "TB004,TB011";
+}
+
+void TfrmDoubleTest::InitControls() {
+  TfrmDouble::InitControls();
+  // The body's columns, titled in the interface's language: item, name,
+  // quantity, line number.
+  const struct {
+    const char *Field, *Width, *Key, *Title;
+  } columns[] = {{"TB004", "16", "sItem", "品号"},
+                 {"TB011", "20", "sItemName", "品名"},
+                 {"TB008", "10", "sQuantity", "数量"},
+                 {"TB003", "6", "sLine", "序号"}};
+  gdBody1->Selected()->Clear();
+  for (const auto& c : columns)
+    gdBody1->Selected()->Add(AnsiString(c.Field) + "\t" + c.Width + "\t" +
+                             GetLangMessage("TfrmDoubleTest", c.Key, c.Title));
 }
 
 bool TfrmDoubleTest::ChangeConfirm(Byte Kind, bool AskDate) {

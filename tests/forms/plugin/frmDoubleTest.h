@@ -34,6 +34,7 @@ class TfrmDoubleTest : public TfrmDouble {
   TdmDoubleTest* TestDm() const { return static_cast<TdmDoubleTest*>(DataModule); }
   vcl::TClass DataModuleClass() override { return TdmDoubleTest::StaticClass(); }
   void InitDefaults() override;
+  void InitControls() override;
   bool ChangeConfirm(Byte Kind, bool AskDate) override;
   void AfterSave() override;
 

@@ -1,0 +1,8 @@
+// The master-detail test program's start-up: its window is the library's
+// main form class.
+#include "host/MTCtrller.h"
+#include "tests/forms/plugin/frmDoubleTest.h"
+
+namespace {
+const bool registered = (dizo::frmRadicalClass = dizo::test::TfrmDoubleTest::StaticClass(), true);
+}
