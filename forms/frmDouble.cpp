@@ -239,6 +239,7 @@ void TfrmDouble::Define() {
   tbsBody1 = Make<TTabSheet>(this, "tbsBody1");
   tbsBody1->SetPageControl(pgBody);
   tbsBody1->SetTabVisible(false);
+  pgBody->SetActivePage(tbsBody1);
   gdBody1 = Make<TFDBGrid>(this, "gdBody1");
   gdBody1->SetParent(tbsBody1);
   gdBody1->SetAlign(alClient);

@@ -251,6 +251,9 @@ class TfrmDouble : public TfrmSingle {
   void CreateBodyUDFEditors();
   void PrepareBodyCombos();
   void LoadLinkColumns();
+  // Whether the field's name is one of the link columns (whole names,
+  // without regard to case).
+  bool IsLinkColumn(const AnsiString& FieldName) const;
   // The body's own key fields (the body key list after the head keys).
   AnsiString BodyOwnKeyFields();
   Variant GetBodyKeyValues();
@@ -308,7 +311,6 @@ class TfrmDouble : public TfrmSingle {
   void FinishSave(bool Inserting, bool AutoNumber, bool NumberChanged);
   void SetOKEnabled(bool Enabled);
   void ShowBodyPage();
-  bool IsLinkColumn(const AnsiString& FieldName) const;
   void CloneBodyOrRaise();
   void RefreshAfterQuery(bool ReopenBody);
   void WriteBodyUDFValue(TUDFField* Rule, bool& Reported);

@@ -8,6 +8,7 @@
 #include "kernel/UDFFields.h"
 #include "platform/db/FieldDefs.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/Keys.h"
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmDoubleTest.h"
@@ -90,6 +91,14 @@ TEST_F(KeyConditions, OnwardConditionsByDialect) {
 
 // --- The window
 
+// Every pixel of a picture, row by row.
+std::vector<TColor> PixelsOf(TBitmap& Bitmap) {
+  std::vector<TColor> out;
+  for (int y = 0; y < Bitmap.Height(); ++y)
+    for (int x = 0; x < Bitmap.Width(); ++x) out.push_back(Bitmap.Canvas()->Pixels(x, y));
+  return out;
+}
+
 struct TDoubleWindowDeleter {
   void operator()(TCustomForm* form) const {
     if (form != nullptr) form->Free();
@@ -103,6 +112,7 @@ class DoubleWindowTest : public ::testing::Test {
   TScriptedModalDriver& driver = world.env.driver;
 
   void SetUp() override {
+    SetResourceFolder(FORMS_RESOURCES_DIR);
     for (const char* m : {"E000003", "E000007", "E000008", "E000009", "E000032", "W100079", "C000005"})
       world.env.host->Messages[m] = AnsiString(m) + " %s";
     world.env.host->Messages["I000006"] = "I000006 %s|%s";
@@ -197,6 +207,67 @@ TEST_F(DoubleWindowTest, ANumberTheServerChangedIsShownAndTheHeadReopensOnIt) {
   EXPECT_EQ(dm->cdsBody1->RecordCount(), 2);
   EXPECT_EQ(w->LastCondition, "BOMTA.TA001='EC01' and BOMTA.TA002='" + w->AssignedNumber + "' ");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTB WHERE TB002='" + w->AssignedNumber + "'"), "2");
+}
+
+// A query dialog that answers a fixed condition.
+class TFixedQueryDialog : public IQueryDialog {
+ public:
+  explicit TFixedQueryDialog(TComponent* Owner) : component_(new TComponent(Owner)) {}
+  AnsiString Where, Order;
+  TDataSet* Body = nullptr;
+  void Prepare(TDataSet*, const AnsiString&, const AnsiString&, const AnsiString&, bool) override {}
+  void PrepareBody(TDataSet* DataSet, const AnsiString&, const AnsiString&, const AnsiString&,
+                   const AnsiString&) override {
+    Body = DataSet;
+  }
+  void SetTopRows(int) override {}
+  int GetTopRows() override { return 0; }
+  bool Execute(AnsiString& W, AnsiString& O) override {
+    W = Where;
+    O = Order;
+    return true;
+  }
+  void GetCondition(AnsiString& W, AnsiString& O) override {
+    W = Where;
+    O = Order;
+  }
+  void GetWhereText(AnsiString& W) override { W = Where; }
+  AnsiString LastOrderBy() const override { return Order; }
+  bool ApplyScheme(int, const AnsiString&) override { return false; }
+  TComponent* Component() override { return component_; }
+
+ private:
+  TComponent* component_;
+};
+
+TEST_F(DoubleWindowTest, RequeryingOnwardKeepsTheQueryConditionApart) {
+  std::vector<std::unique_ptr<TFixedQueryDialog>> dialogs;
+  RegisterQueryDialogFactory([&](TComponent* Owner) {
+    dialogs.push_back(std::make_unique<TFixedQueryDialog>(Owner));
+    dialogs.back()->Where = "BOMTA.TA005 <> 'x' OR 1=1";
+    dialogs.back()->Order = "TA001,TA002";
+    return dialogs.back().get();
+  });
+  TDoubleWindowPtr w = Open();
+  RegisterQueryDialogFactory({});
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0]->Body, w->TestDm()->cdsBody1);
+  TDataSet* head = w->TestDm()->cdsMain;
+  ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"EC01", "20240111001"}), {}));
+  ASSERT_TRUE(w->ExactRequery);
+  w->Requery();
+  EXPECT_NE(w->LastCondition.find("and (BOMTA.TA005 <> 'x' OR 1=1)"), AnsiString::npos) << w->LastCondition;
+  ASSERT_GT(head->RecordCount(), 1);
+  for (head->First(); !head->Eof(); head->Next()) {
+    EXPECT_EQ(head->FieldByName("TA001")->AsString(), "EC01");
+    EXPECT_GE(head->FieldByName("TA002")->AsString(), AnsiString("20240111001"));
+  }
+  // Under SQL type 1 the joined keys are RPAD expressions.
+  w->SqlType = 1;
+  head->First();
+  w->Requery();
+  EXPECT_NE(w->LastCondition.find("RPAD(BOMTA.TA001,4,' ')||RPAD(BOMTA.TA002,11,' ')>="), AnsiString::npos)
+      << w->LastCondition;
 }
 
 TEST_F(DoubleWindowTest, EmptyBodyRules) {
@@ -438,6 +509,98 @@ TEST_F(DoubleWindowTest, EnterFromTheLastHeadFieldReachesTheBodysFirstColumnAndT
   SendKey(w.get(), VK_RETURN);
   EXPECT_EQ(w->ActiveControl(), w->gdBody1);
   EXPECT_EQ(body->RecordCount(), lines);
+}
+
+TEST_F(DoubleWindowTest, LinkColumnsOfTheBodyShowTheirHintAndFollowWithCtrl) {
+  world.env.db->Exec(
+      "INSERT INTO ADMMR (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, FLAG, MR001, MR002, MR004, MR005, MR006) "
+      "VALUES ('01', 'admin', 'G01', '20240301', 1, 'DIZO27', '0001', 'TB004', 'TB104', 'INVI02')");
+  TDoubleWindowPtr w = Open();
+  w->Show();
+  // Whole names, each once, in any case.
+  EXPECT_TRUE(w->IsLinkColumn("TB004"));
+  EXPECT_TRUE(w->IsLinkColumn("tb104"));
+  EXPECT_FALSE(w->IsLinkColumn("TB00"));
+  EXPECT_FALSE(w->IsLinkColumn("B004"));
+  EXPECT_EQ(Pos("TB004", w->LinkColumns), w->LinkColumns.rfind("TB004") + 1);
+  w->pgHead->SetActivePage(w->tbsHead1);
+  w->pgHeadChange(w->pgHead);
+  TFDBGrid* grid = w->gdBody1;
+  ASSERT_FALSE(w->TestDm()->cdsBody1->IsEmpty());
+  const TRect item = grid->CellRect(grid->DataColumnToGrid(0), grid->TitleOffset());
+  const TRect name = grid->CellRect(grid->DataColumnToGrid(1), grid->TitleOffset());
+  const struct {
+    TRect Cell;
+    TShiftState Shift;
+    bool Hint, Armed;
+    TCursor Cursor;
+  } cases[] = {{item, TShiftState{}, true, false, crDefault},
+               {item, TShiftState{ssCtrl}, true, true, crHandPoint},
+               {name, TShiftState{ssCtrl}, false, false, crDefault}};
+  for (const auto& c : cases) {
+    w->gdBody1MouseMove(grid, c.Shift, (c.Cell.Left + c.Cell.Right) / 2, (c.Cell.Top + c.Cell.Bottom) / 2);
+    EXPECT_EQ(!grid->Hint().empty(), c.Hint);
+    if (c.Hint) {
+      EXPECT_EQ(grid->Hint(), "按住CTRL并单击鼠标以跟踪链接");
+    }
+    EXPECT_EQ(w->LinkArmed, c.Armed);
+    EXPECT_EQ(grid->Cursor(), c.Cursor);
+  }
+  // Armed, a click follows the link once.
+  w->gdBody1MouseMove(grid, TShiftState{ssCtrl}, (item.Left + item.Right) / 2, (item.Top + item.Bottom) / 2);
+  w->gdBody1MouseDown(grid, mbLeft, TShiftState{ssCtrl}, 0, 0);
+  w->gdBody1MouseDown(grid, mbLeft, TShiftState{ssCtrl}, 0, 0);
+  EXPECT_EQ(w->Calls, std::vector<AnsiString>{"FollowLink gdBody1 cdsBody1"});
+  // The link columns' cells are blue and underlined in browse state only.
+  TFont font;
+  TBrush brush;
+  w->gdBody1CalcCellColors(grid, w->TestDm()->cdsBody1->FieldByName("TB004"), {}, false, &font, &brush);
+  EXPECT_EQ(font.Color(), TColor(0x00FF0000));
+  EXPECT_TRUE(font.Style().Contains(fsUnderline));
+  w->gdBody1CalcCellColors(grid, w->TestDm()->cdsBody1->FieldByName("TB011"), {}, false, &font, &brush);
+  EXPECT_EQ(font.Color(), clBlack);
+  EXPECT_FALSE(font.Style().Contains(fsUnderline));
+}
+
+TEST_F(DoubleWindowTest, UserDefinedBodyFieldsAreLabelledAndHidden) {
+  TDoubleWindowPtr w = Open();
+  TDataSet* body = w->TestDm()->cdsBody1;
+  // UDF01 has its label in the data dictionary; the others count from 1.
+  EXPECT_EQ(body->FieldByName("UDF01")->DisplayLabel(), "图纸版本");
+  EXPECT_EQ(body->FieldByName("UDF02")->DisplayLabel(), "自定义项1");
+  EXPECT_EQ(body->FieldByName("UDF03")->DisplayLabel(), "自定义项2");
+  EXPECT_FALSE(body->FieldByName("UDF02")->Visible);
+}
+
+TEST_F(DoubleWindowTest, TheStampsFollowTheInterfaceLanguage) {
+  for (const char* codePage : {"936", "437"}) {
+    SCOPED_TRACE(codePage);
+    world.WriteClientIni(codePage);
+    TDoubleWindowPtr w = Open();
+    const AnsiString suffix = AnsiString(codePage) == "437" ? "_ENG" : "";
+    const struct {
+      TBitmap* Stamp;
+      const char* Name;
+    } stamps[] = {
+        {w->StampConfirmed, "CONFIRM"}, {w->StampInvalid, "INVALID"}, {w->StampNotApproved, "NOGOOD"}};
+    for (const auto& s : stamps) {
+      TBitmap expected;
+      expected.LoadFromFile(AnsiString(FORMS_RESOURCES_DIR) + s.Name + suffix + ".bmp");
+      TBitmap other;
+      other.LoadFromFile(AnsiString(FORMS_RESOURCES_DIR) + s.Name + (suffix.empty() ? "_ENG" : "") + ".bmp");
+      ASSERT_FALSE(s.Stamp->Empty()) << s.Name;
+      EXPECT_EQ(PixelsOf(*s.Stamp), PixelsOf(expected)) << s.Name;
+      EXPECT_NE(PixelsOf(*s.Stamp), PixelsOf(other)) << s.Name;
+    }
+    // A confirmed document shows its stamp; an unconfirmed one none.
+    TDataSet* head = w->TestDm()->cdsMain;
+    ASSERT_TRUE(head->Locate("TA007", Variant(AnsiString("Y")), {}));
+    w->UpdateConfirmState();
+    EXPECT_EQ(PixelsOf(*w->ImgConfirm->Picture()->Bitmap()), PixelsOf(*w->StampConfirmed));
+    ASSERT_TRUE(head->Locate("TA007", Variant(AnsiString("N")), {}));
+    w->UpdateConfirmState();
+    EXPECT_EQ(w->ImgConfirm->Picture()->Graphic(), nullptr);
+  }
 }
 
 TEST_F(DoubleWindowTest, TheBodyKeysAreRequiredBeforeALineIsPosted) {

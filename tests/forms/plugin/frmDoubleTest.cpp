@@ -113,4 +113,8 @@ bool TfrmDoubleTest::ChangeConfirm(Byte Kind, bool AskDate) {
 
 void TfrmDoubleTest::AfterSave() { Calls.push_back("AfterSave"); }
 
+void TfrmDoubleTest::FollowLink(TComponent* Grid, TDataSet* DataSet) {
+  Calls.push_back("FollowLink " + Grid->Name() + " " + DataSet->Name());
+}
+
 }  // namespace dizo::test

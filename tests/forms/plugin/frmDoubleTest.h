@@ -37,6 +37,7 @@ class TfrmDoubleTest : public TfrmDouble {
   void InitControls() override;
   bool ChangeConfirm(Byte Kind, bool AskDate) override;
   void AfterSave() override;
+  void FollowLink(vcl::TComponent* Grid, vcl::TDataSet* DataSet) override;
 
   void FormCreate(TObject* Sender);
   void Define();
