@@ -143,7 +143,8 @@ void TfrmDouble::Define() {
   OnKeyPress = TKeyPressEvent(this, &TfrmDouble::FormKeyPress);
 
   Status->Panels(0).Text = "浏览";
-  Status->Panels(0).Width = 40;
+  // Wide enough for the English state words as well.
+  Status->Panels(0).Width = 56;
   Status->Panels(1).Width = 280;
   Status->Panels(2).Text = "单据笔数";
   Status->Panels(2).Width = 60;
