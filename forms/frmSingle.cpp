@@ -461,7 +461,8 @@ void TfrmSingle::OpenQuery(const AnsiString& Condition, const AnsiString& Order)
     SetEditState(0);
   } catch (const Exception& e) {
     ShowErrorDialog(ConvertToUI(e.Message));
-    Broker->MsgBox("W", "000001", {});
+    // The browse page follows whatever the answer.
+    Broker->MsgBox("W", "000001", {}, false);
   }
   ShowBrowsePage();
 }
