@@ -334,8 +334,10 @@ void TfrmSingle::FormShow(TObject* Sender) {
   if (HostConditionOpened) {
     if (auto* dm = As<TdmSingle>(DataModule)) dm->RefreshRowColor();
   }
-  ColorButton->SetHint(ConvertToUI(AnsiString("颜色筛选")));
-  CalcButton->SetHint(ConvertToUI(AnsiString("计算器")));
+  // The built-in texts go through the interface conversion; a package's
+  // texts are in the interface's code page already.
+  ColorButton->SetHint(GetLangMessage("TfrmSingle", "sColorFilter", "颜色筛选"));
+  CalcButton->SetHint(GetLangMessage("TfrmSingle", "sCalculator", "计算器"));
   if (CloseAfterShow) Close();
 }
 

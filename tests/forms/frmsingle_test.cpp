@@ -7,6 +7,7 @@
 
 #include "host/MTCtrller.h"
 #include "kernel/knlLog.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -607,6 +608,39 @@ TEST_F(SingleTest, TitleClicksSortTheHeadAndShowTheDirection) {
     TwwTitleImageAttributes other;
     w->gdHeadCalcTitleImage(w->gdHead, head->FieldByName("TA002"), other);
     EXPECT_EQ(other.ImageIndex, -1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Language packages
+
+TEST(SinglePackages, EachLanguageGivesThePagesMenusAndHintsTheirTexts) {
+  struct TCase {
+    const char* CodePage;
+    const char8_t* Browse;      // tbsBrowse's caption
+    const char8_t* Calculator;  // the run-time button's hint
+    const char8_t* Ok;
+    int ByteCodePage;
+  };
+  const TCase cases[] = {
+      {"936", u8"信息浏览", u8"计算器", u8"确定", 936},
+      {"950", u8"資訊瀏覽", u8"計算器", u8"確定", 950},
+      {"437", u8"Browse", u8"Calculator", u8"OK", 936},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.CodePage);
+    TFormsWorld world(c.CodePage);
+    TSingleWindowPtr w(static_cast<TfrmSingleTest*>(CreateForm(TfrmSingleTest::StaticClass(), nullptr)));
+    w->SetProgramFile(kPluginFile);
+    w->Broker->WorkManager = OleObject(world.env.host);
+    ASSERT_TRUE(w->Initialize(TFormsWorld::HostParams()));
+    w->Show();
+    auto utf8 = [&](const AnsiString& text) { return AnsiToUtf8(text, c.ByteCodePage); };
+    auto text = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+    EXPECT_EQ(utf8(w->tbsBrowse->Caption()), text(c.Browse));
+    EXPECT_EQ(utf8(w->CalcButton->Hint()), text(c.Calculator));
+    EXPECT_EQ(utf8(w->miOK->Caption()), text(c.Ok));
+    EXPECT_NE(w->tbsHead2->Caption(), "");
   }
 }
 
