@@ -1,5 +1,7 @@
 #include "forms/frmSingle.h"
 
+#include <algorithm>
+
 #include "datamodules/dmSingle.h"
 #include "forms/SingleImages.h"
 #include "kernel/knlDates.h"
@@ -213,7 +215,6 @@ void TfrmSingle::FormCreate(TObject* Sender) {
   // user-defined and browse pages, which stay last.
   tbsUDF->SetPageIndex(pgHead->PageCount() - 1);
   tbsBrowse->SetPageIndex(pgHead->PageCount() - 1);
-  // The run-time buttons stand after ToolButton6.
   const int left = ToolButton6->Left() + ToolButton6->Width();
   ColorButton = MakeControl<TToolButton>(this, ToolBar1, "ColorButton");
   ColorButton->Style = tbsDropDown;
@@ -224,6 +225,7 @@ void TfrmSingle::FormCreate(TObject* Sender) {
   CalcButton = MakeControl<TToolButton>(this, ToolBar1, "CalcButton");
   CalcButton->SetHint("计算器");
   CalcButton->SetBounds(left, 0, 25, 25);
+  PlaceToolButtons();
   CalcButton->OnClick = TNotifyEvent(this, &TfrmSingle::miCaclClick);
   if (auto* dm = As<TdmBase>(DataModule)) gdHead->SetDataSource(dm->dsMain);
   gdHead->SetTitleImageList(imgSingle);
@@ -237,7 +239,24 @@ void TfrmSingle::FormCreate(TObject* Sender) {
   }
   CalcButton->ImageIndex = oldCount + CalculatorImage;
   ColorButton->ImageIndex = oldCount + ColorFilterImage;
+  btnOK->ImageIndex = oldCount + SaveImage;
+  btnCancel->ImageIndex = oldCount + CancelImage;
   ArrangeToolButtons(ToolBar1);
+}
+
+// Save and cancel follow delete, the run-time buttons ToolButton6: the tool
+// bar lays its buttons out in the order of its controls.
+void TfrmSingle::PlaceToolButtons() {
+  TControl* added[] = {btnOK, btnCancel, ColorButton, CalcButton};
+  std::vector<TControl*> order;
+  for (int i = 0; i < ToolBar1->ControlCount(); ++i) {
+    TControl* c = ToolBar1->Controls(i);
+    if (std::find(std::begin(added), std::end(added), c) != std::end(added)) continue;
+    order.push_back(c);
+    if (c == btnDelete) order.insert(order.end(), {btnOK, btnCancel});
+    if (c == ToolButton6) order.insert(order.end(), {ColorButton, CalcButton});
+  }
+  for (TControl* c : order) c->BringToFront();
 }
 
 void TfrmSingle::FormDestroy(TObject* Sender) {

@@ -184,13 +184,13 @@ TEST_F(SingleTest, EachHostModeRunsFromTheControllerThroughTheWindow) {
     if (expect == "new") {
       EXPECT_EQ(head->State(), dsInsert);
       EXPECT_EQ(w->Status->Panels(0).Text, "新增");
-      EXPECT_EQ(w->ActiveControl(), w->edtDocType);
+      EXPECT_EQ(w->ActiveControl(), w->edTA001);
       EXPECT_EQ(w->pgHead->ActivePage(), w->tbsHead1);
     } else if (expect == "one") {
       EXPECT_EQ(head->State(), dsEdit);
       EXPECT_EQ(head->RecordCount(), 1);
       EXPECT_EQ(head->FieldByName("TA002")->AsString(), "20240105001");
-      EXPECT_EQ(w->ActiveControl(), w->edtReason);
+      EXPECT_EQ(w->ActiveControl(), w->edTA005);
     } else if (expect == "print") {
       EXPECT_EQ(w->Calls, std::vector<AnsiString>{"print"});
       EXPECT_FALSE(w->PrintPreview);
@@ -205,7 +205,7 @@ TEST_F(SingleTest, EachHostModeRunsFromTheControllerThroughTheWindow) {
       EXPECT_EQ(Pos("TA002", w->RequiredFields()), 0) << w->RequiredFields();
       const size_t asked = world.env.host->F2Window->Calls.size();
       Word key = VK_F11;
-      w->OpenF11Window(key, w->edtReason);
+      w->OpenF11Window(key, w->edTA005);
       EXPECT_EQ(world.env.host->F2Window->Calls.size(), asked);
     }
     EXPECT_TRUE(w->HostCondition.empty());
@@ -327,6 +327,36 @@ TEST_F(SingleTest, ARefusedSaveShowsE000008AndKeepsTheRecordEditable) {
   EXPECT_EQ(StoredRows("TA005='重复的单号'"), 0u);
 }
 
+// The head's keys are checked before the list of required fields.
+TEST_F(SingleTest, ABlankHeadKeyIsReportedBeforeTheRequiredFields) {
+  world.env.host->Messages["E000003"] = "%s不可空白";
+  TSingleWindowPtr w = Open();
+  w->Show();
+  ASSERT_NE(Pos("TA004", w->RequiredFields()), 0) << w->RequiredFields();
+  const AnsiString required = w->RequiredFields();
+  ASSERT_TRUE(w->AddRecord(true));
+  TClientDataSet* head = w->Dm()->cdsMain;
+  head->FieldByName("TA005")->SetAsString("没有单别");
+  head->FieldByName("TA001")->OnChange = TFieldNotifyEvent();  // no numbering here
+  const struct {
+    const char* Fill;   // field filled before the check
+    const char* Blank;  // the field the message names
+  } steps[] = {{"", "TA001"}, {"TA001", "TA002"}, {"TA002", "TA004"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Blank);
+    if (*step.Fill != 0)
+      head->FieldByName(step.Fill)->SetAsString(AnsiString(step.Fill) == "TA001" ? "EC02" : "M9999");
+    const size_t before = Messages().size();
+    EXPECT_FALSE(w->CheckRequired(head));
+    ASSERT_EQ(Messages().size(), before + 1);
+    EXPECT_NE(Messages().back().Text.find(head->FieldByName(step.Blank)->DisplayLabel()), std::string::npos)
+        << Messages().back().Text;
+    EXPECT_EQ(w->RequiredFields(), required);
+  }
+  head->FieldByName("TA004")->SetAsString("0");
+  EXPECT_TRUE(w->CheckRequired(head));
+}
+
 TEST_F(SingleTest, NextDocNoSendsTheDocumentDateAsYearMonthDayInEveryLayout) {
   for (const int layout : {1, 2, 3}) {
     SCOPED_TRACE(layout);
@@ -416,12 +446,12 @@ TEST_F(SingleTest, EnterMovesOnFromAPagesLastControlAndSavesOnTheLastOne) {
   TSingleWindowPtr w = Open();
   w->Show();
   ASSERT_EQ(w->PageLastControls->Count(), 2);
-  EXPECT_EQ(w->PageLastControls->Get(0), "edtReason");
+  EXPECT_EQ(w->PageLastControls->Get(0), "edTA005");
   ASSERT_NE(w->LastEntryControl, nullptr);
   EXPECT_EQ(w->LastEntryControl->Name(), w->PageLastControls->Get(1));
   ASSERT_TRUE(w->AddRecord(true));
   EnterHead(*w, "EC01", "20240131", "回车保存");
-  w->edtReason->SetFocus();
+  w->edTA005->SetFocus();
   SendKey(w.get(), VK_RETURN);
   EXPECT_EQ(w->pgHead->ActivePage(), w->tbsHead2);
   EXPECT_EQ(w->Dm()->cdsMain->State(), dsInsert);
@@ -449,11 +479,11 @@ TEST_F(SingleTest, ThePlusKeyOpensTheHostsCalculatorInANumberFieldOnly) {
   EXPECT_EQ(Pos("+", w->edtAmount->Text()), 0) << w->edtAmount->Text();
   // A text field takes the key as typed.
   w->pgHead->SetActivePage(w->tbsHead1);
-  w->edtReason->SetFocus();
-  w->edtReason->SetText("");
+  w->edTA005->SetFocus();
+  w->edTA005->SetText("");
   SendChar(w.get(), '+');
   EXPECT_EQ(driver.Records.size(), before + 1);
-  EXPECT_EQ(w->edtReason->Text(), "+");
+  EXPECT_EQ(w->edTA005->Text(), "+");
 }
 
 TEST_F(SingleTest, APercentFieldGetsTheCalculatorsResultTimesAHundred) {
@@ -573,11 +603,11 @@ TEST_F(SingleTest, RequiredAndKeyFieldsTakeTheirColours) {
   w->SetRequiredFields("cdsMain:TA005;cdsOther:TA006");
   w->edtRemark->SetColor(clWindow);
   w->MarkFieldColors();
-  EXPECT_EQ(w->edtReason->Color(), RequiredFieldColor);
-  EXPECT_EQ(w->edtDocType->Color(), KeyFieldColor);
-  EXPECT_EQ(w->edtDocNo->Color(), KeyFieldColor);
+  EXPECT_EQ(w->edTA005->Color(), RequiredFieldColor);
+  EXPECT_EQ(w->edTA001->Color(), KeyFieldColor);
+  EXPECT_EQ(w->edTA002->Color(), KeyFieldColor);
   EXPECT_EQ(w->edtRemark->Color(), clWindow);
-  EXPECT_EQ(w->edtDocDate->Color(), clWindow);
+  EXPECT_EQ(w->edTA003->Color(), clWindow);
 }
 
 TEST_F(SingleTest, TheFreePanelTakesTheWidthLessTheFixedPanels) {
