@@ -518,7 +518,9 @@ void TfrmSingle::LoadConditionMenu() {
         any = true;
       }
     } catch (const Exception& e) {
-      WriteAlertLog(HostConditionLogName, e.Message);
+      // The window works without its saved schemes; the failure is kept.
+      WriteAlertLog(Broker->ProgramID.empty() ? AnsiString("DIZO27C") : Broker->ProgramID,
+                    "LoadConditionMenu: " + e.Message);
     }
   }
   btnQuery->Style = any ? tbsDropDown : tbsButton;
@@ -632,9 +634,12 @@ void TfrmSingle::NextDocNo(AnsiString& Number) {
       date = FormatDateTime("yyyymmdd", field->AsDateTime());
     } else {
       date = Trim(field->AsString());
-      if (!IsValidDBDate(date) || date.empty()) date = FormatDateTime("yyyymmdd", Date());
     }
-    Broker->QueryMaxSeq(dm->cdsMain, dm->MainTable, dm->MainKeyFields, date, Number);
+    // A document without a valid date gets no number.
+    if (date.empty() || !IsValidDBDate(date))
+      Number.clear();
+    else
+      Broker->QueryMaxSeq(dm->cdsMain, dm->MainTable, dm->MainKeyFields, date, Number);
   } catch (const Exception&) {
     Number.clear();
   }

@@ -372,6 +372,19 @@ TEST_F(SingleTest, NextDocNoSendsTheDocumentDateAsYearMonthDayInEveryLayout) {
     EXPECT_EQ(VarToStr(call->Args[3]), "20240131");
     EXPECT_EQ(number, "20240131001");
   }
+  // A blank or invalid document date gets no number.
+  for (const char* date : {"", "20240231", "2024013"}) {
+    SCOPED_TRACE(date);
+    world.env.host->Messages["E000033"] = "取号失败";
+    TSingleWindowPtr w = Open();
+    ASSERT_TRUE(w->AddRecord(true));
+    w->Dm()->cdsMain->FieldByName("TA003")->SetAsString(date);
+    const size_t asked = world.env.host->Validator->Calls.size();
+    AnsiString number;
+    EXPECT_THROW(w->NextDocNo(number), EAbort);
+    EXPECT_TRUE(SawMessage("取号失败"));
+    EXPECT_EQ(world.env.host->Validator->Calls.size(), asked);
+  }
   // No date field: today.
   TSingleWindowPtr w = Open();
   w->Dm()->DocDateField = "";
