@@ -117,6 +117,14 @@ void TfrmRadicalTest::InitControls() {
   Calls.push_back("controls " + Caption());
 }
 
+bool TfrmRadicalTest::SaveRecord() {
+  SaveFailed = true;
+  if (!ApplyUpdatesWithLog(Dm()->cdsMain)) return false;
+  SaveFailed = false;
+  SetEditState(esBrowse);
+  return true;
+}
+
 void TfrmRadicalTest::btnReloadClick(TObject* Sender) {
   if (Dm()->cdsMain->Active()) {
     Dm()->cdsMain->Close();

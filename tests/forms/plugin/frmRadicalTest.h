@@ -42,6 +42,8 @@ class TfrmRadicalTest : public TfrmBase {
   void OpenF4Window(vcl::Word& Key, TWinControl* Control) override;
   void OpenF11Window(vcl::Word& Key, TWinControl* Control) override;
   void InitControls() override;
+  // Posts the head and sends it to the server; SaveFailed tells how it went.
+  bool SaveRecord() override;
   vcl::TClass DataModuleClass() override { return TdmRadicalTest::StaticClass(); }
 
   void FormCreate(TObject* Sender);
