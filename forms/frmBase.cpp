@@ -255,7 +255,7 @@ void TfrmBase::Define() {
   const struct {
     const char* Text;
     int Width;
-  } panels[] = {{"", 70}, {"", 220}, {"单据笔数", 70}, {"0/0", 90}, {"", 200}};
+  } panels[] = {{"", 70}, {"", 220}, {"单据笔数", 84}, {"0/0", 90}, {"", 200}};
   for (const auto& p : panels) {
     TStatusPanel& panel = Status->AddPanel();
     panel.Text = p.Text;
