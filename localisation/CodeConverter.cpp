@@ -79,6 +79,17 @@ TCodeConverter::TCodeConverter(TComponent* AOwner)
 #endif
 }
 
+TCodeConverter::~TCodeConverter() = default;
+
+void TCodeConverter::LoadCodePages() {
+  TZaradaIniC config;
+  sysCodePage_ = config.SysCodePage;
+  uiCodePage_ = config.UICodePage;
+  dbCodePage_ = config.DBCodePage;
+  uiMode_ = config.UIMode;
+  dataMode_ = config.DataMode;
+}
+
 #if EDITION == 50
 bool TCodeConverter::CanConvert() const { return !vcl::VarIsEmpty(object_) && !vcl::VarIsNull(object_); }
 
@@ -100,17 +111,6 @@ Variant ObjectValue(const vcl::OleObject& object, int mode, const Variant& value
 }  // namespace
 #else
 bool TCodeConverter::CanConvert() const { return translator_ != nullptr; }
-
-TCodeConverter::~TCodeConverter() = default;
-
-void TCodeConverter::LoadCodePages() {
-  TZaradaIniC config;
-  sysCodePage_ = config.SysCodePage;
-  uiCodePage_ = config.UICodePage;
-  dbCodePage_ = config.DBCodePage;
-  uiMode_ = config.UIMode;
-  dataMode_ = config.DataMode;
-}
 
 AnsiString TCodeConverter::BIG5ToGB(const AnsiString& S) {
   if (S.empty() || !translator_) return S;
