@@ -655,6 +655,98 @@ TEST_F(SingleTest, TitleClicksSortTheHeadAndShowTheDirection) {
 }
 
 // ---------------------------------------------------------------------------
+// Enabling, page rights and batch printing
+
+TEST_F(SingleTest, PrintSaveAndBatchCommandsFollowTheStateAndTheReportProgram) {
+  TSingleWindowPtr w = Open();
+  w->Show();
+  struct TCase {
+    const char* ReportProgram;
+    bool Edit;
+    bool Print, Ok, BatchSelect, BrowseTab;
+  };
+  const TCase cases[] = {
+      {"", false, false, false, false, true},
+      {"DIZR27", false, true, false, true, true},
+      {"DIZR27", true, false, true, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.ReportProgram) + (c.Edit ? " edit" : " browse"));
+    w->ReportProgram = c.ReportProgram;
+    if (c.Edit) {
+      ASSERT_TRUE(w->EditRecord());
+    }
+    w->UpdateActions();
+    EXPECT_EQ(w->btnPrint->Enabled(), c.Print);
+    EXPECT_EQ(w->miPrint->Enabled(), c.Print);
+    EXPECT_EQ(w->miBBPrint->Enabled(), c.Print);
+    EXPECT_EQ(w->btnOK->Enabled(), c.Ok);
+    EXPECT_EQ(w->miCancel->Enabled(), c.Ok);
+    EXPECT_EQ(w->miBBSelectAll->Enabled(), c.BatchSelect);
+    EXPECT_EQ(w->Dm()->MultiSelectVisible, c.BatchSelect);
+    EXPECT_EQ(w->tbsBrowse->TabVisible(), c.BrowseTab);
+    EXPECT_EQ(w->miTable2Excel->Enabled(), !c.Edit);
+  }
+  ASSERT_TRUE(w->CancelEdit(false));
+  // Without the print permission nothing prints.
+  w->Permissions = Word(pmAllPermissions & ~pmPrint);
+  w->UpdateActions();
+  EXPECT_FALSE(w->btnPrint->Enabled());
+  EXPECT_FALSE(w->miBBPrint->Enabled());
+}
+
+TEST_F(SingleTest, BatchPrintPrintsEverySelectedRowAndClearsTheSelection) {
+  TSingleWindowPtr w = Open();
+  w->Show();
+  w->ReportProgram = "DIZR27";
+  w->UpdateActions();
+  w->miBBSelectAllClick(nullptr);
+  const int rows = w->Dm()->cdsMain->RecordCount();
+  ASSERT_GT(rows, 2);
+  EXPECT_EQ(int(w->gdHead->SelectedList().size()), rows);
+  EXPECT_EQ(w->pgHead->ActivePage(), w->tbsBrowse);
+  EXPECT_TRUE(w->Dm()->FetchFlag);
+  w->miBBUnSelectAllClick(nullptr);
+  EXPECT_TRUE(w->gdHead->SelectedList().empty());
+  // Two rows selected: two prints, then no selection.
+  TClientDataSet* head = w->Dm()->cdsMain;
+  head->First();
+  w->gdHead->SelectRecord();
+  head->Next();
+  head->Next();
+  w->gdHead->SelectRecord();
+  w->miBBPrintClick(nullptr);
+  EXPECT_EQ(w->Calls, (std::vector<AnsiString>{"print", "print"}));
+  EXPECT_TRUE(w->gdHead->SelectedList().empty());
+}
+
+TEST_F(SingleTest, HeadPagesFollowThePageRightsWhileEditing) {
+  TSingleWindowPtr w = Open();
+  w->Show();
+  EXPECT_TRUE(w->tbsBrowse->Enabled());
+  TRights rights;  // page 1 may not be edited
+  for (int e = 0; e < 64; ++e)
+    if (e != 1 && w->Rights.Contains(e)) rights.Include(e);
+  w->Rights = rights;
+  ASSERT_TRUE(w->EditRecord());
+  EXPECT_TRUE(w->tbsHead1->Enabled());
+  EXPECT_FALSE(w->tbsHead2->Enabled());
+  EXPECT_FALSE(w->tbsBrowse->Enabled());
+  EXPECT_TRUE(w->pnlHead->Enabled());
+  // The key fields' controls are fixed while editing, free while adding.
+  EXPECT_FALSE(w->edTA001->Enabled());
+  EXPECT_TRUE(w->edTA005->Enabled());
+  ASSERT_TRUE(w->CancelEdit(false));
+  EXPECT_TRUE(w->edTA001->Enabled());
+  EXPECT_TRUE(w->tbsBrowse->Enabled());
+  EXPECT_FALSE(w->tbsHead1->Enabled());
+  // A double click on a browse row shows the first page.
+  w->pgHead->SetActivePage(w->tbsBrowse);
+  w->gdHeadDblClick(w->gdHead);
+  EXPECT_EQ(w->pgHead->ActivePage(), w->tbsHead1);
+}
+
+// ---------------------------------------------------------------------------
 // Language packages
 
 TEST(SinglePackages, EachLanguageGivesThePagesMenusAndHintsTheirTexts) {
