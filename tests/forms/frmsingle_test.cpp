@@ -372,6 +372,27 @@ TEST_F(SingleTest, NextDocNoSendsTheDocumentDateAsYearMonthDayInEveryLayout) {
     EXPECT_EQ(VarToStr(call->Args[3]), "20240131");
     EXPECT_EQ(number, "20240131001");
   }
+  // A date field gives its date as YYYYMMDD.
+  {
+    TSingleWindowPtr w = Open();
+    w->DateLayout = 3;
+    TClientDataSet* head = w->Dm()->cdsMain;
+    head->Close();
+    head->ProviderName = "";
+    head->FieldDefs().Clear();
+    head->FieldDefs().Add("TA001", ftString, 4);
+    head->FieldDefs().Add("TA002", ftString, 11);
+    head->FieldDefs().Add("TA003", ftDate, 0);
+    head->CreateDataSet();
+    head->OnNewRecord = TDataSetNotifyEvent();  // the module's defaults are for the server's fields
+    head->Append();
+    head->FieldByName("TA001")->SetAsString("EC01");
+    head->FieldByName("TA003")->SetAsDateTime(EncodeDate(2024, 1, 31));
+    AnsiString number;
+    w->NextDocNo(number);
+    EXPECT_EQ(VarToStr(world.env.host->Validator->Last("QueryMaxSeq")->Args[3]), "20240131");
+    EXPECT_EQ(number, "20240131001");
+  }
   // A blank or invalid document date gets no number.
   for (const char* date : {"", "20240231", "2024013"}) {
     SCOPED_TRACE(date);
