@@ -1,5 +1,7 @@
 #include "forms/frmSingle.h"
 
+#include <algorithm>
+
 #include "datamodules/dmSingle.h"
 #include "forms/SingleImages.h"
 #include "kernel/knlDates.h"
@@ -213,7 +215,6 @@ void TfrmSingle::FormCreate(TObject* Sender) {
   // user-defined and browse pages, which stay last.
   tbsUDF->SetPageIndex(pgHead->PageCount() - 1);
   tbsBrowse->SetPageIndex(pgHead->PageCount() - 1);
-  // The run-time buttons stand after ToolButton6.
   const int left = ToolButton6->Left() + ToolButton6->Width();
   ColorButton = MakeControl<TToolButton>(this, ToolBar1, "ColorButton");
   ColorButton->Style = tbsDropDown;
@@ -224,6 +225,7 @@ void TfrmSingle::FormCreate(TObject* Sender) {
   CalcButton = MakeControl<TToolButton>(this, ToolBar1, "CalcButton");
   CalcButton->SetHint("计算器");
   CalcButton->SetBounds(left, 0, 25, 25);
+  PlaceToolButtons();
   CalcButton->OnClick = TNotifyEvent(this, &TfrmSingle::miCaclClick);
   if (auto* dm = As<TdmBase>(DataModule)) gdHead->SetDataSource(dm->dsMain);
   gdHead->SetTitleImageList(imgSingle);
@@ -237,7 +239,24 @@ void TfrmSingle::FormCreate(TObject* Sender) {
   }
   CalcButton->ImageIndex = oldCount + CalculatorImage;
   ColorButton->ImageIndex = oldCount + ColorFilterImage;
+  btnOK->ImageIndex = oldCount + SaveImage;
+  btnCancel->ImageIndex = oldCount + CancelImage;
   ArrangeToolButtons(ToolBar1);
+}
+
+// Save and cancel follow delete, the run-time buttons ToolButton6: the tool
+// bar lays its buttons out in the order of its controls.
+void TfrmSingle::PlaceToolButtons() {
+  TControl* added[] = {btnOK, btnCancel, ColorButton, CalcButton};
+  std::vector<TControl*> order;
+  for (int i = 0; i < ToolBar1->ControlCount(); ++i) {
+    TControl* c = ToolBar1->Controls(i);
+    if (std::find(std::begin(added), std::end(added), c) != std::end(added)) continue;
+    order.push_back(c);
+    if (c == btnDelete) order.insert(order.end(), {btnOK, btnCancel});
+    if (c == ToolButton6) order.insert(order.end(), {ColorButton, CalcButton});
+  }
+  for (TControl* c : order) c->BringToFront();
 }
 
 void TfrmSingle::FormDestroy(TObject* Sender) {
@@ -334,8 +353,10 @@ void TfrmSingle::FormShow(TObject* Sender) {
   if (HostConditionOpened) {
     if (auto* dm = As<TdmSingle>(DataModule)) dm->RefreshRowColor();
   }
-  ColorButton->SetHint(ConvertToUI(AnsiString("颜色筛选")));
-  CalcButton->SetHint(ConvertToUI(AnsiString("计算器")));
+  // The built-in texts go through the interface conversion; a package's
+  // texts are in the interface's code page already.
+  ColorButton->SetHint(GetLangMessage("TfrmSingle", "sColorFilter", "颜色筛选"));
+  CalcButton->SetHint(GetLangMessage("TfrmSingle", "sCalculator", "计算器"));
   if (CloseAfterShow) Close();
 }
 
@@ -461,7 +482,8 @@ void TfrmSingle::OpenQuery(const AnsiString& Condition, const AnsiString& Order)
     SetEditState(0);
   } catch (const Exception& e) {
     ShowErrorDialog(ConvertToUI(e.Message));
-    Broker->MsgBox("W", "000001", {});
+    // The browse page follows whatever the answer.
+    Broker->MsgBox("W", "000001", {}, false);
   }
   ShowBrowsePage();
 }
@@ -496,7 +518,9 @@ void TfrmSingle::LoadConditionMenu() {
         any = true;
       }
     } catch (const Exception& e) {
-      WriteAlertLog(HostConditionLogName, e.Message);
+      // The window works without its saved schemes; the failure is kept.
+      WriteAlertLog(Broker->ProgramID.empty() ? AnsiString("DIZO27C") : Broker->ProgramID,
+                    "LoadConditionMenu: " + e.Message);
     }
   }
   btnQuery->Style = any ? tbsDropDown : tbsButton;
@@ -610,9 +634,12 @@ void TfrmSingle::NextDocNo(AnsiString& Number) {
       date = FormatDateTime("yyyymmdd", field->AsDateTime());
     } else {
       date = Trim(field->AsString());
-      if (!IsValidDBDate(date) || date.empty()) date = FormatDateTime("yyyymmdd", Date());
     }
-    Broker->QueryMaxSeq(dm->cdsMain, dm->MainTable, dm->MainKeyFields, date, Number);
+    // A document without a valid date gets no number.
+    if (date.empty() || !IsValidDBDate(date))
+      Number.clear();
+    else
+      Broker->QueryMaxSeq(dm->cdsMain, dm->MainTable, dm->MainKeyFields, date, Number);
   } catch (const Exception&) {
     Number.clear();
   }

@@ -198,6 +198,9 @@ class TfrmSingle : public TfrmBase {
   void ChangePage(vcl::TTabSheet* Page);
   // Toggles the head grid's selection of the current row.
   void ToggleSelection();
+  // Orders the tool bar's buttons: save and cancel after delete, the
+  // run-time buttons after ToolButton6.
+  void PlaceToolButtons();
 
  private:
   std::vector<AnsiString> schemeNames_;  // the saved schemes' names as stored, by item Tag

@@ -11,6 +11,7 @@
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmBaseTest.h"
 #include "tests/forms/plugin/frmDoubleTest.h"
+#include "tests/forms/plugin/frmSingleTest.h"
 #include "tests/localisation/ShippedPackages.h"
 
 namespace dizo::test {
@@ -336,9 +337,11 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
   TWindowPtr radical(world.NewWindow());
   std::unique_ptr<TfrmBaseTest, TWindowDeleter> base(
       static_cast<TfrmBaseTest*>(CreateForm(TfrmBaseTest::StaticClass(), nullptr)));
+  std::unique_ptr<TfrmSingleTest, TWindowDeleter> single(
+      static_cast<TfrmSingleTest*>(CreateForm(TfrmSingleTest::StaticClass(), nullptr)));
   std::unique_ptr<TfrmDoubleTest, TWindowDeleter> master(
       static_cast<TfrmDoubleTest*>(CreateForm(TfrmDoubleTest::StaticClass(), nullptr)));
-  const std::vector<TfrmRadical*> windows = {radical.get(), base.get(), master.get()};
+  const std::vector<TfrmRadical*> windows = {radical.get(), base.get(), single.get(), master.get()};
   const int packages = ForEachShippedPackage(
       FORMS_PACKAGES_DIR, [&](const std::filesystem::path& shipped, const IXMLDOMNodePtr& root) {
         EXPECT_EQ(root->nodeName(), shipped.stem().string());
@@ -382,7 +385,7 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
           if (component != nullptr) check(component, child);
         }
       });
-  EXPECT_EQ(packages, 18);
+  EXPECT_EQ(packages, 24);
 }
 
 }  // namespace
