@@ -449,6 +449,11 @@ void TdmRadical::BuildKeyCondition(TDataSet* DataSet, const AnsiString& KeyField
                   : IntToStr(field->AsLargeInt()));
     } else if (Temporal(field->DataType())) {
       term = name + "=" + QuotedStr(FormatDateTime("yyyy-mm-dd hh:nn:ss", field->AsDateTime()));
+    } else if (field->DataType() == ftBytes || field->DataType() == ftVarBytes) {
+      static const char digits[] = "0123456789ABCDEF";
+      AnsiString hex;
+      for (unsigned char b : field->AsString()) hex += AnsiString{digits[b >> 4], digits[b & 15]};
+      term = name + "=X'" + hex + "'";
     } else {
       term = name + "=" + QuotedStr(field->AsString());
     }

@@ -92,8 +92,8 @@ class TdmRadical : public vcl::TDataModule {
   // Condition := "name=value" per key field, joined by " and ". Values come
   // from the stored value (the database's encoding, never the display text)
   // and are written by their type: numbers as numbers, dates quoted as
-  // 'YYYY-MM-DD hh:nn:ss', everything else quoted with inner quotes doubled,
-  // a null value as "IS NULL".
+  // 'YYYY-MM-DD hh:nn:ss', bytes as a hex literal X'..', everything else
+  // quoted with inner quotes doubled, a null value as "IS NULL".
   void BuildKeyCondition(TDataSet* DataSet, const AnsiString& KeyFields, AnsiString& Condition,
                          const AnsiString& Alias, const AnsiString& Targets);
   void FillNullDefaults(TDataSet* DataSet);
