@@ -2,7 +2,8 @@
 //
 // With --control the host runs without a person: it reads commands from
 // standard input, one per line ("open PROGRAM", "close PROGRAM",
-// "screenshot FILE [PROGRAM]", "programs", "quit"; the end of input is "quit"),
+// "screenshot FILE [PROGRAM]", "key PROGRAM KEY [CONTROL]", "modal-shot FILE
+// [ok]", "programs", "quit"; the end of input is "quit"),
 // writes what happens to standard output ("event ..." lines, UTF-8), and
 // answers every modal window itself ("dialog CAPTION: TEXT", then OK or the
 // window's cancel). With --headless the host answers them the same way and
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -125,6 +127,53 @@ std::string DefaultWorkFolder() {
   return std::string(real) + "/";
 }
 
+// The unattended driver of --control and --headless, else nullptr.
+TUnattendedDriver* unattended = nullptr;
+
+// "key PROGRAM KEY [CONTROL]": the key (F1 to F12, Escape, Enter) pressed
+// in the program's window, on its control CONTROL when named (focused
+// first).
+void PressKey(THostApplication& app, const std::string& arg) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < arg.size();) {
+    const size_t end = std::min(arg.find(' ', at), arg.size());
+    if (end > at) words.push_back(arg.substr(at, end - at));
+    at = end + 1;
+  }
+  if (words.size() < 2) return Out("event error key PROGRAM KEY [CONTROL]");
+  TProgramHost* program = app.FindProgram(words[0]);
+  auto* form = program != nullptr && program->Controller() != nullptr
+                   ? vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()))
+                   : nullptr;
+  if (form == nullptr) return Out("event error no window of " + words[0] + " is shown");
+  const std::string name = vcl::UpperCase(words[1]);
+  vcl::Word key = 0;
+  if (name.size() >= 2 && name[0] == 'F' && std::atoi(name.c_str() + 1) >= 1 &&
+      std::atoi(name.c_str() + 1) <= 12)
+    key = vcl::Word(vcl::VK_F1 + std::atoi(name.c_str() + 1) - 1);
+  else if (name == "ESCAPE")
+    key = vcl::VK_ESCAPE;
+  else if (name == "ENTER")
+    key = vcl::VK_RETURN;
+  if (key == 0) return Out("event error unknown key '" + words[1].substr(0, 20) + "'");
+  vcl::TWinControl* target = form;
+  if (words.size() > 2) {
+    target = vcl::As<vcl::TWinControl>(form->FindComponent(words[2]));
+    if (target == nullptr) return Out("event error no control " + words[2].substr(0, 40));
+    form->Activate();
+    form->FocusControl(target);
+  } else if (form->ActiveControl() != nullptr) {
+    target = form->ActiveControl();
+  }
+  try {
+    target->Perform(vcl::WM_KEYDOWN, key, 0);
+  } catch (const std::exception& e) {
+    Out(std::string("event error ") + e.what());
+  }
+  vcl::Application->ProcessMessages();
+  Out("event key " + vcl::UpperCase(words[0]) + " " + name);
+}
+
 void RunCommand(THostApplication& app, const std::string& line) {
   std::string cmd = line.substr(0, line.find(' '));
   std::string arg = line.size() > cmd.size() ? vcl::Trim(line.substr(cmd.size() + 1)) : "";
@@ -151,6 +200,16 @@ void RunCommand(THostApplication& app, const std::string& line) {
       app.MainForm()->GetFormImage()->SaveToFile(arg);
       Out("event screenshot " + arg);
     }
+  } else if (cmd == "key") {
+    PressKey(app, arg);
+  } else if (cmd == "modal-shot") {
+    // "modal-shot FILE [ok]": the next modal window pictured into FILE, and
+    // with "ok" accepted.
+    const size_t space = arg.rfind(' ');
+    const bool accept = space != std::string::npos && arg.substr(space + 1) == "ok";
+    const std::string file = accept ? arg.substr(0, space) : arg;
+    if (unattended == nullptr || file.empty()) return Out("event error modal-shot needs --control and FILE");
+    unattended->PictureNext(file, accept, [](const AnsiString& f) { Out("event modal-shot " + f); });
   } else if (cmd == "programs") {
     if (app.MainForm() != nullptr)
       for (const auto& p : app.MainForm()->Programs())
@@ -206,6 +265,7 @@ int main(int argc, char** argv) {
             Err(caption + ": " + (text.empty() ? AnsiString("(closed unanswered)") : text));
         });
     vcl::SetModalDriver(driver.get());
+    unattended = driver.get();
   }
   if (settings.Control) {
     app.OnEvent = [](const AnsiString& line) { Out("event " + line); };
