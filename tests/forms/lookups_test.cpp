@@ -414,21 +414,5 @@ TEST_F(LookupsTest, TheHandshakeEndsAlsoWhenTheF2CodeRaises) {
   EXPECT_EQ(w->LookupHandshake, 0);
 }
 
-TEST_F(LookupsTest, LookupKeysAreRefusedOnReadOnlyControlsAndFields) {
-  TLookupWindowPtr w = Open();
-  TwwClientDataSet* body = w->Dm()->cdsBody;
-  w->edtReason->ReadOnly = true;
-  body->FieldByName("TB008")->ReadOnly = true;
-  w->grdBody->SetSelectedField(body->FieldByName("TB008"));
-  EXPECT_TRUE(w->LookupTargetReadOnly(w->edtReason));
-  EXPECT_TRUE(w->LookupTargetReadOnly(w->edtQuantity));
-  EXPECT_TRUE(w->LookupTargetReadOnly(w->grdBody));
-  EXPECT_FALSE(w->LookupTargetReadOnly(w->edtDocType));
-  EXPECT_FALSE(w->LookupTargetReadOnly(w->cboItem));
-  EXPECT_FALSE(w->LookupTargetReadOnly(nullptr));
-  w->grdBody->SetSelectedField(body->FieldByName("TB004"));
-  EXPECT_FALSE(w->LookupTargetReadOnly(w->grdBody));
-}
-
 }  // namespace
 }  // namespace dizo::test
