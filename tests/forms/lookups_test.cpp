@@ -7,7 +7,10 @@
 
 #include "forms/Lookups.h"
 #include "kernel/knlLog.h"
+#include "platform/db/RemoteServer.h"
 #include "platform/rtl/FileUtils.h"
+#include "standins/appserver/LookupServer.h"
+#include "standins/appserver/ServerClasses.h"
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmLookupTest.h"
 
@@ -412,6 +415,41 @@ TEST_F(LookupsTest, TheHandshakeEndsAlsoWhenTheF2CodeRaises) {
   Variant rows = VarArrayOf({Row({"EC01"})});
   EXPECT_THROW(w->SetReturn(w->edtDocType, rows), std::exception);
   EXPECT_EQ(w->LookupHandshake, 0);
+}
+
+TEST_F(LookupsTest, TheMakersLookupControlFillsTheLineThroughTheWindowsLookupCode) {
+  TLookupWindowPtr w = Open();
+  // The control asks the lookup server's provider for the rows of the
+  // lookup that the window's F2 code names.
+  auto* connection = new TLocalConnection(w.get());
+  connection->SetServerObject(Variant(
+      appserver::CreateServerObject(appserver::kLookupServerProgID, {world.env.demo.storage(), {}, true})));
+  ASSERT_EQ(OleObject(connection->AppServer())
+                .Invoke("Connect", {VarArrayOf({"DIZO27", "admin", "01", "DEMO", "True", "False"})})
+                .AsInteger(),
+            0);
+  w->cboItem->SetRemoteServer(connection);
+  w->cboItem->LookupProvider = "pvdF2Win";
+  AnsiString firstShown;
+  driver.Answer([&](TCustomForm& form) {
+    auto& list = static_cast<TMzLookupForm&>(form);
+    firstShown = list.Grid->Cells(0, 1);
+    list.Grid->SetRow(2);
+    list.OkButton->Click();
+  });
+  EXPECT_TRUE(w->cboItem->Lookup("PU-300"));
+  EXPECT_EQ(firstShown, "PU-3001");
+  TwwClientDataSet* body = w->Dm()->cdsBody;
+  EXPECT_EQ(body->FieldByName("TB004")->AsString(), "PU-3002");
+  EXPECT_FALSE(body->FieldByName("TB005")->AsString().empty());
+  EXPECT_EQ(w->LookupHandshake, 0);
+  EXPECT_EQ(host().F2Window->Last("F2GetData"), nullptr);  // the host's own list is not used
+  // With fast input one exact match is taken without the list.
+  w->FastInputEnabled = true;
+  const size_t shown = driver.Records.size();
+  EXPECT_TRUE(w->cboItem->Lookup("PU-3005"));
+  EXPECT_EQ(driver.Records.size(), shown);
+  EXPECT_EQ(body->FieldByName("TB004")->AsString(), "PU-3005");
 }
 
 }  // namespace
