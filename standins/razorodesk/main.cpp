@@ -2,13 +2,16 @@
 //
 // With --control the host runs without a person: it reads commands from
 // standard input, one per line ("open PROGRAM", "close PROGRAM",
-// "screenshot FILE [PROGRAM]", "key PROGRAM KEY [CONTROL]", "modal-shot FILE
-// [ok]", "programs", "quit"; the end of input is "quit"),
+// "screenshot FILE [PROGRAM]", "programs", "quit"; the end of input is "quit"),
 // writes what happens to standard output ("event ..." lines, UTF-8), and
 // answers every modal window itself ("dialog CAPTION: TEXT", then OK or the
 // window's cancel). With --headless the host answers them the same way and
 // writes each to standard error ("razorodesk: CAPTION: TEXT"); see
 // HostSettings.h.
+//
+// Two more commands let a test drive a program's window: "key PROGRAM KEY
+// [CONTROL]" presses a key there, and "modal-shot FILE [ok]" pictures the
+// next modal window and, with "ok", accepts it.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -200,6 +203,10 @@ void RunCommand(THostApplication& app, const std::string& line) {
       app.MainForm()->GetFormImage()->SaveToFile(arg);
       Out("event screenshot " + arg);
     }
+  } else if (cmd == "programs") {
+    if (app.MainForm() != nullptr)
+      for (const auto& p : app.MainForm()->Programs())
+        Out("event program " + p.ID + (p.Open ? " open" : " closed"));
   } else if (cmd == "key") {
     PressKey(app, arg);
   } else if (cmd == "modal-shot") {
@@ -210,10 +217,6 @@ void RunCommand(THostApplication& app, const std::string& line) {
     const std::string file = accept ? arg.substr(0, space) : arg;
     if (unattended == nullptr || file.empty()) return Out("event error modal-shot needs --control and FILE");
     unattended->PictureNext(file, accept, [](const AnsiString& f) { Out("event modal-shot " + f); });
-  } else if (cmd == "programs") {
-    if (app.MainForm() != nullptr)
-      for (const auto& p : app.MainForm()->Programs())
-        Out("event program " + p.ID + (p.Open ? " open" : " closed"));
   } else if (cmd == "quit") {
     vcl::Application->Terminate();
   } else if (!cmd.empty()) {
