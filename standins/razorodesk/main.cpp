@@ -9,9 +9,10 @@
 // writes each to standard error ("razorodesk: CAPTION: TEXT"); see
 // HostSettings.h.
 //
-// Two more commands let a test drive a program's window: "key PROGRAM KEY
-// [CONTROL]" presses a key there, and "modal-shot FILE [ok]" pictures the
-// next modal window and, with "ok", accepts it.
+// More commands let a test drive a program's window: "focus PROGRAM
+// CONTROL" focuses its control, "key PROGRAM KEY" presses a key there, and
+// "modal-shot FILE [ok]" pictures the next modal window and, with "ok",
+// accepts it.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -133,48 +133,52 @@ std::string DefaultWorkFolder() {
 // The unattended driver of --control and --headless, else nullptr.
 TUnattendedDriver* unattended = nullptr;
 
-// "key PROGRAM KEY [CONTROL]": the key (F1 to F12, Escape, Enter) pressed
-// in the program's window, on its control CONTROL when named (focused
-// first).
-void PressKey(THostApplication& app, const std::string& arg) {
-  std::vector<std::string> words;
-  for (size_t at = 0; at < arg.size();) {
-    const size_t end = std::min(arg.find(' ', at), arg.size());
-    if (end > at) words.push_back(arg.substr(at, end - at));
-    at = end + 1;
-  }
-  if (words.size() < 2) return Out("event error key PROGRAM KEY [CONTROL]");
-  TProgramHost* program = app.FindProgram(words[0]);
+// The shown window of the program that the first word of arg names; the
+// rest of arg in rest. Tells the error and gives nullptr when there is none.
+vcl::TCustomForm* CommandWindow(THostApplication& app, const std::string& arg, std::string& rest) {
+  const size_t space = arg.find(' ');
+  const std::string name = arg.substr(0, space);
+  rest = space == std::string::npos ? std::string() : vcl::Trim(arg.substr(space + 1));
+  TProgramHost* program = app.FindProgram(name);
   auto* form = program != nullptr && program->Controller() != nullptr
                    ? vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()))
                    : nullptr;
-  if (form == nullptr) return Out("event error no window of " + words[0] + " is shown");
-  const std::string name = vcl::UpperCase(words[1]);
+  if (form == nullptr || !form->Visible())
+    Out("event error no window of " + name.substr(0, 40) + " is shown");
+  return form != nullptr && form->Visible() ? form : nullptr;
+}
+
+// "key PROGRAM KEY": the key by its shortcut name ("F2", "Enter",
+// "Ctrl+Tab") pressed on the focused control of the program's window.
+void PressKey(THostApplication& app, const std::string& arg) {
+  std::string name;
+  vcl::TCustomForm* form = CommandWindow(app, arg, name);
+  if (form == nullptr) return;
+  const vcl::TShortCut shortCut = vcl::TextToShortCut(name);
+  if (shortCut == 0) return Out("event error unknown key '" + name.substr(0, 20) + "'");
   vcl::Word key = 0;
-  if (name.size() >= 2 && name[0] == 'F' && std::atoi(name.c_str() + 1) >= 1 &&
-      std::atoi(name.c_str() + 1) <= 12)
-    key = vcl::Word(vcl::VK_F1 + std::atoi(name.c_str() + 1) - 1);
-  else if (name == "ESCAPE")
-    key = vcl::VK_ESCAPE;
-  else if (name == "ENTER")
-    key = vcl::VK_RETURN;
-  if (key == 0) return Out("event error unknown key '" + words[1].substr(0, 20) + "'");
-  vcl::TWinControl* target = form;
-  if (words.size() > 2) {
-    target = vcl::As<vcl::TWinControl>(form->FindComponent(words[2]));
-    if (target == nullptr) return Out("event error no control " + words[2].substr(0, 40));
-    form->Activate();
-    form->FocusControl(target);
-  } else if (form->ActiveControl() != nullptr) {
-    target = form->ActiveControl();
-  }
+  vcl::TShiftState shift;
+  vcl::ShortCutToKey(shortCut, key, shift);
   try {
-    target->Perform(vcl::WM_KEYDOWN, key, 0);
+    vcl::SendKey(form, key, shift);
   } catch (const std::exception& e) {
     Out(std::string("event error ") + e.what());
   }
   vcl::Application->ProcessMessages();
-  Out("event key " + vcl::UpperCase(words[0]) + " " + name);
+  Out("event key " + vcl::UpperCase(arg.substr(0, arg.find(' '))) + " " + name.substr(0, 20));
+}
+
+// "focus PROGRAM CONTROL": the program's window active with the focus on
+// its control named CONTROL.
+void FocusNamedControl(THostApplication& app, const std::string& arg) {
+  std::string name;
+  vcl::TCustomForm* form = CommandWindow(app, arg, name);
+  if (form == nullptr) return;
+  auto* control = vcl::As<vcl::TWinControl>(form->FindComponent(name));
+  if (control == nullptr) return Out("event error no control " + name.substr(0, 40));
+  form->Activate();
+  form->FocusControl(control);
+  Out("event focus " + vcl::UpperCase(arg.substr(0, arg.find(' '))) + " " + name);
 }
 
 void RunCommand(THostApplication& app, const std::string& line) {
@@ -209,6 +213,8 @@ void RunCommand(THostApplication& app, const std::string& line) {
         Out("event program " + p.ID + (p.Open ? " open" : " closed"));
   } else if (cmd == "key") {
     PressKey(app, arg);
+  } else if (cmd == "focus") {
+    FocusNamedControl(app, arg);
   } else if (cmd == "modal-shot") {
     // "modal-shot FILE [ok]": the next modal window pictured into FILE, and
     // with "ok" accepted.

@@ -77,7 +77,9 @@ TEST_F(LookupsEndToEnd, F2OpensTheHostsLookupListAndTheChosenRowFillsTheField) {
     fs::remove(list);
     fs::remove(window);
     host->Send("modal-shot " + list + " ok");
-    host->Send("key DIZO27C F2 edtDocType");
+    host->Send("focus DIZO27C edtDocType");
+    ASSERT_TRUE(host->WaitFor("event focus DIZO27C edtDocType")) << HostLog();
+    host->Send("key DIZO27C F2");
     ASSERT_TRUE(host->WaitFor("event key DIZO27C F2")) << HostLog();
     EXPECT_TRUE(host->Saw("event modal-shot " + list)) << HostLog();
     bool answered = false;  // the lookup list was answered
