@@ -7,10 +7,7 @@
 
 #include "forms/Lookups.h"
 #include "kernel/knlLog.h"
-#include "platform/db/RemoteServer.h"
 #include "platform/rtl/FileUtils.h"
-#include "standins/appserver/LookupServer.h"
-#include "standins/appserver/ServerClasses.h"
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmLookupTest.h"
 
@@ -419,16 +416,10 @@ TEST_F(LookupsTest, TheHandshakeEndsAlsoWhenTheF2CodeRaises) {
 
 TEST_F(LookupsTest, TheMakersLookupControlFillsTheLineThroughTheWindowsLookupCode) {
   TLookupWindowPtr w = Open();
-  // The control asks the lookup server's provider for the rows of the
+  // The control asks the lookup server's provider (the data module's
+  // lookup connection, logged in with the window) for the rows of the
   // lookup that the window's F2 code names.
-  auto* connection = new TLocalConnection(w.get());
-  connection->SetServerObject(Variant(
-      appserver::CreateServerObject(appserver::kLookupServerProgID, {world.env.demo.storage(), {}, true})));
-  ASSERT_EQ(OleObject(connection->AppServer())
-                .Invoke("Connect", {VarArrayOf({"DIZO27", "admin", "01", "DEMO", "True", "False"})})
-                .AsInteger(),
-            0);
-  w->cboItem->SetRemoteServer(connection);
+  w->cboItem->SetRemoteServer(w->DataModule->scLookUpData);
   w->cboItem->LookupProvider = "pvdF2Win";
   AnsiString firstShown;
   driver.Answer([&](TCustomForm& form) {
