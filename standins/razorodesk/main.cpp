@@ -119,17 +119,6 @@ void SaveScreenshot(THostApplication& app, const std::string& file) {
   form->GetFormImage()->SaveToFile(file);
 }
 
-std::string DefaultWorkFolder() {
-  char exe[4096];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return {};
-  exe[n] = 0;
-  std::string dir = vcl::ExtractFilePath(exe);
-  char real[4096];
-  if (realpath((dir + "../../plugins").c_str(), real) == nullptr) return {};
-  return std::string(real) + "/";
-}
-
 // The unattended driver of --control and --headless, else nullptr.
 TUnattendedDriver* unattended = nullptr;
 
@@ -179,6 +168,17 @@ void FocusNamedControl(THostApplication& app, const std::string& arg) {
   form->Activate();
   form->FocusControl(control);
   Out("event focus " + vcl::UpperCase(arg.substr(0, arg.find(' '))) + " " + name);
+}
+
+std::string DefaultWorkFolder() {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return {};
+  exe[n] = 0;
+  std::string dir = vcl::ExtractFilePath(exe);
+  char real[4096];
+  if (realpath((dir + "../../plugins").c_str(), real) == nullptr) return {};
+  return std::string(real) + "/";
 }
 
 void RunCommand(THostApplication& app, const std::string& line) {
