@@ -80,6 +80,9 @@ class TdmRadical : public vcl::TDataModule {
 #if EDITION != 50
   // Connects the lookup server at the application server's address and port.
   virtual bool ConnectLookupServer();
+  // Logs the session in on the lookup server with the application server's
+  // login; a refusal or failure is logged.
+  void LogInLookupServer(const Variant& Login);
 #endif
   virtual bool SaveChanges(TDataSet* DataSet);
   virtual void OpenOtherDataSets();

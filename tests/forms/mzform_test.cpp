@@ -12,6 +12,7 @@
 #include "tests/forms/plugin/frmBaseTest.h"
 #include "tests/forms/plugin/frmDoubleTest.h"
 #include "tests/forms/plugin/frmSingleTest.h"
+#include "tests/forms/plugin/frmLookupTest.h"
 #include "tests/localisation/ShippedPackages.h"
 
 namespace dizo::test {
@@ -341,7 +342,10 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
       static_cast<TfrmSingleTest*>(CreateForm(TfrmSingleTest::StaticClass(), nullptr)));
   std::unique_ptr<TfrmDoubleTest, TWindowDeleter> master(
       static_cast<TfrmDoubleTest*>(CreateForm(TfrmDoubleTest::StaticClass(), nullptr)));
-  const std::vector<TfrmRadical*> windows = {radical.get(), base.get(), single.get(), master.get()};
+  std::unique_ptr<TfrmLookupTest, TWindowDeleter> lookups(
+      static_cast<TfrmLookupTest*>(CreateForm(TfrmLookupTest::StaticClass(), nullptr)));
+  const std::vector<TfrmRadical*> windows = {radical.get(), base.get(), single.get(), master.get(),
+                                             lookups.get()};
   const int packages = ForEachShippedPackage(
       FORMS_PACKAGES_DIR, [&](const std::filesystem::path& shipped, const IXMLDOMNodePtr& root) {
         EXPECT_EQ(root->nodeName(), shipped.stem().string());
@@ -385,7 +389,7 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
           if (component != nullptr) check(component, child);
         }
       });
-  EXPECT_EQ(packages, 24);
+  EXPECT_EQ(packages, 27);
 }
 
 }  // namespace
