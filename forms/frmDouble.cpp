@@ -2,6 +2,7 @@
 
 #include "controls/FDBGrid.h"
 #include "datamodules/dmDouble.h"
+#include "forms/DoubleImages.h"
 #include "forms/QueryDialog.h"
 #include "kernel/ColorComponents.h"
 #include "kernel/UDFFields.h"
@@ -153,9 +154,9 @@ void TfrmDouble::Define() {
   Status->Panels(4).Width = 60;
 
   // Tool bar: confirmation, sign-off and attachments.
-  btnConfirm = MakeButton(this, ToolBar1, "btnConfirm", "审核", 12);
-  btnUnConfirm = MakeButton(this, ToolBar1, "btnUnConfirm", "撤销审核", 13);
-  btnInvalid = MakeButton(this, ToolBar1, "btnInvalid", "作废", 14);
+  btnConfirm = MakeButton(this, ToolBar1, "btnConfirm", "审核", -1);
+  btnUnConfirm = MakeButton(this, ToolBar1, "btnUnConfirm", "撤销审核", -1);
+  btnInvalid = MakeButton(this, ToolBar1, "btnInvalid", "作废", -1);
   DropDownPopupMenu = Make<TPopupMenu>(this, "DropDownPopupMenu");
   MzPager = MakeItem(this, DropDownPopupMenu->Items(), "MzPager", "消息中心");
   Attach = MakeItem(this, DropDownPopupMenu->Items(), "Attach", "附件");
@@ -163,10 +164,10 @@ void TfrmDouble::Define() {
   Attach->OnClick = TNotifyEvent(this, &TfrmDouble::AttachClick);
   mnuCopy = MakeItem(this, DropDownPopupMenu->Items(), "mnuCopy", "复制单据");
   mnuCopy->OnClick = TNotifyEvent(this, &TfrmDouble::mnuCopyClick);
-  btnFlow = MakeButton(this, ToolBar1, "btnFlow", "", 15);
+  btnFlow = MakeButton(this, ToolBar1, "btnFlow", "", -1);
   btnFlow->Style = tbsDropDown;
   btnFlow->DropdownMenu = DropDownPopupMenu;
-  btnAttach = MakeButton(this, ToolBar1, "btnAttach", "附件", 16);
+  btnAttach = MakeButton(this, ToolBar1, "btnAttach", "附件", -1);
   btnAttach->OnClick = TNotifyEvent(this, &TfrmDouble::btnAttachClick);
   btnSepQuenda = MakeButton(this, ToolBar1, "btnSepQuenda", "", -1);
   btnSepQuenda->Style = tbsSeparator;
@@ -180,7 +181,7 @@ void TfrmDouble::Define() {
   miSeprator2 = MakeItem(this, popQuenda->Items(), "miSeprator2", "-");
   mConfirmErp = MakeItem(this, popQuenda->Items(), "mConfirmErp", "审核'已核准'单据");
   mUpdateConfirm = MakeItem(this, popQuenda->Items(), "mUpdateConfirm", "修改'已核准'单据");
-  btnQuenda = MakeButton(this, ToolBar1, "btnQuenda", "", 18);
+  btnQuenda = MakeButton(this, ToolBar1, "btnQuenda", "", -1);
   btnQuenda->Style = tbsDropDown;
   btnQuenda->DropdownMenu = popQuenda;
   btnQuenda->OnClick = TNotifyEvent(this, &TfrmDouble::btnQuendaClick);
@@ -188,9 +189,9 @@ void TfrmDouble::Define() {
 
   // Menus.
   N2Confirm = MakeItem(this, miFunction, "N2Confirm", "-");
-  miConfirm = MakeItem(this, miFunction, "miConfirm", "单据审核", 12);
-  miUnConfirm = MakeItem(this, miFunction, "miUnConfirm", "撤销审核", 13);
-  miInvalid = MakeItem(this, miFunction, "miInvalid", "单据作废", 14);
+  miConfirm = MakeItem(this, miFunction, "miConfirm", "单据审核");
+  miUnConfirm = MakeItem(this, miFunction, "miUnConfirm", "撤销审核");
+  miInvalid = MakeItem(this, miFunction, "miInvalid", "单据作废");
   miBodyToExcel = MakeItem(this, mnExport, "miBodyToExcel", "单身资料转Excel（含格式）");
   miBodyToExcel->SetShortCut(ShortCut(VK_F3, TShiftState{ssCtrl}));
   miBodyToExcel->SetVisible(false);
@@ -253,6 +254,7 @@ void TfrmDouble::Define() {
                                      dgTabs, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit,
                                      dgWordWrap});
   gdBody1->TitleButtons = true;
+  gdBody1->SetTitleImageList(imgSingle);
   gdBody1->OnTitleButtonClick = TwwTitleButtonClickEvent(this, &TfrmDouble::gdBody1TitleButtonClick);
   gdBody1->OnCalcCellColors = TwwCalcCellColorsEvent(this, &TfrmDouble::gdBody1CalcCellColors);
   gdBody1->OnCalcTitleAttributes = TwwCalcTitleAttributesEvent(this, &TfrmDouble::gdBody1CalcTitleAttributes);
@@ -275,6 +277,15 @@ void TfrmDouble::FormCreate(TObject* Sender) {
   FlowSettings = new TStringList();
   TfrmSingle::FormCreate(Sender);
   HeadPageHeight = pgHead->Height();
+  // The tool bar's own pictures, after the lower levels'.
+  ToolImageBase = AddDoubleToolImages(ImageList1);
+  const std::pair<TToolButton*, int> buttons[] = {{btnConfirm, ConfirmImage}, {btnUnConfirm, UnConfirmImage},
+                                                  {btnInvalid, InvalidImage}, {btnFlow, FlowImage},
+                                                  {btnAttach, AttachImage},   {btnQuenda, QuendaImage}};
+  for (const auto& [button, image] : buttons) button->ImageIndex = ToolImageBase + image;
+  miConfirm->ImageIndex = ToolImageBase + ConfirmImage;
+  miUnConfirm->ImageIndex = ToolImageBase + UnConfirmImage;
+  miInvalid->ImageIndex = ToolImageBase + InvalidImage;
   const bool english = GetUICodePage() == "437";
   StampConfirmed = LoadStamp(english ? "CONFIRM_ENG" : "CONFIRM");
   StampInvalid = LoadStamp(english ? "INVALID_ENG" : "INVALID");
@@ -333,7 +344,7 @@ void TfrmDouble::InitControls() {
   PrepareQueryBody();
   if (DataModule == nullptr) return;
   LoadAttachmentKeys();
-  btnAttach->ImageIndex = HasAttachments() ? 17 : 16;
+  ShowAttachmentImage();
   btnQuenda->SetVisible(Broker->GetSysValue("SYS060") == "Y");
   btnSepQuenda->SetVisible(btnQuenda->Visible());
   LoadFlowSettings();
@@ -556,12 +567,16 @@ void TfrmDouble::miBBSelectAllClick(TObject* Sender) {
 
 void TfrmDouble::btnReFreshClick(TObject*) { Requery(); }
 
+void TfrmDouble::ShowAttachmentImage() {
+  btnAttach->ImageIndex = ToolImageBase + (HasAttachments() ? AttachedImage : AttachImage);
+}
+
 void TfrmDouble::mnuCopyClick(TObject*) { CopyDocument(); }
 
 void TfrmDouble::btnAttachClick(TObject*) {
   if (AttachmentsEnabled) ShowAttachments();
   LoadAttachmentKeys();
-  btnAttach->ImageIndex = HasAttachments() ? 17 : 16;
+  ShowAttachmentImage();
 }
 
 // The body's exports belong to the data module's Excel output.
@@ -649,7 +664,7 @@ bool TfrmDouble::DeleteRecord(bool Ask) {
     result = false;
   }
   ApplyRights();
-  if (result) btnAttach->ImageIndex = 16;
+  if (result) btnAttach->ImageIndex = ToolImageBase + AttachImage;
   return result;
 }
 
@@ -664,7 +679,7 @@ void TfrmDouble::RefreshAfterQuery(bool ReopenBody) {
   head->Prior();
   if (!ReopenBody) return;
   LoadAttachmentKeys();
-  btnAttach->ImageIndex = HasAttachments() ? 17 : 16;
+  ShowAttachmentImage();
 }
 
 bool TfrmDouble::QueryRecords() {
@@ -727,7 +742,7 @@ void TfrmDouble::UpdateActions() {
   mnuCopy->SetEnabled(btnFirst->Enabled());
   UpdateConfirmState();
   btnAttach->SetEnabled(AttachmentsEnabled && (miLast->Enabled() || EditState() == 1));
-  btnAttach->ImageIndex = HasAttachments() ? 17 : 16;
+  ShowAttachmentImage();
   miBodyToExcel->SetEnabled(miTable2Excel->Enabled());
   miBodyToExcel2->SetEnabled(miTable2Excel->Enabled());
   UpdateFlowActions();

@@ -144,6 +144,8 @@ class TfrmDouble : public TfrmSingle {
   // The link columns of both grids, separated by character 3.
   AnsiString LinkColumns;
   bool LinkArmed = false;
+  // The index of the first of the window's own tool pictures in ImageList1.
+  int ToolImageBase = 0;
   // The auto-numbered key's value before the save, and the number the
   // server assigned.
   AnsiString NumberBeforeSave, AssignedNumber;
@@ -313,6 +315,8 @@ class TfrmDouble : public TfrmSingle {
   void ShowBodyPage();
   void CloneBodyOrRaise();
   void RefreshAfterQuery(bool ReopenBody);
+  // The attachment button's picture by whether the document has files.
+  void ShowAttachmentImage();
   void WriteBodyUDFValue(TUDFField* Rule, bool& Reported);
   vcl::TBitmap* LoadStamp(const AnsiString& Name);
   // The stamp picture; none clears it.

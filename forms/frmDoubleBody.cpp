@@ -103,7 +103,7 @@ void TfrmDouble::gdBody1TitleButtonClick(TObject*, const AnsiString& FieldName) 
 
 void TfrmDouble::gdBody1CalcTitleImage(TObject*, TField* Field, TwwTitleImageAttributes& Attributes) {
   if (Dm() == nullptr || Field == nullptr || Dm()->SortField != Field) return;
-  Attributes.ImageIndex = Dm()->IsIndexAscending(Dm()->cdsBody1) ? 0 : 1;
+  Attributes.ImageIndex = Dm()->IsIndexAscending(Dm()->cdsBody1) ? SortAscendingImage : SortDescendingImage;
 }
 
 void TfrmDouble::gdBody1CalcTitleAttributes(TObject*, const AnsiString& FieldName, TFont* Font, TBrush*,
