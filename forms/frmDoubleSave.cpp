@@ -349,7 +349,8 @@ bool TfrmDouble::BuildPrintParams(Variant& Login, Variant& Params) {
 }
 
 bool TfrmDouble::PrintRecord() {
-  if (!TfrmSingle::PrintRecord()) return false;
+  // Without a report program nothing is run.
+  if (!TfrmSingle::PrintRecord() || Trim(ReportProgram).empty()) return false;
   Variant login, params;
   if (!BuildPrintParams(login, params)) return false;
   if (PrintPreview) params.PutElement({0}, true);

@@ -649,6 +649,9 @@ TEST_F(DoubleWindowTest, PrintingHandsTheReportProgramItsDocument) {
   EXPECT_EQ(call[2][0].AsInteger(), 6);
   EXPECT_TRUE(call[2][2][0].AsBoolean());
   EXPECT_EQ(VarToStr(call[2][2][1][0]), w->TestDm()->cdsMain->FieldByName("TA001")->AsString());
+  w->ReportProgram = "";
+  EXPECT_FALSE(w->PrintRecord());
+  EXPECT_EQ(world.env.host->WorkCalls.size(), 1u);
 }
 
 }  // namespace
