@@ -240,9 +240,12 @@ void TfrmDouble::CreateBodyUDFEditors() {
       editor->SetVisible(false);
       editor->SetParent(this);
       editor->Style = csDropDownList;
-      AnsiString items;
-      ReplaceAll(GetFormDoc()->GetFieldValue("gdBody1", field->FieldName, "Items"), "\r\n", "\t", items,
-                 true);
+      // Each line break of the stored items becomes a tab (the document's
+      // parser has already made CR LF a single LF).
+      AnsiString lines, items;
+      ReplaceAll(GetFormDoc()->GetFieldValue("gdBody1", field->FieldName, "Items"), "\r\n", "\n", lines,
+                 false);
+      ReplaceAll(lines, "\n", "\t", items, false);
       editor->Items()->SetText(items);
     }
     SetBodyControlType(field->FieldName, name);

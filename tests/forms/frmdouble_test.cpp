@@ -10,6 +10,8 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Keys.h"
+#include "platform/vcl/wwDBComboBox.h"
+#include "platform/vcl/wwDBComboDlg.h"
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmDoubleTest.h"
 
@@ -570,6 +572,39 @@ TEST_F(DoubleWindowTest, UserDefinedBodyFieldsAreLabelledAndHidden) {
   EXPECT_EQ(body->FieldByName("UDF02")->DisplayLabel(), "自定义项1");
   EXPECT_EQ(body->FieldByName("UDF03")->DisplayLabel(), "自定义项2");
   EXPECT_FALSE(body->FieldByName("UDF02")->Visible);
+}
+
+TEST_F(DoubleWindowTest, UserDefinedBodyFieldsGetTheirEditorsFromTheFormDocument) {
+  world.env.db->Exec(
+      "UPDATE ADMUF SET UF002 = replace(replace(UF002, '<DefaultText>V1</DefaultText>', "
+      "'<Items>A' || char(13, 10) || 'B</Items><DefaultText>V1</DefaultText>'), '</gdBody1>', "
+      "'<Field ID=\"UDF02\"><DataSource>INVMB</DataSource></Field>"
+      "<Field ID=\"UDF03\"><DataSource>Custom</DataSource></Field></gdBody1>') WHERE UF001 = 'DIZO27'");
+  TDoubleWindowPtr w = Open();
+  TwwClientDataSet* body = w->TestDm()->cdsBody1;
+  for (const char* name : {"UDF01", "UDF02", "UDF03"}) body->FieldByName(name)->Visible = true;
+  w->CreateBodyUDFEditors();
+  auto* combo = As<TwwDBComboBox>(w->FindComponent("cboUDF01G"));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->Style, csDropDownList);
+  EXPECT_FALSE(combo->Visible());
+  ASSERT_EQ(combo->Items()->Count(), 1);
+  EXPECT_EQ(combo->Items()->Strings(0), "A\tB");
+  auto* lookup = As<TwwDBComboDlg>(w->FindComponent("cboUDF02G"));
+  ASSERT_NE(lookup, nullptr);
+  EXPECT_EQ(lookup->Hint(), "[F2]自定义项1查询");
+  EXPECT_TRUE(lookup->OnCustomDlg);
+  auto* phrase = As<TwwDBComboDlg>(w->FindComponent("cboUDF03G"));
+  ASSERT_NE(phrase, nullptr);
+  EXPECT_EQ(phrase->Hint(), "[F2]常用语查询");
+  AnsiString kind, control;
+  ASSERT_TRUE(body->FindControlType("UDF02", kind, control));
+  EXPECT_EQ(kind, "CustomEdit");
+  EXPECT_EQ(control, "cboUDF02G");
+  // A second walk stops at the first editor that exists: nothing doubles.
+  const int components = w->ComponentCount();
+  w->CreateBodyUDFEditors();
+  EXPECT_EQ(w->ComponentCount(), components);
 }
 
 TEST_F(DoubleWindowTest, TheStampsFollowTheInterfaceLanguage) {
