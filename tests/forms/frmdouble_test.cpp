@@ -118,6 +118,7 @@ class DoubleWindowTest : public ::testing::Test {
     for (const char* m : {"E000003", "E000007", "E000008", "E000009", "E000032", "W100079", "C000005"})
       world.env.host->Messages[m] = AnsiString(m) + " %s";
     world.env.host->Messages["I000006"] = "I000006 %s|%s";
+    world.env.host->Messages["W200399"] = "W200399";
   }
   TDoubleWindowPtr Open() {
     TDoubleWindowPtr w(static_cast<TfrmDoubleTest*>(CreateForm(TfrmDoubleTest::StaticClass(), nullptr)));
@@ -605,6 +606,64 @@ TEST_F(DoubleWindowTest, UserDefinedBodyFieldsGetTheirEditorsFromTheFormDocument
   const int components = w->ComponentCount();
   w->CreateBodyUDFEditors();
   EXPECT_EQ(w->ComponentCount(), components);
+}
+
+TEST_F(DoubleWindowTest, ComputedUserDefinedBodyValues) {
+  TDoubleWindowPtr w = Open();
+  EnterDocument(*w, 2);
+  TDataSet* head = w->TestDm()->cdsMain;
+  TDataSet* body = w->TestDm()->cdsBody1;
+  auto rule = [&](const char* target, TField* source) {
+    TUDFField* r = w->BodyUDFFields->Add();
+    r->FieldName = target;
+    TUDFRelatedField* related = r->RelatedFields()->Add();
+    related->Field = source;
+    related->FieldName = source->FieldName;
+  };
+  rule("UDF02", body->FieldByName("TB004"));
+  rule("UDF03", head->FieldByName("TA005"));
+  // A body source: its own line's value is computed at once.
+  body->Last();
+  body->Edit();
+  body->FieldByName("TB004")->SetAsString("P09");
+  w->UDFFieldChanged(body->FieldByName("TB004"));
+  EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "v:P09");
+  // A value that cannot be computed is reported once per change.
+  body->FieldByName("TB004")->SetAsString("bad");
+  w->UDFFieldChanged(body->FieldByName("TB004"));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("自定义栏位(" + body->FieldByName("UDF02")->DisplayLabel() + ")赋值错误"),
+            AnsiString::npos);
+  body->FieldByName("TB004")->SetAsString("P02");
+  body->Post();
+  // A head source marks its body rules; after the question every line is
+  // recomputed, and the marks are cleared.
+  w->UDFFieldChanged(head->FieldByName("TA005"));
+  w->UDFFieldChanged(head->FieldByName("TA005"));
+  EXPECT_TRUE(w->BodyUDFPending);
+  EXPECT_EQ(w->BodyUDFList, "UDF03");
+  driver.AnswerWith(mrOk);
+  w->RecomputeBodyUDF();
+  EXPECT_TRUE(SawMessage("W200399"));
+  for (body->First(); !body->Eof(); body->Next())
+    EXPECT_EQ(body->FieldByName("UDF03")->AsString(), "v:two lines");
+  EXPECT_FALSE(w->BodyUDFPending);
+  EXPECT_EQ(w->BodyUDFList, "");
+}
+
+TEST_F(DoubleWindowTest, AClosedPeriodRefusesEditAndDeleteWithE000009) {
+  TDoubleWindowPtr w = Open();
+  TDataSet* head = w->TestDm()->cdsMain;
+  ASSERT_TRUE(head->Locate("TA007", Variant(AnsiString("N")), {}));
+  const AnsiString number = head->FieldByName("TA002")->AsString();
+  w->ClosingCheck = true;
+  w->ClosingDate = EncodeDate(2030, 1, 1);
+  EXPECT_THROW(w->EditRecord(), EAbort);
+  EXPECT_EQ(w->EditState(), esBrowse);
+  EXPECT_THROW(w->DeleteRecord(false), EAbort);
+  EXPECT_EQ(Messages().size(), 2u);
+  EXPECT_TRUE(SawMessage("E000009"));
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTA WHERE TA002='" + number + "'"), "1");
 }
 
 TEST_F(DoubleWindowTest, TheStampsFollowTheInterfaceLanguage) {

@@ -1,5 +1,6 @@
 #include "tests/forms/plugin/frmDoubleTest.h"
 
+#include "kernel/UDFFields.h"
 #include "platform/db/DataModule.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -112,6 +113,12 @@ bool TfrmDoubleTest::ChangeConfirm(Byte Kind, bool AskDate) {
 }
 
 void TfrmDoubleTest::AfterSave() { Calls.push_back("AfterSave"); }
+
+void TfrmDoubleTest::ComputeUDFValue(TUDFField* Rule, TStrings*, Variant& Value) {
+  TField* source = Rule->RelatedFields()->GetItem(0)->Field;
+  if (source->AsString() == "bad") throw EConvertError("cannot compute");
+  Value = AnsiString("v:" + source->AsString());
+}
 
 void TfrmDoubleTest::FollowLink(TComponent* Grid, TDataSet* DataSet) {
   Calls.push_back("FollowLink " + Grid->Name() + " " + DataSet->Name());
