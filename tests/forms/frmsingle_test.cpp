@@ -800,5 +800,26 @@ TEST(SinglePackages, EachLanguageGivesThePagesMenusAndHintsTheirTexts) {
   }
 }
 
+// A reopened head makes its fields again: they show the data converted
+// for a Big5 interface as the first ones did.
+TEST(SingleConversion, AReopenedHeadConvertsItsTextsAsBefore) {
+  TFormsWorld world("950");
+  TSingleWindowPtr w(static_cast<TfrmSingleTest*>(CreateForm(TfrmSingleTest::StaticClass(), nullptr)));
+  w->SetProgramFile(kPluginFile);
+  w->Broker->WorkManager = OleObject(world.env.host);
+  ASSERT_TRUE(w->Initialize(TFormsWorld::HostParams()));
+  TClientDataSet* head = w->Dm()->cdsMain;
+  const AnsiString condition = "TA001='EC01' and TA002='20240105001'";
+  w->OpenWithCondition(head, condition, "");
+  const AnsiString shown = head->FieldByName("TA005")->DisplayText();
+  const AnsiString label = head->FieldByName("TA005")->DisplayLabel();
+  EXPECT_EQ(AnsiToUtf8(shown, 950), reinterpret_cast<const char*>(u8"客戶要求變更"));
+  for (int round = 0; round < 2; ++round) {
+    w->OpenWithCondition(head, condition, "");
+    EXPECT_EQ(head->FieldByName("TA005")->DisplayText(), shown);
+    EXPECT_EQ(head->FieldByName("TA005")->DisplayLabel(), label);
+  }
+}
+
 }  // namespace
 }  // namespace dizo::test
