@@ -345,7 +345,8 @@ void TfrmSingle::MarkFieldColors() {
 
 void TfrmSingle::FormShow(TObject* Sender) {
   HostConditionOpened = false;
-  if (IsColorManage) CreateColorComponents("");
+  // The colour filter's button shows once colour management has filled its
+  // menu.
   ColorButton->SetVisible(IsColorManage && btnQuery->Visible() && pmColorCondition->Items()->Count() > 0);
   ArrangeToolButtons(ToolBar1);
   TfrmRadical::FormShow(Sender);
