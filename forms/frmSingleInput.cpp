@@ -201,6 +201,15 @@ void TfrmSingle::CalculatorInput(TWinControl* Control) {
 // ---------------------------------------------------------------------------
 // Head grid
 
+bool TfrmSingle::HeadRowSelected() {
+  return gdHead != nullptr && gdHead->DataSet() != nullptr && gdHead->DataSet()->Active() &&
+         gdHead->IsSelectedRecord();
+}
+
+void TfrmSingle::HeadGridLayoutChanged() {
+  if (gdHead != nullptr) gdHead->LayoutChanged();
+}
+
 void TfrmSingle::gdHeadDblClick(TObject* Sender) {
   auto* dm = As<TdmSingle>(DataModule);
   if (dm != nullptr && dm->MultiSelectField != nullptr && gdHead->SelectedField() == dm->MultiSelectField) {

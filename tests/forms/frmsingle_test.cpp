@@ -727,8 +727,10 @@ TEST_F(SingleTest, BatchPrintPrintsEverySelectedRowAndClearsTheSelection) {
   EXPECT_EQ(int(w->gdHead->SelectedList().size()), rows);
   EXPECT_EQ(w->pgHead->ActivePage(), w->tbsBrowse);
   EXPECT_TRUE(w->Dm()->FetchFlag);
+  EXPECT_TRUE(w->HeadRowSelected());  // the selection column's text
   w->miBBUnSelectAllClick(nullptr);
   EXPECT_TRUE(w->gdHead->SelectedList().empty());
+  EXPECT_FALSE(w->HeadRowSelected());
   // Two rows selected: two prints, then no selection.
   TClientDataSet* head = w->Dm()->cdsMain;
   head->First();
