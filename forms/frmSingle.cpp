@@ -580,6 +580,10 @@ bool TfrmSingle::SaveRecord() {
   return result;
 }
 
+void TfrmSingle::ApplyCustomDefaults(bool Body) {
+  if (!Body) GetFormDoc()->ApplyComboDefaults(this);
+}
+
 bool TfrmSingle::CancelEdit(bool Ask) {
   const bool result = TfrmBase::CancelEdit(Ask);
   if (result) LastCondition = "1=1";

@@ -146,6 +146,9 @@ class TfrmSingle : public TfrmBase {
   // selection, and its columns made again after the fields changed.
   bool HeadRowSelected() override;
   void HeadGridLayoutChanged() override;
+  // A new head record: the customisation document's defaults for the head
+  // controls (the body's belong to the master-detail window).
+  void ApplyCustomDefaults(bool Body) override;
 
   // The calculator on a control: its value in, the result written back.
   void CalculatorInput(vcl::TWinControl* Control);

@@ -311,6 +311,18 @@ TEST_F(SingleTest, AnInsertIsNumberedSavedAndReadBackFromTheDatabase) {
   }
 }
 
+TEST_F(SingleTest, ANewHeadTakesTheCustomisationsComboDefault) {
+  TSingleWindowPtr w = Open();
+  w->Show();
+  ASSERT_TRUE(w->AddRecord(true));
+  EXPECT_EQ(w->Dm()->cdsMain->FieldByName("TA006")->AsString(), "D");
+  // A hidden combo gives no default.
+  w->Dm()->cdsMain->Cancel();
+  w->cboUDF03->SetVisible(false);
+  ASSERT_TRUE(w->AddRecord(true));
+  EXPECT_EQ(w->Dm()->cdsMain->FieldByName("TA006")->AsString(), "");
+}
+
 TEST_F(SingleTest, ARefusedSaveShowsE000008AndKeepsTheRecordEditable) {
   world.env.host->Messages["E000008"] = "保存失败";
   TSingleWindowPtr w = Open();
