@@ -294,6 +294,8 @@ void TfrmSingle::InitControls() {
   }
   IsColorManage = GetUserSetting("InputSettings003", "IsColorManage", false);
   FastInputEnabled = GetUserSetting("InputSettings004", "FastInputEnabled", true);
+  // The query command follows whether a dialog exists now.
+  UpdateActions();
 }
 
 void TfrmSingle::PrepareQueryDialog() {

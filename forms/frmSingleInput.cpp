@@ -327,6 +327,11 @@ void TfrmSingle::UpdateActions() {
   const bool editing = Editing(head);
   const bool browsing = EditState() == 0;
   const bool hasRecords = head->Active() && head->RecordCount() > 0;
+  // Without a query dialog there is nothing to query with.
+  if (QueryDialog == nullptr) {
+    btnQuery->SetEnabled(false);
+    miQuery->SetEnabled(false);
+  }
   btnPrint->SetEnabled(btnPrint->Enabled() && !ReportProgram.empty() && browsing && hasRecords && CanPrint &&
                        (Permissions & pmPrint) != 0);
   for (TMenuItem* item : {miPrint, miPreview, miVoucherFormats}) item->SetEnabled(btnPrint->Enabled());

@@ -637,7 +637,15 @@ TEST_F(SingleTest, WithoutAQueryDialogTheWindowOpensWithoutOne) {
   TSingleWindowPtr w = Open();
   w->Show();
   EXPECT_EQ(w->Query(), nullptr);
+  EXPECT_FALSE(w->btnQuery->Enabled());
+  EXPECT_FALSE(w->miQuery->Enabled());
   EXPECT_TRUE(w->QueryRecords());
+  // With the dialog the same user may query.
+  RegisterQueryDialogFactory([](TComponent* owner) { return lastQuery = new TScriptedQuery(owner); });
+  TSingleWindowPtr other = Open();
+  other->Show();
+  EXPECT_TRUE(other->btnQuery->Enabled());
+  EXPECT_TRUE(other->miQuery->Enabled());
 }
 
 // ---------------------------------------------------------------------------
