@@ -248,6 +248,7 @@ bool TdmRadical::ConnectServer() {
   Broker->SetServerSettings(VarToStr(server.Invoke("SvrData")));
 #if EDITION != 50
   ConnectLookupServer();
+  LogInLookupServer(login);
 #endif
   OpenData();
   OpenOtherDataSets();
@@ -262,6 +263,21 @@ bool TdmRadical::ConnectLookupServer() {
   scLookUpData->SetObjectBroker(nullptr);
   if (!scLookUpData->Connected()) scLookUpData->Open();
   return true;
+}
+
+void TdmRadical::LogInLookupServer(const Variant& Login) {
+  // The lookup server serves only a session whose login it accepted; a
+  // refusal leaves the lookup controls without rows, not the window unopened.
+  try {
+    OleObject lookup = scLookUpData->Connected() ? OleObject(scLookUpData->AppServer()) : OleObject();
+    if (!lookup.HasObject()) return;
+    const Integer result = lookup.Invoke("Connect", {Login}).AsInteger();
+    if (result != 0)
+      WriteAlertLog(ConnectLogName, "The lookup server refused the login of user " + Broker->UserID +
+                                        ": result " + IntToStr(result));
+  } catch (const std::exception& e) {
+    WriteAlertLog(ConnectLogName, AnsiString("The lookup server could not log in: ") + e.what());
+  }
 }
 #endif
 
@@ -396,6 +412,25 @@ void TdmRadical::SetupSystemFields(TDataSet* DataSet) {
   }
   DataSet->EnableControls();
 }
+
+#if EDITION == 50
+void TdmRadical::SetupSystemFields(TDataSet* DataSet, const AnsiString& LanguageType) {
+  if (DataSet == nullptr || LanguageType != "CHT") return;
+  for (const TSystemLabel& label : kSystemLabels) {
+    TField* f = DataSet->FindField(label.Field);
+    if (f == nullptr) continue;
+    f->SetDisplayLabel(label.Default);
+    if (SameText(label.Field, "CREATE_DATE") || SameText(label.Field, "MODI_DATE"))
+      f->OnGetText = Bind(this, &TdmRadical::SystemDateGetText);
+  }
+}
+
+void TdmRadical::SystemDateGetText(TField* Sender, AnsiString& Text, bool) {
+  Text.clear();
+  if (Sender->IsNull()) return;
+  Text = DBDateToDisplay(Sender->AsString().substr(0, 8), DateType, DateSeparator);
+}
+#endif
 
 namespace {
 

@@ -82,6 +82,9 @@ class TdmRadical : public vcl::TDataModule {
 #if EDITION != 50
   // Connects the lookup server at the application server's address and port.
   virtual bool ConnectLookupServer();
+  // Logs the session in on the lookup server with the application server's
+  // login; a refusal or failure is logged.
+  void LogInLookupServer(const Variant& Login);
 #endif
   virtual bool SaveChanges(TDataSet* DataSet);
   virtual void OpenOtherDataSets();
@@ -91,6 +94,13 @@ class TdmRadical : public vcl::TDataModule {
   void FetchServerDate();
   void SetSystemFieldsVisible(TDataSet* DataSet, bool Show);
   void SetupSystemFields(TDataSet* DataSet);
+#if EDITION == 50
+  // Edition 5.0: only for the language type "CHT", the seven built-in
+  // labels, and the record dates shown as dates (of a longer stored value,
+  // its date).
+  void SetupSystemFields(TDataSet* DataSet, const AnsiString& LanguageType);
+  void SystemDateGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+#endif
   // Condition := "name=value" per key field, joined by " and ". Values come
   // from the stored value (the database's encoding, never the display text)
   // and are written by their type: numbers as numbers, dates quoted as

@@ -25,6 +25,10 @@ VCL_PUBLISHED(TfrmRadical) {
   Method("FormResize", &TfrmRadical::FormResize);
   Method("FormShow", &TfrmRadical::FormShow);
   Method("FormPaint", &TfrmRadical::FormPaint);
+#if EDITION != 50
+  Method("GetBaseClassParam", &TfrmRadical::GetBaseClassParam);
+  Method("SetReturn", &TfrmRadical::SetReturn);
+#endif
 }
 
 namespace {
@@ -33,16 +37,6 @@ namespace {
 constexpr const char* kLoginSection = "Login";
 
 }  // namespace
-
-AnsiString ProgramIDFromFileName(const AnsiString& FileName) {
-  const AnsiString name = ExtractFileName(FileName);
-  const size_t point = name.find('.');
-  if (point == AnsiString::npos) return "";
-  size_t end = point;
-  while (end > 0 && !(name[end - 1] >= '0' && name[end - 1] <= '9')) --end;
-  if (end == 0) return "";
-  return UpperCase(name.substr(0, end));
-}
 
 bool IsHostedProgramFile(const AnsiString& FileName) { return !SameText(ExtractFileExt(FileName), ".exe"); }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "dialogs/DialogRegistration.h"
 #include "dialogs/frmFArray.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Grids.h"
@@ -135,6 +136,20 @@ TEST(ArrayDialogLook, ScreenshotsInChineseAndEnglish) {
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(buttons, std::string(codePage) == "437" ? "OK|Cancel" : "确定|取消");
   }
+}
+
+TEST_F(ArrayDialogTest, TheDocumentWindowsValuePickListIsThisDialog) {
+  RegisterDocumentDialogs();
+  w.Driver().Answer([](TCustomForm& form) {
+    auto& f = static_cast<TfrmFArray&>(form);
+    f.StringGrid1->SetCol(0);
+    f.StringGrid1->SetRow(1);
+    static_cast<TButton*>(f.FindComponent("btnOK"))->Click();
+  });
+  AnsiString picked;
+  EXPECT_TRUE(w.window->ShowValueArray(VarArrayOf({"1", "2"}), VarArrayOf({"新增", "取消"}), picked));
+  EXPECT_EQ(picked, "2");
+  EXPECT_EQ(w.Driver().Records.back().ClassName, "TfrmFArray");
 }
 
 }  // namespace

@@ -416,6 +416,31 @@ TEST_F(BaseCommands, TheFormDocumentsRequiredControlsAddTheirBoundFields) {
   EXPECT_EQ(w->GetFormDoc(), w->GetFormDoc());
 }
 
+TEST_F(BaseCommands, AFormDocumentThatCannotBeReadIsAnEmptyOne) {
+  const struct {
+    const char* what;
+    bool failing;
+    const char* text;
+  } cases[] = {{"not XML", false, "<MT_User><Components>"}, {"blank", false, "  "}, {"call fails", true, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.env.proxy.Failing.clear();
+    world.env.proxy.Altered.clear();
+    if (c.failing)
+      world.env.proxy.Failing.insert("GetFormat");
+    else
+      world.env.proxy.Altered["GetFormat"] = [&](const Variant&) { return Variant(AnsiToWide(c.text, 936)); };
+    TWindowPtr window = Open();
+    const int calls = world.env.proxy.Count("GetFormat");
+    TMT_Doc* doc = window->GetFormDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Components()->childNodes()->length(), 0);
+    window->LoadRequiredFields();
+    EXPECT_EQ(window->GetFormDoc(), doc);
+    EXPECT_EQ(world.env.proxy.Count("GetFormat"), calls + 1);  // asked once
+  }
+}
+
 TEST_F(BaseCommands, PerUserSettingsComeFromTheServerForTheConnectedUserOnly) {
   EXPECT_TRUE(w->IsKeepOnAdd);
   EXPECT_TRUE(w->IsFocusPageOne);
