@@ -209,6 +209,16 @@ TEST_F(FormsEndToEnd, ASingleTableDocumentIsEnteredInModeOneSavedAndReadBack) {
     host->Send("screenshot " + browse + " DIZO27C");
     ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
     EXPECT_EQ(e2e::ReadFile(browse).substr(1, 3), "PNG");
+    // The window's own menus (the menu pictures draw GB and English texts).
+    for (const char* item : {"miData", "mnExport", "mnBatch", "mnTools"}) {
+      if (codePage == std::string("950")) break;
+      const std::string shot =
+          std::string(TEST_BINARY_DIR) + "/single-menu-" + item + "-" + language + ".png";
+      fs::remove(shot);
+      host->Send("menu " + shot + " DIZO27C " + item);
+      ASSERT_TRUE(host->WaitFor("event menu")) << host->Lines.back() << HostLog();
+      EXPECT_EQ(e2e::ReadFile(shot).substr(1, 3), "PNG") << item;
+    }
     for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << line;
     host->Send("close DIZO27C");
     ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
