@@ -294,6 +294,8 @@ void TfrmSingle::InitControls() {
   }
   IsColorManage = GetUserSetting("InputSettings003", "IsColorManage", false);
   FastInputEnabled = GetUserSetting("InputSettings004", "FastInputEnabled", true);
+  // The query command follows whether a dialog exists now.
+  UpdateActions();
 }
 
 void TfrmSingle::PrepareQueryDialog() {
@@ -345,7 +347,8 @@ void TfrmSingle::MarkFieldColors() {
 
 void TfrmSingle::FormShow(TObject* Sender) {
   HostConditionOpened = false;
-  if (IsColorManage) CreateColorComponents("");
+  // The colour filter's button shows once colour management has filled its
+  // menu.
   ColorButton->SetVisible(IsColorManage && btnQuery->Visible() && pmColorCondition->Items()->Count() > 0);
   ArrangeToolButtons(ToolBar1);
   TfrmRadical::FormShow(Sender);
@@ -577,6 +580,10 @@ bool TfrmSingle::SaveRecord() {
   }
   SaveFailed = !result;
   return result;
+}
+
+void TfrmSingle::ApplyCustomDefaults(bool Body) {
+  if (!Body) GetFormDoc()->ApplyComboDefaults(this);
 }
 
 bool TfrmSingle::CancelEdit(bool Ask) {

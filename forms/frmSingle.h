@@ -142,6 +142,14 @@ class TfrmSingle : public TfrmBase {
   void OpenWithCondition(vcl::TDataSet* DataSet, const AnsiString& Condition,
                          const AnsiString& Order) override;
 
+  // --- The head grid as the data module sees it: the current row's
+  // selection, and its columns made again after the fields changed.
+  bool HeadRowSelected() override;
+  void HeadGridLayoutChanged() override;
+  // A new head record: the customisation document's defaults for the head
+  // controls (the body's belong to the master-detail window).
+  void ApplyCustomDefaults(bool Body) override;
+
   // The calculator on a control: its value in, the result written back.
   void CalculatorInput(vcl::TWinControl* Control);
   // The saved-scheme menu from the server's schemes of the user.

@@ -26,6 +26,8 @@ class FormsEndToEnd : public ::testing::Test {
     fs::create_directories(client);
     fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "MultiLanguage", client / "MultiLanguage");
     fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "Rizavadozo.dll", client / "Rizavadozo.dll");
+    // The GB/Big5 code table of a converting interface.
+    fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "Language", client / "Language");
     std::ofstream(dir_ / "zarada.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n"
                                           "\"ClientPath\"=\"C:\\\\Zarada\\\\Client\\\\\"\r\n\r\n"
                                           "[HKEY_CLASSES_ROOT\\RazoroDesk.Manager]\r\n\"InprocServer32\"=\""
@@ -150,7 +152,8 @@ TEST_F(FormsEndToEnd, TheStandAloneProgramLogsInWithThePasswordOnItsInputAndOpen
 // back from the server's database; then opened in browse mode with a
 // condition, its browse page pictured.
 TEST_F(FormsEndToEnd, ASingleTableDocumentIsEnteredInModeOneSavedAndReadBack) {
-  for (const auto& [language, codePage] : {std::pair{"CHS", "936"}, std::pair{"ENG", "437"}}) {
+  for (const auto& [language, codePage] :
+       {std::pair{"CHS", "936"}, std::pair{"CHT", "950"}, std::pair{"ENG", "437"}}) {
     SCOPED_TRACE(language);
     WriteClientIni(codePage);
     auto host = Host("single/");
@@ -159,8 +162,11 @@ TEST_F(FormsEndToEnd, ASingleTableDocumentIsEnteredInModeOneSavedAndReadBack) {
     host->Send("open DIZO27C 1");
     ASSERT_TRUE(host->WaitFor("event start DIZO27C")) << HostLog();
     ASSERT_TRUE(host->Saw("event start DIZO27C 0")) << HostLog();
+    // The host types GB text; a Big5 interface gets a plain one.
     const std::string reason =
-        std::string(reinterpret_cast<const char*>(u8"端到端保存的变更单")) + " " + language;
+        std::string(codePage == std::string("950") ? "saved end to end"
+                                                   : reinterpret_cast<const char*>(u8"端到端保存的变更单")) +
+        " " + language;
     // The focus is on the document type after the add.
     for (const std::string& command :
          {std::string("type DIZO27C EC01"), std::string("key DIZO27C Tab"), std::string("key DIZO27C Tab"),
@@ -203,6 +209,16 @@ TEST_F(FormsEndToEnd, ASingleTableDocumentIsEnteredInModeOneSavedAndReadBack) {
     host->Send("screenshot " + browse + " DIZO27C");
     ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
     EXPECT_EQ(e2e::ReadFile(browse).substr(1, 3), "PNG");
+    // The window's own menus (the menu pictures draw GB and English texts).
+    for (const char* item : {"miData", "mnExport", "mnBatch", "mnTools"}) {
+      if (codePage == std::string("950")) break;
+      const std::string shot =
+          std::string(TEST_BINARY_DIR) + "/single-menu-" + item + "-" + language + ".png";
+      fs::remove(shot);
+      host->Send("menu " + shot + " DIZO27C " + item);
+      ASSERT_TRUE(host->WaitFor("event menu")) << host->Lines.back() << HostLog();
+      EXPECT_EQ(e2e::ReadFile(shot).substr(1, 3), "PNG") << item;
+    }
     for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << line;
     host->Send("close DIZO27C");
     ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();

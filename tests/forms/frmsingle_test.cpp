@@ -311,6 +311,18 @@ TEST_F(SingleTest, AnInsertIsNumberedSavedAndReadBackFromTheDatabase) {
   }
 }
 
+TEST_F(SingleTest, ANewHeadTakesTheCustomisationsComboDefault) {
+  TSingleWindowPtr w = Open();
+  w->Show();
+  ASSERT_TRUE(w->AddRecord(true));
+  EXPECT_EQ(w->Dm()->cdsMain->FieldByName("TA006")->AsString(), "D");
+  // A hidden combo gives no default.
+  w->Dm()->cdsMain->Cancel();
+  w->cboUDF03->SetVisible(false);
+  ASSERT_TRUE(w->AddRecord(true));
+  EXPECT_EQ(w->Dm()->cdsMain->FieldByName("TA006")->AsString(), "");
+}
+
 TEST_F(SingleTest, ARefusedSaveShowsE000008AndKeepsTheRecordEditable) {
   world.env.host->Messages["E000008"] = "保存失败";
   TSingleWindowPtr w = Open();
@@ -625,7 +637,15 @@ TEST_F(SingleTest, WithoutAQueryDialogTheWindowOpensWithoutOne) {
   TSingleWindowPtr w = Open();
   w->Show();
   EXPECT_EQ(w->Query(), nullptr);
+  EXPECT_FALSE(w->btnQuery->Enabled());
+  EXPECT_FALSE(w->miQuery->Enabled());
   EXPECT_TRUE(w->QueryRecords());
+  // With the dialog the same user may query.
+  RegisterQueryDialogFactory([](TComponent* owner) { return lastQuery = new TScriptedQuery(owner); });
+  TSingleWindowPtr other = Open();
+  other->Show();
+  EXPECT_TRUE(other->btnQuery->Enabled());
+  EXPECT_TRUE(other->miQuery->Enabled());
 }
 
 // ---------------------------------------------------------------------------
@@ -727,8 +747,10 @@ TEST_F(SingleTest, BatchPrintPrintsEverySelectedRowAndClearsTheSelection) {
   EXPECT_EQ(int(w->gdHead->SelectedList().size()), rows);
   EXPECT_EQ(w->pgHead->ActivePage(), w->tbsBrowse);
   EXPECT_TRUE(w->Dm()->FetchFlag);
+  EXPECT_TRUE(w->HeadRowSelected());  // the selection column's text
   w->miBBUnSelectAllClick(nullptr);
   EXPECT_TRUE(w->gdHead->SelectedList().empty());
+  EXPECT_FALSE(w->HeadRowSelected());
   // Two rows selected: two prints, then no selection.
   TClientDataSet* head = w->Dm()->cdsMain;
   head->First();
@@ -797,6 +819,27 @@ TEST(SinglePackages, EachLanguageGivesThePagesMenusAndHintsTheirTexts) {
     EXPECT_EQ(utf8(w->CalcButton->Hint()), text(c.Calculator));
     EXPECT_EQ(utf8(w->miOK->Caption()), text(c.Ok));
     EXPECT_NE(w->tbsHead2->Caption(), "");
+  }
+}
+
+// A reopened head makes its fields again: they show the data converted
+// for a Big5 interface as the first ones did.
+TEST(SingleConversion, AReopenedHeadConvertsItsTextsAsBefore) {
+  TFormsWorld world("950");
+  TSingleWindowPtr w(static_cast<TfrmSingleTest*>(CreateForm(TfrmSingleTest::StaticClass(), nullptr)));
+  w->SetProgramFile(kPluginFile);
+  w->Broker->WorkManager = OleObject(world.env.host);
+  ASSERT_TRUE(w->Initialize(TFormsWorld::HostParams()));
+  TClientDataSet* head = w->Dm()->cdsMain;
+  const AnsiString condition = "TA001='EC01' and TA002='20240105001'";
+  w->OpenWithCondition(head, condition, "");
+  const AnsiString shown = head->FieldByName("TA005")->DisplayText();
+  const AnsiString label = head->FieldByName("TA005")->DisplayLabel();
+  EXPECT_EQ(AnsiToUtf8(shown, 950), reinterpret_cast<const char*>(u8"客戶要求變更"));
+  for (int round = 0; round < 2; ++round) {
+    w->OpenWithCondition(head, condition, "");
+    EXPECT_EQ(head->FieldByName("TA005")->DisplayText(), shown);
+    EXPECT_EQ(head->FieldByName("TA005")->DisplayLabel(), label);
   }
 }
 

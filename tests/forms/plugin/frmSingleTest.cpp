@@ -89,6 +89,8 @@ void TfrmSingleTest::Define() {
   edtAmount->SetDataField("TA008");
   edtNote = Make<TEdit>(this, tbsHead2, "edtNote", "", 88, 76, 200, 22);
   edtNote->SetTabOrder(0);
+  cboUDF03 = Make<TwwDBComboBox>(this, tbsHead2, "cboUDF03", "", 300, 76, 100, 22);
+  cboUDF03->SetDataField("TA006");
   OnCreate = TNotifyEvent(this, &TfrmSingleTest::FormCreate);
 }
 
@@ -98,6 +100,7 @@ void TfrmSingleTest::FormCreate(TObject* Sender) {
   for (TDBEdit* edit :
        {edTA001, edTA002, edTA003, edTA004, edTA005, edtRemark, static_cast<TDBEdit*>(edtAmount)})
     edit->SetDataSource(Dm()->dsMain);
+  cboUDF03->SetDataSource(Dm()->dsMain);
   KeyCombo = edTA001;
   FirstEdit = edTA005;
   TfrmSingle::FormCreate(Sender);

@@ -11,6 +11,7 @@
 #include "forms/frmSingle.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/wwDBComboBox.h"
 #include "platform/vcl/wwDBEdit.h"
 
 namespace dizo::test {
@@ -37,6 +38,8 @@ class TfrmSingleTest : public TfrmSingle {
                *edTA005 = nullptr, *edtRemark = nullptr;
   vcl::TwwDBEdit* edtAmount = nullptr;
   vcl::TEdit* edtNote = nullptr;  // a plain edit, bound to nothing
+  // The customisation document's combo (its default text is "D").
+  vcl::TwwDBComboBox* cboUDF03 = nullptr;
 
   // What the later hooks saw, for the tests: "print", "import <text>".
   std::vector<AnsiString> Calls;
