@@ -462,6 +462,13 @@ void TCustomClientDataSet::SetViewIndex(int index) {
   cur_ = view_.empty() ? -1 : std::clamp(index, 0, int(view_.size()) - 1);
 }
 
+bool TCustomClientDataSet::ReadViewRow(int index, const std::function<void()>& action) {
+  EnsureView();
+  if (index < 0 || index >= int(view_.size()) || view_[std::size_t(index)] == pending_) return false;
+  ReadingRow(view_[std::size_t(index)], action);
+  return true;
+}
+
 void TCustomClientDataSet::Reposition(TRowNode* row) {
   EnsureView();
   int index = IndexOfRow(row);

@@ -130,6 +130,7 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   int ViewCount() override;
   int ViewIndex() override;
   void SetViewIndex(int index) override;
+  bool ReadViewRow(int index, const std::function<void()>& action) override;
   bool FetchMore() override;
   void FetchRest() override;
   Variant ReadField(const TField* field) override;

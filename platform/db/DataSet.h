@@ -8,6 +8,8 @@
 // assignable slots (see Events.h) that can be read, swapped and chained.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -149,6 +151,10 @@ class TDataSet : public TComponent {
   virtual int ViewCount() = 0;
   virtual int ViewIndex() = 0;  // -1 when the view is empty
   virtual void SetViewIndex(int index) = 0;
+  // Runs action while the fields read the view's row at index, leaving the
+  // cursor and a record being edited as they are; false (nothing run) when
+  // the dataset cannot, or index is the row being edited.
+  virtual bool ReadViewRow(int index, const std::function<void()>& action) { return false; }
   // Fetches more rows when the view's end is reached; true when some came.
   virtual bool FetchMore() { return false; }
   virtual void FetchRest() {}

@@ -61,6 +61,7 @@ namespace {
 // The dataset's raw cursor, which moves without events: the grid reads the
 // rows it paints through it.
 struct DataSetCursor : TDataSet {
+  using TDataSet::ReadViewRow;
   using TDataSet::SetViewIndex;
   using TDataSet::ViewCount;
   using TDataSet::ViewIndex;
@@ -68,6 +69,7 @@ struct DataSetCursor : TDataSet {
 constexpr int (TDataSet::*viewIndexOf)() = &DataSetCursor::ViewIndex;
 constexpr int (TDataSet::*viewCountOf)() = &DataSetCursor::ViewCount;
 constexpr void (TDataSet::*setViewIndexOf)(int) = &DataSetCursor::SetViewIndex;
+constexpr bool (TDataSet::*readViewRowOf)(int, const std::function<void()>&) = &DataSetCursor::ReadViewRow;
 
 UINT AlignFlag(TAlignment a) { return a == taRightJustify ? DT_RIGHT : a == taCenter ? DT_CENTER : DT_LEFT; }
 
@@ -239,10 +241,14 @@ void TCustomDBGrid::WithRecordAt(int gridRow, const std::function<void()>& actio
   TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr;
   int index = gridRow - TitleOffset();
   int current = RecordIndex();
-  if (ds == nullptr || index < 0 || index >= (ds->*viewCountOf)() || index == current ||
-      ds->State() != dsBrowse) {
-    // The current record (and a record being edited) reads as it is.
+  if (ds == nullptr || index < 0 || index >= (ds->*viewCountOf)() || index == current) {
+    // The current record (also one being edited) reads as it is.
     action();
+    return;
+  }
+  if (ds->State() != dsBrowse) {
+    // While a record is edited the other rows are read where they lie.
+    if (!(ds->*readViewRowOf)(index, action)) action();
     return;
   }
   (ds->*setViewIndexOf)(index);

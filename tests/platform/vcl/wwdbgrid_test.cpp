@@ -5,9 +5,9 @@
 
 #include <set>
 
+#include "platform/db/wwClientDataSet.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
-#include "platform/db/wwClientDataSet.h"
 #include "platform/vcl/wwDBGrid.h"
 
 namespace vcl {
@@ -154,6 +154,33 @@ TEST(wwDBGrid, CalcCellColorsSeesThePaintedRowWithoutScrolling) {
   g->WithRecordAt(g->TitleOffset() + 1, [&] { no = o.lines->FieldByName("LineNo")->AsString(); });
   EXPECT_EQ(no, "102");
   EXPECT_EQ(o.lines->FieldByName("LineNo")->AsString(), "101");
+}
+
+TEST(wwDBGrid, WhileARecordIsEditedTheOtherRowsReadTheirOwnValues) {
+  Order o;
+  TwwDBGrid* g = o.grid;
+  auto lineAt = [&](int row) {
+    AnsiString no;
+    g->WithRecordAt(g->TitleOffset() + row, [&] { no = o.lines->FieldByName("LineNo")->AsString(); });
+    return no;
+  };
+  // An edited record: the rows above and below keep their own numbers.
+  o.lines->SetRecNo(2);
+  o.lines->Edit();
+  o.lines->FieldByName("LineNo")->SetAsString("902");
+  EXPECT_EQ(lineAt(0), "101");
+  EXPECT_EQ(lineAt(1), "902");
+  EXPECT_EQ(lineAt(2), "103");
+  EXPECT_EQ(o.lines->FieldByName("LineNo")->AsString(), "902") << "the edit is kept";
+  o.lines->Post();
+  // An appended one: the stored rows read as stored, the new row its buffer.
+  o.lines->Append();
+  o.lines->FieldByName("LineNo")->SetAsString("104");
+  EXPECT_EQ(lineAt(0), "101");
+  EXPECT_EQ(lineAt(2), "103");
+  EXPECT_EQ(lineAt(3), "104");
+  EXPECT_EQ(o.lines->State(), dsInsert);
+  o.lines->Cancel();
 }
 
 TEST(wwDBGrid, CheckBoxColumnTogglesBetweenItsValues) {
