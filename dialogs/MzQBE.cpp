@@ -149,7 +149,7 @@ void TQBEForm::DefineBars() {
   BBOK = Make<TBitBtn>(this, Panel1, "BBOK", 560, 7, 90, 26);
   BBOK->SetCaption("确定(&O)");
   BBOK->ModalResult = mrOk;
-  BBOK->OnClick = TNotifyEvent(this, &TQBEForm::DoCondition);
+  BBOK->OnClick = TNotifyEvent(this, &TQBEForm::BBOKClick);
   BBCancel = Make<TBitBtn>(this, Panel1, "BBCancel", 660, 7, 90, 26);
   BBCancel->SetCaption("取消(&C)");
   BBCancel->ModalResult = mrCancel;
@@ -168,6 +168,14 @@ void TQBEForm::FormCreate(TObject* Sender) {
   }
   GetLangString(kSection, "C_Operators", text, false, C_Operators);
   SetGridCellControl(sg1, 1, -1, true, text, 3);
+  // The advanced pages offer the same operators but IN, by the same labels.
+  const std::vector<AnsiString> operators = SplitLines(text);
+  for (TComboBox* combo : {CbOperator, CbOperator2}) {
+    if (operators.size() < 9) break;
+    combo->Items()->Clear();
+    for (size_t i = 0; i < 9; ++i) combo->Items()->Add(operators[i].substr(0, operators[i].find('\t')));
+    combo->SetItemIndex(0);
+  }
   SetGridCellControl(sg1, 3, -1, true, "AND\r\nOR", 3);
   SetupSchemeColumns();
 }
@@ -295,6 +303,16 @@ void TQBEForm::DoCondition(TObject* Sender) {
     sort.push_back({tab == AnsiString::npos ? item : item.substr(tab + 1), ListBox2->Checked(i)});
   }
   lastOrderBy_ = BuildOrderBy(sort, tableName_, selectList_);
+}
+
+void TQBEForm::BBOKClick(TObject* Sender) {
+  // A condition that cannot be built keeps the dialog open with the reason.
+  try {
+    DoCondition(Sender);
+  } catch (const EQueryCondition& e) {
+    SetModalResult(mrNone);
+    ShowError(e.Message);
+  }
 }
 
 bool TQBEForm::Execute(AnsiString& Where, AnsiString& OrderBy) {

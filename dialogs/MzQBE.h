@@ -159,6 +159,8 @@ class TQBEForm : public TMzForm, public IQueryDialog {
 
   // --- Conditions.
   void DoCondition(TObject* Sender);
+  // OK: DoCondition; a condition it refuses keeps the dialog open.
+  void BBOKClick(TObject* Sender);
   AnsiString BuildGridCondition();
   // The grid's data rows as the condition builder reads them.
   std::vector<TConditionRow> GridRows() const;

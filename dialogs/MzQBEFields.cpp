@@ -57,7 +57,7 @@ std::vector<AnsiString> SelectItems(const AnsiString& SelectList) {
   return items;
 }
 
-bool HoldsSelect(const AnsiString& Item) { return FindWholeWord(UpperCase(Item), "SELECT"); }
+bool HoldsSelect(const AnsiString& Item) { return UpperCase(Item).find("SELECT") != AnsiString::npos; }
 
 // What a field's entry shows after its TAB: the expression of the first
 // select item that names the field; the name when the item names it bare
