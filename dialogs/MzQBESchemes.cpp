@@ -291,9 +291,16 @@ void TQBEForm::lstConditionEdited(TObject* Sender, TListItem* Item, AnsiString& 
 #if EDITION != 50
   if (TClientDataSet* schemes = SchemeDataSet(window);
       schemes != nullptr && schemes->Locate("NCONDITION;CREATOR;PROGRAMME", LocalSchemeKey(current), {})) {
+    // The server has the new name already: the local row follows it and
+    // keeps no change of its own.
+    TField* name = schemes->FieldByName("NCONDITION");
+    const bool readOnly = name->ReadOnly;
+    name->ReadOnly = false;
     schemes->Edit();
-    schemes->FieldByName("NCONDITION")->SetAsString(RevertData(S));
+    name->SetAsString(RevertData(S));
     schemes->Post();
+    name->ReadOnly = readOnly;
+    schemes->MergeChangeLog();
   }
 #endif
   TMenuItem* root = nullptr;
