@@ -85,7 +85,7 @@ void TQBEForm::Define() {
   SetBorderStyle(bsDialog);
   Position = poScreenCenter;
   KeyPreview = true;
-  SetClientWidth(760);
+  SetClientWidth(800);
   SetClientHeight(470);
   OnCreate = TNotifyEvent(this, &TQBEForm::FormCreate);
   OnShow = TNotifyEvent(this, &TQBEForm::FormShow);
@@ -133,7 +133,7 @@ void TQBEForm::Define() {
 }
 
 void TQBEForm::DefineBars() {
-  Panel2 = Make<TPanel>(this, this, "Panel2", 0, 0, 760, kTopBarHeight);
+  Panel2 = Make<TPanel>(this, this, "Panel2", 0, 0, 800, kTopBarHeight);
   Panel2->SetAlign(vcl::alTop);
   Panel2->SetCaption("");
   cbTopRow = Make<TMzComboBox>(this, Panel2, "cbTopRow", 130, 6, 90, 21);
@@ -143,30 +143,33 @@ void TQBEForm::DefineBars() {
   cbTopRow->SetText("500");
   cbTopRow->OnKeyPress = TKeyPressEvent(this, &TQBEForm::cbTopRowKeyPress);
 
-  Panel1 = Make<TPanel>(this, this, "Panel1", 0, 430, 760, 40);
+  Panel1 = Make<TPanel>(this, this, "Panel1", 0, 430, 800, 40);
   Panel1->SetAlign(vcl::alBottom);
   Panel1->SetCaption("");
-  BBOK = Make<TBitBtn>(this, Panel1, "BBOK", 560, 7, 90, 26);
+  BBOK = Make<TBitBtn>(this, Panel1, "BBOK", 600, 7, 90, 26);
   BBOK->SetCaption("确定(&O)");
   BBOK->ModalResult = mrOk;
   BBOK->OnClick = TNotifyEvent(this, &TQBEForm::BBOKClick);
-  BBCancel = Make<TBitBtn>(this, Panel1, "BBCancel", 660, 7, 90, 26);
+  BBCancel = Make<TBitBtn>(this, Panel1, "BBCancel", 700, 7, 90, 26);
   BBCancel->SetCaption("取消(&C)");
   BBCancel->ModalResult = mrCancel;
   BBCancel->Cancel = true;
 }
 
+AnsiString TQBEForm::PackageText(const AnsiString& Key, const AnsiString& Default) {
+  AnsiString text;
+  GetLangString(kSection, Key, text, false, Default);
+  // The package gives the interface's encoding; the dialog's own texts stay
+  // in the program's until its one-time conversion.
+  return RevertUI(text);
+}
+
 void TQBEForm::FormCreate(TObject* Sender) {
   TMzForm::FormCreate(Sender);
-  AnsiString text;
-  GetLangString(kSection, "moMsgLngLines", text, false, kDefaultMessages);
-  moMsgLNG->Lines()->SetText(text);
+  moMsgLNG->Lines()->SetText(PackageText("moMsgLngLines", kDefaultMessages));
   const char* headers[3][2] = {{"Cells00", "查询字段"}, {"Cells10", "操作符"}, {"Cells20", "条件"}};
-  for (int c = 0; c < 3; ++c) {
-    GetLangString(kSection, headers[c][0], text, false, headers[c][1]);
-    sg1->SetCells(c, 0, text);
-  }
-  GetLangString(kSection, "C_Operators", text, false, C_Operators);
+  for (int c = 0; c < 3; ++c) sg1->SetCells(c, 0, PackageText(headers[c][0], headers[c][1]));
+  const AnsiString text = PackageText("C_Operators", C_Operators);
   SetGridCellControl(sg1, 1, -1, true, text, 3);
   // The advanced pages offer the same operators but IN, by the same labels.
   const std::vector<AnsiString> operators = SplitLines(text);

@@ -253,6 +253,7 @@ class TQBEForm : public TMzForm, public IQueryDialog {
   void PrepareEditor(bool Body);
   void ShowBodyPage(bool Show);
   void ResetBodyFilter();
+  AnsiString PackageText(const AnsiString& Key, const AnsiString& Default);
   AnsiString UIText(const AnsiString& Text) const;
   AnsiString RevertUI(const AnsiString& Text) const;
   AnsiString DataText(const AnsiString& Text) const;

@@ -73,14 +73,14 @@ static TAdvancedRow DefineConditionRow(TQBEForm* form, TTabSheet* page, const ch
   TAdvancedRow r{};
   r.field = Place<TComboBox>(form, page, name("cboField"), 8, 12, 190, 21);
   r.field->Style = csOwnerDrawFixed;
-  r.op = Place<TComboBox>(form, page, name("CbOperator"), 204, 12, 100, 21);
+  r.op = Place<TComboBox>(form, page, name("CbOperator"), 204, 12, 112, 21);
   r.op->Style = csDropDownList;
   for (const char* o :
        {"等于", "大于或等于", "小于或等于", "大于", "小于", "不等于", "起始于", "终止于", "包含"})
     r.op->Items()->Add(o);
   r.op->SetItemIndex(0);
-  r.value = Place<TwwDBComboBox>(form, page, name("cboValue"), 310, 12, 150, 21);
-  r.check = Place<TDBCheckBox>(form, page, name("ckbValue"), 310, 14, 150, 17);
+  r.value = Place<TwwDBComboBox>(form, page, name("cboValue"), 322, 12, 138, 21);
+  r.check = Place<TDBCheckBox>(form, page, name("ckbValue"), 322, 14, 138, 17);
   r.check->SetCaption("");
   r.check->SetVisible(false);
   r.logic = Place<TRadioGroup>(form, page, name("rgLogic"), 466, 0, 110, 40);
@@ -191,11 +191,16 @@ void TQBEForm::DefineSchemePanel() {
   pnlCondition = Place<TPanel>(this, this, "pnlCondition", 0, 33, 200, 397);
   pnlCondition->SetAlign(vcl::alLeft);
   pnlCondition->SetCaption("");
-  lblCondition = Place<TLabel>(this, pnlCondition, "lblCondition", 1, 1, 198, 18);
-  lblCondition->SetAlign(vcl::alTop);
+  // The caption and the tool bar above the list.
+  auto* top = Place<TPanel>(this, pnlCondition, "pnlConditionTop", 1, 1, 198, 46);
+  top->SetAlign(vcl::alTop);
+  top->SetCaption("");
+  top->BevelOuter = bvNone;
+  lblCondition = Place<TLabel>(this, top, "lblCondition", 2, 4, 190, 16);
   lblCondition->SetCaption(" 查询方案");
-  tbCondition = Place<TToolBar>(this, pnlCondition, "tbCondition", 1, 19, 198, 24);
-  tbCondition->SetAlign(vcl::alTop);
+  tbCondition = Place<TToolBar>(this, top, "tbCondition", 0, 22, 198, 24);
+  tbCondition->SetAlign(vcl::alNone);
+  tbCondition->SetBounds(0, 22, 198, 24);
   tbCondition->ShowCaptions = true;
   tbCondition->SetButtonWidth(48);
   struct {
@@ -246,7 +251,7 @@ void TQBEForm::DefineSchemePanel() {
     auto picture = SchemePicture(images->Width);
     images->AddMasked(picture.get(), clFuchsia);
   }
-  lstCondition = Place<TListView>(this, pnlCondition, "lstCondition", 1, 43, 198, 353);
+  lstCondition = Place<TListView>(this, pnlCondition, "lstCondition", 1, 47, 198, 349);
   lstCondition->SetAlign(vcl::alClient);
   lstCondition->SetLargeImages(ilLarge);
   lstCondition->SetSmallImages(ilSmall);

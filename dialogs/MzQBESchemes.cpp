@@ -81,7 +81,8 @@ void TQBEForm::SetupSchemeColumns() {
           c == 0 ? item->Caption() : (item->SubItems()->Count() > 0 ? (*item->SubItems())[0] : AnsiString());
       widest = std::max(widest, measure.Canvas()->TextWidth(text));
     }
-    columns->Items(c)->SetWidth(widest + 16);
+    // The first column also holds the small icon.
+    columns->Items(c)->SetWidth(widest + (c == 0 ? ilSmall->Width + 16 : 12));
   }
 }
 

@@ -44,6 +44,8 @@ class TQBEWorld {
  public:
   explicit TQBEWorld(const AnsiString& uiCodePage = "936") : w(uiCodePage) {
     using namespace vcl;
+    // The GB/Big5 table a converting interface reads.
+    WriteFileAtomic("C:\\Erp\\Language", ReadFileBytes(ZARADA_CLIENT_DIR "/Language"));
     TfrmRadical* window = w.window.get();
     window->DateLayout = 1;
     window->DateSeparator = "/";
@@ -91,6 +93,11 @@ class TQBEWorld {
                         {"TB010", ftInteger, "用量"},
                         {"TB100", ftString, "备注"},
                         {"TB005C", ftString, "品名"}});
+    // The data module's labels are in the interface's encoding, as its
+    // language package leaves them.
+    for (TDataSet* set : {static_cast<TDataSet*>(head), static_cast<TDataSet*>(body)})
+      for (TField* f : set->Fields())
+        f->SetDisplayLabel(VarToStr(window->MzConverter->ConvertUIValue(Variant(f->DisplayLabel()))));
     dialog = w.NewDialog<TQBEForm>();
   }
   ~TQBEWorld() {
