@@ -342,6 +342,12 @@ void TQBEForm::FormShow(TObject* Sender) {
   // The body filter starts unchecked at each show (a message box over the
   // dialog leaves it as the user set it).
   if (chkBody->Visible()) ResetBodyFilter();
+  // The field combos' items as high as their text.
+  const bool chinese = GetUICodePage() == "936" || GetUICodePage() == "950";
+  TBitmap measure;
+  measure.Canvas()->Font()->Assign(cboField->Font());
+  const int itemHeight = measure.Canvas()->TextHeight(chinese ? "测试" : "Test") + (chinese ? 2 : 5);
+  for (TComboBox* combo : {cboField, cboField2}) combo->ItemHeight = itemHeight;
   FitDropDownWidths();
   if (GetUICodePage() == "950") cbTopRow->Style = csDropDown;
 }

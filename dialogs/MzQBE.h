@@ -199,6 +199,8 @@ class TQBEForm : public TMzForm, public IQueryDialog {
   void PrepareValueEditor();
   void PrepareBodyValueEditor();
   void ForFloatKeyPress(TObject* Sender, char& Key);
+  // A date editor left with nothing typed into its mask clears the value.
+  void DateFieldDBComboDlgExit(TObject* Sender);
   void chkBodyClick(TObject* Sender);
   void AddSortFields(TObject* Sender);
   void DeleteSortField(TObject* Sender);

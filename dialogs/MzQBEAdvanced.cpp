@@ -119,6 +119,18 @@ void TQBEForm::PrepareEditor(bool Body) {
   }
 }
 
+void TQBEForm::DateFieldDBComboDlgExit(TObject* Sender) {
+  TField* qbe = QBEField(Sender == cboValue2 ? cdsTemp2 : cdsTemp);
+  auto* combo = As<TCustomComboBox>(Sender);
+  if (combo == nullptr || qbe->EditMask.empty()) return;
+  // Nothing typed into the mask: no value.
+  const AnsiString text = combo->Text();
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    qbe->Clear();
+    combo->SetText("");
+  }
+}
+
 void TQBEForm::cboFieldChange(TObject* Sender) { PrepareValueEditor(); }
 void TQBEForm::cboField2Change(TObject* Sender) { PrepareBodyValueEditor(); }
 

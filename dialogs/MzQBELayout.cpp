@@ -80,6 +80,7 @@ static TAdvancedRow DefineConditionRow(TQBEForm* form, TTabSheet* page, const ch
     r.op->Items()->Add(o);
   r.op->SetItemIndex(0);
   r.value = Place<TwwDBComboBox>(form, page, name("cboValue"), 322, 12, 138, 21);
+  r.value->OnExit = TNotifyEvent(form, &TQBEForm::DateFieldDBComboDlgExit);
   r.check = Place<TDBCheckBox>(form, page, name("ckbValue"), 322, 14, 138, 17);
   r.check->SetCaption("");
   r.check->SetVisible(false);

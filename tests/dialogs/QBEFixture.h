@@ -44,8 +44,6 @@ class TQBEWorld {
  public:
   explicit TQBEWorld(const AnsiString& uiCodePage = "936") : w(uiCodePage) {
     using namespace vcl;
-    // The GB/Big5 table a converting interface reads.
-    WriteFileAtomic("C:\\Erp\\Language", ReadFileBytes(ZARADA_CLIENT_DIR "/Language"));
     TfrmRadical* window = w.window.get();
     window->DateLayout = 1;
     window->DateSeparator = "/";

@@ -265,6 +265,17 @@ TEST_F(QBEFormTest, ValueEditorsFollowTheField) {
   dialog->PrepareValueEditor();
   EXPECT_EQ(dialog->ckbValue->ValueChecked, "Y");
   EXPECT_EQ(dialog->ckbValue->ValueUnchecked, "N");
+  // A date editor left with nothing typed clears its value.
+  dialog->cboField->SetItemIndex(q.IndexOfEntry(dialog->cboField, "TA003"));
+  dialog->PrepareValueEditor();
+  dialog->cdsTemp->FieldByName("QBE")->SetAsString("20240105");
+  dialog->cboValue->SetText("    /  /  ");
+  dialog->DateFieldDBComboDlgExit(dialog->cboValue);
+  EXPECT_TRUE(dialog->cdsTemp->FieldByName("QBE")->IsNull());
+  dialog->cdsTemp->FieldByName("QBE")->SetAsString("20240105");
+  dialog->cboValue->SetText("2024/01/05");
+  dialog->DateFieldDBComboDlgExit(dialog->cboValue);
+  EXPECT_FALSE(dialog->cdsTemp->FieldByName("QBE")->IsNull());
   // The number filter: digits, "-", one ".", backspace.
   dialog->cboValue->SetText("1.");
   for (const auto& [key, kept] : std::vector<std::pair<char, bool>>{
@@ -497,6 +508,14 @@ TEST_F(QBEFormTest, OKIsTheDefaultButtonOnlyOnTheAdvancedPages) {
   EXPECT_FALSE(dialog->BBOK->Default);
   EXPECT_TRUE(dialog->BBCancel->Cancel);
   EXPECT_FALSE(dialog->TabSheet30->TabVisible());
+  // On show: drop-downs as wide as their widest entry (within the page),
+  // items as high as their text.
+  dialog->FormShow(dialog);
+  EXPECT_GT(dialog->cboField->DroppedWidth(), dialog->cboField->Width());
+  EXPECT_LE(dialog->cboField->Left() + dialog->cboField->DroppedWidth(),
+            dialog->TabSheet2->ClientWidth() - 5);
+  EXPECT_GE(dialog->CbOperator->DroppedWidth(), dialog->CbOperator->Width());
+  EXPECT_GT(dialog->cboField->ItemHeight, 2);
 }
 
 TEST(QBEFactory, TheDialogsRegisterTheQueryDialog) {

@@ -37,6 +37,7 @@ TEST(QBELook, EachLanguageGivesItsTexts) {
     EXPECT_EQ(d->CbOperator->Items()->Count(), 9);
     for (int i = 0; i < 12; ++i) EXPECT_FALSE(d->MsgLine(i).empty()) << i;
     d->Translate(true);
+    for (const auto& m : q.w.Messages()) ADD_FAILURE() << "unexpected message: " << m.Text;
     if (l.ok == nullptr) continue;
     EXPECT_EQ(d->BBOK->Caption(), l.ok);
     EXPECT_EQ(d->sg1->Cells(0, 0), l.firstHeader);

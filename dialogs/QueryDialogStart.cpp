@@ -1,6 +1,6 @@
 // Registers the query-by-example dialog as the document windows' query
-// dialog when the library that holds it is loaded. This file is linked
-// whole into every program and library that links the dialogs.
+// dialog when the library that holds it is loaded: the plug-in links the
+// dialogs whole, so that this file is in it although nothing names it.
 #include "dialogs/MzQBE.h"
 
 namespace dizo {
