@@ -91,7 +91,6 @@ void TQBEForm::Define() {
   OnShow = TNotifyEvent(this, &TQBEForm::FormShow);
   OnActivate = TNotifyEvent(this, &TQBEForm::FormActivate);
   OnClose = TCloseEvent(this, &TQBEForm::FormClose);
-  OnKeyDown = TKeyEvent(this, &TQBEForm::FormKeyDown);
   DefineBars();
   DefineSchemePanel();
   PageControl1 = new TPageControl(this);
@@ -360,13 +359,6 @@ void TQBEForm::FormActivate(TObject* Sender) {
 }
 
 void TQBEForm::FormClose(TObject* Sender, TCloseAction& Action) { HideListHint(); }
-
-void TQBEForm::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
-  // Enter in the grid moves within it; it never closes the dialog.
-  if (Key == VK_RETURN && ActiveControl() != nullptr &&
-      (ActiveControl() == sg1 || ActiveControl()->Parent() == sg1))
-    return;
-}
 
 void TQBEForm::ResetBodyFilter() {
   const bool onBody = PageControl1->ActivePage() == TabSheet3;

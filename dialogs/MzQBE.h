@@ -210,6 +210,8 @@ class TQBEForm : public TMzForm, public IQueryDialog {
   void ListBox2DragDrop(TObject* Sender, TObject* Source, int X, int Y);
   void ListMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y);
   void PageMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+  // The hint of a cut-off sort-list item is shown, with its text.
+  bool ListHintShown(AnsiString* Text = nullptr) const;
   void FitDropDownWidths();
   // Draws a field entry with its TAB expanded to the interface's tab stops.
   void FieldComboDrawItem(vcl::TWinControl* Control, int Index, vcl::TRect Rect, vcl::TOwnerDrawState State);
@@ -232,7 +234,6 @@ class TQBEForm : public TMzForm, public IQueryDialog {
   void FormShow(TObject* Sender);
   void FormActivate(TObject* Sender);
   void FormClose(TObject* Sender, vcl::TCloseAction& Action);
-  void FormKeyDown(TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
   void PageControl1Change(TObject* Sender);
   void Define();
 

@@ -271,6 +271,12 @@ void TQBEForm::ListMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
 
 void TQBEForm::PageMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) { HideListHint(); }
 
+bool TQBEForm::ListHintShown(AnsiString* Text) const {
+  if (!listHint_ || !listHint_->Active()) return false;
+  if (Text != nullptr) *Text = listHint_->Caption();
+  return true;
+}
+
 void TQBEForm::HideListHint() {
   if (listHint_) listHint_->ReleaseHandle();
 }

@@ -238,6 +238,35 @@ TEST_F(QBEFormTest, SortFieldsMoveByDragging) {
   EXPECT_EQ(dialog->ListBox2->Items()->Count(), 2);
 }
 
+TEST_F(QBEFormTest, CutOffSortItemsShowAHint) {
+  q.PrepareHead();
+  dialog->Show();
+  dialog->PageControl1->SetActivePage(dialog->TabSheet2);
+  TListBox* list = dialog->ListBox1;
+  const int alias = q.IndexOfEntry(dialog->cboField, "(SELECT MQ002 FROM CMSMQ WHERE MQ001=DIZ27.TA001)");
+  const int shortItem = q.IndexOfEntry(dialog->cboField, "TA001");
+  list->SetTopIndex(0);
+  auto over = [&](int index) {
+    const TRect r = list->ItemRect(index);
+    dialog->ListMouseMove(list, {}, r.Left + 4, r.Top + 2);
+  };
+  over(alias);
+  AnsiString text;
+  ASSERT_TRUE(dialog->ListHintShown(&text));
+  EXPECT_EQ(text.find('\t'), AnsiString::npos);  // TABs shown as blanks
+  EXPECT_NE(text.find("(SELECT MQ002"), AnsiString::npos);
+  over(shortItem);
+  EXPECT_FALSE(dialog->ListHintShown());
+  over(alias);
+  dialog->PageMouseMove(dialog->TabSheet2, {}, 1, 1);
+  EXPECT_FALSE(dialog->ListHintShown());
+  over(alias);
+  dialog->Hide();
+  TCloseAction action = caHide;
+  dialog->FormClose(dialog, action);
+  EXPECT_FALSE(dialog->ListHintShown());
+}
+
 TEST_F(QBEFormTest, ValueEditorsFollowTheField) {
   q.PrepareHead();
   q.PrepareBody();
