@@ -4,6 +4,7 @@
 // Execute and the other calls the windows make, through the modal driver.
 #include <gtest/gtest.h>
 
+#include "dialogs/DialogRegistration.h"
 #include "forms/QueryDialog.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/DBCtrls.h"
@@ -549,6 +550,7 @@ TEST_F(QBEFormTest, OKIsTheDefaultButtonOnlyOnTheAdvancedPages) {
 
 TEST(QBEFactory, TheDialogsRegisterTheQueryDialog) {
   TDialogsWorld w;
+  RegisterDocumentDialogs();
   IQueryDialog* made = CreateQueryDialog(w.window.get());
   ASSERT_NE(made, nullptr);
   EXPECT_NE(As<TQBEForm>(made->Component()), nullptr);

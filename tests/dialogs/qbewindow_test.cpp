@@ -1,12 +1,13 @@
 // The query dialog of a document window over the demo change orders on the
 // in-process application server: the window makes it through the
-// registered factory, a grid condition and a body condition narrow the
+// factory the dialogs register, a grid condition and a body condition narrow the
 // heads the window reopens, a saved scheme applied the menu's way gives the
 // same heads, and the window's requery keeps them.
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "dialogs/DialogRegistration.h"
 #include "dialogs/MzQBE.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/StdCtrls.h"
@@ -31,6 +32,7 @@ class QBEWindowTest : public ::testing::Test {
     body = MakeDataSet(
         window, "cdsQbeBody",
         {{"TB001", ftString, "单别"}, {"TB002", ftString, "单号"}, {"TB004", ftString, "元件品号"}});
+    RegisterDocumentDialogs();
     IQueryDialog* made = CreateQueryDialog(window);
     dialog = As<TQBEForm>(made != nullptr ? made->Component() : nullptr);
     window->QueryDialog = made;
