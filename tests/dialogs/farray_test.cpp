@@ -139,7 +139,7 @@ TEST(ArrayDialogLook, ScreenshotsInChineseAndEnglish) {
 }
 
 TEST_F(ArrayDialogTest, TheDocumentWindowsValuePickListIsThisDialog) {
-  RegisterDocumentDialogs();  // as the plug-in's start-up does
+  RegisterDocumentDialogs();
   w.Driver().Answer([](TCustomForm& form) {
     auto& f = static_cast<TfrmFArray&>(form);
     f.StringGrid1->SetCol(0);
