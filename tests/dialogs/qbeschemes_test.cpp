@@ -273,5 +273,51 @@ TEST_F(SchemesTest, ViewStylesCycle) {
   EXPECT_EQ(q.dialog->lstCondition->Column(0)->Alignment(), taRightJustify);
 }
 
+// A document window that offers the schemes in its query button's menu.
+class TSchemeMenuWindow : public TfrmRadicalTest, public IQueryDialogOwner {
+  VCL_CLASS(TSchemeMenuWindow, TfrmRadicalTest)
+  explicit TSchemeMenuWindow(TComponent* AOwner) : TfrmRadicalTest(AOwner) {}
+  void LoadConditionMenu() override { ++MenuLoads; }
+  int MenuLoads = 0;
+};
+
+TEST(SchemeMenu, TheWindowsMenuFollowsSavesDeletesAndRenames) {
+  TDialogsWorld w;
+  auto* window = static_cast<TSchemeMenuWindow*>(CreateForm(TSchemeMenuWindow::StaticClass(), nullptr));
+  window->SetProgramFile(kPluginFile);
+  window->Broker->WorkManager = OleObject(w.world.env.host);
+  ASSERT_TRUE(window->Initialize(TFormsWorld::HostParams()));
+  auto* menu = new TPopupMenu(window);
+  menu->SetName("mnCondition");
+  auto* entry = new TMenuItem(window);
+  entry->SetCaption("方案一");
+  menu->Items()->Add(entry);
+  auto* dialog = static_cast<TQBEForm*>(CreateForm(TQBEForm::StaticClass(), window));
+  TwwClientDataSet* head = MakeDataSet(window, "cdsQbeHead", {{"TA001", ftString, "单别"}});
+  dialog->Prepare(head, "DIZ27", "TA001", "", false);
+  dialog->sg1->SetCells(2, 1, "A01");
+  w.Driver().Answer([](TCustomForm& form) {
+    As<TEdit>(form.FindComponent("edConName"))->SetText("方案一");
+    As<TButton>(form.FindComponent("btnOk"))->Click();
+  });
+  dialog->btnInsertClick(nullptr);
+  EXPECT_EQ(window->MenuLoads, 1);
+  ASSERT_EQ(dialog->lstCondition->Items()->Count(), 1);
+  AnsiString renamed = "方案二";
+  dialog->lstConditionEdited(nullptr, dialog->lstCondition->Items()->Item(0), renamed);
+  EXPECT_EQ(entry->Caption(), "方案二");
+  EXPECT_EQ(window->MenuLoads, 1);  // a rename changes the item in place
+  dialog->lstCondition->SetSelected(dialog->lstCondition->Items()->Item(0));
+  dialog->lstCondition->Items()->Item(0)->SetCaption(renamed);
+  w.Driver().AnswerWith(mrYes);
+  dialog->btnDeleteClick(nullptr);
+  EXPECT_EQ(window->MenuLoads, 2);
+  EXPECT_EQ(dialog->lstCondition->Items()->Count(), 0);
+  window->Free();
+}
+
 }  // namespace
+
+VCL_IMPLEMENT_CLASS(TSchemeMenuWindow)
+
 }  // namespace dizo::test
