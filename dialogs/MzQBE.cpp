@@ -231,6 +231,9 @@ void TQBEForm::Prepare(TDataSet* DataSet, const AnsiString& TableName, const Ans
   FillFieldInfo();
   if (!textsConverted_) {
     MzConverter->ConvertFormExcept(this, Variant(), true);
+    // The header row is drawn in the grid's fixed font, which the
+    // conversion does not reach: it takes the converted font's character set.
+    sg1->FixedFont()->SetCharset(sg1->Font()->Charset());
     textsConverted_ = true;
   }
   PrefillKeyRows();

@@ -189,7 +189,9 @@ void TQBEForm::FillBodyFieldLists() {
   bodyFieldNames_.insert(bodyFieldNames_.end(), systemNames.begin(), systemNames.end());
   entries.insert(entries.end(), systemEntries.begin(), systemEntries.end());
   cboField2->Items()->Clear();
-  for (const AnsiString& e : entries) cboField2->Items()->Add(textsConverted_ ? UIText(e) : e);
+  // The labels are the interface's, as the head's are: once the dialog is
+  // converted they are taken as they stand, not converted a second time.
+  for (const AnsiString& e : entries) cboField2->Items()->Add(e);
   if (!entries.empty()) cboField2->SetItemIndex(0);
   PrepareBodyValueEditor();
 }

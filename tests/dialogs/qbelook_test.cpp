@@ -36,6 +36,14 @@ TEST(QBELook, EachLanguageGivesItsTexts) {
     EXPECT_EQ(d->sg1->GetCellPickList(1, 1)->Count(), 10);
     EXPECT_EQ(d->CbOperator->Items()->Count(), 9);
     for (int i = 0; i < 12; ++i) EXPECT_FALSE(d->MsgLine(i).empty()) << i;
+    // Head and body entries keep the interface's labels.
+    q.PrepareBody();
+    const AnsiString bodyLabel = Trim(q.body->FieldByName("TB004")->DisplayLabel());
+    EXPECT_EQ(d->cboField2->Items()->Strings(3).substr(0, bodyLabel.size()), bodyLabel);
+    const AnsiString headLabel = Trim(q.head->FieldByName("TA001")->DisplayLabel());
+    EXPECT_EQ(d->cboField->Items()->Strings(0).substr(0, headLabel.size()), headLabel);
+    // The header row is drawn in the character set of the grid's texts.
+    EXPECT_EQ(d->sg1->FixedFont()->Charset(), d->sg1->Font()->Charset());
     d->Translate(true);
     for (const auto& m : q.w.Messages()) ADD_FAILURE() << "unexpected message: " << m.Text;
     if (l.ok == nullptr) continue;
