@@ -52,7 +52,8 @@ TExporter::~TExporter() {
   } catch (const std::exception&) {
     // A position that cannot be restored leaves the dataset where it is.
   }
-  QuitExcel();
+  // The program stays only when it shows the workbook to the user.
+  if (!excelShown_) QuitExcel();
 }
 
 AnsiString TExporter::Builtin(const AnsiString& Text) const {
@@ -230,6 +231,7 @@ bool TExporter::SaveExcel() {
                         : MessageDlg(question, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes) {
     try {
       dm_.OLEExcel1->SetVisible(true);
+      excelShown_ = true;
       return true;
     } catch (const std::exception& e) {
       Warn(e.what());
@@ -268,12 +270,17 @@ void TExporter::XlsText(int Row, int Col, const AnsiString& Text) {
 void TExporter::XlsField(int Row, int Col, TDataSet* DataSet, TField* Field) {
   const TFieldType type = Field->DataType();
   if (IsIntegerKind(type) || type == ftFloat) {
-    // The value itself: a display text may carry thousands separators.
+    // The value itself: a display text may carry thousands separators. A
+    // value the file cannot hold (NaN, infinite) is marked, as a failing
+    // workbook cell is, instead of ending the export.
     if (Field->IsNull())
       xls_->WriteData(XLSCellText, Row, Col, "");
+    else if (IsIntegerKind(type))
+      xls_->WriteData(XLSCellNumber, Row, Col, IntToStr(Field->AsInteger()));
+    else if (const double value = Field->AsFloat(); std::isfinite(value))
+      xls_->WriteData(XLSCellNumber, Row, Col, FloatToStr(value));
     else
-      xls_->WriteData(XLSCellNumber, Row, Col,
-                      IsIntegerKind(type) ? IntToStr(Field->AsInteger()) : FloatToStr(Field->AsFloat()));
+      xls_->WriteData(XLSCellText, Row, Col, "Error!");
   } else if (type == ftBoolean) {
     xls_->WriteData(XLSCellText, Row, Col, Field->AsBoolean() ? "Y" : "N");
   } else {

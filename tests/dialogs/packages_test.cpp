@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/MzConfirmDateForm.h"
+#include "dialogs/ShowStatusCF.h"
 #include "dialogs/frmFArray.h"
 #include "localisation/LanguageController.h"
 #include "tests/dialogs/DialogsFixture.h"
@@ -19,7 +20,8 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
   std::map<std::string, TCustomForm*> dialogs = {
       {"TfrmMzDialog", w.NewDialog<TfrmMzDialog>()},
       {"TMzConfirmDateForm", w.NewDialog<TMzConfirmDateForm>()},
-      {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))}};
+      {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))},
+      {"TfrmShowStatus", w.NewDialog<TfrmShowStatus>()}};
   const int packages = ForEachShippedPackage(
       DIALOGS_PACKAGES_DIR, [&](const std::filesystem::path&, const IXMLDOMNodePtr& root) {
         ASSERT_EQ(dialogs.count(root->nodeName()), 1u) << root->nodeName();
@@ -41,7 +43,7 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
           EXPECT_TRUE(component != nullptr || attributes->getNamedItem("Msg") != nullptr);
         }
       });
-  EXPECT_EQ(packages, 9);
+  EXPECT_EQ(packages, 12);
   for (auto& [name, dialog] : dialogs) dialog->Free();
 }
 
