@@ -97,10 +97,11 @@ void TExporter::Restore() {
     status->CloseStatus();
     status->Free();
   }
-  // Reverse order: a head goes back to its record before its body lines.
-  while (!kept_.empty()) {
-    TKept k = std::move(kept_.back());
-    kept_.pop_back();
+  // In the order kept: a head goes back to its record before its body goes
+  // back to its line (the line's bookmark lies in that head's lines).
+  std::vector<TKept> kept = std::move(kept_);
+  kept_.clear();
+  for (TKept& k : kept) {
     if (k.DataSet->Active() && !k.Bookmark.empty() && k.DataSet->BookmarkValid(k.Bookmark))
       k.DataSet->GotoBookmark(k.Bookmark);
     k.DataSet->EnableControls();

@@ -47,7 +47,7 @@ class TExporter {
   void Warn(const AnsiString& Text) const;
 
   // The position of the dataset is kept and its controls disabled until
-  // the exporter ends (datasets restored in reverse order).
+  // the exporter ends (datasets restored in the order kept).
   void Keep(vcl::TDataSet* DataSet);
   // The progress window with Text over 0 to Max; stepped once per record.
   void ShowProgress(const AnsiString& Text, int Max);

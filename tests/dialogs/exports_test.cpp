@@ -429,11 +429,13 @@ class HeadBodyTest : public ExportsTest {
 
 TEST_F(HeadBodyTest, OneRowPerBodyLineUnderTheHeadKeys) {
   Build({2, 1});
-  head->Next();  // on the second head
+  body->Last();  // on the first head's second line
   ASSERT_TRUE(dm->ExportHeadBodyToExcel(head, body, true, nullptr));
   ASSERT_TRUE(dm->ExportHeadBodyToXls(head, body, nullptr));
-  EXPECT_EQ(head->RecNo(), 2);
-  EXPECT_EQ(body->RecordCount(), 1);
+  EXPECT_EQ(head->RecNo(), 1);
+  EXPECT_EQ(body->FieldByName("TB003")->AsInteger(), 2);
+  EXPECT_FALSE(head->ControlsDisabled());
+  EXPECT_FALSE(body->ControlsDisabled());
   const std::vector<std::string> expected[] = {
       {T + Utf8("单别"), T + Utf8("单号"), T + Utf8("序号"), T + Utf8("品名")},
       {T + "EC01", T + "00001", N + "1.0", T + Utf8("料件1")},
