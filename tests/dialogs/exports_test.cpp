@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "datamodules/Exporter.h"
 #include "datamodules/FieldHandlers.h"
@@ -17,6 +18,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "tests/dialogs/ExportFixture.h"
 #include "tests/kernel/FakeHost.h"
+#include "tests/localisation/ShippedPackages.h"
 
 namespace dizo::test {
 namespace {
@@ -383,6 +385,40 @@ TEST_F(ExportsTest, TheFileNameFollowsTheClockAndNeverOverwrites) {
   }
   owner->Folder = "C:\\Work";  // a working folder without its backslash
   EXPECT_EQ(dm->ExportFolder(), "C:\\Work\\c_data\\u01");
+}
+
+TEST(ExportPackages, EveryLanguageHoldsTheExportsTexts) {
+  // Key -> how many "%s" and carriage returns its text holds.
+  const std::map<std::string, std::pair<int, int>> keys = {
+      {"sFailedSave", {0, 0}},  {"sFailedCreateExcell", {0, 0}},
+      {"sConvertStat", {0, 0}}, {"sCreateDirError", {1, 0}},
+      {"sOpenDoc", {1, 3}},     {"sSaveAsError", {1, 0}}};
+  auto count = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  const int packages = ForEachShippedPackage(
+      DATAMODULES_PACKAGES_DIR, [&](const std::filesystem::path&, const IXMLDOMNodePtr& root) {
+        EXPECT_EQ(root->nodeName(), "TdmSingle");
+        std::set<std::string> found;
+        IXMLDOMNodeListPtr children = root->childNodes();
+        for (int i = 0; i < children->length(); ++i) {
+          IXMLDOMNodePtr child = children->item(i);
+          if (child->nodeType() != NODE_ELEMENT) continue;
+          const std::string name = child->nodeName();
+          ASSERT_EQ(keys.count(name), 1u) << name;
+          IXMLDOMNodePtr msg = child->attributes()->getNamedItem("Msg");
+          ASSERT_NE(msg, nullptr) << name;
+          const std::string text = msg->text();
+          EXPECT_FALSE(text.empty()) << name;
+          EXPECT_EQ(count(text, "%s"), keys.at(name).first) << name;
+          EXPECT_EQ(count(text, "\r"), keys.at(name).second) << name;
+          found.insert(name);
+        }
+        EXPECT_EQ(found.size(), keys.size());
+      });
+  EXPECT_EQ(packages, 3);
 }
 
 // ---------------------------------------------------------------------------
