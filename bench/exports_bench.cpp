@@ -107,6 +107,8 @@ struct World {
   }
 };
 
+bool failed = false;  // an export that wrote no file
+
 World& TheWorld() {
   static World world;
   return world;
@@ -115,7 +117,10 @@ World& TheWorld() {
 void Export(benchmark::State& state) {
   World& w = TheWorld();
   for (auto _ : state) {
-    if (!w.dm->ExportToXlsFile(w.ds, nullptr)) state.SkipWithError("the export failed");
+    if (!w.dm->ExportToXlsFile(w.ds, nullptr)) {
+      failed = true;
+      state.SkipWithError("the export failed");
+    }
     state.PauseTiming();
     w.Clean();
     state.ResumeTiming();
@@ -140,7 +145,10 @@ void Csv(benchmark::State& state) {
 void TypedWorkbook(benchmark::State& state) {
   World& w = TheWorld();
   for (auto _ : state) {
-    if (!w.dm->ExportToExcel(w.ds, nullptr, true)) state.SkipWithError("the export failed");
+    if (!w.dm->ExportToExcel(w.ds, nullptr, true)) {
+      failed = true;
+      state.SkipWithError("the export failed");
+    }
     state.PauseTiming();
     w.Clean();
     state.ResumeTiming();
@@ -162,6 +170,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   auto xls = reporter.speed.find("Export/xls"), csv = reporter.speed.find("Export/csv");
+  if (failed) return 1;
   if (xls == reporter.speed.end() || csv == reporter.speed.end() || xls->second <= 0) return 0;
   const double bytes = double(TheWorld().bytes), ratio = csv->second / xls->second;
   std::printf("\n10,000 x 20 cells: ExportToXlsFile %.1f ms, CSV %.1f ms, export/CSV %.2f\n",
