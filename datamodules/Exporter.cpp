@@ -144,6 +144,8 @@ AnsiString TExporter::ComboText(TDataSet* DataSet, TField* Field) const {
 // The spreadsheet program
 
 bool TExporter::StartExcel() {
+  // A module made before the component was registered gets it now.
+  if (dm_.OLEExcel1 == nullptr) DefineExportComponents(dm_);
   IOLEExcel* excel = dm_.OLEExcel1;
   try {
     if (excel == nullptr) throw EOleError("No spreadsheet component");
