@@ -73,7 +73,7 @@ bool TdmDouble::ExportHeadBodyToExcel(TDataSet* Head, TDataSet* Body, bool Typed
   TExporter run(*this, Grid, false);
   if (!run.StartExcel()) return false;
   const TExcelCells cells = TypedNumbers ? TExcelCells::Typed : TExcelCells::HeadBodyTexts;
-  bool complete = true;
+  AnsiString failure;
   try {
     WriteHeadBody(
         run, *this, Head, Body, 2,
@@ -83,12 +83,13 @@ bool TdmDouble::ExportHeadBodyToExcel(TDataSet* Head, TDataSet* Body, bool Typed
           for (TField* f : Keys) run.ExcelField(Row, col++, Head, f, cells);
           for (TField* f : Fields) run.ExcelField(Row, col++, Body, f, cells);
         });
-  } catch (const std::exception&) {
-    // What was written is saved all the same.
-    complete = false;
+  } catch (const std::exception& e) {
+    // What was written is saved all the same, after the reason it stopped.
+    failure = e.what();
   }
   run.Restore();
-  return run.SaveExcel() && complete;
+  if (!failure.empty()) run.Warn(failure);
+  return run.SaveExcel() && failure.empty();
 }
 
 bool TdmDouble::ExportHeadBodyToXls(TDataSet* Head, TDataSet* Body, TComponent* Grid) {

@@ -21,7 +21,7 @@ bool ExportDataSetToExcel(TdmSingle& Module, TDataSet* DataSet, TComponent* Grid
   const bool builtIn = Cells == TExcelCells::Texts;
   TExporter run(Module, Grid, builtIn);
   if (!run.StartExcel()) return false;
-  bool complete = true;
+  AnsiString failure;
   try {
     run.Keep(DataSet);
     run.ShowProgress(builtIn ? run.Builtin(kProgressText) : run.Lang("sConvertStat", kProgressText),
@@ -34,12 +34,13 @@ bool ExportDataSetToExcel(TdmSingle& Module, TDataSet* DataSet, TComponent* Grid
       run.Step();
       for (size_t c = 0; c < fields.size(); ++c) run.ExcelField(row, int(c) + 1, DataSet, fields[c], Cells);
     }
-  } catch (const std::exception&) {
-    // What was written is saved all the same.
-    complete = false;
+  } catch (const std::exception& e) {
+    // What was written is saved all the same, after the reason it stopped.
+    failure = e.what();
   }
   run.Restore();
-  return run.SaveExcel() && complete;
+  if (!failure.empty()) run.Warn(failure);
+  return run.SaveExcel() && failure.empty();
 }
 
 }  // namespace

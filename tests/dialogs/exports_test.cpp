@@ -367,6 +367,30 @@ TEST_F(ExportsTest, AFolderOrFileThatCannotBeMadeFailsClearly) {
   EXPECT_TRUE(std::filesystem::is_empty(MapPath("C:\\Work\\c_data\\u02")));
 }
 
+TEST_F(ExportsTest, RowsBeyondTheSheetStopWithTheReasonAndTheWorkbookKeepsWhatFits) {
+  auto* ds = new TClientDataSet(dm);
+  ds->FieldDefs().Add("TA002", ftInteger);
+  ds->CreateDataSet();
+  for (int r = 1; r <= 65536; ++r) {  // with the header one row too many
+    ds->Append();
+    ds->Fields()[0]->SetAsInteger(r);
+    ds->Post();
+  }
+  EXPECT_FALSE(dm->ExportToExcel(ds, nullptr, true));
+  ASSERT_EQ(owner->Warnings.size(), 1u);
+  EXPECT_NE(owner->Warnings[0].find("65537"), AnsiString::npos) << owner->Warnings[0];
+  ASSERT_EQ(owner->Questions.size(), 1u);  // the workbook was saved all the same
+  xlstest::Book book = Read();
+  EXPECT_EQ(book.Sheets.at(0).Rows, 65536);
+  EXPECT_EQ(At(book, 65535, 0), N + "65535.0");
+
+  EXPECT_FALSE(dm->ExportToXlsFile(ds, nullptr));
+  ASSERT_EQ(owner->Warnings.size(), 2u);
+  EXPECT_NE(owner->Warnings[1].find("65536"), AnsiString::npos) << owner->Warnings[1];
+  EXPECT_FALSE(FileExists("C:\\Work\\c_data\\u01\\DIZO27_20250103080509_2.xls"));
+  EXPECT_EQ(owner->Questions.size(), 1u);
+}
+
 TEST_F(ExportsTest, TheFileNameFollowsTheClockAndNeverOverwrites) {
   struct Case {
     TDateTime When;
