@@ -32,8 +32,9 @@ class THost50 : public TAutoObject {
     for (const char* name :
          {"Com_VarManager", "Com_Validator", "Com_F2Window", "Com_InputDate", "Com_Phrase", "Com_Counter"}) {
       const AnsiString n = name;
-      Services[n] = std::make_shared<TFakeService>(std::initializer_list<const char*>{"CheckValue"},
-                                                   std::initializer_list<const char*>{"ProductID"});
+      Services[n] =
+          std::make_shared<TFakeService>(std::initializer_list<const char*>{"CheckValue", "F2GetData"},
+                                         std::initializer_list<const char*>{"ProductID"});
       Publish({{{n, DISPATCH_PROPERTYGET, [n](TAutoObject& self, std::vector<Variant>&) {
                    auto& host = static_cast<THost50&>(self);
                    host.Fetched.push_back(n);
@@ -104,6 +105,35 @@ TEST_F(Brokers50Test, PacketCapAndPublishedIdentity) {
   EXPECT_FALSE(count->IsWritable()) << "Count is read-only";
   SetStrProp(broker, "QuendaSite", "Q1");
   EXPECT_EQ(broker->QuendaSite, "Q1");
+}
+
+TEST_F(Brokers50Test, LookupArgumentsAndProgramMaster) {
+  broker->ConnectServices();
+  owner.Rights = {35, 32};
+  Variant sent;
+  host->Services["Com_F2Window"]->Handlers["F2GetData"] = [&](std::vector<Variant>& a) {
+    sent = a[0];
+    return Variant(VarArrayOf({VarArrayOf({"K1"})}));
+  };
+  Variant result;
+  broker->F2GetData("INVMB", "01", Variant(), "abc", false, true, "x", 0, "", "", "", result);
+  ASSERT_TRUE(VarIsArray(sent));
+  EXPECT_EQ(sent.LowBound(1), 0);
+  EXPECT_EQ(sent.HighBound(1), 12) << "thirteen elements, no lookup texts";
+  EXPECT_TRUE(sent[11].AsBoolean()) << "rights 33 or 35";
+  EXPECT_TRUE(sent[12].AsBoolean()) << "rights 32 or 34";
+  EXPECT_TRUE(VarIsArray(result));
+
+  // The program master: elements 0 to 6 only; the name is not emptied first.
+  host->Services["Com_Validator"]->Handlers["CheckValue"] = [](std::vector<Variant>& a) {
+    a[4] = VarArrayOf({"工程变更单", "Q", "TxMgr", "TXPRG", "QDB", "QSite", "10.0.0.1", "Y", "E"});
+    return Variant(true);
+  };
+  broker->LoadProgramInfo();
+  EXPECT_EQ(broker->ProgramName(), "工程变更单");
+  EXPECT_EQ(broker->QuendaIP, "10.0.0.1");
+  EXPECT_FALSE(broker->NeedConfirm) << "no confirmation flag in edition 5.0";
+  EXPECT_EQ(broker->EmptyBodyRule, 0);
 }
 
 TEST_F(Brokers50Test, PagerNoticeWithoutThePagerIsFalse) {

@@ -68,6 +68,7 @@ class TFakeHostManager : public TAutoObject {
  public:
   std::map<std::string, AnsiString> Messages;  // "E000032" -> text
   std::vector<AnsiString> Asked;               // kinds and numbers asked, "E000032"
+  std::vector<Variant> HelpCalls;              // the commands of CallHelp
   Variant Dependency = 8000;
   Integer Product = 7;
   bool FailProduct = false;
@@ -87,12 +88,14 @@ class TFakeHostManager : public TAutoObject {
              AutoProperty("Com_Validator", &TFakeHostManager::GetValidator),
              AutoProperty("Com_F2Window", &TFakeHostManager::GetF2Window),
              AutoProperty("Com_Counter", &TFakeHostManager::GetCounter)});
+    Publish({AutoMethod("CallHelp", &TFakeHostManager::CallHelp)});
   }
   AnsiString GetMessage(const AnsiString& kind, const AnsiString& id) {
     Asked.push_back(kind + id);
     auto it = Messages.find(kind + id);
     return it != Messages.end() ? it->second : AnsiString();
   }
+  void CallHelp(const Variant& command) { HelpCalls.push_back(command); }
   Variant GetDependency() {
     if (Dependency.IsEmpty()) throw EOleException("no dependency version");
     return Dependency;
