@@ -1,5 +1,6 @@
 #include "dialogs/DialogRegistration.h"
 
+#include "dialogs/ExportDialogs.h"
 #include "dialogs/MzSearch.h"
 #include "dialogs/frmFArray.h"
 #include "forms/Lookups.h"
@@ -10,6 +11,7 @@ namespace dizo {
 void RegisterDocumentDialogs() {
   RegisterValueArrayDialog(&ShowArrayDialog);
   RegisterQuickSearch(&ShowQuickSearch);
+  RegisterExportComponents();
 }
 
 }  // namespace dizo

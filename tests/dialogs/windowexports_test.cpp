@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "datamodules/dmDouble.h"
-#include "dialogs/ExportDialogs.h"
+#include "dialogs/DialogRegistration.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
@@ -20,7 +20,7 @@ using namespace vcl;
 class WindowExportsTest : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterExportComponents();
+    RegisterDocumentDialogs();
     previousHook = SetShellExecuteHook([this](const TShellCall& call) {
       opened.push_back(call.File);
       return true;
