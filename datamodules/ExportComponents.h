@@ -31,6 +31,9 @@ class IOLEExcel {
   // and drops the workbook and sheet.
   virtual void SetConnected(bool Active) = 0;
   virtual bool Connected() const = 0;
+  // Lets go of the program without quitting it: a workbook shown to the
+  // user stays open in it.
+  virtual void Detach() = 0;
   virtual void SetVisible(bool Value) = 0;
   virtual void NewBook() = 0;
   virtual void SetSheetName(const AnsiString& Name) = 0;

@@ -52,8 +52,9 @@ TExporter::~TExporter() {
   } catch (const std::exception&) {
     // A position that cannot be restored leaves the dataset where it is.
   }
-  // The program stays only when it shows the workbook to the user.
-  if (!excelShown_) QuitExcel();
+  // The program this export started stays only when it shows the workbook
+  // to the user.
+  if (excelStarted_ && !excelShown_) QuitExcel();
 }
 
 AnsiString TExporter::Builtin(const AnsiString& Text) const {
@@ -150,7 +151,11 @@ bool TExporter::StartExcel() {
   try {
     if (excel == nullptr) throw EOleError("No spreadsheet component");
     excel->SetUICodePage(owner_ != nullptr ? owner_->InterfaceCodePage() : AnsiString("936"));
+    // The program still showing an earlier export belongs to the user now:
+    // this export neither hides nor quits it.
+    if (excel->Connected()) excel->Detach();
     excel->SetConnected(true);
+    excelStarted_ = true;
     excel->SetVisible(false);
     excel->NewBook();
     excel->SetSheetName(dm_.Broker != nullptr ? dm_.Broker->ProgramID : AnsiString());

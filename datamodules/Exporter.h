@@ -101,7 +101,7 @@ class TExporter {
   IDocumentOwner* owner_;
   vcl::TComponent* grid_;
   bool builtIn_;
-  bool excelShown_ = false;
+  bool excelStarted_ = false, excelShown_ = false;
   struct TKept {
     vcl::TDataSet* DataSet;
     vcl::TBookmark Bookmark;

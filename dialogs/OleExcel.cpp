@@ -82,11 +82,16 @@ void TOLEExcel::SetConnected(bool Active) {
   if (!connected_) return;
   // The objects go first, so that a failing Quit leaves none behind.
   OleObject app = app_;
+  Detach();
+  if (AutoCloseExcel) app.Invoke("Quit");
+}
+
+void TOLEExcel::Detach() {
   app_ = OleObject();
   book_ = OleObject();
   sheet_ = OleObject();
   connected_ = false;
-  if (AutoCloseExcel) app.Invoke("Quit");
+  visible_ = false;
 }
 
 void TOLEExcel::SetVisible(bool Value) {

@@ -54,6 +54,7 @@ class TOLEExcel : public vcl::TComponent, public IOLEExcel {
   // --- IOLEExcel.
   void SetConnected(bool Active) override;
   bool Connected() const override { return connected_; }
+  void Detach() override;
   void SetVisible(bool Value) override;
   void NewBook() override;
   void SetSheetName(const AnsiString& Name) override;

@@ -12,6 +12,7 @@
 #include "datamodules/Exporter.h"
 #include "datamodules/FieldHandlers.h"
 #include "datamodules/dmDouble.h"
+#include "dialogs/OleExcel.h"
 #include "kernel/Brokers.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
@@ -262,6 +263,21 @@ TEST_F(ExportsTest, TheFileIsOfferedAndOpenedOnlyOnYes) {
   EXPECT_EQ(owner->Questions[0], AnsiString("转出文档: \r") +
                                      "C:\\Work\\c_data\\u01\\DIZO27_20250103080509_3.xls" +
                                      "\r\r是否打开文档?");
+}
+
+TEST_F(ExportsTest, AWorkbookShownToTheUserIsNeitherHiddenNorQuitByTheNextExport) {
+  TClientDataSet* ds = Records();
+  owner->Yes = true;
+  ASSERT_TRUE(dm->ExportToExcel(ds, nullptr, true));
+  auto* excel = dynamic_cast<TOLEExcel*>(dm->OLEExcel1);
+  ASSERT_NE(excel, nullptr);
+  const OleObject shown = excel->ExcelApp();
+  owner->Yes = false;
+  ASSERT_TRUE(dm->ExportToXlsFile(ds, nullptr));
+  ASSERT_TRUE(dm->ExportToExcel(ds, nullptr, true));
+  EXPECT_FALSE(dm->OLEExcel1->Connected());  // the second program was quit
+  EXPECT_TRUE(shown.Get("Visible").AsBoolean());
+  EXPECT_EQ(shown.Get("Workbooks").Get("Count").AsInteger(), 1);
 }
 
 TEST_F(ExportsTest, TheLanguagePackageGivesTheTypedExportsTexts) {
