@@ -1,5 +1,6 @@
 #include "dialogs/DialogRegistration.h"
 
+#include "dialogs/ExportDialogs.h"
 #include "dialogs/MzQBE.h"
 #include "dialogs/MzSearch.h"
 #include "dialogs/frmFArray.h"
@@ -12,6 +13,7 @@ void RegisterDocumentDialogs() {
   RegisterValueArrayDialog(&ShowArrayDialog);
   RegisterQuickSearch(&ShowQuickSearch);
   RegisterQueryDialogFactory(&NewQBEDialog);
+  RegisterExportComponents();
 }
 
 }  // namespace dizo

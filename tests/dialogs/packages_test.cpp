@@ -6,6 +6,7 @@
 #include "dialogs/DocuConditionCF.h"
 #include "dialogs/MzConfirmDateForm.h"
 #include "dialogs/MzQBE.h"
+#include "dialogs/ShowStatusCF.h"
 #include "dialogs/frmFArray.h"
 #include "localisation/LanguageController.h"
 #include "tests/dialogs/DialogsFixture.h"
@@ -22,7 +23,8 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
       {"TfrmMzDialog", w.NewDialog<TfrmMzDialog>()},
       {"TMzConfirmDateForm", w.NewDialog<TMzConfirmDateForm>()},
       {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))},
-      {"TQBEForm", w.NewDialog<TQBEForm>()}};
+      {"TQBEForm", w.NewDialog<TQBEForm>()},
+      {"TfrmShowStatus", w.NewDialog<TfrmShowStatus>()}};
   dialogs["TfrmDocuCondition"] =
       static_cast<TCustomForm*>(CreateForm(TfrmDocuCondition::StaticClass(), dialogs["TQBEForm"]));
   const int packages = ForEachShippedPackage(
@@ -46,7 +48,7 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
           EXPECT_TRUE(component != nullptr || attributes->getNamedItem("Msg") != nullptr);
         }
       });
-  EXPECT_EQ(packages, 15);
+  EXPECT_EQ(packages, 18);
   dialogs["TfrmDocuCondition"]->Free();
   dialogs.erase("TfrmDocuCondition");
   for (auto& [name, dialog] : dialogs) dialog->Free();
