@@ -114,15 +114,17 @@ TBitCheckBox* TColorQBEForm::ConditionBox(int Index) const {
 
 void TColorQBEForm::BuildCheckBoxes(const TColorConditions* Source) {
   if (Source != nullptr) conditions_->Assign(Source);
-  Canvas()->Font()->Assign(Font());
-  const int digit = Canvas()->TextWidth("0");
   for (int i = 0; i < conditions_->Count(); ++i) {
     const TColorCondition* condition = conditions_->GetItem(i);
     auto* box = new TBitCheckBox(this);
     box->SetName(kBoxPrefix + IntToStr(i));
     box->SetParent(boxMain);
     box->SetCaption(condition->Msg);
-    box->SetBounds(20, i * 20 + 5, Canvas()->TextWidth(condition->Msg) + 3 * digit + 4, box->Height());
+    // Measured in the font the caption is drawn in (the English interface
+    // gives the dialog's controls another font than the form's).
+    Canvas()->Font()->Assign(box->Font());
+    box->SetBounds(20, i * 20 + 5, Canvas()->TextWidth(condition->Msg) + 3 * Canvas()->TextWidth("0") + 4,
+                   box->Height());
     if (TColor colour; ColourOf(condition->BkColor, colour)) box->SetColor(colour);
     if (TColor colour; ColourOf(condition->ColorX, colour)) box->Font()->SetColor(colour);
   }
