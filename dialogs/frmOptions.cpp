@@ -66,7 +66,7 @@ TPanel* NewTypePanel(TComponent* Owner, TWinControl* Parent, const char* Name) {
   panel->SetParent(Parent);
   panel->SetCaption("");
   panel->BevelOuter = bvNone;
-  panel->SetBounds(140, 8, 250, 150);
+  panel->SetBounds(140, 8, 250, 124);
   return panel;
 }
 
@@ -75,7 +75,7 @@ TGroupBox* NewExampleGroup(TComponent* Owner, TWinControl* Parent, const char* N
   group->SetName(Name);
   group->SetParent(Parent);
   group->SetCaption("示例");
-  group->SetBounds(4, 72, 236, 56);
+  group->SetBounds(4, 66, 236, 54);
   return group;
 }
 
@@ -129,13 +129,13 @@ void TfrmOptions::Define() {
   tsGeneral->SetName("tsGeneral");
   tsGeneral->SetPageControl(pgMain);
   tsGeneral->SetCaption("常规");
-  chkKeepOnAdd = NewCheckBox(this, tsGeneral, "chkKeepOnAdd", "保存后继续录入下一笔(&N)", 24, 20, 260, true);
+  chkKeepOnAdd = NewCheckBox(this, tsGeneral, "chkKeepOnAdd", "保存后继续录入下一笔(&N)", 24, 20, 340, true);
   chkFocusPageOne =
-      NewCheckBox(this, tsGeneral, "chkFocusPageOne", "修改时转至第一页(&F)", 24, 48, 260, true);
-  chkColorManage = NewCheckBox(this, tsGeneral, "chkColorManage", "启用颜色管理", 24, 76, 160, false);
-  lblStart = NewLabel(this, tsGeneral, "lblStart", "(下次开启生效)", 190, 78, 150, 16);
-  chkFastInput = NewCheckBox(this, tsGeneral, "chkFastInput", "启用模糊输入", 24, 104, 160, true);
-  lbl02 = NewLabel(this, tsGeneral, "lbl02", "(下次开启生效)", 190, 106, 150, 16);
+      NewCheckBox(this, tsGeneral, "chkFocusPageOne", "修改时转至第一页(&F)", 24, 48, 340, true);
+  chkColorManage = NewCheckBox(this, tsGeneral, "chkColorManage", "启用颜色管理", 24, 76, 200, false);
+  lblStart = NewLabel(this, tsGeneral, "lblStart", "(下次开启生效)", 230, 78, 160, 16);
+  chkFastInput = NewCheckBox(this, tsGeneral, "chkFastInput", "启用模糊输入", 24, 104, 200, true);
+  lbl02 = NewLabel(this, tsGeneral, "lbl02", "(下次开启生效)", 230, 106, 160, 16);
 
   tsDisplay = new TTabSheet(this);
   tsDisplay->SetName("tsDisplay");
