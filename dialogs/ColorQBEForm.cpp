@@ -21,13 +21,6 @@ VCL_PUBLISHED(TColorQBEForm) {
   Method("chkColorManageClick", &TColorQBEForm::chkColorManageClick);
 }
 
-// The document windows' colour filter is this dialog.
-static const bool registeredColorFilter =
-    (RegisterColorFilterDialogFactory([](TComponent* Owner, const TColorConditions* Conditions) {
-       return static_cast<IColorFilterDialog*>(CreateColorQBEForm(Owner, Conditions));
-     }),
-     true);
-
 namespace {
 
 constexpr const char* kBoxPrefix = "chkColor";

@@ -25,9 +25,6 @@ VCL_PUBLISHED(TfrmOptions) {
   Method("MoneyBoxClick", &TfrmOptions::MoneyBoxClick);
 }
 
-// The document windows' options command shows this dialog.
-static const bool registeredOptions = (RegisterOptionsDialog(&ShowOptionsDialog), true);
-
 namespace {
 
 // The scope of the settings every program shares.

@@ -6,6 +6,7 @@
 
 #include "controls/BitCheckBox.h"
 #include "dialogs/ColorQBEForm.h"
+#include "dialogs/DialogRegistration.h"
 #include "platform/vcl/ScrollBox.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/dialogs/DialogsFixture.h"
@@ -169,6 +170,9 @@ TEST_F(ColorFilterTest, TheFlagAtCreationComesFromTheUsersSetting) {
 }
 
 TEST_F(ColorFilterTest, TheWindowsFactoryMakesThisDialog) {
+  RegisterColorFilterDialogFactory({});
+  EXPECT_EQ(CreateColorFilterDialog(w.window.get(), &conditions), nullptr);
+  RegisterDocumentDialogs();
   IColorFilterDialog* dialog = CreateColorFilterDialog(w.window.get(), &conditions);
   ASSERT_NE(dialog, nullptr);
   auto* form = As<TColorQBEForm>(dialog->Component());

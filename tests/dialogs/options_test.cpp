@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "datamodules/dmBase.h"
+#include "dialogs/DialogRegistration.h"
 #include "dialogs/frmOptions.h"
 #include "kernel/knlLog.h"
 #include "platform/rtl/DateUtils.h"
@@ -65,6 +66,7 @@ bool ShowOptions(TDialogsWorld& w, std::function<void(TfrmOptions&)> change, con
     if (change) change(f);
     static_cast<TButton*>(f.FindComponent(button))->Click();
   });
+  RegisterDocumentDialogs();
   return RunOptionsDialog(w.window.get(), values);
 }
 
@@ -272,6 +274,10 @@ TEST(OptionsSaving, CancelWritesNothingAndKeepsTheValues) {
   TOptionValues values;
   values.IsColorManage = true;
   const TOptionValues before = values;
+  // Without the dialog registered the command shows nothing.
+  RegisterOptionsDialog({});
+  EXPECT_FALSE(RunOptionsDialog(w.window.get(), values));
+  EXPECT_TRUE(w.Driver().Records.empty());
   EXPECT_FALSE(ShowOptions(
       w, [](TfrmOptions& f) { f.chkKeepOnAdd->SetChecked(false); }, "btnCancel", values));
   EXPECT_EQ(values, before);
@@ -343,6 +349,7 @@ TEST(OptionsLook, CaptionsAndScreenshots) {
       form.SetModalResult(mrCancel);
     });
     TOptionValues values;
+    RegisterDocumentDialogs();
     RunOptionsDialog(w.window.get(), values);
     ASSERT_NE(general, nullptr);
     ASSERT_NE(display, nullptr);
