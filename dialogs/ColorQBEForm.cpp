@@ -97,8 +97,10 @@ void TColorQBEForm::FormCreate(TObject* Sender) {
 }
 
 void TColorQBEForm::FormShow(TObject* Sender) {
-  TMzForm::FormShow(Sender);
+  // Converted before the language package is applied, so that the
+  // package's texts are not converted again.
   ConvertForm();
+  TMzForm::FormShow(Sender);
 }
 
 TBitCheckBox* TColorQBEForm::ConditionBox(int Index) const {

@@ -7,6 +7,8 @@
 #include "controls/BitCheckBox.h"
 #include "dialogs/ColorQBEForm.h"
 #include "dialogs/DialogRegistration.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/vcl/ScrollBox.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/dialogs/DialogsFixture.h"
@@ -185,30 +187,34 @@ TEST_F(ColorFilterTest, TheWindowsFactoryMakesThisDialog) {
 }
 
 TEST(ColorFilterLook, ScreenshotsInChineseAndEnglish) {
-  for (const char* codePage : {"936", "437"}) {
-    SCOPED_TRACE(codePage);
-    const bool english = std::string(codePage) == "437";
-    TDialogsWorld w(codePage);
+  const struct {
+    const char *codePage, *language;
+    AnsiString texts, messages[3];
+  } looks[] = {
+      {"936", "CHS", "颜色筛选|确定(&O)|取消(&C)", {"逾期", "未审核", "已结案"}},
+      {"950", "CHT", WideToAnsi(u"顏色篩選|確定(&O)|取消(&C)", 950), {"逾期", "未审核", "已结案"}},
+      {"437", "ENG", "Colour filter|&OK|&Cancel", {"Overdue", "Not approved", "Closed"}},
+  };
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.language);
+    TDialogsWorld w(look.codePage);
+    // The Big5 interface converts the texts through the code table.
+    WriteFileAtomic("C:\\Erp\\Language", ReadFileBytes(ZARADA_CLIENT_DIR "/Language"));
     TColorConditions conditions;
-    if (english)
-      Fill(conditions, {{"a", "16777215", "255", "Overdue", 1},
-                        {"b", "0", "65535", "Not approved", 0},
-                        {"c", "32768", "", "Closed", 1}});
-    else
-      Fill(conditions, {{"a", "16777215", "255", "逾期", 1},
-                        {"b", "0", "65535", "未审核", 0},
-                        {"c", "32768", "", "已结案", 1}});
+    Fill(conditions, {{"a", "16777215", "255", look.messages[0].c_str(), 1},
+                      {"b", "0", "65535", look.messages[1].c_str(), 0},
+                      {"c", "32768", "", look.messages[2].c_str(), 1}});
     TColorQBEForm* dialog = CreateColorQBEForm(w.window.get(), &conditions);
     std::unique_ptr<TBitmap> shot;
     AnsiString texts;
     w.Driver().Answer([&](TCustomForm& form) {
-      shot = FormShot(form, std::string("colour-filter-") + (english ? "ENG" : "CHS"));
+      shot = FormShot(form, std::string("colour-filter-") + look.language);
       texts = form.Caption() + "|" + dialog->BBOK->Caption() + "|" + dialog->BBCancel->Caption();
       form.SetModalResult(mrCancel);
     });
     dialog->Execute(true, &conditions);
     ASSERT_NE(shot, nullptr);
-    EXPECT_EQ(texts, english ? "Colour filter|&OK|&Cancel" : "颜色筛选|确定(&O)|取消(&C)");
+    EXPECT_EQ(texts, look.texts);
   }
 }
 

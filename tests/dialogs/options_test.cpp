@@ -332,11 +332,17 @@ TEST(OptionsSaving, TheAnswerOfAWrite) {
 }
 
 TEST(OptionsLook, CaptionsAndScreenshots) {
-  const struct { const char *codePage, *language; } looks[] = {{"936", "CHS"}, {"437", "ENG"}};
+  const struct {
+    const char *codePage, *language;
+    AnsiString texts;
+  } looks[] = {{"936", "CHS", "选项|常规|金额|确定"},
+               {"950", "CHT", WideToAnsi(u"選項|常規|金額|確定", 950)},
+               {"437", "ENG", "Options|General|Money|OK"}};
   for (const auto& look : looks) {
     SCOPED_TRACE(look.language);
     TDialogsWorld w(look.codePage);
-    const bool english = std::string(look.language) == "ENG";
+    // The Big5 interface converts the packages' texts through the code table.
+    WriteFileAtomic("C:\\Erp\\Language", ReadFileBytes(ZARADA_CLIENT_DIR "/Language"));
     AnsiString texts;
     std::unique_ptr<TBitmap> general, display;
     w.Driver().Answer([&](TCustomForm& form) {
@@ -353,7 +359,7 @@ TEST(OptionsLook, CaptionsAndScreenshots) {
     RunOptionsDialog(w.window.get(), values);
     ASSERT_NE(general, nullptr);
     ASSERT_NE(display, nullptr);
-    EXPECT_EQ(texts, english ? "Options|General|Money|OK" : "选项|常规|金额|确定");
+    EXPECT_EQ(texts, look.texts);
   }
   // A Big5 interface: the caption from the memo in Big5.
   TDialogsWorld big5("950");
