@@ -1,6 +1,7 @@
 #include "dialogs/DialogRegistration.h"
 
 #include "dialogs/ColorQBEForm.h"
+#include "dialogs/MzQBE.h"
 #include "dialogs/MzSearch.h"
 #include "dialogs/frmFArray.h"
 #include "dialogs/frmOptions.h"
@@ -18,6 +19,7 @@ void RegisterDocumentDialogs() {
     return static_cast<IColorFilterDialog*>(CreateColorQBEForm(Owner, Conditions));
   });
   RegisterOptionsDialog(&ShowOptionsDialog);
+  RegisterQueryDialogFactory(&NewQBEDialog);
 }
 
 }  // namespace dizo

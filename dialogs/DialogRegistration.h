@@ -1,7 +1,7 @@
 // Hands the document windows the dialogs they reach through registered
 // functions (forms/ cannot include dialogs/): the value pick list, the
-// quick search, the colour filter and the options dialog. The plug-in's
-// start-up calls it once.
+// quick search, the query-by-example dialog, the colour filter and the
+// options dialog. The plug-in's start-up calls it once.
 #pragma once
 
 namespace dizo {

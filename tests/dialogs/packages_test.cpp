@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/ColorQBEForm.h"
+#include "dialogs/DocuConditionCF.h"
 #include "dialogs/MzConfirmDateForm.h"
+#include "dialogs/MzQBE.h"
 #include "dialogs/frmFArray.h"
 #include "dialogs/frmOptions.h"
 #include "localisation/LanguageController.h"
@@ -23,7 +25,10 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
       {"TMzConfirmDateForm", w.NewDialog<TMzConfirmDateForm>()},
       {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))},
       {"TColorQBEForm", CreateColorQBEForm(w.window.get(), nullptr)},
-      {"TfrmOptions", w.NewDialog<TfrmOptions>()}};
+      {"TfrmOptions", w.NewDialog<TfrmOptions>()},
+      {"TQBEForm", w.NewDialog<TQBEForm>()}};
+  dialogs["TfrmDocuCondition"] =
+      static_cast<TCustomForm*>(CreateForm(TfrmDocuCondition::StaticClass(), dialogs["TQBEForm"]));
   const int packages = ForEachShippedPackage(
       DIALOGS_PACKAGES_DIR, [&](const std::filesystem::path&, const IXMLDOMNodePtr& root) {
         ASSERT_EQ(dialogs.count(root->nodeName()), 1u) << root->nodeName();
@@ -49,7 +54,9 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
           EXPECT_TRUE(component != nullptr || attributes->getNamedItem("Msg") != nullptr);
         }
       });
-  EXPECT_EQ(packages, 15);
+  EXPECT_EQ(packages, 21);
+  dialogs["TfrmDocuCondition"]->Free();
+  dialogs.erase("TfrmDocuCondition");
   for (auto& [name, dialog] : dialogs) dialog->Free();
 }
 
