@@ -677,11 +677,17 @@ void TfrmSingle::miPreviewClick(TObject* Sender) {
   PrintPreview = false;
 }
 
-// The options dialog, the Excel exports and the colour filter are offered
-// with their enabling; what they do comes with their own units.
+// The options dialog and the colour filter are offered with their enabling;
+// what they do comes with their own units.
 void TfrmSingle::miOptionsClick(TObject* Sender) {}
-void TfrmSingle::miTable2ExcelClick(TObject* Sender) {}
-void TfrmSingle::miTable2Excel2Click(TObject* Sender) {}
+
+// The head list into a new workbook with typed cells, or into an .xls file.
+void TfrmSingle::miTable2ExcelClick(TObject*) {
+  if (auto* dm = As<TdmSingle>(DataModule)) dm->ExportToExcel(dm->cdsMain, gdHead, true);
+}
+void TfrmSingle::miTable2Excel2Click(TObject*) {
+  if (auto* dm = As<TdmSingle>(DataModule)) dm->ExportToXlsFile(dm->cdsMain, gdHead);
+}
 void TfrmSingle::ColorButtonClick(TObject* Sender) {}
 
 }  // namespace dizo

@@ -35,7 +35,7 @@ std::vector<AnsiString> FieldNames(const AnsiString& List);
 // the dataset's name compared without regard to case.
 std::vector<AnsiString> RequiredFieldsOf(const AnsiString& List, const AnsiString& DataSet);
 
-class TfrmSingle : public TfrmBase {
+class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   VCL_CLASS(TfrmSingle, TfrmBase)
   explicit TfrmSingle(vcl::TComponent* AOwner);
   ~TfrmSingle() override;
@@ -152,8 +152,9 @@ class TfrmSingle : public TfrmBase {
 
   // The calculator on a control: its value in, the result written back.
   void CalculatorInput(vcl::TWinControl* Control);
-  // The saved-scheme menu from the server's schemes of the user.
-  void LoadConditionMenu();
+  // The saved-scheme menu from the server's schemes of the user (also after
+  // the query dialog saved or deleted one).
+  void LoadConditionMenu() override;
   // The head pages' enabling by the page rights (Editing: not browse).
   void ApplyPageRights(bool Editing);
   // The query dialog (nullptr without a registered factory).

@@ -3,8 +3,13 @@
 // properties.
 #include <gtest/gtest.h>
 
+#include "dialogs/ColorQBEForm.h"
+#include "dialogs/DocuConditionCF.h"
 #include "dialogs/MzConfirmDateForm.h"
+#include "dialogs/MzQBE.h"
+#include "dialogs/ShowStatusCF.h"
 #include "dialogs/frmFArray.h"
+#include "dialogs/frmOptions.h"
 #include "localisation/LanguageController.h"
 #include "tests/dialogs/DialogsFixture.h"
 #include "tests/localisation/ShippedPackages.h"
@@ -19,7 +24,13 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
   std::map<std::string, TCustomForm*> dialogs = {
       {"TfrmMzDialog", w.NewDialog<TfrmMzDialog>()},
       {"TMzConfirmDateForm", w.NewDialog<TMzConfirmDateForm>()},
-      {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))}};
+      {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))},
+      {"TColorQBEForm", CreateColorQBEForm(w.window.get(), nullptr)},
+      {"TfrmOptions", w.NewDialog<TfrmOptions>()},
+      {"TQBEForm", w.NewDialog<TQBEForm>()},
+      {"TfrmShowStatus", w.NewDialog<TfrmShowStatus>()}};
+  dialogs["TfrmDocuCondition"] =
+      static_cast<TCustomForm*>(CreateForm(TfrmDocuCondition::StaticClass(), dialogs["TQBEForm"]));
   const int packages = ForEachShippedPackage(
       DIALOGS_PACKAGES_DIR, [&](const std::filesystem::path&, const IXMLDOMNodePtr& root) {
         ASSERT_EQ(dialogs.count(root->nodeName()), 1u) << root->nodeName();
@@ -35,13 +46,19 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
             const AnsiString name = attributes->item(a)->nodeName();
             if (name == "Msg") continue;  // a message text
             ASSERT_NE(component, nullptr);
+            if (name.rfind("Items_", 0) == 0) {  // a line of a list's items
+              EXPECT_NE(GetPropInfo(component, "Items"), nullptr) << name;
+              continue;
+            }
             EXPECT_TRUE(name == "Caption" || name == "Hint") << name;
             EXPECT_NE(GetPropInfo(component, name), nullptr) << name;
           }
           EXPECT_TRUE(component != nullptr || attributes->getNamedItem("Msg") != nullptr);
         }
       });
-  EXPECT_EQ(packages, 9);
+  EXPECT_EQ(packages, 24);
+  dialogs["TfrmDocuCondition"]->Free();
+  dialogs.erase("TfrmDocuCondition");
   for (auto& [name, dialog] : dialogs) dialog->Free();
 }
 
