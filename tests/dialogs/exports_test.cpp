@@ -438,27 +438,31 @@ TEST(ExportPackages, EveryLanguageHoldsTheExportsTexts) {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
   };
-  const int packages = ForEachShippedPackage(
-      DATAMODULES_PACKAGES_DIR, [&](const std::filesystem::path&, const IXMLDOMNodePtr& root) {
-        EXPECT_EQ(root->nodeName(), "TdmSingle");
-        std::set<std::string> found;
-        IXMLDOMNodeListPtr children = root->childNodes();
-        for (int i = 0; i < children->length(); ++i) {
-          IXMLDOMNodePtr child = children->item(i);
-          if (child->nodeType() != NODE_ELEMENT) continue;
-          const std::string name = child->nodeName();
-          ASSERT_EQ(keys.count(name), 1u) << name;
-          IXMLDOMNodePtr msg = child->attributes()->getNamedItem("Msg");
-          ASSERT_NE(msg, nullptr) << name;
-          const std::string text = msg->text();
-          EXPECT_FALSE(text.empty()) << name;
-          EXPECT_EQ(count(text, "%s"), keys.at(name).first) << name;
-          EXPECT_EQ(count(text, "\r"), keys.at(name).second) << name;
-          found.insert(name);
-        }
-        EXPECT_EQ(found.size(), keys.size());
-      });
-  EXPECT_EQ(packages, 3);
+  int exportPackages = 0;
+  ForEachShippedPackage(DATAMODULES_PACKAGES_DIR,
+                        [&](const std::filesystem::path& shipped, const IXMLDOMNodePtr& root) {
+                          EXPECT_EQ(root->nodeName(), shipped.stem().string());
+                          // The exports' texts are the single-table module's.
+                          if (root->nodeName() != "TdmSingle") return;
+                          ++exportPackages;
+                          std::set<std::string> found;
+                          IXMLDOMNodeListPtr children = root->childNodes();
+                          for (int i = 0; i < children->length(); ++i) {
+                            IXMLDOMNodePtr child = children->item(i);
+                            if (child->nodeType() != NODE_ELEMENT) continue;
+                            const std::string name = child->nodeName();
+                            ASSERT_EQ(keys.count(name), 1u) << name;
+                            IXMLDOMNodePtr msg = child->attributes()->getNamedItem("Msg");
+                            ASSERT_NE(msg, nullptr) << name;
+                            const std::string text = msg->text();
+                            EXPECT_FALSE(text.empty()) << name;
+                            EXPECT_EQ(count(text, "%s"), keys.at(name).first) << name;
+                            EXPECT_EQ(count(text, "\r"), keys.at(name).second) << name;
+                            found.insert(name);
+                          }
+                          EXPECT_EQ(found.size(), keys.size());
+                        });
+  EXPECT_EQ(exportPackages, 3);
 }
 
 // ---------------------------------------------------------------------------
