@@ -5,6 +5,8 @@
 
 #include "dialogs/MzConfirmDateForm.h"
 #include "dialogs/frmFArray.h"
+#include "dialogs/frmSetXQINFO.h"
+#include "dialogs/frmXqInfo.h"
 #include "localisation/LanguageController.h"
 #include "tests/dialogs/DialogsFixture.h"
 #include "tests/localisation/ShippedPackages.h"
@@ -19,7 +21,9 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
   std::map<std::string, TCustomForm*> dialogs = {
       {"TfrmMzDialog", w.NewDialog<TfrmMzDialog>()},
       {"TMzConfirmDateForm", w.NewDialog<TMzConfirmDateForm>()},
-      {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))}};
+      {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))},
+      {"TfrmSetXQINFO", w.NewDialog<TfrmSetXQINFO>()},
+      {"TfrmXqInfo", static_cast<TCustomForm*>(CreateForm(TfrmXqInfo::StaticClass(), w.window.get()))}};
   const int packages = ForEachShippedPackage(
       DIALOGS_PACKAGES_DIR, [&](const std::filesystem::path&, const IXMLDOMNodePtr& root) {
         ASSERT_EQ(dialogs.count(root->nodeName()), 1u) << root->nodeName();
@@ -41,7 +45,7 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
           EXPECT_TRUE(component != nullptr || attributes->getNamedItem("Msg") != nullptr);
         }
       });
-  EXPECT_EQ(packages, 9);
+  EXPECT_EQ(packages, 15);
   for (auto& [name, dialog] : dialogs) dialog->Free();
 }
 
