@@ -2,14 +2,18 @@
 
 #include "dialogs/MzSearch.h"
 #include "dialogs/frmFArray.h"
+#include "dialogs/frmSetXQINFO.h"
+#include "dialogs/frmXqInfo.h"
 #include "forms/Lookups.h"
 #include "forms/QuickSearch.h"
+#include "forms/SignOffDialogs.h"
 
 namespace dizo {
 
 void RegisterDocumentDialogs() {
   RegisterValueArrayDialog(&ShowArrayDialog);
   RegisterQuickSearch(&ShowQuickSearch);
+  RegisterSignOffDialogs(&ShowSetXQINFO, &ShowXqInfo);
 }
 
 }  // namespace dizo

@@ -1,7 +1,6 @@
 #include "dialogs/frmSetXQINFO.h"
 
 #include "controls/F2Button.h"
-#include "forms/SignOffDialogs.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -15,11 +14,6 @@ VCL_PUBLISHED(TfrmSetXQINFO) {
   Method("FormShow", &TfrmSetXQINFO::FormShow);
   Method("FormCloseQuery", &TfrmSetXQINFO::FormCloseQuery);
 }
-
-void ShowXqInfo(const Variant& Rows);
-
-// The document windows' sign-off dialogs are these.
-static const bool registeredSignOffDialogs = (RegisterSignOffDialogs(&ShowSetXQINFO, &ShowXqInfo), true);
 
 namespace {
 constexpr const char* kPeopleTable = "MZTMA";

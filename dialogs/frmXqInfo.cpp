@@ -161,7 +161,8 @@ void TfrmXqInfo::N1Click(TObject* Sender) {
   out.write(text.data(), std::streamsize(text.size()));
   out.close();
   if (!out) {
-    const AnsiString failed = VarToStr(MzConverter->ConvertUIValue(Variant(AnsiString("文档保存失败 !"))));
+    AnsiString failed;
+    GetLangString(kSection, "sSaveFailed", failed, true, "文档保存失败 !");
     MessageBox(Handle(), failed, "Information", MB_OK | MB_ICONERROR);
     return;
   }

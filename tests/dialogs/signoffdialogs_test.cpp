@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "controls/F2Button.h"
+#include "dialogs/DialogRegistration.h"
 #include "dialogs/frmSetXQINFO.h"
 #include "dialogs/frmXqInfo.h"
 #include "forms/SignOffDialogs.h"
@@ -78,6 +79,7 @@ TEST_F(SendDialogTest, OKGivesTheUrgencyAndThePerson) {
     EXPECT_EQ(VarToStr(result.GetElement({1})), c.person);
   }
   // The windows reach it through the registration.
+  RegisterDocumentDialogs();
   Answer(1, "admin", "btnOK");
   Variant result;
   ASSERT_TRUE(RunSendSignOffDialog(w.window.get(), result));
@@ -297,6 +299,21 @@ TEST_F(StatusGridTest, SavingWritesTheFileAndOpensIt) {
   EXPECT_EQ(opened.size(), 1u);
   SetShellExecuteHook(previous);
   std::filesystem::remove_all(folder);
+}
+
+TEST(StatusGridRegistration, TheWindowsReachTheGridThroughTheRegistration) {
+  TDialogsWorld w;
+  RegisterSignOffDialogs(nullptr, nullptr);
+  EXPECT_FALSE(RunSignOffStatusDialog(StatusRows({kStep1})));
+  RegisterDocumentDialogs();
+  int rows = 0;
+  w.Driver().Answer([&](TCustomForm& f) {
+    rows = static_cast<TfrmXqInfo&>(f).StringGrid1->RowCount();
+    f.SetModalResult(mrOk);
+  });
+  EXPECT_TRUE(RunSignOffStatusDialog(StatusRows({kStep1, kStep2})));
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(w.Driver().Records.back().Name, "frmXqInfo");
 }
 
 // Both dialogs as a person sees them, in Chinese and in English.
