@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include <sodium.h>
+
 #include "platform/automation/XMLDOM.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
@@ -156,6 +158,32 @@ std::vector<std::string> JobPictures(Database& db, const std::string& company, c
   return pages;
 }
 
+// The document's sign-off fields of its head, read by its keys: the field
+// list of its document type, else of "****"; [label, value] pairs.
+std::vector<std::pair<std::string, std::string>> DocumentFields(Database& db, const std::string& company,
+                                                                const Sheet& s) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const TableDef* table = ProgramHeadTable(s.program);
+  if (!table || s.keys.size() != table->key.size()) return out;
+  Rows fields;
+  for (const std::string& type : {s.keys[0], std::string("****")}) {
+    fields = db.Query(
+        "SELECT MF003, MF005 FROM ADMMF WHERE MF001=? AND MF002=? AND MF004=? AND COMPANY=? ORDER BY MF006",
+        {s.program, type, table->name, company});
+    if (!fields.empty()) break;
+  }
+  for (const auto& f : fields) {
+    const std::string column = VarToStr(f[0]);
+    if (!table->Find(column)) continue;  // only the table's own columns
+    std::vector<Variant> args = {company};
+    auto value = db.Query(
+        "SELECT " + column + " FROM " + table->name + " WHERE COMPANY=?" + KeyFilter(*table, s.keys, args),
+        args);
+    if (!value.empty()) out.emplace_back(VarToStr(f[1]), VarToStr(value[0][0]));
+  }
+  return out;
+}
+
 HttpResponse Text(int status, const std::string& text) {
   HttpResponse r;
   r.status = status;
@@ -195,7 +223,26 @@ bool SignPendingStep(Database& db, const std::string& company, const std::string
 }
 
 ApprovalService::ApprovalService(std::filesystem::path dir, int port)
-    : dir_(std::move(dir)), storage_(dir_), http_(port, [this](const HttpRequest& r) { return Handle(r); }) {}
+    : dir_(std::move(dir)), storage_(dir_), http_(port, [this](const HttpRequest& r) { return Handle(r); }) {
+  if (sodium_init() < 0) throw vcl::EInOutError("approval service: no random source");
+  secret_.resize(crypto_generichash_KEYBYTES);
+  randombytes_buf(secret_.data(), secret_.size());
+}
+
+std::string ApprovalService::SignToken(const std::string& form, const std::string& sheet) const {
+  const std::string message = form + '\x1f' + sheet;
+  unsigned char hash[16];
+  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(message.data()),
+                     message.size(), reinterpret_cast<const unsigned char*>(secret_.data()), secret_.size());
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : hash) hex += {digits[c >> 4], digits[c & 15]};
+  return hex;
+}
+
+bool ApprovalService::SameToken(const std::string& given, const std::string& expected) {
+  return given.size() == expected.size() && sodium_memcmp(given.data(), expected.data(), given.size()) == 0;
+}
 
 ApprovalService::~ApprovalService() { Stop(); }
 
@@ -357,6 +404,8 @@ HttpResponse ApprovalService::Handle(const HttpRequest& request) {
 
   if (what == "sign") {
     if (request.method != "POST") return Text(405, "signing takes POST");
+    if (!SameToken(field("token"), SignToken(form, sheetNo)))
+      return Text(403, "the page's sign token is missing");
     const std::string action = field("action");
     if (action != "approve" && action != "return") return Text(400, "unknown action");
     SignPendingStep(*db, company, form, sheetNo, action == "approve", Now());
@@ -383,6 +432,12 @@ HttpResponse ApprovalService::Handle(const HttpRequest& request) {
                      " " + Utf8Html(sheetNo) + "</title></head>\n<body><h1>" + Utf8Html("签核意见") +
                      "</h1>\n<p>" + Utf8Html("表单") + " " + Utf8Html(form) + " " + Utf8Html("单号") + " " +
                      Utf8Html(sheetNo) + "</p>\n";
+  if (const auto fields = DocumentFields(*db, company, *sheet); !fields.empty()) {
+    html += "<table>\n";
+    for (const auto& [label, value] : fields)
+      html += "<tr><th>" + Utf8Html(label) + "</th><td>" + Utf8Html(value) + "</td></tr>\n";
+    html += "</table>\n";
+  }
   static const char* const headers[] = {"关号",     "支号",       "流程角色", "要求时间",   "签核时间",
                                         "签核状态", "收件者编号", "收件者",   "签核者编号", "签核者"};
   bool pending = false;
@@ -410,6 +465,7 @@ HttpResponse ApprovalService::Handle(const HttpRequest& request) {
     html += "<form method=\"post\" action=\"" + Escaped(base) +
             "sign\"><input type=\"hidden\" name=\"form\" value=\"" + Utf8Html(form) +
             "\"><input type=\"hidden\" name=\"sheet\" value=\"" + Utf8Html(sheetNo) +
+            "\"><input type=\"hidden\" name=\"token\" value=\"" + SignToken(form, sheetNo) +
             "\"><button name=\"action\" value=\"approve\">" + Utf8Html(kApproved) +
             "</button> <button name=\"action\" value=\"return\">" + Utf8Html(kReturned) +
             "</button></form>\n";

@@ -9,7 +9,9 @@
 //   POST /quenda/<database>/<company>/ApproveService   the Request XML
 //   GET  /quenda/<database>/<company>/opinion?form=F&sheet=S
 //   GET  /quenda/<database>/<company>/picture?form=F&sheet=S&page=N
-//   POST /quenda/<database>/<company>/sign  (form, sheet, action=approve|return)
+//   POST /quenda/<database>/<company>/sign  (form, sheet, token, action=approve|return)
+// The sign token is the page's own (a keyed hash of the sheet under a secret
+// made at start), so that no other site's page can sign in the person's name.
 #pragma once
 
 #include <atomic>
@@ -46,8 +48,12 @@ class ApprovalService {
   // One pass over one database.
   static int TakeUp(Database& db);
   HttpResponse Handle(const HttpRequest& request);
+  // The token the sheet's page carries for its sign buttons.
+  std::string SignToken(const std::string& form, const std::string& sheet) const;
 
  private:
+  static bool SameToken(const std::string& given, const std::string& expected);
+  std::string secret_;
   std::unique_ptr<Database> OpenNamed(const std::string& name) const;
   std::filesystem::path dir_;
   Storage storage_;

@@ -24,6 +24,8 @@ const char* StatusText(int status) {
       return "See Other";
     case 400:
       return "Bad Request";
+    case 403:
+      return "Forbidden";
     case 404:
       return "Not Found";
     case 405:

@@ -25,7 +25,7 @@ class ApprovalServiceTest : public ::testing::Test {
  protected:
   ApprovalServiceTest() {
     auto rows = db->Query(
-        "SELECT TA001, TA002 FROM BOMTA WHERE TA011 NOT IN ('1','S') AND COMPANY=? ORDER BY TA001, TA002 "
+        "SELECT TA001, TA002 FROM BOMTA WHERE TA001='EC03' AND TA011 NOT IN ('1','S') AND COMPANY=? ORDER BY TA002 "
         "LIMIT 2",
         {kDemoCompany});
     for (const auto& r : rows) documents.emplace_back(VarToStr(r[0]), VarToStr(r[1]));
@@ -66,11 +66,17 @@ class ApprovalServiceTest : public ::testing::Test {
     auto node = doc2->selectSingleNode("//Response/ResponseContent/ContentText/URL");
     return node ? node->text() : "";
   }
-  // Presses a sign button of the page.
-  HttpResponse Sign(const std::string& pageUrl, const std::string& action) {
+  // Presses a sign button of the page: its hidden fields and the action.
+  HttpResponse Sign(const std::string& pageUrl, const std::string& action, bool withToken = true) {
+    const std::string page = HttpCall("GET", pageUrl, "", "").body;
     const std::string base = pageUrl.substr(0, pageUrl.find("/opinion?"));
-    const std::string query = pageUrl.substr(pageUrl.find('?') + 1);
-    return HttpCall("POST", base + "/sign", "application/x-www-form-urlencoded", query + "&action=" + action);
+    std::string fields = pageUrl.substr(pageUrl.find('?') + 1);
+    const std::string marker = "name=\"token\" value=\"";
+    if (const size_t at = page.find(marker); withToken && at != std::string::npos)
+      fields += "&token=" +
+                page.substr(at + marker.size(), page.find('"', at + marker.size()) - at - marker.size());
+    return HttpCall("POST", base + "/sign", "application/x-www-form-urlencoded",
+                    fields + "&action=" + action);
   }
   std::string Base() { return "http://127.0.0.1:" + std::to_string(service.Port()); }
 
@@ -133,6 +139,14 @@ TEST_F(ApprovalServiceTest, QueuedJobsAreTakenUpWithinASecondAndSignedFromThePag
     EXPECT_EQ(picture.contentType, pageNo == 0 ? "image/gif" : "image/jpeg");
   }
 
+  // The document's sign-off fields, read from the document itself.
+  const auto reason = db->Query("SELECT TA005 FROM BOMTA WHERE TA001=? AND TA002=?",
+                                {documents[0].first, documents[0].second});
+  EXPECT_NE(page.body.find(vcl::AnsiToUtf8("变更原因")), std::string::npos);
+  EXPECT_NE(page.body.find(vcl::AnsiToUtf8(VarToStr(reason[0][0]))), std::string::npos);
+  // Without the page's token nothing is signed.
+  EXPECT_EQ(Sign(url, "approve", false).status, 403);
+  ASSERT_EQ(Records(documents[0]).size(), 1u);
   // Approving the first pass moves to the second; approving the last one
   // sets "3".
   HttpResponse signed1 = Sign(url, "approve");
