@@ -190,7 +190,7 @@ HttpServer::HttpServer(int port, Handler handler) : handler_(std::move(handler))
   a.sin_family = AF_INET;
   a.sin_port = htons(uint16_t(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 16) != 0) {
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     close(listener_);
     throw vcl::EInOutError("approval service: cannot listen on 127.0.0.1:" + std::to_string(port) + " (" +
                            std::strerror(errno) + ")");
@@ -207,6 +207,9 @@ HttpServer::~HttpServer() {
 
 void HttpServer::Start() {
   if (thread_.joinable()) return;
+  if (listen(listener_, 16) != 0)
+    throw vcl::EInOutError("approval service: cannot listen on 127.0.0.1:" + std::to_string(port_) + " (" +
+                           std::strerror(errno) + ")");
   stop_ = false;
   thread_ = std::thread([this] {
     while (!stop_) {

@@ -34,6 +34,7 @@ class HttpServer {
   static constexpr size_t kMaxBody = 256 * 1024;
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
   // Binds 127.0.0.1:port (0 takes a free port); EInOutError when it cannot.
+  // Connections are taken from Start on.
   HttpServer(int port, Handler handler);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
