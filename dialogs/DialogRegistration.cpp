@@ -1,5 +1,7 @@
 #include "dialogs/DialogRegistration.h"
 
+#include "dialogs/ExportDialogs.h"
+#include "dialogs/MzQBE.h"
 #include "dialogs/MzSearch.h"
 #include "dialogs/frmFArray.h"
 #include "dialogs/frmSetXQINFO.h"
@@ -13,7 +15,9 @@ namespace dizo {
 void RegisterDocumentDialogs() {
   RegisterValueArrayDialog(&ShowArrayDialog);
   RegisterQuickSearch(&ShowQuickSearch);
+  RegisterQueryDialogFactory(&NewQBEDialog);
   RegisterSignOffDialogs(&ShowSetXQINFO, &ShowXqInfo);
+  RegisterExportComponents();
 }
 
 }  // namespace dizo

@@ -3,7 +3,10 @@
 // properties.
 #include <gtest/gtest.h>
 
+#include "dialogs/DocuConditionCF.h"
 #include "dialogs/MzConfirmDateForm.h"
+#include "dialogs/MzQBE.h"
+#include "dialogs/ShowStatusCF.h"
 #include "dialogs/frmFArray.h"
 #include "dialogs/frmSetXQINFO.h"
 #include "dialogs/frmXqInfo.h"
@@ -22,8 +25,12 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
       {"TfrmMzDialog", w.NewDialog<TfrmMzDialog>()},
       {"TMzConfirmDateForm", w.NewDialog<TMzConfirmDateForm>()},
       {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))},
+      {"TQBEForm", w.NewDialog<TQBEForm>()},
+      {"TfrmShowStatus", w.NewDialog<TfrmShowStatus>()},
       {"TfrmSetXQINFO", w.NewDialog<TfrmSetXQINFO>()},
       {"TfrmXqInfo", static_cast<TCustomForm*>(CreateForm(TfrmXqInfo::StaticClass(), w.window.get()))}};
+  dialogs["TfrmDocuCondition"] =
+      static_cast<TCustomForm*>(CreateForm(TfrmDocuCondition::StaticClass(), dialogs["TQBEForm"]));
   const int packages = ForEachShippedPackage(
       DIALOGS_PACKAGES_DIR, [&](const std::filesystem::path&, const IXMLDOMNodePtr& root) {
         ASSERT_EQ(dialogs.count(root->nodeName()), 1u) << root->nodeName();
@@ -45,7 +52,9 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
           EXPECT_TRUE(component != nullptr || attributes->getNamedItem("Msg") != nullptr);
         }
       });
-  EXPECT_EQ(packages, 15);
+  EXPECT_EQ(packages, 24);
+  dialogs["TfrmDocuCondition"]->Free();
+  dialogs.erase("TfrmDocuCondition");
   for (auto& [name, dialog] : dialogs) dialog->Free();
 }
 
