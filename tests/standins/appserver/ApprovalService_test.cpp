@@ -25,7 +25,8 @@ class ApprovalServiceTest : public ::testing::Test {
  protected:
   ApprovalServiceTest() {
     auto rows = db->Query(
-        "SELECT TA001, TA002 FROM BOMTA WHERE TA001='EC03' AND TA011 NOT IN ('1','S') AND COMPANY=? ORDER BY TA002 "
+        "SELECT TA001, TA002 FROM BOMTA WHERE TA001='EC03' AND TA011 NOT IN ('1','S') AND COMPANY=? ORDER BY "
+        "TA002 "
         "LIMIT 2",
         {kDemoCompany});
     for (const auto& r : rows) documents.emplace_back(VarToStr(r[0]), VarToStr(r[1]));
