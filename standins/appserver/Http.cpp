@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ctime>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -56,17 +57,29 @@ std::string Lower(std::string s) {
   return s;
 }
 
+long long MonotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
 // Reads the head (up to the blank line) and then the body of Content-Length
-// bytes; false when the peer breaks off, the limits are passed or time runs
-// out. tooLarge tells the last apart.
+// bytes; false when the peer breaks off, the limits are passed or the whole
+// message takes longer than timeoutMs (so that a trickling peer cannot hold
+// the service). tooLarge tells the limits apart.
 bool ReadMessage(int fd, std::string& head, std::string& body, bool& tooLarge, int timeoutMs, size_t maxBody,
                  bool readToEnd) {
+  const long long deadline = MonotonicMs() + timeoutMs;
+  auto wait = [&] {
+    const long long left = deadline - MonotonicMs();
+    return left > 0 && WaitReadable(fd, int(left));
+  };
   std::string data;
   char buf[4096];
   size_t headEnd = std::string::npos;
   while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
     if (data.size() > HttpServer::kMaxHeader) return tooLarge = true, false;
-    if (!WaitReadable(fd, timeoutMs)) return false;
+    if (!wait()) return false;
     const ssize_t n = recv(fd, buf, sizeof buf, 0);
     if (n <= 0) return false;
     data.append(buf, size_t(n));
@@ -89,7 +102,7 @@ bool ReadMessage(int fd, std::string& head, std::string& body, bool& tooLarge, i
     // A request without a length has no body; an answer runs to the end of
     // the connection.
     if (!readToEnd) return true;
-    while (WaitReadable(fd, timeoutMs)) {
+    while (wait()) {
       const ssize_t n = recv(fd, buf, sizeof buf, 0);
       if (n <= 0) break;
       body.append(buf, size_t(n));
@@ -99,7 +112,7 @@ bool ReadMessage(int fd, std::string& head, std::string& body, bool& tooLarge, i
   }
   if (length > maxBody) return tooLarge = true, false;
   while (body.size() < length) {
-    if (!WaitReadable(fd, timeoutMs)) return false;
+    if (!wait()) return false;
     const ssize_t n = recv(fd, buf, sizeof buf, 0);
     if (n <= 0) return false;
     body.append(buf, size_t(n));

@@ -1,8 +1,13 @@
 // The workflow's approval service over a real loopback socket: the take-up
 // of queued jobs, the opinion request and page, the pictures, signing from
 // the page, the request limits, and CallWebService's loopback rule.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "platform/automation/XMLDOM.h"
 #include "platform/rtl/CodePage.h"
@@ -190,6 +195,29 @@ TEST_F(ApprovalServiceTest, WhatTheServiceRefuses) {
     SCOPED_TRACE(c.method + " " + c.url.substr(0, 80));
     EXPECT_EQ(HttpCall(c.method, c.url, c.contentType, c.body).status, c.status);
   }
+}
+
+TEST_F(ApprovalServiceTest, ATricklingClientDoesNotHoldTheService) {
+  service.StartServing();
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(service.Port()));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  // One byte every 400 ms for 6 seconds: never a whole request.
+  std::thread trickle([fd] {
+    for (int i = 0; i < 15; ++i) {
+      if (send(fd, "G", 1, MSG_NOSIGNAL) != 1) break;
+      usleep(400 * 1000);
+    }
+  });
+  usleep(100 * 1000);
+  // The service gives the trickler up and answers the next request in time.
+  HttpResponse r = HttpCall("GET", Base() + "/elsewhere", "", "", 4000);
+  EXPECT_EQ(r.status, 404);
+  trickle.join();
+  close(fd);
 }
 
 TEST_F(ApprovalServiceTest, CallWebServiceCallsOnlyAServiceOnThisMachine) {
