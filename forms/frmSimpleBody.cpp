@@ -1,10 +1,10 @@
 #include "forms/frmSimpleBody.h"
 
 #include "datamodules/dmBase.h"
+#include "kernel/GridLayout.h"
 #include "kernel/knlDataSets.h"
 #include "kernel/knlProps.h"
 #include "kernel/knlStrings.h"
-#include "kernel/GridLayout.h"
 #include "platform/db/Fields.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
@@ -103,7 +103,6 @@ TfrmSimpleBody::TfrmSimpleBody(TComponent* AOwner) : TfrmBase(AOwner) {}
 TfrmSimpleBody::~TfrmSimpleBody() = default;
 
 void TfrmSimpleBody::Define() {
-  SetName("frmSimpleBody");
   SetClientWidth(389);
   SetClientHeight(222);
   Font()->SetName("MS Sans Serif");
@@ -120,7 +119,8 @@ void TfrmSimpleBody::Define() {
   // Status: state, free text, the counter's label and the counter.
   if (Status != nullptr) {
     Status->ClearPanels();
-    const std::pair<const char*, int> panels[] = {{"浏览", 40}, {"", 150}, {"单据笔数", 60}, {"0/0", 50}, {"", 60}};
+    const std::pair<const char*, int> panels[] = {
+        {"浏览", 40}, {"", 150}, {"单据笔数", 60}, {"0/0", 50}, {"", 60}};
     for (const auto& [text, width] : panels) {
       TStatusPanel& p = Status->AddPanel();
       p.Text = text;
@@ -166,7 +166,8 @@ void TfrmSimpleBody::Define() {
                                     dgTabs, dgConfirmDelete, dgCancelOnExit});
   DBGrid->TitleButtons = true;
   DBGrid->OnCalcCellColors = TwwCalcCellColorsEvent(this, &TfrmSimpleBody::DBGridCalcCellColors);
-  DBGrid->OnCalcTitleAttributes = TwwCalcTitleAttributesEvent(this, &TfrmSimpleBody::DBGridCalcTitleAttributes);
+  DBGrid->OnCalcTitleAttributes =
+      TwwCalcTitleAttributesEvent(this, &TfrmSimpleBody::DBGridCalcTitleAttributes);
   DBGrid->OnTitleButtonClick = TwwTitleButtonClickEvent(this, &TfrmSimpleBody::DBGridTitleButtonClick);
   DBGrid->OnDblClick = TNotifyEvent(this, &TfrmSimpleBody::DBGridDblClick);
   DBGrid->OnKeyDown = TKeyEvent(this, &TfrmSimpleBody::DBGridKeyDown);
@@ -180,19 +181,22 @@ void TfrmSimpleBody::Define() {
   }
   if (miEdit != nullptr) miEdit->SetShortCut(0);
   if (miManager != nullptr) miManager->SetVisible(false);
-  TMenuItem* menu = miAdd != nullptr ? miAdd->Parent() : nullptr;
   miRedact = new TMenuItem(this);
   miRedact->SetName("miRedact");
   miRedact->SetCaption("维护(&E)");
   miRedact->SetShortCut(vcl::ShortCut(VK_F7, {}));
   miRedact->Tag = 2000;
   miRedact->OnClick = TNotifyEvent(this, &TfrmSimpleBody::miRedactClick);
-  N1 = new TMenuItem(this);
-  N1->SetName("N1");
-  N1->SetCaption("-");
-  if (menu != nullptr) {
-    menu->Add(miRedact);
-    menu->Add(N1);
+  if (miData != nullptr) miData->Insert(miData->IndexOf(miAdd) + 1, miRedact);
+  // Navigation moves the detail rows, not the owner's documents.
+  const std::pair<TMenuItem*, TToolButton*> moves[] = {
+      {miFirst, btnFirst}, {miPrior, btnPrior}, {miNext, btnNext}, {miLast, btnLast}};
+  const TNotifyEvent handlers[] = {
+      TNotifyEvent(this, &TfrmSimpleBody::miFirstClick), TNotifyEvent(this, &TfrmSimpleBody::miPriorClick),
+      TNotifyEvent(this, &TfrmSimpleBody::miNextClick), TNotifyEvent(this, &TfrmSimpleBody::miLastClick)};
+  for (size_t i = 0; i < std::size(moves); ++i) {
+    if (moves[i].first != nullptr) moves[i].first->OnClick = handlers[i];
+    if (moves[i].second != nullptr) moves[i].second->OnClick = handlers[i];
   }
 }
 
@@ -202,7 +206,7 @@ TCustomClientDataSet* TfrmSimpleBody::DetailClient() const { return As<TCustomCl
 
 int TfrmSimpleBody::OwnerEditState() const {
   TfrmBase* owner = OwnerWindow();
-  return owner != nullptr ? owner->EditState : 0;
+  return owner != nullptr ? owner->EditState() : 0;
 }
 
 bool TfrmSimpleBody::DetailEditing() const { return IsEditing(DetailDataSet); }
@@ -242,15 +246,16 @@ void TfrmSimpleBody::InitSysParams() {
   }
   DetailSource = source;
   DetailDataSet = source->DataSet();
-  MasterDataSet = DetailDataSet->DataSetField() != nullptr ? DetailDataSet->DataSetField()->DataSet() : nullptr;
+  MasterDataSet =
+      DetailDataSet->DataSetField() != nullptr ? DetailDataSet->DataSetField()->DataSet() : nullptr;
   if (Broker != nullptr) SetCaption(Broker->ProgramName() + "[" + Broker->GetSysValue("VAD002") + "]");
   TopMaster = DetailDataSet;
   while (TopMaster->DataSetField() != nullptr && TopMaster->DataSetField()->DataSet() != nullptr)
     TopMaster = TopMaster->DataSetField()->DataSet();
   TakeOverEvents();
   if (auto* dm = As<TdmRadical>(source->Owner())) DataModule = dm;
-  for (TComponent* watched : std::initializer_list<TComponent*>{DetailSource, DetailDataSet, MasterDataSet,
-                                                                 TopMaster, DataModule})
+  for (TComponent* watched :
+       std::initializer_list<TComponent*>{DetailSource, DetailDataSet, MasterDataSet, TopMaster, DataModule})
     if (watched != nullptr) watched->FreeNotification(this);
   if (Broker != nullptr) {
     DateLayout = StrToIntDef(Broker->GetSysValue("SYS001"), 1);
@@ -317,7 +322,7 @@ void TfrmSimpleBody::InitControls() { TfrmBase::InitControls(); }
 
 void TfrmSimpleBody::FormDestroy(TObject* Sender) {
   GiveBackEvents();
-  TfrmBase::FormDestroy(Sender);
+  TfrmRadical::FormDestroy(Sender);
   // DetailClone is owned by the window and goes with it.
 }
 
@@ -548,9 +553,9 @@ void TfrmSimpleBody::SetEditMode(bool On) {
   const bool pressed = btnRedact->Down();
   DBGrid->SetReadOnly(!pressed);
   if (pressed)
-    DBGrid->KeyOptions = DBGrid->KeyOptions + dgAllowInsert + dgAllowDelete;
+    DBGrid->KeyOptions.Include(dgAllowInsert).Include(dgAllowDelete);
   else
-    DBGrid->KeyOptions = DBGrid->KeyOptions - dgAllowInsert - dgAllowDelete;
+    DBGrid->KeyOptions.Exclude(dgAllowInsert).Exclude(dgAllowDelete);
   EditMode = pressed;
 }
 
@@ -590,7 +595,8 @@ bool TfrmSimpleBody::EditRecord() { return true; }
 
 bool TfrmSimpleBody::DeleteRecord(bool Ask) {
   if (DetailDataSet == nullptr || !DataSetHasRows(DetailDataSet)) return false;
-  if (Ask && (Broker == nullptr || Broker->MsgBox("C", "000001", {AnsiString()}, false) != mrOk)) return false;
+  if (Ask && (Broker == nullptr || Broker->MsgBox("C", "000001", {AnsiString()}, false) != mrOk))
+    return false;
   try {
     DetailDataSet->Delete();
   } catch (const EAbort&) {
@@ -626,16 +632,17 @@ bool TfrmSimpleBody::CheckRequired(TDataSet* DataSet) {
     AnsiString list;
     for (const AnsiString& k : keys) list += (list.empty() ? "" : ",") + k;
     if (!list.empty()) {
-      const AnsiString saved = RequiredFields;
-      RequiredFields = DetailDataSet->Name() + ":" + list;
+      // The base form's check over the key list alone.
+      const AnsiString saved = RequiredFields();
+      SetRequiredFields(DetailDataSet->Name() + ":" + list);
       bool ok = false;
       try {
         ok = TfrmBase::CheckRequired(DataSet);
       } catch (...) {
-        RequiredFields = saved;
+        SetRequiredFields(saved);
         throw;
       }
-      RequiredFields = saved;
+      SetRequiredFields(saved);
       if (!ok) return false;
     }
   }
@@ -718,24 +725,31 @@ void TfrmSimpleBody::FormShow(TObject* Sender) {
     if (!IsPublishedProp(c, "DataField")) continue;
     TField* field = DetailDataSet->FindField(GetStrProp(c, "DataField"));
     if (field != nullptr && field->EditMask == dateMask)
-      static_cast<TWinControl*>(c)->OnExit = TNotifyEvent(this, &TfrmSimpleBody::DateComboExit);
+      static_cast<TWinControl*>(c)->OnExit =
+          TNotifyEvent(static_cast<TfrmBase*>(this), &TfrmBase::DateComboExit);
   }
 }
 
 void TfrmSimpleBody::FormActivate(TObject* Sender) {
-  const int state = OwnerEditState();
-  EditState = static_cast<Byte>(state);
-  ShowState(state + 1);
+  SetEditState(OwnerEditState());
   if (TfrmBase* owner = OwnerWindow()) {
-    SetRequiredFields(owner->RequiredFields + (RequiredFields.empty() ? "" : ";" + RequiredFields));
+    AddRequiredFields(owner->RequiredFields());
     DocumentFields = owner->DocumentFields;
   }
-  TfrmBase::FormActivate(Sender);
 }
 
 void TfrmSimpleBody::FormCloseQuery(TObject* Sender, bool& CanClose) {
-  if (DetailEditing()) DetailDataSet->Post();
   CanClose = true;
+  if (!DetailEditing()) return;
+  // A row nobody typed into is dropped; a refused row keeps the window open.
+  try {
+    if (DetailDataSet->Modified())
+      DetailDataSet->Post();
+    else
+      DetailDataSet->Cancel();
+  } catch (const EAbort&) {
+    CanClose = false;
+  }
 }
 
 void TfrmSimpleBody::FormResize(TObject* Sender) {
@@ -767,6 +781,8 @@ void TfrmSimpleBody::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) 
     }
   }
   if (Key == VK_ESCAPE && DataModule != nullptr && DetailDataSet != nullptr) {
+    // Handled here: the grid does not cancel the row behind the question.
+    Key = 0;
     if (DetailEditing())
       CancelEdit(true);
     else
@@ -826,7 +842,8 @@ void TfrmSimpleBody::DBGridCalcTitleAttributes(TObject* Sender, const AnsiString
     }
 }
 
-void TfrmSimpleBody::DBGridCalcTitleImage(TObject* Sender, TField* Field, TwwTitleImageAttributes& Attributes) {
+void TfrmSimpleBody::DBGridCalcTitleImage(TObject* Sender, TField* Field,
+                                          TwwTitleImageAttributes& Attributes) {
   auto* dm = As<TdmBase>(DataModule);
   auto* detail = DetailClient();
   if (dm == nullptr || detail == nullptr || Field == nullptr) return;

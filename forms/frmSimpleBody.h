@@ -70,7 +70,6 @@ class TfrmSimpleBody : public TfrmBase {
   vcl::TPanel* Panel1 = nullptr;
   TFDBGrid* DBGrid = nullptr;
   vcl::TMenuItem* miRedact = nullptr;
-  vcl::TMenuItem* N1 = nullptr;
 
   // --- State.
   vcl::TDataSource* DetailSource = nullptr;
@@ -128,6 +127,7 @@ class TfrmSimpleBody : public TfrmBase {
   void FormShow(TObject* Sender);
   void FormActivate(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // Closing frees nothing: the window lives as long as its owner.
   void FormClose(TObject* Sender, vcl::TCloseAction& Action) {}
   void FormDestroy(TObject* Sender);
   void FormKeyDown(TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);

@@ -52,7 +52,8 @@ void TfrmDIZO27HF::Define() {
   cboTL010G->SetParent(this);
   cboTL010G->SetVisible(false);
   cboTL010G->SetHint("[F2]常用语查询");
-  cboTL010G->OnCustomDlg = TNotifyEvent(static_cast<TfrmSimpleBody*>(this), &TfrmSimpleBody::SimpleBodyCustomDlg);
+  cboTL010G->OnCustomDlg =
+      TNotifyEvent(static_cast<TfrmSimpleBody*>(this), &TfrmSimpleBody::SimpleBodyCustomDlg);
 }
 
 TdmDizo27* TfrmDIZO27HF::Dm() const { return As<TdmDizo27>(DataModule); }
@@ -157,7 +158,8 @@ void TfrmDIZO27HF::OpenF2Window(Word& Key, TWinControl* Control) {
 void TfrmDIZO27HF::FormShow(TObject* Sender) {
   TfrmSimpleBody::FormShow(Sender);
   if (TdmDizo27* dm = Dm())
-    LoadLossLines(dm->cdsBody1->FieldByName("TB004")->AsString(), dm->cdsFoot->FieldByName("TC004")->AsString());
+    LoadLossLines(dm->cdsBody1->FieldByName("TB004")->AsString(),
+                  dm->cdsFoot->FieldByName("TC004")->AsString());
 }
 
 void TfrmDIZO27HF::LoadLossLines(const AnsiString& Item, const AnsiString& Sequence) {

@@ -60,11 +60,11 @@ AnsiString ConfiguredComponentSql(const AnsiString& Item) {
 namespace {
 
 // The Memo1 lines: the captions of the dialog of a line before the change.
-const char* const kMemoLines[] = {"元件品号", "品    名",     "规    格",  "单    位",  "小 单 位",
-                                  "组成用量", "底    数",     "损耗率 %",  "生效日期",  "失效日期",
-                                  "默认选择", "标准成本计算", "插件位置1", "插件位置2", "插件位置3",
-                                  "插件位置4", "插件位置5",   "材料类型",  "工    艺",  "投料间距",
-                                  "插件位置", "组合替代",     "分量损耗",  "固定损耗量", "交叉排程"};
+const char* const kMemoLines[] = {"元件品号",  "品    名",     "规    格",  "单    位",   "小 单 位",
+                                  "组成用量",  "底    数",     "损耗率 %",  "生效日期",   "失效日期",
+                                  "默认选择",  "标准成本计算", "插件位置1", "插件位置2",  "插件位置3",
+                                  "插件位置4", "插件位置5",    "材料类型",  "工    艺",   "投料间距",
+                                  "插件位置",  "组合替代",     "分量损耗",  "固定损耗量", "交叉排程"};
 
 TwwDBComboDlg* NewComboDlg(TfrmDizo27FF* Form, const char* Name, const char* Hint) {
   auto* c = new TwwDBComboDlg(Form);
@@ -81,7 +81,7 @@ TwwDBComboBox* NewComboList(TfrmDizo27FF* Form, const char* Name, std::initializ
   c->SetName(Name);
   c->SetParent(Form);
   c->SetVisible(false);
-  c->SetStyle(csDropDownList);
+  c->Style = csDropDownList;
   c->SetMapList(true);
   for (const char* item : Items) c->Items()->Add(item);
   return c;
@@ -134,11 +134,12 @@ void TfrmDizo27FF::Define() {
   cboTC014G = NewComboDlg(this, "cboTC014G", "[F2]日期快手");
   cboTC018G = NewComboDlg(this, "cboTC018G", "[F2]常用语查询");
   cboTCC02G = NewComboDlg(this, "cboTCC02G", "[F2]常用语查询");
-  cboTC005C3G = NewComboList(this, "cboTC005C3G",
-                             {"P:采购件\tP", "M:自制件\tM", "S:委外加工件\tS", "Y:虚设品号\tY", "C:配置件\tC"});
-  cboTC005C3G->SetReadOnly(true);
-  cboTC019G = NewComboList(this, "cboTC019G", {"1:直接材料\t1", "2:间接材料\t2", "3:供应商供料\t3", "4:不发料\t4",
-                                               "5:客户供料\t5"});
+  cboTC005C3G = NewComboList(
+      this, "cboTC005C3G", {"P:采购件\tP", "M:自制件\tM", "S:委外加工件\tS", "Y:虚设品号\tY", "C:配置件\tC"});
+  // cboTC005C3G edits nothing: its field TC005C3 is read-only.
+  cboTC019G =
+      NewComboList(this, "cboTC019G",
+                   {"1:直接材料\t1", "2:间接材料\t2", "3:供应商供料\t3", "4:不发料\t4", "5:客户供料\t5"});
   cboTCC03G = NewComboList(this, "cboTCC03G", {"0.无组合替代\t0", "1.可组合替代\t1"});
   cboTC034G = NewComboList(this, "cboTC034G", {"0.不交叉\t0", "1.按生产批量交叉\t1"});
 
@@ -163,10 +164,9 @@ void TfrmDizo27FF::FormCreate(TObject* Sender) {
   TfrmBase* owner = OwnerWindow();
   if (auto* dm = owner != nullptr ? As<TdmDizo27>(owner->DataModule) : nullptr) {
     DBGrid->SetDataSource(dm->dsFoot);
-    const std::pair<TwwDBComboDlg*, const char*> edits[] = {{cboTC004G, "TC004"}, {cboTC005G, "TC005"},
-                                                            {cboTC011G, "TC011"}, {cboTC013G, "TC013"},
-                                                            {cboTC014G, "TC014"}, {cboTC018G, "TC018"},
-                                                            {cboTCC02G, "TCC02"}};
+    const std::pair<TwwDBComboDlg*, const char*> edits[] = {
+        {cboTC004G, "TC004"}, {cboTC005G, "TC005"}, {cboTC011G, "TC011"}, {cboTC013G, "TC013"},
+        {cboTC014G, "TC014"}, {cboTC018G, "TC018"}, {cboTCC02G, "TCC02"}};
     for (auto [edit, field] : edits) {
       edit->SetDataSource(dm->dsFoot);
       edit->SetDataField(field);
@@ -202,7 +202,9 @@ void TfrmDizo27FF::FillKeyFields() {
   TdmDizo27* dm = Dm();
   if (dm == nullptr) return;
   TDataSet* foot = dm->cdsFoot;
-  auto set = [foot](const char* name, const char* value) { SetFieldText(foot->FieldByName(name), value, false); };
+  auto set = [foot](const char* name, const char* value) {
+    SetFieldText(foot->FieldByName(name), value, false);
+  };
   set("TC009", "1");
   set("TC020", "0");
   set("TC015", "N");
@@ -281,8 +283,8 @@ void TfrmDizo27FF::OpenF3Window(Word& Key, TWinControl* Control) {
   if (column == "TC004")
     ShowComponentBeforeChange(foot->FieldByName("TC004"));
   else if (column == "TC005")
-    OpenLookup(foot->FieldByName("TC004"), "BOMMD", VarArrayOf({dm->cdsBody1->FieldByName("TB104")->AsString()}),
-               "02");
+    OpenLookup(foot->FieldByName("TC004"), "BOMMD",
+               VarArrayOf({dm->cdsBody1->FieldByName("TB104")->AsString()}), "02");
 }
 
 void TfrmDizo27FF::ShowComponentBeforeChange(TField* Field) {
@@ -293,8 +295,9 @@ void TfrmDizo27FF::ShowComponentBeforeChange(TField* Field) {
   Variant r;
   if (!dm->LookupValues(Field, "INVMB", r, VarArrayOf({F("TC105")}), "61") || !r.IsArray()) return;
   const AnsiString type = F("TC119");
-  const AnsiString material =
-      type.size() == 1 && type[0] >= '1' && type[0] <= '5' ? ItemText(cboTC019G, type[0] - '1') : AnsiString();
+  const AnsiString material = type.size() == 1 && type[0] >= '1' && type[0] <= '5'
+                                  ? ItemText(cboTC019G, type[0] - '1')
+                                  : AnsiString();
   const AnsiString substitute = ItemText(cboTCC03G, F("TCC04") == "1" ? 1 : 0);
   const AnsiString cross = ItemText(cboTC034G, F("TC134") == "1" ? 1 : 0);
   AnsiString from, to;
@@ -303,12 +306,17 @@ void TfrmDizo27FF::ShowComponentBeforeChange(TField* Field) {
   double rate = foot->FieldByName("TC110")->IsNull() ? 0 : foot->FieldByName("TC110")->AsFloat();
   const bool process = Broker->GetSysValue("SYS078") == "Y";
   const bool smallUnit = Broker->GetSysValue("Sys024") == "2";
-  std::vector<std::pair<int, AnsiString>> rows = {{0, F("TC105")}, {1, Element(r, 0)}, {2, Element(r, 1)},
-                                                  {3, Element(r, 2)}};
+  std::vector<std::pair<int, AnsiString>> rows = {
+      {0, F("TC105")}, {1, Element(r, 0)}, {2, Element(r, 1)}, {3, Element(r, 2)}};
   if (smallUnit) rows.push_back({4, Element(r, 3)});
-  for (auto [line, value] : std::initializer_list<std::pair<int, AnsiString>>{
-           {5, F("TC108")}, {6, F("TC109")}, {7, FloatToStr(rate * 100)}, {8, from}, {9, to}, {10, F("TC115")},
-           {11, F("TC116")}, {20, F("TCC01")}})
+  for (auto [line, value] : std::initializer_list<std::pair<int, AnsiString>>{{5, F("TC108")},
+                                                                              {6, F("TC109")},
+                                                                              {7, FloatToStr(rate * 100)},
+                                                                              {8, from},
+                                                                              {9, to},
+                                                                              {10, F("TC115")},
+                                                                              {11, F("TC116")},
+                                                                              {20, F("TCC01")}})
     rows.push_back({line, value});
   const size_t plainUntil = rows.size();
   rows.push_back({17, material});
@@ -353,8 +361,8 @@ bool TfrmDizo27FF::LoadBillLines() {
   CloneCursorSafe(foot, DetailClone);
   const AnsiString item = body->FieldByName("TB004")->AsString();
   Variant rows;
-  Broker->CallCounter("SimpleSql", VarArrayOf({BillLinesSql(item), AnsiString(BillLinesColumns), AnsiString(), "N"}),
-                      rows);
+  Broker->CallCounter(
+      "SimpleSql", VarArrayOf({BillLinesSql(item), AnsiString(BillLinesColumns), AnsiString(), "N"}), rows);
   if (!rows.IsArray()) return true;
   auto F = [foot](const char* name) { return foot->FieldByName(name); };
   for (int i = rows.LowBound(1); i <= rows.HighBound(1); ++i) {
@@ -494,10 +502,10 @@ bool TfrmDizo27FF::CloseChecksPass() {
   }
   if (configured) return true;
   Variant rows;
-  Broker->CallCounter(
-      "SimpleSql",
-      VarArrayOf({ConfiguredComponentSql(body->FieldByName("TB004")->AsString()), "MD001", AnsiString(), "N"}),
-      rows);
+  Broker->CallCounter("SimpleSql",
+                      VarArrayOf({ConfiguredComponentSql(body->FieldByName("TB004")->AsString()), "MD001",
+                                  AnsiString(), "N"}),
+                      rows);
   if (rows.IsArray()) return true;
   Broker->MsgBox("E", "200664", {AnsiString()}, false);
   return false;
