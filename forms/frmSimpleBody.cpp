@@ -211,6 +211,10 @@ int TfrmSimpleBody::OwnerEditState() const {
 
 bool TfrmSimpleBody::DetailEditing() const { return IsEditing(DetailDataSet); }
 
+bool TfrmSimpleBody::DetailHasRows() const {
+  return DetailDataSet != nullptr && DetailDataSet->Active() && !DetailDataSet->IsEmpty();
+}
+
 void TfrmSimpleBody::FormCreate(TObject* Sender) {
   // The base form's component pass only: the document windows' creation
   // chain (broker, stand-alone start) belongs to the owner.
@@ -594,7 +598,7 @@ bool TfrmSimpleBody::AddRecord(bool Prepare) {
 bool TfrmSimpleBody::EditRecord() { return true; }
 
 bool TfrmSimpleBody::DeleteRecord(bool Ask) {
-  if (DetailDataSet == nullptr || !DataSetHasRows(DetailDataSet)) return false;
+  if (!DetailHasRows()) return false;
   if (Ask && (Broker == nullptr || Broker->MsgBox("C", "000001", {AnsiString()}, false) != mrOk))
     return false;
   try {
@@ -653,7 +657,7 @@ void TfrmSimpleBody::UpdateActions() {
   if (DetailDataSet == nullptr || btnRedact == nullptr) return;
   const bool T = IsEditing(TopMaster);
   const bool B = DetailDataSet->Active() && DetailDataSet->State() == dsBrowse;
-  const bool R = DataSetHasRows(DetailDataSet) || (DetailDataSet->Active() && !DetailDataSet->IsEmpty());
+  const bool R = DetailHasRows();
   const bool add = B && T && CanAdd && (Permissions & 0x01);
   const bool query = B && T && CanQuery && (Permissions & 0x04);
   const bool edit = R && B && T && CanEdit && (Permissions & 0x02);
@@ -795,7 +799,7 @@ void TfrmSimpleBody::FormKeyPress(TObject* Sender, char& Key) {
 }
 
 void TfrmSimpleBody::DBGridKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
-  if (Key == VK_DELETE && Shift.Contains(ssCtrl) && !DBGrid->ReadOnly() && DataSetHasRows(DetailDataSet)) {
+  if (Key == VK_DELETE && Shift.Contains(ssCtrl) && !DBGrid->ReadOnly() && DetailHasRows()) {
     Key = 0;
     if (Broker != nullptr && Broker->MsgBox("C", "000005", {AnsiString()}, false) == mrOk)
       DetailDataSet->Delete();

@@ -121,6 +121,8 @@ class TfrmSimpleBody : public TfrmBase {
   void SetEditMode(bool On);
   // Whether the detail dataset is editing or inserting.
   bool DetailEditing() const;
+  // Whether the detail dataset is open and holds rows.
+  bool DetailHasRows() const;
 
   // --- Published handlers.
   void FormCreate(TObject* Sender);

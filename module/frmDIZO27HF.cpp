@@ -232,8 +232,8 @@ void TfrmDIZO27HF::LoadLossLines(const AnsiString& Item, const AnsiString& Seque
 
 void TfrmDIZO27HF::DBGridKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   TdmDizo27* dm = Dm();
-  if (dm != nullptr && Key == VK_DELETE && Shift.Contains(ssCtrl) && !DBGrid->ReadOnly() &&
-      DataSetHasRows(dm->cdsHand) && !dm->cdsHand->FieldByName("TL104")->AsString().empty()) {
+  if (dm != nullptr && Key == VK_DELETE && Shift.Contains(ssCtrl) && !DBGrid->ReadOnly() && DetailHasRows() &&
+      !dm->cdsHand->FieldByName("TL104")->AsString().empty()) {
     Key = 0;
     Broker->MsgBox("E", "201073", {AnsiString()}, false);
     Abort();

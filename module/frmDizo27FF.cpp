@@ -224,6 +224,7 @@ bool TfrmDizo27FF::CheckRequired(TDataSet* DataSet) {
   TdmDizo27* dm = Dm();
   if (dm == nullptr || DataSet != dm->cdsFoot) return true;
   TField* sequence = DataSet->FieldByName("TC004");
+  CloneCursorSafe(dm->cdsFoot, DetailClone);
   if (DetailKeyExists(sequence)) {
     Broker->MsgBox("E", "100100", {sequence->DisplayLabel()}, false);
     return false;
@@ -348,9 +349,13 @@ void TfrmDizo27FF::FormShow(TObject* Sender) {
     if (dm != nullptr && dm->cdsFoot->Active()) dm->cdsFoot->First();
   } catch (const Exception&) {
   }
+  // Whether the body line has component lines is known before the inherited
+  // show may start a first row of its own.
+  const bool noLines = dm != nullptr && dm->cdsFoot->Active() && dm->cdsFoot->IsEmpty();
   TfrmSimpleBody::FormShow(Sender);
-  if (dm == nullptr || !dm->cdsFoot->Active() || !dm->cdsFoot->IsEmpty()) return;
-  if (!btnRedact->Enabled() || dm->cdsBody1->FieldByName("TB004C3")->AsString() != "C") return;
+  if (!noLines || !btnRedact->Enabled() || dm->cdsBody1->FieldByName("TB004C3")->AsString() != "C") return;
+  if (dm->cdsFoot->State() == dsInsert && !dm->cdsFoot->Modified()) dm->cdsFoot->Cancel();
+  if (!dm->cdsFoot->IsEmpty()) return;
   LoadBillLines();
 }
 
@@ -458,8 +463,8 @@ void TfrmDizo27FF::cboTC004GKeyPress(TObject* Sender, char& Key) {
 
 void TfrmDizo27FF::DBGridKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   TdmDizo27* dm = Dm();
-  if (dm != nullptr && Key == VK_DELETE && Shift.Contains(ssCtrl) && !DBGrid->ReadOnly() &&
-      DataSetHasRows(dm->cdsFoot) && dm->cdsBody1->FieldByName("TB004C3")->AsString() == "C" &&
+  if (dm != nullptr && Key == VK_DELETE && Shift.Contains(ssCtrl) && !DBGrid->ReadOnly() && DetailHasRows() &&
+      dm->cdsBody1->FieldByName("TB004C3")->AsString() == "C" &&
       !dm->cdsFoot->FieldByName("TC104")->AsString().empty()) {
     Key = 0;
     Broker->MsgBox("E", "100546", {AnsiString("此笔信息不可删除")}, false);
