@@ -118,8 +118,8 @@ class Dizo27Fixture : public ::testing::Test {
            EXCEL_SERVER_LIBRARY + "\"\r\n\r\n";
 #endif
 #ifdef QUORVANE_CLIENT_LIBRARY
-    reg += std::string("[HKEY_CLASSES_ROOT\\QuorvaneC.Class1]\r\n\"InprocServer32\"=\"") +
-           QUORVANE_CLIENT_LIBRARY + "\"\r\n\r\n";
+    reg += std::string("[HKEY_CLASSES_ROOT\\QuorvaneC.Class1]\r\n\"InprocServer32\"=\"") + QUORVANE_CLIENT_LIBRARY +
+           "\"\r\n\r\n";
 #endif
     WriteFileAtomic((root / "registry.reg").string(), reg);
     ForceDirectories("C:\\Erp");
