@@ -10,6 +10,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Keys.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/wwDBComboBox.h"
@@ -92,6 +93,13 @@ void SetEnabledIf(TMenuItem* Item, bool Enabled) {
 
 }  // namespace
 
+void WidenFieldsToTitles(TDataSet* DataSet) {
+  if (DataSet == nullptr) return;
+  for (TField* f : DataSet->Fields())
+    if (f->Visible && f->DisplayWidth() < int(f->DisplayLabel().size()))
+      f->SetDisplayWidth(int(f->DisplayLabel().size()));
+}
+
 bool IsEditing(const TDataSet* DataSet) {
   return DataSet != nullptr && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
 }
@@ -119,8 +127,9 @@ void TfrmSimpleBody::Define() {
   // Status: state, free text, the counter's label and the counter.
   if (Status != nullptr) {
     Status->ClearPanels();
+    // Panel 0 holds the English state words too.
     const std::pair<const char*, int> panels[] = {
-        {"浏览", 40}, {"", 150}, {"单据笔数", 60}, {"0/0", 50}, {"", 60}};
+        {"浏览", 56}, {"", 150}, {"单据笔数", 60}, {"0/0", 50}, {"", 60}};
     for (const auto& [text, width] : panels) {
       TStatusPanel& p = Status->AddPanel();
       p.Text = text;
@@ -142,6 +151,7 @@ void TfrmSimpleBody::Define() {
   btnRedact->SetHint("维护");
   btnRedact->ImageIndex = 10;
   btnRedact->Style = tbsCheck;
+  btnRedact->SetBounds(0, 0, 25, 25);
   btnRedact->OnClick = TNotifyEvent(this, &TfrmSimpleBody::btnRedactClick);
 
   Panel1 = new TPanel(this);
@@ -219,6 +229,19 @@ void TfrmSimpleBody::FormCreate(TObject* Sender) {
   // The base form's component pass only: the document windows' creation
   // chain (broker, stand-alone start) belongs to the owner.
   TMzForm::FormCreate(Sender);
+  // The tool bar's pictures, as every document window loads them, and its
+  // visible buttons side by side.
+  if (ImageList1 != nullptr && ImageList1->ResourceLoad(HInstance, "frmBaseTools", clFuchsia)) {
+    // The detail windows' own pictures follow the document window's ten.
+    TImageList own(nullptr);
+    if (ImageList1->Count() == 10 && own.ResourceLoad(HInstance, "frmSimpleBodyTools", clFuchsia))
+      for (int i = 0; i < own.Count(); ++i) {
+        TBitmap picture;
+        own.GetBitmap(i, &picture);
+        ImageList1->AddMasked(&picture, clFuchsia);
+      }
+  }
+  if (ToolBar1 != nullptr) ArrangeToolButtons(ToolBar1);
   TfrmBase* owner = OwnerWindow();
   if (owner != nullptr) {
     Rights = owner->Rights;
@@ -229,16 +252,19 @@ void TfrmSimpleBody::FormCreate(TObject* Sender) {
     DetailClone = new TClientDataSet(this);
     DetailClone->SetName("DetailClone");
   }
-  if (Broker != nullptr) SetCaption(Broker->ProgramName() + "[" + Broker->GetSysValue("VAD002") + "]");
-  InitSysParams();
-  InitDefaults();
-  InitControls();
+  // The owner's converter runs over the definition's texts first, so that
+  // the texts the set-up takes from the language packages (already in the
+  // interface's code page) are not converted a second time.
   if (owner != nullptr) {
     ProgramFile = owner->ProgramFile;
     MzConverter = owner->MzConverter;
   }
-  ApplyRights();
   ConvertForm();
+  if (Broker != nullptr) SetCaption(Broker->ProgramName() + "[" + Broker->GetSysValue("VAD002") + "]");
+  InitSysParams();
+  InitDefaults();
+  InitControls();
+  ApplyRights();
 }
 
 void TfrmSimpleBody::InitSysParams() {
@@ -715,7 +741,11 @@ void TfrmSimpleBody::GetHelpContext(const AnsiString& Base, AnsiString& Context)
 void TfrmSimpleBody::FormShow(TObject* Sender) {
   TfrmRadical::FormShow(Sender);
   UpdateActions();
-  if (DBGrid != nullptr) FitGridColumns(DBGrid);
+  if (DBGrid != nullptr) {
+    WidenFieldsToTitles(DetailDataSet);
+    FitGridColumns(DBGrid);
+  }
+  ShowRecordCount();
   SetEditMode(IsEditing(TopMaster) && DetailDataSet != nullptr && DetailDataSet->Active() &&
               DetailDataSet->IsEmpty());
   SetWidth(Width() + 2);

@@ -193,5 +193,8 @@ class TfrmSimpleBody : public TfrmBase {
 
 // Whether the dataset is editing or inserting.
 bool IsEditing(const vcl::TDataSet* DataSet);
+// Widens the visible fields whose display width is narrower than their
+// label, so that a grid's titles are not cut.
+void WidenFieldsToTitles(vcl::TDataSet* DataSet);
 
 }  // namespace dizo

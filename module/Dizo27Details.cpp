@@ -1,47 +1,30 @@
 #include "module/Dizo27Details.h"
 
-#include "platform/vcl/wwDBEdit.h"
+#include "module/frmDIZO27HF.h"
+#include "module/frmDizo27FF.h"
 
 namespace dizo {
 
-void TDizo27Details::Create(TfrmBase* Owner) {
-  Foot = CreateDizo27FF(Owner);
-  Hand = CreateDIZO27HF(Owner);
-  if (Foot != nullptr) Foot->HandWindow = Hand;
-  if (Hand != nullptr) Hand->FootWindow = Foot;
-}
+namespace {
 
-void TDizo27Details::Forget(vcl::TComponent* Window) {
-  if (Window == Foot) {
-    Foot = nullptr;
-    if (Hand != nullptr) Hand->FootWindow = nullptr;
-  }
-  if (Window == Hand) {
-    Hand = nullptr;
-    if (Foot != nullptr) Foot->HandWindow = nullptr;
+// A form of the class owned by Owner; nullptr when its creation raised (the
+// window has shown its reason, as a grid without rows does).
+vcl::TCustomForm* CreateOwned(vcl::TClass FormClass, vcl::TComponent* Owner) {
+  try {
+    return vcl::CreateForm(FormClass, Owner);
+  } catch (const std::exception&) {
+    return nullptr;
   }
 }
 
-bool TDizo27Details::SyncDetailKeys() {
-  if (Foot == nullptr) return false;
-  Foot->SyncDetailKeys();
-  return true;
+}  // namespace
+
+vcl::TCustomForm* CreateDizo27FF(vcl::TComponent* Owner) {
+  return CreateOwned(TfrmDizo27FF::StaticClass(), Owner);
 }
 
-void TDizo27Details::SetLossButtonEnabled(bool Enabled) {
-  if (Foot != nullptr) Foot->btnHand->SetEnabled(Enabled);
-}
-
-void TDizo27Details::RedrawFootColumn(const AnsiString& FieldName) {
-  if (Foot != nullptr) Foot->RedrawColumn(FieldName);
-}
-
-void TDizo27Details::LoadLossLines(const AnsiString& Item, const AnsiString& Sequence) {
-  if (Hand != nullptr) Hand->LoadLossLines(Item, Sequence);
-}
-
-void TDizo27Details::ShowFoot() {
-  if (Foot != nullptr) Foot->ShowModal();
+vcl::TCustomForm* CreateDIZO27HF(vcl::TComponent* Owner) {
+  return CreateOwned(TfrmDIZO27HF::StaticClass(), Owner);
 }
 
 }  // namespace dizo

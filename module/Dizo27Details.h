@@ -1,31 +1,42 @@
-// The two detail windows of the change-order main window: the component-line
-// window and the loss-line window, created together at the end of the main
-// window's initialisation, linked to each other, and the answers the main
-// window gives its data module on their behalf (IDizo27Owner).
+// The two detail windows of the change-order program as its main window
+// uses them: the component-line window (the lines of the current body
+// line) and the loss-line window (the loss-by-quantity lines of the current
+// component line). Each is made by its creation function with the main
+// window as owner; a window that is not built gives nullptr.
 #pragma once
 
-#include "module/frmDIZO27HF.h"
-#include "module/frmDizo27FF.h"
+#include "platform/rtl/Types.h"
+
+namespace vcl {
+class TComponent;
+class TCustomForm;
+}  // namespace vcl
 
 namespace dizo {
 
-struct TDizo27Details {
-  TfrmDizo27FF* Foot = nullptr;  // nullptr when its creation failed
-  TfrmDIZO27HF* Hand = nullptr;
+using vcl::AnsiString;
 
-  // Creates both windows owned by Owner (a window that cannot be created
-  // stays nullptr) and links them.
-  void Create(TfrmBase* Owner);
-  // Forgets a window that is being freed.
-  void Forget(vcl::TComponent* Window);
-
-  // IDizo27Owner's detail members.
-  bool SyncDetailKeys();
-  void SetLossButtonEnabled(bool Enabled);
-  void RedrawFootColumn(const AnsiString& FieldName);
-  void LoadLossLines(const AnsiString& Item, const AnsiString& Sequence);
-  // btnFoot: shows the component-line window modally (nothing without one).
-  void ShowFoot();
+// What the main window asks of the component-line window.
+class IDizo27FootWindow {
+ public:
+  virtual ~IDizo27FootWindow() = default;
+  // Rewrites the body line's keys into its component lines; false when the
+  // window leaves that to the data module.
+  virtual bool SyncDetailKeys() = 0;
+  virtual void SetLossButtonEnabled(bool Enabled) = 0;
+  virtual void RedrawFootColumn(const AnsiString& FieldName) = 0;
 };
+
+// What the main window asks of the loss-line window.
+class IDizo27HandWindow {
+ public:
+  virtual ~IDizo27HandWindow() = default;
+  virtual void LoadLossLines(const AnsiString& Item, const AnsiString& Sequence) = 0;
+};
+
+// The component-line window and the loss-line window of Owner (nullptr
+// while the window is not part of the program).
+vcl::TCustomForm* CreateDizo27FF(vcl::TComponent* Owner);
+vcl::TCustomForm* CreateDIZO27HF(vcl::TComponent* Owner);
 
 }  // namespace dizo

@@ -58,12 +58,11 @@ void TfrmDIZO27HF::Define() {
 
 TdmDizo27* TfrmDIZO27HF::Dm() const { return As<TdmDizo27>(DataModule); }
 
-TfrmDIZO27HF* CreateDIZO27HF(TfrmBase* Owner) {
-  try {
-    return static_cast<TfrmDIZO27HF*>(CreateForm(TfrmDIZO27HF::StaticClass(), Owner));
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+TfrmDizo27FF* TfrmDIZO27HF::FootWindow() const {
+  if (TComponent* owner = Owner())
+    for (int i = 0; i < owner->ComponentCount(); ++i)
+      if (auto* foot = As<TfrmDizo27FF>(owner->Components(i))) return foot;
+  return nullptr;
 }
 
 void TfrmDIZO27HF::FormCreate(TObject* Sender) {
@@ -93,7 +92,8 @@ void TfrmDIZO27HF::InitControls() {
 void TfrmDIZO27HF::UpdateActions() {
   TfrmSimpleBody::UpdateActions();
   if (btnRedact == nullptr) return;
-  const bool allowed = FootWindow != nullptr && FootWindow->btnRedact->Down();
+  TfrmDizo27FF* foot = FootWindow();
+  const bool allowed = foot != nullptr && foot->btnRedact->Down();
   if (!allowed) {
     if (btnRedact->Down()) btnRedact->SetDown(false);
     EditMode = false;

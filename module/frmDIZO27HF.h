@@ -8,6 +8,7 @@
 #pragma once
 
 #include "forms/frmSimpleBody.h"
+#include "module/Dizo27Details.h"
 
 namespace vcl {
 class TwwDBComboDlg;
@@ -23,13 +24,14 @@ class TfrmDizo27FF;
 AnsiString LossStepsSql(const AnsiString& Item, const AnsiString& Sequence);
 extern const char* const LossStepsColumns;
 
-class TfrmDIZO27HF : public TfrmSimpleBody {
+class TfrmDIZO27HF : public TfrmSimpleBody, public IDizo27HandWindow {
   VCL_CLASS(TfrmDIZO27HF, TfrmSimpleBody)
   explicit TfrmDIZO27HF(vcl::TComponent* AOwner);
 
   vcl::TwwDBComboDlg* cboTL010G = nullptr;
-  // The component-line window whose edit toggle this window follows.
-  TfrmDizo27FF* FootWindow = nullptr;
+  // The component-line window of the same owner, whose edit toggle this
+  // window follows (nullptr when there is none).
+  TfrmDizo27FF* FootWindow() const;
 
   // --- Overrides, in their order.
   void OpenF2Window(vcl::Word& Key, vcl::TWinControl* Control) override;
@@ -42,7 +44,7 @@ class TfrmDIZO27HF : public TfrmSimpleBody {
   // Loads the loss lines of a main item's BOM line into the current view
   // of the loss lines, only while the main window edits and only when the
   // view is empty. A line a rule refuses is cancelled and stops the load.
-  void LoadLossLines(const AnsiString& Item, const AnsiString& Sequence);
+  void LoadLossLines(const AnsiString& Item, const AnsiString& Sequence) override;
   // Whether a record of DataSet other than the current one has the same
   // values of the "+"-joined fields (default: Field's own name).
   bool KeyExistsInClone(vcl::TDataSet* DataSet, vcl::TField* Field, const AnsiString& Fields);
@@ -56,9 +58,5 @@ class TfrmDIZO27HF : public TfrmSimpleBody {
 
   TdmDizo27* Dm() const;
 };
-
-// Creates the loss-line window owned by Owner; nullptr when the creation
-// failed.
-TfrmDIZO27HF* CreateDIZO27HF(TfrmBase* Owner);
 
 }  // namespace dizo

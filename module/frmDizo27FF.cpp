@@ -115,13 +115,16 @@ void TfrmDizo27FF::Define() {
   if (ToolBar1 != nullptr) btnTC004->SetParent(ToolBar1);
   btnTC004->ImageIndex = 11;
   btnTC004->SetHint("查询原元件品号信息");
+  btnTC004->SetBounds(0, 0, 25, 25);
   btnTC004->OnClick = TNotifyEvent(this, &TfrmDizo27FF::btnTC004Click);
 
   // The loss-line button sits in the grid's top-left corner.
-  btnHand = new TwwIButton(this);
+  btnHand = new TButton(this);
   btnHand->SetName("btnHand");
   btnHand->SetParent(DBGrid);
-  btnHand->SetBounds(1, 1, 11, 17);
+  btnHand->SetBounds(0, 0, 12, 18);
+  btnHand->SetCaption("...");
+  btnHand->SetTabStop(false);
   btnHand->SetHint("分量损耗信息");
   btnHand->SetEnabled(false);
   btnHand->OnClick = TNotifyEvent(this, &TfrmDizo27FF::btnHandClick);
@@ -152,13 +155,19 @@ void TfrmDizo27FF::Define() {
 
 TdmDizo27* TfrmDizo27FF::Dm() const { return As<TdmDizo27>(DataModule); }
 
-TfrmDizo27FF* CreateDizo27FF(TfrmBase* Owner) {
-  try {
-    return static_cast<TfrmDizo27FF*>(CreateForm(TfrmDizo27FF::StaticClass(), Owner));
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+TfrmDIZO27HF* TfrmDizo27FF::HandWindow() const {
+  if (TComponent* owner = Owner())
+    for (int i = 0; i < owner->ComponentCount(); ++i)
+      if (auto* hand = As<TfrmDIZO27HF>(owner->Components(i))) return hand;
+  return nullptr;
 }
+
+bool TfrmDizo27FF::SyncDetailKeys() {
+  TfrmSimpleBody::SyncDetailKeys();
+  return true;
+}
+
+void TfrmDizo27FF::SetLossButtonEnabled(bool Enabled) { btnHand->SetEnabled(Enabled); }
 
 void TfrmDizo27FF::FormCreate(TObject* Sender) {
   TfrmBase* owner = OwnerWindow();
@@ -426,12 +435,13 @@ bool TfrmDizo27FF::LoadBillLines() {
       Broker->MsgBox("E", "000032", {AnsiString(e.what())}, false);
       return false;
     }
-    if (HandWindow != nullptr) HandWindow->LoadLossLines(item, F("TC004")->AsString());
+    if (TfrmDIZO27HF* hand = HandWindow()) hand->LoadLossLines(item, F("TC004")->AsString());
   }
+  ShowRecordCount();
   return true;
 }
 
-void TfrmDizo27FF::RedrawColumn(const AnsiString& FieldName) {
+void TfrmDizo27FF::RedrawFootColumn(const AnsiString& FieldName) {
   if (DBGrid != nullptr) DBGrid->Invalidate();
 }
 
@@ -445,10 +455,11 @@ void TfrmDizo27FF::btnHandClick(TObject* Sender) {
   if (IsEditing(foot)) foot->Post();
   const AnsiString sequence = foot->FieldByName("TC004")->AsString();
   dm->FilterLossLines(foot->FieldByName("TC003")->AsString(), sequence);
-  if (HandWindow == nullptr) return;
+  TfrmDIZO27HF* hand = HandWindow();
+  if (hand == nullptr) return;
   if (IsEditing(dm->cdsMain) && dm->cdsHand->IsEmpty())
-    HandWindow->LoadLossLines(dm->cdsBody1->FieldByName("TB004")->AsString(), sequence);
-  HandWindow->ShowModal();
+    hand->LoadLossLines(dm->cdsBody1->FieldByName("TB004")->AsString(), sequence);
+  hand->ShowModal();
 }
 
 void TfrmDizo27FF::btnTC004Click(TObject* Sender) {

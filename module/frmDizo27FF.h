@@ -8,12 +8,13 @@
 #pragma once
 
 #include "forms/frmSimpleBody.h"
+#include "module/Dizo27Details.h"
 
 namespace vcl {
 class TMemo;
 class TwwDBComboBox;
 class TwwDBComboDlg;
-class TwwIButton;
+class TButton;
 }  // namespace vcl
 
 namespace dizo {
@@ -30,20 +31,20 @@ AnsiString ConfiguredComponentSql(const AnsiString& Item);
 // Text as an SQL literal: in single quotes, inner quotes doubled.
 AnsiString SqlQuoted(const AnsiString& Text);
 
-class TfrmDizo27FF : public TfrmSimpleBody {
+class TfrmDizo27FF : public TfrmSimpleBody, public IDizo27FootWindow {
   VCL_CLASS(TfrmDizo27FF, TfrmSimpleBody)
   explicit TfrmDizo27FF(vcl::TComponent* AOwner);
 
   // --- Components.
   vcl::TToolButton* btnTC004 = nullptr;
-  vcl::TwwIButton* btnHand = nullptr;
+  vcl::TButton* btnHand = nullptr;  // in the grid's top-left corner
   vcl::TwwDBComboDlg *cboTC004G = nullptr, *cboTC005G = nullptr, *cboTC011G = nullptr, *cboTC013G = nullptr,
                      *cboTC014G = nullptr, *cboTC018G = nullptr, *cboTCC02G = nullptr;
   vcl::TwwDBComboBox *cboTC005C3G = nullptr, *cboTC019G = nullptr, *cboTCC03G = nullptr, *cboTC034G = nullptr;
   vcl::TMemo* Memo1 = nullptr;
 
-  // The loss-line window it shows (set by whoever creates both).
-  TfrmDIZO27HF* HandWindow = nullptr;
+  // The loss-line window of the same owner (nullptr when there is none).
+  TfrmDIZO27HF* HandWindow() const;
 
   // --- Overrides, in their order.
   void OpenF2Window(vcl::Word& Key, vcl::TWinControl* Control) override;
@@ -59,8 +60,12 @@ class TfrmDizo27FF : public TfrmSimpleBody {
   // its bill of materials; false when a rule refused a line (the load stops
   // there, the lines before it stay).
   bool LoadBillLines();
+  // --- What the main window asks of it.
+  // Rewrites the body line's keys into the component lines; true.
+  bool SyncDetailKeys() override;
+  void SetLossButtonEnabled(bool Enabled) override;
   // Redraws a column of the grid.
-  void RedrawColumn(const AnsiString& FieldName);
+  void RedrawFootColumn(const AnsiString& FieldName) override;
 
   // --- Published handlers.
   void FormCreate(TObject* Sender);
@@ -84,9 +89,5 @@ class TfrmDizo27FF : public TfrmSimpleBody {
   // The selected grid column's field name ("" when none).
   AnsiString SelectedColumn() const;
 };
-
-// Creates the component-line window owned by Owner; nullptr when the
-// creation failed.
-TfrmDizo27FF* CreateDizo27FF(TfrmBase* Owner);
 
 }  // namespace dizo

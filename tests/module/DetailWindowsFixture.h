@@ -14,6 +14,8 @@
 
 #include "forms/frmBase.h"
 #include "module/Dizo27Details.h"
+#include "module/frmDIZO27HF.h"
+#include "module/frmDizo27FF.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "tests/module/Dizo27Fixture.h"
@@ -23,8 +25,16 @@ namespace dizo::test {
 class TfrmDetailOwner : public TfrmBase, public IDizo27Owner {
   VCL_CLASS(TfrmDetailOwner, TfrmBase)
   explicit TfrmDetailOwner(TComponent* AOwner) : TfrmBase(AOwner) {}
-  TDizo27Details Details;
+  // Made as the main window makes them, after its start.
+  TCustomForm* FootWindow = nullptr;
+  TCustomForm* HandWindow = nullptr;
   TdmDizo27* Dm() const { return static_cast<TdmDizo27*>(DataModule); }
+  void CreateDetails() {
+    FootWindow = CreateDizo27FF(this);
+    HandWindow = CreateDIZO27HF(this);
+    for (TCustomForm* w : {FootWindow, HandWindow})
+      if (w != nullptr) w->FreeNotification(this);
+  }
 
   void FormCreate(TObject* Sender) {
     DataModule = CreateDataModule<TdmDizo27>(this);
@@ -32,17 +42,26 @@ class TfrmDetailOwner : public TfrmBase, public IDizo27Owner {
   }
   void Define() { OnCreate = TNotifyEvent(this, &TfrmDetailOwner::FormCreate); }
 
-  bool SyncDetailKeys() override { return Details.SyncDetailKeys(); }
-  void SetLossButtonEnabled(bool Enabled) override { Details.SetLossButtonEnabled(Enabled); }
-  void RedrawFootColumn(const AnsiString& FieldName) override { Details.RedrawFootColumn(FieldName); }
+  bool SyncDetailKeys() override {
+    auto* w = dynamic_cast<IDizo27FootWindow*>(FootWindow);
+    return w != nullptr && w->SyncDetailKeys();
+  }
+  void SetLossButtonEnabled(bool Enabled) override {
+    if (auto* w = dynamic_cast<IDizo27FootWindow*>(FootWindow)) w->SetLossButtonEnabled(Enabled);
+  }
+  void RedrawFootColumn(const AnsiString& FieldName) override {
+    if (auto* w = dynamic_cast<IDizo27FootWindow*>(FootWindow)) w->RedrawFootColumn(FieldName);
+  }
   void LoadLossLines(const AnsiString& Item, const AnsiString& Sequence) override {
-    Details.LoadLossLines(Item, Sequence);
+    if (auto* w = dynamic_cast<IDizo27HandWindow*>(HandWindow)) w->LoadLossLines(Item, Sequence);
   }
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override {
     TfrmBase::Notification(AComponent, Operation);
-    if (Operation == opRemove) Details.Forget(AComponent);
+    if (Operation != opRemove) return;
+    if (AComponent == FootWindow) FootWindow = nullptr;
+    if (AComponent == HandWindow) HandWindow = nullptr;
   }
 };
 
@@ -62,6 +81,7 @@ class DetailWindowsFixture : public Dizo27Fixture {
     Dizo27Fixture::SetUp();
     if (HasFatalFailure()) return;
     Application->SetExeName("/opt/zarada/razorodesk");
+    if (!UICodePage.empty()) UseLanguage(UICodePage);
     host->Counter->Handlers["GETCOUNTER"] = [this](std::vector<Variant>& args) {
       const AnsiString name = VarToStr(args[0]);
       if (SameText(name, "SimpleSql")) {
@@ -95,10 +115,13 @@ class DetailWindowsFixture : public Dizo27Fixture {
     dm->DateType = StrToIntDef(b->GetSysValue("SYS001"), 1);
     dm->DateSeparator = b->GetSysValue("SYS002");
     ASSERT_TRUE(dm->ConnectServer());
+    // As the window's start does: the data's conversion and the data
+    // module's packages.
+    if (!UICodePage.empty()) owner->PrepareDataModuleLanguage();
     if (CreateDetails) {
-      owner->Details.Create(owner);
-      ASSERT_NE(owner->Details.Foot, nullptr);
-      ASSERT_NE(owner->Details.Hand, nullptr);
+      owner->CreateDetails();
+      ASSERT_NE(Foot(), nullptr);
+      ASSERT_NE(Hand(), nullptr);
     }
   }
 
@@ -129,11 +152,32 @@ class DetailWindowsFixture : public Dizo27Fixture {
         "FROM BOMTB B JOIN BOMTA A ON A.TA001=B.TB001 AND A.TA002=B.TB002 WHERE A.TA007='N') AND EXISTS "
         "(SELECT 1 FROM BOMMD WHERE MD001=MC001 AND MD034='Y') ORDER BY MC001 LIMIT 1"));
   }
-  TfrmDizo27FF* Foot() const { return owner->Details.Foot; }
-  TfrmDIZO27HF* Hand() const { return owner->Details.Hand; }
+  TfrmDizo27FF* Foot() const { return As<TfrmDizo27FF>(owner->FootWindow); }
+  TfrmDIZO27HF* Hand() const { return As<TfrmDIZO27HF>(owner->HandWindow); }
   // The coded messages asked of the host so far, as "E100100".
   const std::vector<AnsiString>& Coded() const { return host->Asked; }
 
+  // The client folder in the interface code page, with the packages and
+  // the language library the build ships.
+  void UseLanguage(const AnsiString& CodePage) {
+#ifdef ZARADA_CLIENT_DIR
+    WriteFileAtomic("C:\\Erp\\ZaradaC.ini",
+                    "[Server Information]\r\nComputerName=127.0.0.1\r\nServerPort=211\r\n[CodePage]\r\n"
+                    "UICodePage=" +
+                        CodePage + "\r\nDBCodePage=936\r\n");
+    for (const char* language : {"CHS", "CHT", "ENG"}) {
+      const std::string from = std::string(ZARADA_CLIENT_DIR "/MultiLanguage/") + language;
+      const AnsiString to = AnsiString("C:\\Erp\\MultiLanguage\\") + language + "\\";
+      ForceDirectories(to);
+      for (const auto& entry : std::filesystem::directory_iterator(from))
+        WriteFileAtomic(to + entry.path().filename().string(), ReadFileBytes(entry.path().string()));
+    }
+    for (const char* file : {"Rizavadozo.dll", "Language"})
+      WriteFileAtomic(AnsiString("C:\\Erp\\") + file, ReadFileBytes(std::string(ZARADA_CLIENT_DIR "/") + file));
+#endif
+  }
+
+  AnsiString UICodePage;  // set before SetUp: the interface's code page
   bool CreateDetails = true;
   TfrmDetailOwner* owner = nullptr;
   std::vector<TCounterCall> Calls;
