@@ -119,12 +119,10 @@ void TfrmDizo27FF::Define() {
   btnTC004->OnClick = TNotifyEvent(this, &TfrmDizo27FF::btnTC004Click);
 
   // The loss-line button sits in the grid's top-left corner.
-  btnHand = new TButton(this);
+  btnHand = DBGrid->IndicatorButton();
   btnHand->SetName("btnHand");
-  btnHand->SetParent(DBGrid);
-  btnHand->SetBounds(0, 0, 12, 18);
+  btnHand->SetVisible(true);
   btnHand->SetCaption("...");
-  btnHand->SetTabStop(false);
   btnHand->SetHint("分量损耗信息");
   btnHand->SetEnabled(false);
   btnHand->OnClick = TNotifyEvent(this, &TfrmDizo27FF::btnHandClick);

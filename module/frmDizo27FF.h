@@ -14,7 +14,7 @@ namespace vcl {
 class TMemo;
 class TwwDBComboBox;
 class TwwDBComboDlg;
-class TButton;
+class TwwIButton;
 }  // namespace vcl
 
 namespace dizo {
@@ -37,7 +37,7 @@ class TfrmDizo27FF : public TfrmSimpleBody, public IDizo27FootWindow {
 
   // --- Components.
   vcl::TToolButton* btnTC004 = nullptr;
-  vcl::TButton* btnHand = nullptr;  // in the grid's top-left corner
+  vcl::TwwIButton* btnHand = nullptr;  // the grid's corner button
   vcl::TwwDBComboDlg *cboTC004G = nullptr, *cboTC005G = nullptr, *cboTC011G = nullptr, *cboTC013G = nullptr,
                      *cboTC014G = nullptr, *cboTC018G = nullptr, *cboTCC02G = nullptr;
   vcl::TwwDBComboBox *cboTC005C3G = nullptr, *cboTC019G = nullptr, *cboTCC03G = nullptr, *cboTC034G = nullptr;

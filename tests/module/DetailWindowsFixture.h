@@ -173,7 +173,8 @@ class DetailWindowsFixture : public Dizo27Fixture {
         WriteFileAtomic(to + entry.path().filename().string(), ReadFileBytes(entry.path().string()));
     }
     for (const char* file : {"Rizavadozo.dll", "Language"})
-      WriteFileAtomic(AnsiString("C:\\Erp\\") + file, ReadFileBytes(std::string(ZARADA_CLIENT_DIR "/") + file));
+      WriteFileAtomic(AnsiString("C:\\Erp\\") + file,
+                      ReadFileBytes(std::string(ZARADA_CLIENT_DIR "/") + file));
 #endif
   }
 

@@ -4,9 +4,9 @@
 // component-lines-<language>.png and loss-lines-<language>.png beside the
 // test) over a configured item's bill.
 #include "platform/rtl/CodePage.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
-#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/wwDBEdit.h"
 #include "tests/module/DetailWindowsFixture.h"
