@@ -413,6 +413,25 @@ void TdmRadical::SetupSystemFields(TDataSet* DataSet) {
   DataSet->EnableControls();
 }
 
+#if EDITION == 50
+void TdmRadical::SetupSystemFields(TDataSet* DataSet, const AnsiString& LanguageType) {
+  if (DataSet == nullptr || LanguageType != "CHT") return;
+  for (const TSystemLabel& label : kSystemLabels) {
+    TField* f = DataSet->FindField(label.Field);
+    if (f == nullptr) continue;
+    f->SetDisplayLabel(label.Default);
+    if (SameText(label.Field, "CREATE_DATE") || SameText(label.Field, "MODI_DATE"))
+      f->OnGetText = Bind(this, &TdmRadical::SystemDateGetText);
+  }
+}
+
+void TdmRadical::SystemDateGetText(TField* Sender, AnsiString& Text, bool) {
+  Text.clear();
+  if (Sender->IsNull()) return;
+  Text = DBDateToDisplay(Sender->AsString().substr(0, 8), DateType, DateSeparator);
+}
+#endif
+
 void InstallDataModuleConversion(TdmRadical* DataModule) {
   if (DataModule == nullptr) return;
   for (int i = 0; i < DataModule->ComponentCount(); ++i) {

@@ -92,6 +92,13 @@ class TdmRadical : public vcl::TDataModule {
   void FetchServerDate();
   void SetSystemFieldsVisible(TDataSet* DataSet, bool Show);
   void SetupSystemFields(TDataSet* DataSet);
+#if EDITION == 50
+  // Edition 5.0: only for the language type "CHT", the seven built-in
+  // labels, and the record dates shown as dates (of a longer stored value,
+  // its date).
+  void SetupSystemFields(TDataSet* DataSet, const AnsiString& LanguageType);
+  void SystemDateGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+#endif
   // Condition := "name=value" per key field, joined by " and ". Values come
   // from the stored value (the database's encoding, never the display text)
   // and are written by their type: numbers as numbers, dates quoted as

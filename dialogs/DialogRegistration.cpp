@@ -1,0 +1,15 @@
+#include "dialogs/DialogRegistration.h"
+
+#include "dialogs/MzSearch.h"
+#include "dialogs/frmFArray.h"
+#include "forms/Lookups.h"
+#include "forms/QuickSearch.h"
+
+namespace dizo {
+
+void RegisterDocumentDialogs() {
+  RegisterValueArrayDialog(&ShowArrayDialog);
+  RegisterQuickSearch(&ShowQuickSearch);
+}
+
+}  // namespace dizo
