@@ -127,9 +127,9 @@ void TfrmSimpleBody::Define() {
   // Status: state, free text, the counter's label and the counter.
   if (Status != nullptr) {
     Status->ClearPanels();
-    // Panel 0 holds the English state words too.
+    // Panels 0 and 2 hold the English words too.
     const std::pair<const char*, int> panels[] = {
-        {"浏览", 56}, {"", 150}, {"单据笔数", 60}, {"0/0", 50}, {"", 60}};
+        {"浏览", 56}, {"", 150}, {"单据笔数", 80}, {"0/0", 50}, {"", 60}};
     for (const auto& [text, width] : panels) {
       TStatusPanel& p = Status->AddPanel();
       p.Text = text;
