@@ -40,9 +40,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One call the host answered: the validator's check or a counter function.
+// One call the host answered: the validator's check or query, or a counter
+// function.
+enum class TCallKind { Check, Query, Counter };
 struct TCall {
-  bool Check = false;
+  TCallKind Kind = TCallKind::Check;
   std::string Name, Code;
   Variant Params;
   Variant Answer;
@@ -81,12 +83,19 @@ int main() {
     auto row = services.CheckValue(VarToStr(args[0]), VarToStr(args[1]), args[3]);
     if (row) args[4] = *row;
     if (recording)
-      calls.push_back({true, VarToStr(args[0]), VarToStr(args[1]), args[3], row ? *row : Variant()});
+      calls.push_back(
+          {TCallKind::Check, VarToStr(args[0]), VarToStr(args[1]), args[3], row ? *row : Variant()});
     return Variant(row.has_value());
+  };
+  host->Validator->Handlers["QueryData"] = [&](std::vector<Variant>& args) {
+    Variant rows = services.QueryData(VarToStr(args[0]), VarToStr(args[1]), args[3]);
+    if (args.size() > 4) args[4] = rows;
+    if (recording) calls.push_back({TCallKind::Query, VarToStr(args[0]), VarToStr(args[1]), args[3], rows});
+    return Variant(rows.IsArray());
   };
   host->Counter->Handlers["GETCOUNTER"] = [&](std::vector<Variant>& args) {
     Variant answer = services.GetCounter(VarToStr(args[0]), args[1]);
-    if (recording) calls.push_back({false, VarToStr(args[0]), "", args[1], answer});
+    if (recording) calls.push_back({TCallKind::Counter, VarToStr(args[0]), "", args[1], answer});
     return answer;
   };
   host->Counter->Handlers["GetSysInfo"] = [&](std::vector<Variant>&) { return services.GetSysInfo(); };
@@ -149,12 +158,18 @@ int main() {
   auto replay = [&](const std::vector<TCall>& recorded) -> double {
     return Seconds([&] {
       for (const TCall& c : recorded) {
-        if (c.Check) {
-          auto row = services.CheckValue(c.Name, c.Code, c.Params);
-          same = same && row.has_value() == !c.Answer.IsEmpty();
-        } else {
-          Variant answer = services.GetCounter(c.Name, c.Params);
-          same = same && answer.IsArray() == c.Answer.IsArray();
+        switch (c.Kind) {
+          case TCallKind::Check: {
+            auto row = services.CheckValue(c.Name, c.Code, c.Params);
+            same = same && row.has_value() == !c.Answer.IsEmpty();
+            break;
+          }
+          case TCallKind::Query:
+            same = same && services.QueryData(c.Name, c.Code, c.Params).IsArray() == c.Answer.IsArray();
+            break;
+          case TCallKind::Counter:
+            same = same && services.GetCounter(c.Name, c.Params).IsArray() == c.Answer.IsArray();
+            break;
         }
       }
     });
