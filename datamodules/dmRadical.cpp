@@ -432,21 +432,37 @@ void TdmRadical::SystemDateGetText(TField* Sender, AnsiString& Text, bool) {
 }
 #endif
 
+namespace {
+
+void ConvertFields(TdmRadical* DataModule, TDataSet* ds) {
+  ds->DisableControls();
+  for (TField* f : ds->Fields()) {
+    f->SetDisplayLabel(DataModule->ConvertToUI(f->DisplayLabel()));
+    const bool text = Is<TStringField>(f) || (EDITION != 50 && Is<TMemoField>(f));
+    if (!text) continue;
+    if (!f->OnGetText) f->OnGetText = Bind(DataModule, &TdmRadical::DOGetText);
+    if (!f->OnSetText) f->OnSetText = Bind(DataModule, &TdmRadical::DOSetText);
+  }
+  ds->EnableControls();
+}
+
+}  // namespace
+
 void InstallDataModuleConversion(TdmRadical* DataModule) {
   if (DataModule == nullptr) return;
-  for (int i = 0; i < DataModule->ComponentCount(); ++i) {
-    auto* ds = As<TwwClientDataSet>(DataModule->Components(i));
-    if (ds == nullptr) continue;
-    ds->DisableControls();
-    for (TField* f : ds->Fields()) {
-      f->SetDisplayLabel(DataModule->ConvertToUI(f->DisplayLabel()));
-      const bool text = Is<TStringField>(f) || (EDITION != 50 && Is<TMemoField>(f));
-      if (!text) continue;
-      if (!f->OnGetText) f->OnGetText = Bind(DataModule, &TdmRadical::DOGetText);
-      if (!f->OnSetText) f->OnSetText = Bind(DataModule, &TdmRadical::DOSetText);
-    }
-    ds->EnableControls();
-  }
+  for (int i = 0; i < DataModule->ComponentCount(); ++i)
+    if (auto* ds = As<TwwClientDataSet>(DataModule->Components(i))) ConvertFields(DataModule, ds);
+  DataModule->FieldConversion = true;
+}
+
+void InstallFieldConversion(TdmRadical* DataModule, TDataSet* DataSet) {
+  if (DataModule == nullptr || DataSet == nullptr || !DataModule->FieldConversion) return;
+  // Fields kept from before (their text fields converting already) keep
+  // their converted labels.
+  bool fresh = false;
+  for (TField* f : DataSet->Fields())
+    if ((Is<TStringField>(f) || (EDITION != 50 && Is<TMemoField>(f))) && !f->OnGetText) fresh = true;
+  if (fresh) ConvertFields(DataModule, DataSet);
 }
 
 void TdmRadical::DOGetText(TField* Sender, AnsiString& Text, bool) { Text = ConvertToUI(Sender->AsString()); }

@@ -1,5 +1,7 @@
 #include "dialogs/DialogRegistration.h"
 
+#include "dialogs/ExportDialogs.h"
+#include "dialogs/MzQBE.h"
 #include "dialogs/MzSearch.h"
 #include "dialogs/frmFArray.h"
 #include "forms/Lookups.h"
@@ -10,6 +12,8 @@ namespace dizo {
 void RegisterDocumentDialogs() {
   RegisterValueArrayDialog(&ShowArrayDialog);
   RegisterQuickSearch(&ShowQuickSearch);
+  RegisterQueryDialogFactory(&NewQBEDialog);
+  RegisterExportComponents();
 }
 
 }  // namespace dizo

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Messages.h"
 
@@ -24,35 +25,12 @@ AnsiString UrlEncodeBytes(const AnsiString& Text) {
   return out;
 }
 
-AnsiString HtmlEscape(const AnsiString& Text) {
-  AnsiString out;
-  for (char c : Text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 AnsiString BuildMessageSummary(const AnsiString& ProgramName, const AnsiString& CompanyID,
                                const AnsiString& ProgramID, const std::vector<TSummaryKey>& Keys) {
   AnsiString link, keyText;
   for (const TSummaryKey& k : Keys) {
     link += (link.empty() ? "" : "&") + UrlEncodeBytes(k.Field) + "=" + UrlEncodeBytes(k.Text);
-    keyText = "<p>" + keyText + HtmlEscape(k.Label) + " : " + HtmlEscape(k.Text) + "</p>";
+    keyText = "<p>" + keyText + HTMLEncode(k.Label) + " : " + HTMLEncode(k.Text) + "</p>";
   }
   return "KQNT:" + ProgramName + "$$" + "<font size=\"2\"><p>&nbsp</p> " + "<A href=\"kqnt://Vavudo/" +
          UrlEncodeBytes(CompanyID) + "/" + UrlEncodeBytes(ProgramID) + "/query/" + link + "\">" + keyText +

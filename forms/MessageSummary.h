@@ -24,8 +24,6 @@ AnsiString BuildMessageSummary(const AnsiString& ProgramName, const AnsiString& 
                                const AnsiString& ProgramID, const std::vector<TSummaryKey>& Keys);
 // The bytes of text URL-encoded (letters, digits and "-._~" stay).
 AnsiString UrlEncodeBytes(const AnsiString& Text);
-// Text with &, <, > and " written as HTML entities.
-AnsiString HtmlEscape(const AnsiString& Text);
 
 // The window class of the shell's main window.
 inline constexpr const char* ShellMainWindowClass = "VAD_Zarada_MainMenu";

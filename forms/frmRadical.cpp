@@ -277,6 +277,18 @@ AnsiString TfrmRadical::GetLangMessage(const AnsiString& Section, const AnsiStri
   return value;
 }
 
+AnsiString TfrmRadical::ConvertInterfaceText(const AnsiString& Text) {
+  return VarToStr(MzConverter->ConvertUIValue(Variant(Text)));
+}
+
+void TfrmRadical::ShowWarningDialog(const AnsiString& Text) {
+  MessageDlg(Text, mtWarning, TMsgDlgButtons{mbOK});
+}
+
+bool TfrmRadical::AskYesNo(const AnsiString& Text) {
+  return MessageDlg(Text, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes;
+}
+
 void TfrmRadical::RebindDataSource(TDataSource* DataSource) {
   if (DataSource == nullptr) return;
   for (int i = 0; i < ComponentCount(); ++i) {

@@ -178,6 +178,11 @@ class TfrmRadical : public TMzForm, public THostedForm, public IBrokerOwner, pub
   AnsiString InterfaceCodePage() const override { return GetUICodePage(); }
   bool HasHostCondition() const override { return !HostCondition.empty(); }
   vcl::TComponent* FindOwnedComponent(const AnsiString& Name) override { return FindComponent(Name); }
+  AnsiString WorkingFolder() const override { return ClientFolder; }
+  AnsiString ConvertInterfaceText(const AnsiString& Text) override;
+  void ShowWarningDialog(const AnsiString& Text) override;
+  bool AskYesNo(const AnsiString& Text) override;
+  vcl::HWND DialogParent() override { return Handle(); }
 
  public:
   // Hosted, the window's parent is the desktop window.

@@ -175,30 +175,7 @@ const std::vector<Lookup>& Lookups() {
 // The workflow's answers
 
 // Text for XML element content and HTML: the five special characters escaped.
-std::string Escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  return out;
-}
+std::string Escaped(std::string_view text) { return vcl::HTMLEncode(text); }
 
 std::string Element(const char* name, std::string_view text) {
   return std::string("<") + name + ">" + Escaped(text) + "</" + name + ">";

@@ -1,8 +1,9 @@
 // razorodesk: the workstation host. See HostSettings.h for the options.
 //
 // With --control the host runs without a person: it reads commands from
-// standard input, one per line ("open PROGRAM", "close PROGRAM",
-// "screenshot FILE [PROGRAM]", "menu FILE PROGRAM ITEM", "programs", "quit"; the end of input is "quit"),
+// standard input, one per line ("open PROGRAM [MODE [CONDITION]]", "close PROGRAM",
+// "screenshot FILE [PROGRAM]", "menu FILE PROGRAM ITEM", "type PROGRAM TEXT",
+// "key PROGRAM KEY", "programs", "quit"; the end of input is "quit"),
 // writes what happens to standard output ("event ..." lines, UTF-8), and
 // answers every modal window itself ("dialog CAPTION: TEXT", then OK or the
 // window's cancel). With --headless the host answers them the same way and
@@ -30,8 +31,10 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "standins/razorodesk/ControlKeys.h"
 #include "standins/razorodesk/HostApplication.h"
 #include "standins/razorodesk/MenuPicture.h"
+#include "standins/razorodesk/OpenCommand.h"
 #include "standins/razorodesk/UnattendedDriver.h"
 
 namespace {
@@ -182,12 +185,25 @@ std::string DefaultWorkFolder() {
   return std::string(real) + "/";
 }
 
+// The shown window of a program, or nullptr.
+vcl::TCustomForm* ProgramWindow(TProgramHost* program) {
+  if (program == nullptr || program->Controller() == nullptr) return nullptr;
+  return vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()));
+}
+
 void RunCommand(THostApplication& app, const std::string& line) {
   std::string cmd = line.substr(0, line.find(' '));
   std::string arg = line.size() > cmd.size() ? vcl::Trim(line.substr(cmd.size() + 1)) : "";
   if (cmd == "open") {
-    TStartResult r = app.OpenProgram(arg);
-    Out("event start " + vcl::UpperCase(arg) + " " + std::to_string(r.Code));
+    TOpenCommand open;
+    try {
+      open = ParseOpenCommand(arg);
+    } catch (const vcl::Exception& e) {
+      Out("event error " + e.Message);
+      return;
+    }
+    TStartResult r = app.OpenProgram(open.Program, open.Condition, open.Mode);
+    Out("event start " + vcl::UpperCase(open.Program) + " " + std::to_string(r.Code));
   } else if (cmd == "close") {
     app.CloseProgram(arg);
   } else if (cmd == "screenshot") {
@@ -197,7 +213,7 @@ void RunCommand(THostApplication& app, const std::string& line) {
     TProgramHost* program = space != std::string::npos ? app.FindProgram(arg.substr(space + 1)) : nullptr;
     if (program != nullptr && program->Controller() != nullptr) {
       const std::string file = arg.substr(0, space);
-      auto* form = vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()));
+      vcl::TCustomForm* form = ProgramWindow(program);
       if (form == nullptr || !form->Visible()) {
         Out("event error no window of " + arg.substr(space + 1) + " is shown");
       } else {
@@ -208,6 +224,21 @@ void RunCommand(THostApplication& app, const std::string& line) {
       app.MainForm()->GetFormImage()->SaveToFile(arg);
       Out("event screenshot " + arg);
     }
+  } else if (cmd == "type" || cmd == "key") {
+    // "type PROGRAM TEXT", "key PROGRAM KEY": into the program's window.
+    std::string name, rest;
+    SplitProgramArgument(arg, name, rest);
+    vcl::TCustomForm* form = ProgramWindow(app.FindProgram(name));
+    if (form == nullptr || !form->Visible()) {
+      Out("event error no window of " + name + " is shown");
+    } else if (cmd == "type") {
+      SendUtf8Text(form, rest, 936);
+      Out("event typed " + vcl::UpperCase(name));
+    } else if (SendNamedKey(form, rest)) {
+      Out("event key " + vcl::UpperCase(name) + " " + rest.substr(0, 20));
+    } else {
+      Out("event error unknown key '" + rest.substr(0, 20) + "'");
+    }
   } else if (cmd == "menu") {
     // "menu FILE PROGRAM ITEM": the program window's menu item ITEM dropped
     // down and pictured.
@@ -216,9 +247,7 @@ void RunCommand(THostApplication& app, const std::string& line) {
         last != std::string::npos && last > 0 ? arg.rfind(' ', last - 1) : std::string::npos;
     TProgramHost* program =
         middle != std::string::npos ? app.FindProgram(arg.substr(middle + 1, last - middle - 1)) : nullptr;
-    auto* form = program != nullptr && program->Controller() != nullptr
-                     ? vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()))
-                     : nullptr;
+    vcl::TCustomForm* form = ProgramWindow(program);
     if (form != nullptr && SaveMenuPicture(form, arg.substr(last + 1), arg.substr(0, middle)))
       Out("event menu " + arg.substr(0, middle));
     else

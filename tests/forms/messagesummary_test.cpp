@@ -24,7 +24,7 @@ TEST(MessageSummary, TwoKeysGiveNestedParagraphsAndAKeyLink) {
 TEST(MessageSummary, HostileKeysStayTexts) {
   const AnsiString s = BuildMessageSummary("P", "01", "DIZO27", {{"TA001", "单<别>", "A\"1' OR '1'='1<b>&"}});
   EXPECT_NE(s.find("TA001=A%221%27%20OR%20%271%27%3D%271%3Cb%3E%26\">"), AnsiString::npos) << s;
-  EXPECT_NE(s.find("<p>单&lt;别&gt; : A&quot;1' OR '1'='1&lt;b&gt;&amp;</p>"), AnsiString::npos) << s;
+  EXPECT_NE(s.find("<p>单&lt;别&gt; : A&quot;1&#39; OR &#39;1&#39;=&#39;1&lt;b&gt;&amp;</p>"), AnsiString::npos) << s;
   EXPECT_EQ(s.find("<b>"), AnsiString::npos) << "no markup of the document's own";
   EXPECT_EQ(UrlEncodeBytes("\xB5\xA5 -._~"), "%B5%A5%20-._~");
 }

@@ -12,6 +12,7 @@
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmBaseTest.h"
 #include "tests/forms/plugin/frmLookupTest.h"
+#include "tests/forms/plugin/frmSingleTest.h"
 #include "tests/localisation/ShippedPackages.h"
 
 namespace dizo::test {
@@ -352,8 +353,10 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
       static_cast<TfrmBaseTest*>(CreateForm(TfrmBaseTest::StaticClass(), nullptr)));
   std::unique_ptr<TfrmLookupTest, TWindowDeleter> lookups(
       static_cast<TfrmLookupTest*>(CreateForm(TfrmLookupTest::StaticClass(), nullptr)));
+  std::unique_ptr<TfrmSingleTest, TWindowDeleter> single(
+      static_cast<TfrmSingleTest*>(CreateForm(TfrmSingleTest::StaticClass(), nullptr)));
   auto* detail = static_cast<TfrmRadical*>(CreateForm(TfrmSimpleBodyOver::StaticClass(), base.get()));
-  const std::vector<TfrmRadical*> windows = {radical.get(), base.get(), lookups.get(), detail};
+  const std::vector<TfrmRadical*> windows = {radical.get(), base.get(), lookups.get(), single.get(), detail};
   const int packages = ForEachShippedPackage(
       FORMS_PACKAGES_DIR, [&](const std::filesystem::path& shipped, const IXMLDOMNodePtr& root) {
         EXPECT_EQ(root->nodeName(), shipped.stem().string());
@@ -397,7 +400,7 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
           if (component != nullptr) check(component, child);
         }
       });
-  EXPECT_EQ(packages, 18);
+  EXPECT_EQ(packages, 24);
 }
 
 }  // namespace
