@@ -3,11 +3,13 @@
 // properties.
 #include <gtest/gtest.h>
 
+#include "dialogs/ColorQBEForm.h"
 #include "dialogs/DocuConditionCF.h"
 #include "dialogs/MzConfirmDateForm.h"
 #include "dialogs/MzQBE.h"
 #include "dialogs/ShowStatusCF.h"
 #include "dialogs/frmFArray.h"
+#include "dialogs/frmOptions.h"
 #include "dialogs/frmSetXQINFO.h"
 #include "dialogs/frmXqInfo.h"
 #include "localisation/LanguageController.h"
@@ -25,6 +27,8 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
       {"TfrmMzDialog", w.NewDialog<TfrmMzDialog>()},
       {"TMzConfirmDateForm", w.NewDialog<TMzConfirmDateForm>()},
       {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))},
+      {"TColorQBEForm", CreateColorQBEForm(w.window.get(), nullptr)},
+      {"TfrmOptions", w.NewDialog<TfrmOptions>()},
       {"TQBEForm", w.NewDialog<TQBEForm>()},
       {"TfrmShowStatus", w.NewDialog<TfrmShowStatus>()},
       {"TfrmSetXQINFO", w.NewDialog<TfrmSetXQINFO>()},
@@ -46,13 +50,17 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
             const AnsiString name = attributes->item(a)->nodeName();
             if (name == "Msg") continue;  // a message text
             ASSERT_NE(component, nullptr);
+            if (name.rfind("Items_", 0) == 0) {  // a line of a list's items
+              EXPECT_NE(GetPropInfo(component, "Items"), nullptr) << name;
+              continue;
+            }
             EXPECT_TRUE(name == "Caption" || name == "Hint") << name;
             EXPECT_NE(GetPropInfo(component, name), nullptr) << name;
           }
           EXPECT_TRUE(component != nullptr || attributes->getNamedItem("Msg") != nullptr);
         }
       });
-  EXPECT_EQ(packages, 24);
+  EXPECT_EQ(packages, 30);
   dialogs["TfrmDocuCondition"]->Free();
   dialogs.erase("TfrmDocuCondition");
   for (auto& [name, dialog] : dialogs) dialog->Free();
