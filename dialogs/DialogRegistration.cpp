@@ -6,10 +6,13 @@
 #include "dialogs/MzSearch.h"
 #include "dialogs/frmFArray.h"
 #include "dialogs/frmOptions.h"
+#include "dialogs/frmSetXQINFO.h"
+#include "dialogs/frmXqInfo.h"
 #include "forms/ColorFilterDialog.h"
 #include "forms/Lookups.h"
 #include "forms/OptionsDialog.h"
 #include "forms/QuickSearch.h"
+#include "forms/SignOffDialogs.h"
 
 namespace dizo {
 
@@ -21,6 +24,7 @@ void RegisterDocumentDialogs() {
   });
   RegisterOptionsDialog(&ShowOptionsDialog);
   RegisterQueryDialogFactory(&NewQBEDialog);
+  RegisterSignOffDialogs(&ShowSetXQINFO, &ShowXqInfo);
   RegisterExportComponents();
 }
 

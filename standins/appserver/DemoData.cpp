@@ -132,9 +132,10 @@ void SeedDemo(Database& db, HashStrength strength) {
                       {"MB003", "DIZO27R"},
                       {"MB004", ""},
                       {"MB005", ""},
-                      {"MB006", ""},
-                      {"MB007", ""},
-                      {"MB008", ""},
+                      // The workflow's database, site and address.
+                      {"MB006", "QUENDA"},
+                      {"MB007", "示范签核站"},
+                      {"MB008", "127.0.0.1"},
                       {"MB009", "Y"},
                       {"MB010", "W"},
                       {"MB011", "BOM"},
@@ -189,7 +190,7 @@ void SeedDemo(Database& db, HashStrength strength) {
                              {"sys068", "数量小数位", "3"}, {"SYS024", "成本权限", "1"},
                              {"SYS025", "审核日期", "1"},   {"SYS042", "传送次数", "Y"},
                              {"SYS045", "多语言", "N"},     {"SYS053", "条码输入", "1"},
-                             {"SYS060", "签核队列", "N"},   {"SYS078", "工单单别", "Y"},
+                             {"SYS060", "签核队列", "Y"},   {"SYS078", "工单单别", "Y"},
                              {"SYS079", "工艺", "Y"},       {"SYS151", "查询笔数", "200"},
                              {"SYS174", "新签核", "N"},     {"VAD002", "示范", "示范"}};
   for (auto& p : params) in.Insert("ADMSP", {{"SP001", p[0]}, {"SP002", p[1]}, {"SP003", p[2]}});
@@ -328,18 +329,20 @@ void SeedDemo(Database& db, HashStrength strength) {
                           {"MD007", 1.0},
                           {"MD008", rnd.Next(6) / 100.0},
                           {"MD009", processes[rnd.Next(8)][0]},
-                          {"MD010", 0.0},
+                          {"MD010", "N"},
                           {"MD011", "20230101"},
                           {"MD012", ""},
                           {"MD013", configured && l == 0 ? "Y" : "N"},
                           {"MD014", configured ? (l == 0 ? "Y" : "N") : "Y"},
                           {"MD015", "N"},
                           {"MD016", "1"},
+                          {"MD017", "1"},
+                          {"MD018", 0.0},
                           {"MDC01", c.no[0] == 'P' && l % 3 == 0 ? "R" + std::to_string(l + 1) : ""},
                           {"MDC02", "0"},
-                          {"MD032", 0.0},
-                          {"MD033", lossByQty ? "Y" : "N"},
-                          {"MD034", "0"}});
+                          {"MD032", "0"},
+                          {"MD033", 0.0},
+                          {"MD034", lossByQty ? "Y" : "N"}});
       boms[head.no].push_back({seq, c.no});
       if (lossByQty) {
         const double steps[][3] = {{0, 0.03, 0}, {100, 0.02, 1}, {1000, 0.01, 5}};

@@ -10,6 +10,8 @@
 #include "dialogs/ShowStatusCF.h"
 #include "dialogs/frmFArray.h"
 #include "dialogs/frmOptions.h"
+#include "dialogs/frmSetXQINFO.h"
+#include "dialogs/frmXqInfo.h"
 #include "localisation/LanguageController.h"
 #include "tests/dialogs/DialogsFixture.h"
 #include "tests/localisation/ShippedPackages.h"
@@ -28,7 +30,9 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
       {"TColorQBEForm", CreateColorQBEForm(w.window.get(), nullptr)},
       {"TfrmOptions", w.NewDialog<TfrmOptions>()},
       {"TQBEForm", w.NewDialog<TQBEForm>()},
-      {"TfrmShowStatus", w.NewDialog<TfrmShowStatus>()}};
+      {"TfrmShowStatus", w.NewDialog<TfrmShowStatus>()},
+      {"TfrmSetXQINFO", w.NewDialog<TfrmSetXQINFO>()},
+      {"TfrmXqInfo", static_cast<TCustomForm*>(CreateForm(TfrmXqInfo::StaticClass(), w.window.get()))}};
   dialogs["TfrmDocuCondition"] =
       static_cast<TCustomForm*>(CreateForm(TfrmDocuCondition::StaticClass(), dialogs["TQBEForm"]));
   const int packages = ForEachShippedPackage(
@@ -56,7 +60,7 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
           EXPECT_TRUE(component != nullptr || attributes->getNamedItem("Msg") != nullptr);
         }
       });
-  EXPECT_EQ(packages, 24);
+  EXPECT_EQ(packages, 30);
   dialogs["TfrmDocuCondition"]->Free();
   dialogs.erase("TfrmDocuCondition");
   for (auto& [name, dialog] : dialogs) dialog->Free();

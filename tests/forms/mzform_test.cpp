@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/LabelledEdits.h"
+#include "forms/frmSimpleBody.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/Grids.h"
 #include "tests/forms/FormsFixture.h"
@@ -330,6 +331,19 @@ TObject* ResolvePath(TObject* object, const std::vector<AnsiString>& parts) {
   return object;
 }
 
+// The single-grid window over the base test window's local dataset.
+class TfrmSimpleBodyOver : public TfrmSimpleBody {
+  VCL_CLASS(TfrmSimpleBodyOver, TfrmSimpleBody)
+  explicit TfrmSimpleBodyOver(TComponent* AOwner) : TfrmSimpleBody(AOwner) {}
+  void FormCreate(TObject* Sender) {
+    DBGrid->SetDataSource(static_cast<TfrmBaseTest*>(Owner())->Dm()->dsOther);
+    TfrmSimpleBody::FormCreate(Sender);
+  }
+  void Define() { OnCreate = TNotifyEvent(this, &TfrmSimpleBodyOver::FormCreate); }
+};
+VCL_IMPLEMENT_CLASS(TfrmSimpleBodyOver)
+VCL_FORM_DEFINITION(TfrmSimpleBodyOver, Define)
+
 // Every package the forms ship parses, belongs to a class of one test
 // window's chain, names only components that window has and sets only
 // texts.
@@ -344,8 +358,9 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
       static_cast<TfrmDoubleTest*>(CreateForm(TfrmDoubleTest::StaticClass(), nullptr)));
   std::unique_ptr<TfrmLookupTest, TWindowDeleter> lookups(
       static_cast<TfrmLookupTest*>(CreateForm(TfrmLookupTest::StaticClass(), nullptr)));
+  auto* detail = static_cast<TfrmRadical*>(CreateForm(TfrmSimpleBodyOver::StaticClass(), base.get()));
   const std::vector<TfrmRadical*> windows = {radical.get(), base.get(), single.get(), master.get(),
-                                             lookups.get()};
+                                             lookups.get(), detail};
   const int packages = ForEachShippedPackage(
       FORMS_PACKAGES_DIR, [&](const std::filesystem::path& shipped, const IXMLDOMNodePtr& root) {
         EXPECT_EQ(root->nodeName(), shipped.stem().string());
@@ -389,7 +404,7 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
           if (component != nullptr) check(component, child);
         }
       });
-  EXPECT_EQ(packages, 27);
+  EXPECT_EQ(packages, 30);
 }
 
 }  // namespace
