@@ -32,6 +32,7 @@ VCL_PUBLISHED(TwwDBGrid) {
   Prop(
       "TitleImageList", [](TwwDBGrid& g) { return g.TitleImageList(); },
       [](TwwDBGrid& g, TImageList* l) { g.SetTitleImageList(l); });
+  Prop("IndicatorButton", &TwwDBGrid::IndicatorButton);
   Prop("OnCalcCellColors", &TwwDBGrid::OnCalcCellColors);
   Prop("OnDrawDataCell", &TwwDBGrid::OnDrawDataCell);
   Prop("OnCalcTitleAttributes", &TwwDBGrid::OnCalcTitleAttributes);
@@ -57,6 +58,10 @@ std::vector<AnsiString> SplitTabs(const AnsiString& line) {
 TwwDBGrid::TwwDBGrid(TComponent* AOwner) : TCustomDBGrid(AOwner), selected_(std::make_unique<TStringList>()) {
   selected_->OnChange = TNotifyEvent::Function([this](TObject* s) { SelectedChanged(s); });
   SetOptions({dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs});
+  indicatorButton_ = new TwwIButton(this);
+  indicatorButton_->SetVisible(false);
+  indicatorButton_->SetParent(this);
+  PlaceIndicatorButton();
 }
 
 TwwDBGrid::~TwwDBGrid() { RemoveCustomEdit(); }
@@ -65,6 +70,7 @@ void TwwDBGrid::Notification(TComponent* component, TOperation operation) {
   TCustomDBGrid::Notification(component, operation);
   if (operation != opRemove) return;
   if (component == titleImages_) titleImages_ = nullptr;
+  if (component == indicatorButton_) indicatorButton_ = nullptr;
   if (component == placed_) {
     // The control goes with its events: nothing to hand back.
     placed_ = nullptr;
@@ -250,8 +256,17 @@ void TwwDBGrid::CurrentCellChanged() {
 }
 
 void TwwDBGrid::LayoutDone() {
+  PlaceIndicatorButton();
   // Columns may have moved under the placed control.
   if (placed_ != nullptr) UpdateCustomEdit();
+}
+
+void TwwDBGrid::PlaceIndicatorButton() {
+  if (indicatorButton_ == nullptr) return;
+  // Without an indicator column or a title row there is no corner cell.
+  const bool corner = Options().Contains(dgIndicator) && Options().Contains(dgTitles);
+  const TRect cell = corner ? CellRect(0, 0) : TRect{};
+  indicatorButton_->SetBounds(cell.Left, cell.Top, cell.Right - cell.Left, cell.Bottom - cell.Top);
 }
 
 void TwwDBGrid::TopLeftChanged() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/vcl/DBGrids.h"
+#include "platform/vcl/wwDBEdit.h"
 
 namespace vcl {
 
@@ -77,6 +78,10 @@ class TwwDBGrid : public TCustomDBGrid {
   TImageList* TitleImageList() const { return titleImages_; }
   void SetTitleImageList(TImageList* value);
 
+  // The button in the top-left cell, over the indicator column's title. It
+  // is hidden until made visible and follows the cell's place and size.
+  TwwIButton* IndicatorButton() const { return indicatorButton_; }
+
   TwwCalcCellColorsEvent OnCalcCellColors;
   TwwDrawDataCellEvent OnDrawDataCell;
   TwwCalcTitleAttributesEvent OnCalcTitleAttributes;
@@ -111,6 +116,7 @@ class TwwDBGrid : public TCustomDBGrid {
   static constexpr UINT CM_CHECKCUSTOMEDIT = WM_USER + 0x120;
   VCL_MESSAGE(TwwDBGrid, CM_CHECKCUSTOMEDIT, CMCheckCustomEdit)
   void ToggleCheckBox();
+  void PlaceIndicatorButton();
   // Places the current cell's custom control over it (or takes it away).
   void UpdateCustomEdit();
   void RemoveCustomEdit();
@@ -125,6 +131,7 @@ class TwwDBGrid : public TCustomDBGrid {
   bool focusMove_ = false;
   int multiAnchor_ = -1;  // the record (view index) of the last plain or Ctrl click
   TImageList* titleImages_ = nullptr;
+  TwwIButton* indicatorButton_ = nullptr;
   TWinControl* placed_ = nullptr;
   TWinControl* placedParent_ = nullptr;
   bool placedVisible_ = false;

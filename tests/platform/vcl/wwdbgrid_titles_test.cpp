@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/db/wwClientDataSet.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/wwDBGrid.h"
@@ -109,6 +110,35 @@ TEST(wwDBGridTitles, TitleButtonsReportTheirField) {
   g->ClickAt(cell.Left + 5, cell.Top + 5);
   EXPECT_EQ(clicked, std::vector<AnsiString>{"Qty"});
   EXPECT_EQ(l.cds->RecNo(), 1);
+}
+
+TEST(wwDBGridTitles, TheCornerButtonCoversTheTopLeftCellAndClicksWhileEnabled) {
+  Lines l;
+  TwwDBGrid* g = l.grid;
+  TwwIButton* button = g->IndicatorButton();
+  ASSERT_NE(button, nullptr);
+  const TRect corner = g->CellRect(0, 0);
+  EXPECT_EQ(button->BoundsRect(), corner);
+  EXPECT_EQ(g->ControlAtPos({corner.Left + 2, corner.Top + 2}), nullptr) << "hidden until made visible";
+  int clicks = 0;
+  button->OnClick = TNotifyEvent::Function([&](TObject*) { ++clicks; });
+  button->SetHint("Lines");
+  button->SetVisible(true);
+  ASSERT_EQ(g->ControlAtPos({corner.Left + 2, corner.Top + 2}), button);
+  button->ClickAt(2, 2);
+  EXPECT_EQ(clicks, 1);
+  button->SetEnabled(false);
+  EXPECT_EQ(g->ControlAtPos({corner.Left + 2, corner.Top + 2}), nullptr);
+  // The button is a published part of the grid: its hint is reachable by path.
+  EXPECT_EQ(GetObjectProp(g, "IndicatorButton"), button);
+  EXPECT_EQ(GetStrProp(button, "Hint"), "Lines");
+  // Without titles there is no corner cell and the button takes no room.
+  TDBGridOptions options = g->Options();
+  options.Exclude(dgTitles);
+  g->SetOptions(options);
+  g->Selected()->Add("Qty\t5\tQ");
+  EXPECT_EQ(button->Width() * button->Height(), 0);
+  l.form->GetFormImage();
 }
 
 }  // namespace
