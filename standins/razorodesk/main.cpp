@@ -2,7 +2,11 @@
 //
 // With --control the host runs without a person: it reads commands from
 // standard input, one per line ("open PROGRAM", "close PROGRAM",
-// "screenshot FILE [PROGRAM]", "programs", "quit"; the end of input is "quit"),
+// "screenshot FILE [PROGRAM]", "programs", "quit"; the end of input is "quit";
+// "key PROGRAM KEY" sends a key such as "F2", "Ctrl+Down" or "Enter" and
+// "text PROGRAM TEXT" types the text into the focused control of the
+// program's window, "click PROGRAM NAME" clicks the window's component of
+// that name and "focus PROGRAM NAME" focuses it),
 // writes what happens to standard output ("event ..." lines, UTF-8), and
 // answers every modal window itself ("dialog CAPTION: TEXT", then OK or the
 // window's cancel). With --headless the host answers them the same way and
@@ -125,6 +129,60 @@ std::string DefaultWorkFolder() {
   return std::string(real) + "/";
 }
 
+// The shown window of a program, or nullptr after an error line.
+vcl::TCustomForm* ProgramWindow(THostApplication& app, const std::string& id) {
+  TProgramHost* program = app.FindProgram(id);
+  auto* form = program != nullptr && program->Controller() != nullptr
+                   ? vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()))
+                   : nullptr;
+  if (form == nullptr || !form->Visible()) {
+    Out("event error no window of " + id + " is shown");
+    return nullptr;
+  }
+  return form;
+}
+
+// "key", "text", "click" and "focus": what a person does in a program's
+// window. ARG is "PROGRAM REST"; every command ends with one event line.
+void RunWindowCommand(THostApplication& app, const std::string& cmd, const std::string& arg) {
+  const size_t space = arg.find(' ');
+  const std::string id = arg.substr(0, space);
+  const std::string rest = space != std::string::npos ? arg.substr(space + 1) : "";
+  vcl::TCustomForm* form = ProgramWindow(app, id);
+  if (form == nullptr) return;
+  if (cmd == "key") {
+    vcl::Word key = 0;
+    vcl::TShiftState shift;
+    vcl::ShortCutToKey(vcl::TextToShortCut(rest), key, shift);
+    if (key == 0 && rest.size() == 1) key = vcl::Word(vcl::UpperCase(rest)[0]);
+    if (key == 0) {
+      Out("event error unknown key '" + rest.substr(0, 20) + "'");
+      return;
+    }
+    vcl::SendKey(form, key, shift);
+  } else if (cmd == "text") {
+    vcl::SendText(form, vcl::Utf8ToAnsi(rest));
+  } else {
+    auto* control = vcl::As<vcl::TControl>(form->FindComponent(rest));
+    if (control == nullptr) {
+      Out("event error no control " + rest.substr(0, 40));
+      return;
+    }
+    if (cmd == "click") {
+      control->Click();
+    } else {
+      auto* win = vcl::As<vcl::TWinControl>(control);
+      if (win == nullptr || !win->CanFocus()) {
+        Out("event error " + rest.substr(0, 40) + " cannot take the focus");
+        return;
+      }
+      win->SetFocus();
+    }
+  }
+  vcl::Application->ProcessMessages();
+  Out("event " + cmd + " " + vcl::UpperCase(id));
+}
+
 void RunCommand(THostApplication& app, const std::string& line) {
   std::string cmd = line.substr(0, line.find(' '));
   std::string arg = line.size() > cmd.size() ? vcl::Trim(line.substr(cmd.size() + 1)) : "";
@@ -151,6 +209,8 @@ void RunCommand(THostApplication& app, const std::string& line) {
       app.MainForm()->GetFormImage()->SaveToFile(arg);
       Out("event screenshot " + arg);
     }
+  } else if (cmd == "key" || cmd == "text" || cmd == "click" || cmd == "focus") {
+    RunWindowCommand(app, cmd, arg);
   } else if (cmd == "programs") {
     if (app.MainForm() != nullptr)
       for (const auto& p : app.MainForm()->Programs())
