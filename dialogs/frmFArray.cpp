@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forms/Lookups.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Grids.h"
@@ -14,6 +15,9 @@ using namespace vcl;
 
 VCL_IMPLEMENT_CLASS(TfrmFArray)
 VCL_FORM_DEFINITION(TfrmFArray, Define)
+
+// The document windows' value pick list is this one.
+static const bool registeredPickList = (RegisterValueArrayDialog(&ShowArrayDialog), true);
 
 namespace {
 

@@ -25,6 +25,10 @@ VCL_PUBLISHED(TfrmRadical) {
   Method("FormResize", &TfrmRadical::FormResize);
   Method("FormShow", &TfrmRadical::FormShow);
   Method("FormPaint", &TfrmRadical::FormPaint);
+#if EDITION != 50
+  Method("GetBaseClassParam", &TfrmRadical::GetBaseClassParam);
+  Method("SetReturn", &TfrmRadical::SetReturn);
+#endif
 }
 
 namespace {

@@ -21,6 +21,8 @@
 namespace vcl {
 class TToolBar;
 class TDataSource;
+class TField;
+class TInteraParam;
 }  // namespace vcl
 
 namespace dizo {
@@ -94,9 +96,45 @@ class TfrmRadical : public TMzForm, public THostedForm, public IBrokerOwner, pub
 
   // --- Dynamic operations.
   virtual void GetProgramID(AnsiString& ID);
-  // F1: help (the lookups' level shows it).
-  virtual void ShowHelp() {}
+  // The help context of the active control for the base id: Base "0000"
+  // unless the control has a help context of its own or shows a field of
+  // the head (Base "1" and the field's number) or of a grid (Base "2" ...).
+  virtual void GetHelpContext(const AnsiString& Base, AnsiString& Context);
   void AfterMessage() override {}
+
+  // --- Lookups, value pickers and help.
+  // The host's lookup for Field: OpenLookupEx with the field's own name and
+  // both flags off.
+  void OpenLookup(vcl::TField* Field, const AnsiString& LookupName, const Variant& Params,
+                  const AnsiString& LookupCode);
+  // The host's lookup LookupName/LookupCode searched with the active edit's
+  // text (else the field's); each row's values go in turn into the fields
+  // of FieldList (empty: Field's own name) of Field's dataset, read-only
+  // lifted. More than one row: each row fills a record of its own and a new
+  // record follows the last. Failures are logged and raised again.
+  void OpenLookupEx(vcl::TField* Field, const AnsiString& FieldList, bool Flag1, bool Flag2,
+                    const Variant& Params, const AnsiString& LookupCode, const AnsiString& LookupName);
+  // The host's calendar, started at the field's date; the chosen date
+  // (YYYYMMDD) becomes the field's text.
+  void PickDate(vcl::TField* Field);
+  // The host's phrase list for the field's text; a chosen phrase is written
+  // into the field.
+  void PickPhrase(vcl::TField* Field);
+  // The value pick list of the two columns; false and Picked empty when
+  // nothing was picked or a lookup hand-shake is running.
+  bool ShowValueArray(const Variant& Values0, const Variant& Values1, AnsiString& Picked);
+  // F1: the host's help for the program and the control's help context.
+  virtual void ShowHelp();
+  // Whether a lookup key on the control must be refused: the control is
+  // read-only, or the field it shows (a grid's selected field) is.
+  bool LookupTargetReadOnly(TWinControl* Control);
+#if EDITION != 50
+  // The hand-shake with the maker's lookup controls (their OnGetBaseClassParam
+  // and OnSetReturn): the window's F2 code runs once to give the lookup's
+  // opening parameters and once to write the row the control returns.
+  void GetBaseClassParam(TObject* Sender, vcl::TInteraParam& Param);
+  void SetReturn(TObject* Sender, const Variant& Result);
+#endif
 
   // --- Operations.
   bool RunningInHost();
@@ -158,6 +196,26 @@ class TfrmRadical : public TMzForm, public THostedForm, public IBrokerOwner, pub
   void StartStandAlone();
 
   VCL_MESSAGE(TfrmRadical, vcl::WM_MOVE, WMMove)
+  // The lookup messages of the controls (the control in LParam).
+  VCL_MESSAGE(TfrmRadical, vcl::WM_USER + 10, WMOpenF2Window)
+  VCL_MESSAGE(TfrmRadical, vcl::WM_USER + 11, WMOpenF3Window)
+  VCL_MESSAGE(TfrmRadical, vcl::WM_USER + 12, WMOpenF4Window)
+#if EDITION != 50
+  VCL_MESSAGE(TfrmRadical, vcl::WM_USER + 13, WMOpenF11Window)
+#endif
+
+ private:
+  // The control of a lookup message; Live is false for a control that is
+  // gone or not on this window (the message is then ignored).
+  TWinControl* LookupMessageControl(const vcl::TMessage& Message, bool& Live);
+#if EDITION != 50
+  // The hand-shake's conversion callbacks.
+  void ConvertToUIInPlace(Variant& Value);
+  void ConvertFromDBInPlace(Variant& Value);
+#endif
+  // The value written into the field past its read-only flag (a null or
+  // empty value clears it).
+  static void WriteLookupValue(vcl::TField* Field, const Variant& Value);
 };
 
 // Whether the control is a grid or lies inside one.

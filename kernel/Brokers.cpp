@@ -319,6 +319,11 @@ AnsiString TBrokers::GetCalcValue(const AnsiString& Text) {
   }
 }
 
+void TBrokers::CallHelp(const Variant& Command) {
+  if (!WorkManager.HasObject()) return;
+  WorkManager.Invoke("CallHelp", {Command});
+}
+
 // ---------------------------------------------------------------------------
 // Message facility
 

@@ -162,6 +162,9 @@ class TBrokers : public vcl::TComponent {
   void ShowCharacters(Integer Mode, bool Flag, const AnsiString& User, const AnsiString& Company,
                       const Variant& Extra, Integer Handle, Variant& Result);
   AnsiString GetCalcValue(const AnsiString& Text);
+  // The host manager's help window for Command [program, context]; nothing
+  // without a host manager. The host's exceptions pass.
+  void CallHelp(const Variant& Command);
 
   // The message facility. The host's text of kind and number, empty without
   // a host manager (the host's exceptions pass).

@@ -6,6 +6,7 @@
 #include "platform/vcl/Messages.h"
 #include "standins/comservers/pemrot/ChineseConversion.h"
 #include "standins/razorodesk/Arguments.h"
+#include "standins/razorodesk/HostForms.h"
 
 namespace razorodesk {
 
@@ -52,6 +53,8 @@ THostManager::THostManager(IHostShell& shell)
       f2window_(std::make_shared<TLookupWindow>(shell)),
       counter_(std::make_shared<TCounter>(shell)) {
   using M = THostManager;
+  // The host's help window unless the host shows help its own way.
+  HelpViewer = [](const AnsiString& program, const AnsiString& context) { ShowHelpWindow(program, context); };
   Publish({AutoProperty("DependencyVersion", &M::DependencyVersion), AutoProperty("ProductID", &M::ProductID),
            AutoProperty("Com_Validator", &M::Validator), AutoProperty("Com_F2Window", &M::F2Window),
            AutoProperty("Com_Counter", &M::Counter), AutoMethod("GetMessage", &M::GetMessage),

@@ -13,7 +13,8 @@
 //                                [11, 0, [Keys, 1 JPG or 2 GIF, folder + stem,
 //                                resolution, format]] paints its pages into
 //                                pictures and answers an object with Quit
-//   CallHelp(Command)            a help window naming the program and context
+//   CallHelp(Command)            the help window "HelpForm" naming the program
+//                                and context of Command [program, context]
 //   Connect()                    true when the host's session is logged in
 //   RepaintWindow(Handle)        repaints a host window
 // and for edition 5.0 Com_VarManager, Com_InputDate, Com_Phrase, GBtoBig5

@@ -79,9 +79,11 @@ class TFakeHostManager : public TAutoObject {
   std::shared_ptr<TFakeService> Counter =
       std::make_shared<TFakeService>(std::initializer_list<const char*>{"GETCOUNTER", "GetSysInfo"});
   int ServiceRequests = 0;
+  std::vector<Variant> HelpCalls;  // the commands of CallHelp
 
   TFakeHostManager() {
     Publish({AutoMethod("GetMessage", &TFakeHostManager::GetMessage),
+             AutoMethod("CallHelp", &TFakeHostManager::CallHelp),
              AutoProperty("DependencyVersion", &TFakeHostManager::GetDependency),
              AutoProperty("ProductID", &TFakeHostManager::GetProduct),
              AutoProperty("Com_Validator", &TFakeHostManager::GetValidator),
@@ -93,6 +95,7 @@ class TFakeHostManager : public TAutoObject {
     auto it = Messages.find(kind + id);
     return it != Messages.end() ? it->second : AnsiString();
   }
+  void CallHelp(const Variant& command) { HelpCalls.push_back(command); }
   Variant GetDependency() {
     if (Dependency.IsEmpty()) throw EOleException("no dependency version");
     return Dependency;

@@ -1,0 +1,258 @@
+// TfrmDouble: the master-detail document window. Below the head pages of
+// the single-table window it shows the body lines of the current head in
+// a grid, so that a head and its lines are added, edited, validated and
+// saved together in one update. It carries the confirm state and its
+// stamp, the sign-off and copy commands, the body's user-defined fields,
+// link columns and cell colours, the title line built from body fields,
+// the exact or onward requery after a save, and printing through the
+// host's report program.
+#pragma once
+
+#include "forms/frmSingle.h"
+
+namespace vcl {
+class TBitmap;
+class TImage;
+class TSplitter;
+class TPageControl;
+class TTabSheet;
+class TToolButton;
+class TPopupMenu;
+class TMenuItem;
+class TPanel;
+class TStringList;
+class TCustomEdit;
+}  // namespace vcl
+
+namespace dizo {
+
+class TFDBGrid;
+class TUDFFields;
+class TColorComponents;
+
+// The window messages the lookup buttons' popup sends the window itself.
+inline constexpr unsigned WM_OPENF2WINDOW = vcl::WM_USER + 10;
+inline constexpr unsigned WM_OPENF3WINDOW = vcl::WM_USER + 11;
+inline constexpr unsigned WM_OPENF4WINDOW = vcl::WM_USER + 12;
+
+// The prefix of the line written to the "Radical" log when a save raises.
+inline constexpr const char* DoubleSaveLogPrefix = "DoubleCF-876 :";
+inline constexpr const char* CloneBodyErrorText = "Copy Body Clone Error!!";
+inline constexpr int TitleControlCount = 5;
+
+// Whether a confirm value locks a document: "Y", "U" or "V".
+bool IsConfirmLockValue(const vcl::Variant& Value);
+// The day number a stored document date text "YYYYMMDD" stands for; 0 when
+// it is not a valid date.
+double StoredDateValue(const AnsiString& Text);
+// The empty-body rule of a program attribute: "W" 1, "E" 2, "Z" 3, else 0.
+Byte EmptyBodyRuleOf(const AnsiString& Attribute);
+// A key value as an SQL literal: numbers as their text, other values quoted
+// with inner quotes doubled.
+AnsiString KeyLiteral(vcl::TField* Field, const AnsiString& Text);
+
+class TfrmDouble : public TfrmSingle {
+  VCL_CLASS(TfrmDouble, TfrmSingle)
+  explicit TfrmDouble(vcl::TComponent* AOwner);
+  ~TfrmDouble() override;
+
+  // --- Components.
+  vcl::TSplitter* sprBody = nullptr;
+  vcl::TToolButton *btnConfirm = nullptr, *btnUnConfirm = nullptr, *btnInvalid = nullptr;
+  vcl::TToolButton* btnFlow = nullptr;
+  vcl::TToolButton* btnAttach = nullptr;
+  vcl::TToolButton *btnSepQuenda = nullptr, *btnQuenda = nullptr;
+  vcl::TImage* ImgConfirm = nullptr;
+  vcl::TPanel* pnlFoot = nullptr;
+  vcl::TPageControl* pgBody = nullptr;
+  vcl::TTabSheet* tbsBody1 = nullptr;
+  TFDBGrid* gdBody1 = nullptr;
+  vcl::TMenuItem *N2 = nullptr, *miConfirm = nullptr, *miUnConfirm = nullptr, *miInvalid = nullptr;
+  vcl::TMenuItem *miBodyToExcel = nullptr, *miBodyToExcel2 = nullptr;
+  vcl::TMenuItem *miBBConfirm = nullptr, *miBBCancelConfirm = nullptr;
+  vcl::TPopupMenu* DropDownPopupMenu = nullptr;
+  vcl::TMenuItem *MzPager = nullptr, *Attach = nullptr, *mnuCopy = nullptr;
+  vcl::TPopupMenu* popQuenda = nullptr;
+  vcl::TMenuItem *miGoConfirm = nullptr, *miGoUnConfirm = nullptr, *miGoInvalid = nullptr,
+                 *miSeprator = nullptr, *miViewQuenda = nullptr, *miSeprator2 = nullptr,
+                 *mConfirmErp = nullptr, *mUpdateConfirm = nullptr;
+
+  // --- State.
+  Byte AutoConfirm = 0;     // 1: a new document is confirmed after saving; 2 at creation
+  Byte PrintAfterSave = 0;  // 1: a new document is printed after saving
+  bool ClosingCheck = false;
+  vcl::TDateTime ClosingDate = 0;
+  AnsiString ConfirmField;
+  vcl::TField* ConfirmFieldRef = nullptr;
+  AnsiString ConfirmDateField;
+  AnsiString ConfirmLinkField;
+  AnsiString FlowField;
+  vcl::TField* FlowFieldRef = nullptr;
+  AnsiString BodyTitleFields;  // ","-separated body field names
+  // Per title field: the body field or the edit control that shows it.
+  vcl::TObject* TitleControls[TitleControlCount] = {};
+  int HeadPageHeight = 0;
+  Byte EmptyBodyRule = 0;  // 0 no check, 1 warn, 2 refuse, 3 as 0
+  bool ExactRequery = false;
+  Byte ConfirmKind = 0;
+  bool BatchRunning = false;
+  AnsiString FlowAutoSend = "N";
+  vcl::TComponent* ConfirmDateDialog = nullptr;
+  Variant CopyHeadKeys, CopyBodyKeys;
+  AnsiString UDFPrefix = "F01";
+  TUDFFields* BodyUDFFields = nullptr;  // owned
+  bool BodyUDFPending = false;
+  AnsiString BodyUDFList;                      // ";"-joined body rule names
+  TColorComponents* BodyColorRules = nullptr;  // owned
+  bool BodySortEnabled = false;
+  vcl::TBitmap *StampConfirmed = nullptr, *StampInvalid = nullptr, *StampNotApproved = nullptr;
+  // The two working lists: document types and their flow settings rows.
+  vcl::TStringList *FlowDocTypes = nullptr, *FlowSettings = nullptr;
+
+  // --- Virtual operations, in their order.
+  virtual void LoadFlowSettings() {}
+  virtual void LoadFlowSettingsXq() {}
+  virtual void ShowApproveOpinion() {}
+  virtual void CopyDocument() {}
+  // Kind: 0 restore from invalid, 1 invalidate, 2 unconfirm, 3 confirm.
+  virtual bool ChangeConfirm(Byte Kind, bool AskDate);
+  virtual void AfterCopySourceKeys() {}
+  virtual void AfterCopyHead() {}
+  virtual void AfterCopyBody() {}
+  virtual void ConfirmSucceeded(Byte Kind, const Variant& Extra, const Variant& Result) {}
+  virtual void ConfirmFailed(Byte Kind, const Variant& Extra, const Variant& Result) {}
+  virtual bool RunConfirm(const Variant& Extra, Variant& Result, bool AskDate);
+  virtual bool RunConfirmTxn(const Variant& Extra, Variant& Result, bool AskDate);
+  virtual bool GetTxnParams(Variant& Params) { return true; }
+  virtual bool CanConfirmDoc(const AnsiString& DateText) { return true; }
+  virtual bool PrepareConfirm(Byte Kind, bool AskDate, Variant& TxnParams, Variant& Request);
+  virtual bool CanSaveWithoutFlow();
+  // Login [user id, company id, report program, window handle] and params
+  // [preview, key texts] of the report program. True.
+  virtual bool BuildPrintParams(Variant& Login, Variant& Params);
+  virtual bool CanChangeConfirm(Byte Kind) { return true; }
+  virtual void ReservedHook() {}
+  virtual void GetHeadCopyValue(vcl::TField* Field, Variant& Value);
+  virtual void GetBodyCopyValue(vcl::TField* Field, Variant& Value);
+  virtual void GetTxnManagerProgID(AnsiString& Text);
+  virtual void GetTxnProgramID(AnsiString& Text);
+  virtual void UpdateFlowActions() {}
+  // Runs after every successful save.
+  virtual void AfterSave() {}
+
+  // --- Dynamic operations.
+  virtual bool AskCopySource(TfrmDouble* Window, vcl::TDataSet* Head, bool AllowBlank, Variant& Extras,
+                             Variant& BodyRows, Variant& HeadValues, const AnsiString& HeadKeys,
+                             vcl::TDataSource* HeadSource);
+  void BuildTitleLine() override;
+  virtual void PlaceConfirmStamp();
+  virtual void SetBodyRowExtra(const Variant& Extra) {}
+  virtual void GetBodyRowExtra(Variant& Extra) {}
+
+  // --- Overrides of the lower levels.
+  void OpenF2Window(vcl::Word& Key, TWinControl* Control) override;
+  void ApplyLevelDictionary() override {}
+  void InitControls() override;
+  void InitSysParams() override;
+  void InitDefaults() override;
+  void LoadRequiredFields() override;
+  void SetupUDFFields() override;
+  void UpdateActions() override;
+  bool AddRecord(bool Prepare) override;
+  bool EditRecord() override;
+  bool DeleteRecord(bool Ask) override;
+  bool QueryRecords() override;
+  bool PrintRecord() override;
+  bool SaveRecord() override;
+  bool CancelEdit(bool Ask) override;
+  void ApplyRights() override;
+  void Requery() override;
+  bool CheckRequired(vcl::TDataSet* DataSet) override;
+  void ShowState(int Kind) override;
+  void ColorDataOpened() override;
+  void pgHeadChange(vcl::TObject* Sender) override;
+  vcl::TField* FindFieldByTable(const AnsiString& Table, const AnsiString& Field) override;
+  void AddComboFieldsToRequired() override;
+  void UpdateBatchActions() override;
+  void UDFFieldChanged(vcl::TField* Field) override;
+  vcl::TField* FindUDFSourceField(const AnsiString& Text) override;
+  void ApplyColorFilter() override;
+  void AfterHostCondition() override;
+  void ConditionMenuClick(vcl::TObject* Sender) override;
+  void OpenWithCondition(vcl::TDataSet* DataSet, const AnsiString& Condition,
+                         const AnsiString& Order) override;
+  void CreateColorComponents(const Variant& Rules) override;
+
+  // --- What the data module asks of the window.
+  void RecomputeBodyUDF() override;
+  bool BodyPageVisible() const override;
+  bool HeadBrowseTabShown() const override;
+  bool AllowsBodySorting() const override { return BodySortEnabled; }
+
+  // --- Operations for program windows.
+  void SetConfirmField(const AnsiString& Name);
+  void SetConfirmDateField(const AnsiString& Name) { ConfirmDateField = Name; }
+  void SetConfirmLinkField(const AnsiString& Name) { ConfirmLinkField = Name; }
+  void SetFlowField(const AnsiString& Name);
+  bool IsConfirmLocked();
+  bool IsAfterClosingDate();
+
+  // --- Operations.
+  // Reopens the head exactly on the current document's keys.
+  void RequeryByKey();
+  // The stamp pictures and commands for the confirm state.
+  void UpdateConfirmState();
+  void CollectBodyTitles();
+  void CreateBodyUDFEditors();
+  void PrepareBodyCombos();
+  void LoadLinkColumns();
+  // The body's own key fields (the body key list after the head keys).
+  AnsiString BodyOwnKeyFields();
+  Variant GetBodyKeyValues();
+  // Hands the body to the query dialog.
+  void PrepareQueryBody();
+
+  // --- Handlers.
+  void FormCreate(vcl::TObject* Sender);
+  void FormDestroy(vcl::TObject* Sender);
+  void FormShow(vcl::TObject* Sender);
+  void FormKeyDown(vcl::TObject* Sender, vcl::Word& Key, TShiftState Shift);
+  void FormKeyPress(vcl::TObject* Sender, char& Key);
+  void btnReFreshClick(vcl::TObject* Sender);
+  void btnAttachClick(vcl::TObject* Sender);
+  void btnQuendaClick(vcl::TObject* Sender) {}
+  void mnuCopyClick(vcl::TObject* Sender);
+  void miBodyToExcelClick(vcl::TObject* Sender);
+  void miBodyToExcel2Click(vcl::TObject* Sender);
+  void miBBSelectAllClick(vcl::TObject* Sender);
+  void miOpenF2WindowClick(vcl::TObject* Sender);
+  void miOpenF3WindowClick(vcl::TObject* Sender);
+  void miOpenF4WindowClick(vcl::TObject* Sender);
+  void gdHeadDblClick(vcl::TObject* Sender);
+  void gdBody1TitleButtonClick(vcl::TObject* Sender, const AnsiString& FieldName);
+  void gdBody1Exit(vcl::TObject* Sender);
+  void gdBody1Enter(vcl::TObject* Sender);
+  void gdBody1KeyDown(vcl::TObject* Sender, vcl::Word& Key, TShiftState Shift);
+  void gdBody1KeyUp(vcl::TObject* Sender, vcl::Word& Key, TShiftState Shift);
+  void gdBody1MouseMove(vcl::TObject* Sender, TShiftState Shift, int X, int Y);
+  void gdBody1MouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, TShiftState Shift, int X, int Y);
+  void gdBody1MouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, TShiftState Shift, int X, int Y);
+  void pnlHeadResize(vcl::TObject* Sender);
+  void pgHeadResize(vcl::TObject* Sender);
+  void pgBodyEnter(vcl::TObject* Sender) {}
+  void AttachClick(vcl::TObject* Sender) {}
+  void BodyCustomDlg(vcl::TObject* Sender);
+
+  void Define();
+
+ protected:
+  bool BodyLinkArmed = false;
+  bool SaveBody();
+  bool CheckBodyNotEmpty();
+  void ApplyBodyChanges();
+  void ReopenOnAssignedNumber(const AnsiString& Number);
+  void ShowBodyPage();
+  bool IsLinkColumn(const AnsiString& FieldName) const;
+};
+
+}  // namespace dizo
