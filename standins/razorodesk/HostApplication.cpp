@@ -189,7 +189,8 @@ void THostApplication::Notified(TProgramHost& program, std::int32_t code) {
   }
 }
 
-TStartResult THostApplication::OpenProgram(const AnsiString& name, const Variant& condition) {
+TStartResult THostApplication::OpenProgram(const AnsiString& name, const Variant& condition,
+                                           std::int32_t mode) {
   const AnsiString program = UpperCase(Trim(name));
   TStartResult r;
   try {
@@ -228,6 +229,7 @@ TStartResult THostApplication::OpenProgram(const AnsiString& name, const Variant
         request.HostWindow = MainWindow();
         request.Extra = Variant(AnsiString(settings_.Edition));
         request.Condition = condition;
+        request.Mode = mode;
         request.Rights = rights;
         r = p->Open(manager_, request);
         if (r.Code != 0) {

@@ -36,9 +36,10 @@ class THostApplication : public IHostShell {
   TMainForm* CreateMainWindow();
   TMainForm* MainForm() const { return mainForm_; }
 
-  // Opens a program (or brings it to the front when it is open); the start
-  // result is shown when it is not 0.
-  TStartResult OpenProgram(const AnsiString& program, const Variant& condition = Variant());
+  // Opens a program (or brings it to the front when it is open) in the
+  // controller's open mode; the start result is shown when it is not 0.
+  TStartResult OpenProgram(const AnsiString& program, const Variant& condition = Variant(),
+                           std::int32_t mode = 1);
   // Closes a program (its controller's CloseForm, then it is freed).
   void CloseProgram(const AnsiString& program);
   void CloseAll();

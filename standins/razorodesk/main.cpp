@@ -1,12 +1,10 @@
 // razorodesk: the workstation host. See HostSettings.h for the options.
 //
 // With --control the host runs without a person: it reads commands from
-// standard input, one per line ("open PROGRAM", "close PROGRAM",
-// "screenshot FILE [PROGRAM]", "programs", "quit"; the end of input is "quit";
-// "key PROGRAM KEY" sends a key such as "F2", "Ctrl+Down" or "Enter" and
-// "text PROGRAM TEXT" types the text into the focused control of the
-// program's window, "click PROGRAM NAME" clicks the window's component of
-// that name and "focus PROGRAM NAME" focuses it),
+// standard input, one per line ("open PROGRAM [MODE [CONDITION]]", "close PROGRAM",
+// "screenshot FILE [PROGRAM]", "type PROGRAM TEXT", "key PROGRAM KEY",
+// "click PROGRAM NAME", "focus PROGRAM NAME", "programs", "quit"; the end of
+// input is "quit"),
 // writes what happens to standard output ("event ..." lines, UTF-8), and
 // answers every modal window itself ("dialog CAPTION: TEXT", then OK or the
 // window's cancel). With --headless the host answers them the same way and
@@ -29,7 +27,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "standins/razorodesk/ControlKeys.h"
 #include "standins/razorodesk/HostApplication.h"
+#include "standins/razorodesk/OpenCommand.h"
 #include "standins/razorodesk/UnattendedDriver.h"
 
 namespace {
@@ -129,66 +129,62 @@ std::string DefaultWorkFolder() {
   return std::string(real) + "/";
 }
 
-// The shown window of a program, or nullptr after an error line.
-vcl::TCustomForm* ProgramWindow(THostApplication& app, const std::string& id) {
-  TProgramHost* program = app.FindProgram(id);
-  auto* form = program != nullptr && program->Controller() != nullptr
-                   ? vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()))
-                   : nullptr;
-  if (form == nullptr || !form->Visible()) {
-    Out("event error no window of " + id + " is shown");
-    return nullptr;
-  }
-  return form;
+// The shown window of a program, or nullptr.
+vcl::TCustomForm* ProgramWindow(TProgramHost* program) {
+  if (program == nullptr || program->Controller() == nullptr) return nullptr;
+  return vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()));
 }
 
-// "key", "text", "click" and "focus": what a person does in a program's
-// window. ARG is "PROGRAM REST"; every command ends with one event line.
-void RunWindowCommand(THostApplication& app, const std::string& cmd, const std::string& arg) {
-  const size_t space = arg.find(' ');
-  const std::string id = arg.substr(0, space);
-  const std::string rest = space != std::string::npos ? arg.substr(space + 1) : "";
-  vcl::TCustomForm* form = ProgramWindow(app, id);
-  if (form == nullptr) return;
-  if (cmd == "key") {
-    vcl::Word key = 0;
-    vcl::TShiftState shift;
-    vcl::ShortCutToKey(vcl::TextToShortCut(rest), key, shift);
-    if (key == 0 && rest.size() == 1) key = vcl::Word(vcl::UpperCase(rest)[0]);
-    if (key == 0) {
-      Out("event error unknown key '" + rest.substr(0, 20) + "'");
+// The component of a window by name, also one owned by another of its
+// components (a grid's corner button); nullptr for none.
+vcl::TComponent* FindNamed(vcl::TComponent* owner, const std::string& name) {
+  if (vcl::TComponent* c = owner->FindComponent(name)) return c;
+  for (int i = 0; i < owner->ComponentCount(); ++i)
+    if (vcl::TComponent* c = FindNamed(owner->Components(i), name)) return c;
+  return nullptr;
+}
+
+// "click PROGRAM NAME" clicks the window's control of that name, "focus
+// PROGRAM NAME" gives it the input focus.
+void RunControlCommand(vcl::TCustomForm* form, const std::string& cmd, const std::string& program,
+                       const std::string& name) {
+  auto* control = vcl::As<vcl::TControl>(FindNamed(form, name));
+  if (control == nullptr) {
+    Out("event error no control " + name.substr(0, 40) + " in " + program);
+    return;
+  }
+  if (cmd == "click") {
+    if (!control->Enabled()) {
+      Out("event error " + name.substr(0, 40) + " is disabled");
       return;
     }
-    vcl::SendKey(form, key, shift);
-  } else if (cmd == "text") {
-    vcl::SendText(form, vcl::Utf8ToAnsi(rest));
+    control->Click();
   } else {
-    auto* control = vcl::As<vcl::TControl>(form->FindComponent(rest));
-    if (control == nullptr) {
-      Out("event error no control " + rest.substr(0, 40));
+    auto* win = vcl::As<vcl::TWinControl>(control);
+    if (win == nullptr || !win->CanFocus()) {
+      Out("event error " + name.substr(0, 40) + " cannot take the focus");
       return;
     }
-    if (cmd == "click") {
-      control->Click();
-    } else {
-      auto* win = vcl::As<vcl::TWinControl>(control);
-      if (win == nullptr || !win->CanFocus()) {
-        Out("event error " + rest.substr(0, 40) + " cannot take the focus");
-        return;
-      }
-      win->SetFocus();
-    }
+    win->SetFocus();
   }
   vcl::Application->ProcessMessages();
-  Out("event " + cmd + " " + vcl::UpperCase(id));
+  Out("event " + std::string(cmd == "click" ? "clicked " : "focused ") + vcl::UpperCase(program) + " " +
+      name);
 }
 
 void RunCommand(THostApplication& app, const std::string& line) {
   std::string cmd = line.substr(0, line.find(' '));
   std::string arg = line.size() > cmd.size() ? vcl::Trim(line.substr(cmd.size() + 1)) : "";
   if (cmd == "open") {
-    TStartResult r = app.OpenProgram(arg);
-    Out("event start " + vcl::UpperCase(arg) + " " + std::to_string(r.Code));
+    TOpenCommand open;
+    try {
+      open = ParseOpenCommand(arg);
+    } catch (const vcl::Exception& e) {
+      Out("event error " + e.Message);
+      return;
+    }
+    TStartResult r = app.OpenProgram(open.Program, open.Condition, open.Mode);
+    Out("event start " + vcl::UpperCase(open.Program) + " " + std::to_string(r.Code));
   } else if (cmd == "close") {
     app.CloseProgram(arg);
   } else if (cmd == "screenshot") {
@@ -198,7 +194,7 @@ void RunCommand(THostApplication& app, const std::string& line) {
     TProgramHost* program = space != std::string::npos ? app.FindProgram(arg.substr(space + 1)) : nullptr;
     if (program != nullptr && program->Controller() != nullptr) {
       const std::string file = arg.substr(0, space);
-      auto* form = vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()));
+      vcl::TCustomForm* form = ProgramWindow(program);
       if (form == nullptr || !form->Visible()) {
         Out("event error no window of " + arg.substr(space + 1) + " is shown");
       } else {
@@ -209,8 +205,29 @@ void RunCommand(THostApplication& app, const std::string& line) {
       app.MainForm()->GetFormImage()->SaveToFile(arg);
       Out("event screenshot " + arg);
     }
-  } else if (cmd == "key" || cmd == "text" || cmd == "click" || cmd == "focus") {
-    RunWindowCommand(app, cmd, arg);
+  } else if (cmd == "click" || cmd == "focus") {
+    std::string name, rest;
+    SplitProgramArgument(arg, name, rest);
+    vcl::TCustomForm* form = ProgramWindow(app.FindProgram(name));
+    if (form == nullptr || !form->Visible())
+      Out("event error no window of " + name + " is shown");
+    else
+      RunControlCommand(form, cmd, name, rest);
+  } else if (cmd == "type" || cmd == "key") {
+    // "type PROGRAM TEXT", "key PROGRAM KEY": into the program's window.
+    std::string name, rest;
+    SplitProgramArgument(arg, name, rest);
+    vcl::TCustomForm* form = ProgramWindow(app.FindProgram(name));
+    if (form == nullptr || !form->Visible()) {
+      Out("event error no window of " + name + " is shown");
+    } else if (cmd == "type") {
+      SendUtf8Text(form, rest, int(vcl::GetACP()));
+      Out("event typed " + vcl::UpperCase(name));
+    } else if (SendNamedKey(form, rest)) {
+      Out("event key " + vcl::UpperCase(name) + " " + rest.substr(0, 20));
+    } else {
+      Out("event error unknown key '" + rest.substr(0, 20) + "'");
+    }
   } else if (cmd == "programs") {
     if (app.MainForm() != nullptr)
       for (const auto& p : app.MainForm()->Programs())

@@ -184,7 +184,8 @@ TEST_F(BaseTest, LixhSeesThePrintButtonDisabled) {
   TBaseWindowPtr w = Open("lixh");
   EXPECT_EQ(w->ControlEnableList, "btnPrint=N");
   EXPECT_FALSE(w->btnPrint->Enabled());
-  EXPECT_TRUE(w->btnAdd->Enabled());
+  // The other commands follow the rights alone.
+  EXPECT_EQ(w->btnAdd->Enabled(), w->CommandAllowed(TDocCommand::Add));
   // It stays so after every record change.
   w->btnPrint->SetEnabled(true);
   w->Dm()->cdsMain->Next();

@@ -62,9 +62,6 @@ void TfrmBaseTest::Define() {
   lblOtherReason = Make<TLabel>(this, pnlHead, "lblOtherReason", "备注", 200, 47, 70, 16);
   edtOtherReason = Make<TDBEdit>(this, pnlHead, "edtOtherReason", "", 276, 44, 260, 22);
   edtOtherReason->SetDataField("TA005");
-  btnAdd = Make<TButton>(this, pnlHead, "btnAdd", "新增", 12, 100, 80, 26);
-  btnEdit = Make<TButton>(this, pnlHead, "btnEdit", "更改", 100, 100, 80, 26);
-  btnPrint = Make<TButton>(this, pnlHead, "btnPrint", "打印", 188, 100, 80, 26);
   OnCreate = TNotifyEvent(this, &TfrmBaseTest::FormCreate);
 }
 

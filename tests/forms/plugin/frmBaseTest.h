@@ -1,6 +1,6 @@
 // The forms tests' window with commands: a TfrmBase over the change orders'
 // heads ("pvdMain") and a second, local dataset that has a field of the same
-// name, with edits of both, and command buttons for the control-enable list.
+// name, with edits of both; the tool buttons serve the control-enable list.
 #pragma once
 
 #include "datamodules/dmBase.h"
@@ -29,7 +29,6 @@ class TfrmBaseTest : public TfrmBase {
   vcl::TLabel *lblDocDate = nullptr, *lblReason = nullptr, *lblOtherReason = nullptr;
   vcl::TDBEdit *edtDocDate = nullptr, *edtReason = nullptr, *edtOtherDate = nullptr,
                *edtOtherReason = nullptr;
-  vcl::TButton *btnAdd = nullptr, *btnEdit = nullptr, *btnPrint = nullptr;
   int ActionUpdates = 0;  // UpdateActions calls
 
   TdmBaseTest* Dm() const { return static_cast<TdmBaseTest*>(DataModule); }

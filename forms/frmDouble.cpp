@@ -1,0 +1,845 @@
+#include "forms/frmDouble.h"
+
+#include "controls/FDBGrid.h"
+#include "datamodules/dmDouble.h"
+#include "forms/QueryDialog.h"
+#include "kernel/ColorComponents.h"
+#include "kernel/UDFFields.h"
+#include "kernel/knlDataSets.h"
+#include "kernel/knlStrings.h"
+#include "platform/db/DataSource.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysInit.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Menus.h"
+
+namespace dizo {
+
+using namespace vcl;
+
+VCL_IMPLEMENT_CLASS(TfrmDouble)
+VCL_FORM_DEFINITION(TfrmDouble, Define)
+VCL_PUBLISHED(TfrmDouble) {
+  Method("FormCreate", &TfrmDouble::FormCreate);
+  Method("FormDestroy", &TfrmDouble::FormDestroy);
+  Method("FormShow", &TfrmDouble::FormShow);
+  Method("FormKeyDown", &TfrmDouble::FormKeyDown);
+  Method("FormKeyPress", &TfrmDouble::FormKeyPress);
+  Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
+  Method("btnAttachClick", &TfrmDouble::btnAttachClick);
+  Method("btnQuendaClick", &TfrmDouble::btnQuendaClick);
+  Method("mnuCopyClick", &TfrmDouble::mnuCopyClick);
+  Method("miBodyToExcelClick", &TfrmDouble::miBodyToExcelClick);
+  Method("miBodyToExcel2Click", &TfrmDouble::miBodyToExcel2Click);
+  Method("miBBSelectAllClick", &TfrmDouble::miBBSelectAllClick);
+  Method("miOpenF2WindowClick", &TfrmDouble::miOpenF2WindowClick);
+  Method("miOpenF3WindowClick", &TfrmDouble::miOpenF3WindowClick);
+  Method("miOpenF4WindowClick", &TfrmDouble::miOpenF4WindowClick);
+  Method("gdHeadDblClick", &TfrmDouble::gdHeadDblClick);
+  Method("gdBody1TitleButtonClick", &TfrmDouble::gdBody1TitleButtonClick);
+  Method("gdBody1Exit", &TfrmDouble::gdBody1Exit);
+  Method("gdBody1Enter", &TfrmDouble::gdBody1Enter);
+  Method("gdBody1KeyDown", &TfrmDouble::gdBody1KeyDown);
+  Method("gdBody1KeyUp", &TfrmDouble::gdBody1KeyUp);
+  Method("gdBody1MouseMove", &TfrmDouble::gdBody1MouseMove);
+  Method("gdBody1MouseDown", &TfrmDouble::gdBody1MouseDown);
+  Method("gdBody1MouseUp", &TfrmDouble::gdBody1MouseUp);
+  Method("gdBody1CalcCellColors", &TfrmDouble::gdBody1CalcCellColors);
+  Method("gdBody1CalcTitleAttributes", &TfrmDouble::gdBody1CalcTitleAttributes);
+  Method("gdBody1CalcTitleImage", &TfrmDouble::gdBody1CalcTitleImage);
+  Method("pnlHeadResize", &TfrmDouble::pnlHeadResize);
+  Method("pgHeadResize", &TfrmDouble::pgHeadResize);
+  Method("pgBodyEnter", &TfrmDouble::pgBodyEnter);
+  Method("AttachClick", &TfrmDouble::AttachClick);
+  Method("BodyCustomDlg", &TfrmDouble::BodyCustomDlg);
+}
+
+namespace {
+
+bool IsEditing(const TDataSet* ds) { return ds->State() == dsEdit || ds->State() == dsInsert; }
+
+template <class T>
+T* Make(TComponent* owner, const char* name) {
+  auto* c = new T(owner);
+  c->SetName(name);
+  return c;
+}
+
+TMenuItem* MakeItem(TComponent* owner, TMenuItem* parent, const char* name, const char* caption,
+                    int image = -1) {
+  auto* item = Make<TMenuItem>(owner, name);
+  item->SetCaption(caption);
+  item->ImageIndex = image;
+  if (parent != nullptr) parent->Add(item);
+  return item;
+}
+
+TToolButton* MakeButton(TComponent* owner, TToolBar* bar, const char* name, const char* hint, int image) {
+  auto* b = Make<TToolButton>(owner, name);
+  b->SetParent(bar);
+  b->SetHint(hint);
+  b->ImageIndex = image;
+  return b;
+}
+
+}  // namespace
+
+// --- Free routines
+
+bool IsConfirmLockValue(const Variant& Value) {
+  if (VarIsNull(Value) || VarIsEmpty(Value)) return false;
+  const AnsiString v = VarToStr(Value);
+  return v == "Y" || v == "U" || v == "V";
+}
+
+double StoredDateValue(const AnsiString& Text) {
+  const AnsiString t = Trim(Text);
+  if (t.size() != 8) return 0;
+  for (char c : t)
+    if (c < '0' || c > '9') return 0;
+  TDateTime date = 0;
+  if (!TryEncodeDate(Word(StrToInt(t.substr(0, 4))), Word(StrToInt(t.substr(4, 2))),
+                     Word(StrToInt(t.substr(6, 2))), date))
+    return 0;
+  return date;
+}
+
+Byte EmptyBodyRuleOf(const AnsiString& Attribute) {
+  if (Attribute == "W") return 1;
+  if (Attribute == "E") return 2;
+  if (Attribute == "Z") return 3;
+  return 0;
+}
+
+// --- Creation
+
+TfrmDouble::TfrmDouble(TComponent* AOwner) : TfrmSingle(AOwner) {}
+
+TfrmDouble::~TfrmDouble() {
+  delete BodyUDFFields;
+  delete BodyColorRules;
+}
+
+void TfrmDouble::Define() {
+  OnCreate = TNotifyEvent(this, &TfrmDouble::FormCreate);
+  OnDestroy = TNotifyEvent(this, &TfrmDouble::FormDestroy);
+  OnShow = TNotifyEvent(this, &TfrmDouble::FormShow);
+  OnKeyDown = TKeyEvent(this, &TfrmDouble::FormKeyDown);
+  OnKeyPress = TKeyPressEvent(this, &TfrmDouble::FormKeyPress);
+
+  Status->Panels(0).Text = "浏览";
+  Status->Panels(0).Width = 40;
+  Status->Panels(1).Width = 280;
+  Status->Panels(2).Text = "单据笔数";
+  Status->Panels(2).Width = 60;
+  Status->Panels(3).Text = "0/0";
+  Status->Panels(3).Width = 50;
+  Status->Panels(4).Width = 60;
+
+  // Tool bar: confirmation, sign-off and attachments.
+  btnConfirm = MakeButton(this, ToolBar1, "btnConfirm", "审核", 12);
+  btnUnConfirm = MakeButton(this, ToolBar1, "btnUnConfirm", "撤销审核", 13);
+  btnInvalid = MakeButton(this, ToolBar1, "btnInvalid", "作废", 14);
+  DropDownPopupMenu = Make<TPopupMenu>(this, "DropDownPopupMenu");
+  MzPager = MakeItem(this, DropDownPopupMenu->Items(), "MzPager", "消息中心");
+  Attach = MakeItem(this, DropDownPopupMenu->Items(), "Attach", "附件");
+  Attach->SetVisible(false);
+  Attach->OnClick = TNotifyEvent(this, &TfrmDouble::AttachClick);
+  mnuCopy = MakeItem(this, DropDownPopupMenu->Items(), "mnuCopy", "复制单据");
+  mnuCopy->OnClick = TNotifyEvent(this, &TfrmDouble::mnuCopyClick);
+  btnFlow = MakeButton(this, ToolBar1, "btnFlow", "", 15);
+  btnFlow->Style = tbsDropDown;
+  btnFlow->DropdownMenu = DropDownPopupMenu;
+  btnAttach = MakeButton(this, ToolBar1, "btnAttach", "附件", 16);
+  btnAttach->OnClick = TNotifyEvent(this, &TfrmDouble::btnAttachClick);
+  btnSepQuenda = MakeButton(this, ToolBar1, "btnSepQuenda", "", -1);
+  btnSepQuenda->Style = tbsSeparator;
+  btnSepQuenda->SetWidth(8);
+  popQuenda = Make<TPopupMenu>(this, "popQuenda");
+  miGoConfirm = MakeItem(this, popQuenda->Items(), "miGoConfirm", "送签-审核");
+  miGoUnConfirm = MakeItem(this, popQuenda->Items(), "miGoUnConfirm", "送签-取消审核");
+  miGoInvalid = MakeItem(this, popQuenda->Items(), "miGoInvalid", "送签-作废");
+  miSeprator = MakeItem(this, popQuenda->Items(), "miSeprator", "-");
+  miViewQuenda = MakeItem(this, popQuenda->Items(), "miViewQuenda", "查看Quenda签核状况");
+  miSeprator2 = MakeItem(this, popQuenda->Items(), "miSeprator2", "-");
+  mConfirmErp = MakeItem(this, popQuenda->Items(), "mConfirmErp", "审核'已核准'单据");
+  mUpdateConfirm = MakeItem(this, popQuenda->Items(), "mUpdateConfirm", "修改'已核准'单据");
+  btnQuenda = MakeButton(this, ToolBar1, "btnQuenda", "", 18);
+  btnQuenda->Style = tbsDropDown;
+  btnQuenda->DropdownMenu = popQuenda;
+  btnQuenda->OnClick = TNotifyEvent(this, &TfrmDouble::btnQuendaClick);
+  btnReFresh->OnClick = TNotifyEvent(this, &TfrmDouble::btnReFreshClick);
+
+  // Menus.
+  N2 = MakeItem(this, mnFunction, "N2", "-");
+  miConfirm = MakeItem(this, mnFunction, "miConfirm", "单据审核", 12);
+  miUnConfirm = MakeItem(this, mnFunction, "miUnConfirm", "撤销审核", 13);
+  miInvalid = MakeItem(this, mnFunction, "miInvalid", "单据作废", 14);
+  miBodyToExcel = MakeItem(this, mnExport, "miBodyToExcel", "单身资料转Excel（含格式）");
+  miBodyToExcel->ShortCut = ShortCut(VK_F3, TShiftState{ssCtrl});
+  miBodyToExcel->SetVisible(false);
+  miBodyToExcel->OnClick = TNotifyEvent(this, &TfrmDouble::miBodyToExcelClick);
+  miBodyToExcel2 = MakeItem(this, mnExport, "miBodyToExcel2", "单身资料转Excel（不含格式）");
+  miBodyToExcel2->ShortCut = ShortCut(VK_F4, TShiftState{ssCtrl});
+  miBodyToExcel2->SetVisible(false);
+  miBodyToExcel2->OnClick = TNotifyEvent(this, &TfrmDouble::miBodyToExcel2Click);
+  miBBConfirm = MakeItem(this, mnBatch, "miBBConfirm", "整批审核");
+  miBBCancelConfirm = MakeItem(this, mnBatch, "miBBCancelConfirm", "整批撤销审核");
+  miBBSelectAll->OnClick = TNotifyEvent(this, &TfrmDouble::miBBSelectAllClick);
+  miOpenF2Window->OnClick = TNotifyEvent(this, &TfrmDouble::miOpenF2WindowClick);
+  miOpenF3Window->OnClick = TNotifyEvent(this, &TfrmDouble::miOpenF3WindowClick);
+  miOpenF4Window->OnClick = TNotifyEvent(this, &TfrmDouble::miOpenF4WindowClick);
+
+  // The confirm stamp on the first head page.
+  ImgConfirm = Make<TImage>(this, "ImgConfirm");
+  ImgConfirm->SetParent(tbsHead1);
+  ImgConfirm->SetBounds(0, 0, 49, 48);
+  ImgConfirm->Transparent = true;
+
+  // Below the head pages: the splitter, the body pages with their grid, and
+  // the hidden foot panel.
+  pnlFoot = Make<TPanel>(this, "pnlFoot");
+  pnlFoot->SetParent(this);
+  pnlFoot->SetAlign(alBottom);
+  pnlFoot->SetHeight(25);
+  pnlFoot->SetVisible(false);
+  sprBody = Make<TSplitter>(this, "sprBody");
+  sprBody->SetParent(this);
+  sprBody->SetAlign(alTop);
+  sprBody->SetHeight(1);
+  sprBody->SetCursor(crVSplit);
+  pgBody = Make<TPageControl>(this, "pgBody");
+  pgBody->SetParent(this);
+  pgBody->SetAlign(alClient);
+  pgBody->TabHeight = 20;
+  pgBody->TabWidth = 80;
+  pgBody->SetTabStop(false);
+  pgBody->OnEnter = TNotifyEvent(this, &TfrmDouble::pgBodyEnter);
+  tbsBody1 = Make<TTabSheet>(this, "tbsBody1");
+  tbsBody1->SetPageControl(pgBody);
+  tbsBody1->SetTabVisible(false);
+  gdBody1 = Make<TFDBGrid>(this, "gdBody1");
+  gdBody1->SetParent(tbsBody1);
+  gdBody1->SetAlign(alClient);
+  gdBody1->SetFixedCols(1);
+  gdBody1->SetColor(TColor(15532027));
+  gdBody1->KeyOptions = TwwDBGridKeyOptions{dgEnterToTab};
+  gdBody1->SetOptions(TDBGridOptions{dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines,
+                                     dgTabs, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit,
+                                     dgWordWrap});
+  gdBody1->TitleButtons = true;
+  gdBody1->OnTitleButtonClick = TwwTitleButtonClickEvent(this, &TfrmDouble::gdBody1TitleButtonClick);
+  gdBody1->OnCalcCellColors = TwwCalcCellColorsEvent(this, &TfrmDouble::gdBody1CalcCellColors);
+  gdBody1->OnCalcTitleAttributes = TwwCalcTitleAttributesEvent(this, &TfrmDouble::gdBody1CalcTitleAttributes);
+  gdBody1->OnCalcTitleImage = TwwCalcTitleImageEvent(this, &TfrmDouble::gdBody1CalcTitleImage);
+  gdBody1->OnEnter = TNotifyEvent(this, &TfrmDouble::gdBody1Enter);
+  gdBody1->OnExit = TNotifyEvent(this, &TfrmDouble::gdBody1Exit);
+  gdBody1->OnKeyDown = TKeyEvent(this, &TfrmDouble::gdBody1KeyDown);
+  gdBody1->OnKeyUp = TKeyEvent(this, &TfrmDouble::gdBody1KeyUp);
+  gdBody1->OnMouseMove = TMouseMoveEvent(this, &TfrmDouble::gdBody1MouseMove);
+  gdBody1->OnMouseDown = TMouseEvent(this, &TfrmDouble::gdBody1MouseDown);
+  gdBody1->OnMouseUp = TMouseEvent(this, &TfrmDouble::gdBody1MouseUp);
+  gdHead->OnDblClick = TNotifyEvent(this, &TfrmDouble::gdHeadDblClick);
+  pnlHead->OnResize = TNotifyEvent(this, &TfrmDouble::pnlHeadResize);
+  pgHead->OnResize = TNotifyEvent(this, &TfrmDouble::pgHeadResize);
+}
+
+void TfrmDouble::FormCreate(TObject* Sender) {
+  AutoConfirm = 2;
+  FlowDocTypes = new TStringList();
+  FlowSettings = new TStringList();
+  TfrmSingle::FormCreate(Sender);
+  HeadPageHeight = pgHead->Height();
+  const bool english = GetUICodePage() == "437";
+  StampConfirmed = LoadStamp(english ? "CONFIRM_ENG" : "CONFIRM");
+  StampInvalid = LoadStamp(english ? "INVALID_ENG" : "INVALID");
+  StampNotApproved = LoadStamp(english ? "NOGOOD_ENG" : "NOGOOD");
+  BodyUDFPending = false;
+  UDFPrefix = "F01";
+}
+
+TBitmap* TfrmDouble::LoadStamp(const AnsiString& Name) {
+  auto* bitmap = new TBitmap();
+  try {
+    bitmap->LoadFromResourceName(HInstance, Name);
+  } catch (const Exception&) {
+    // A missing stamp leaves its picture empty; the window works without it.
+  }
+  return bitmap;
+}
+
+void TfrmDouble::FormDestroy(TObject* Sender) {
+  TfrmSingle::FormDestroy(Sender);
+  for (TBitmap** stamp : {&StampConfirmed, &StampInvalid, &StampNotApproved}) {
+    delete *stamp;
+    *stamp = nullptr;
+  }
+  delete FlowDocTypes;
+  FlowDocTypes = nullptr;
+  delete FlowSettings;
+  FlowSettings = nullptr;
+  delete BodyColorRules;
+  BodyColorRules = nullptr;
+}
+
+TdmDouble* TfrmDouble::Dm() const { return static_cast<TdmDouble*>(DataModule); }
+
+void TfrmDouble::InitSysParams() {
+  TfrmSingle::InitSysParams();
+  if (DataModule == nullptr) return;
+  delete BodyUDFFields;
+  BodyUDFFields = LoadUDFRules("Z01D");
+}
+
+void TfrmDouble::InitDefaults() {
+  TfrmSingle::InitDefaults();
+  AttachmentsEnabled = true;
+  FlowAutoSend = "N";
+  BodySortEnabled = true;
+  BatchRunning = false;
+  if (Dm() != nullptr) Dm()->SetMultiSelectVisible(true);
+}
+
+void TfrmDouble::InitControls() {
+  TfrmSingle::InitControls();
+  ExactRequery = true;
+  CollectBodyTitles();
+  PlaceConfirmStamp();
+  PrepareQueryBody();
+  if (DataModule == nullptr) return;
+  LoadAttachmentKeys();
+  btnAttach->ImageIndex = HasAttachments() ? 17 : 16;
+  btnQuenda->SetVisible(Broker->GetSysValue("SYS060") == "Y");
+  btnSepQuenda->SetVisible(btnQuenda->Visible());
+  LoadFlowSettings();
+  EmptyBodyRule = Broker->EmptyBodyRule;
+}
+
+void TfrmDouble::PrepareQueryBody() {
+  if (QueryDialog == nullptr || Dm() == nullptr) return;
+  QueryDialog->PrepareBody(Dm()->cdsBody1, Broker->GetServerValue("D11_TABLE"), Dm()->BodyKeyFields,
+                           Dm()->DetailSelect, Dm()->DetailJoin);
+}
+
+void TfrmDouble::SetupUDFFields() {
+  TfrmSingle::SetupUDFFields();
+  if (Dm() == nullptr) return;
+  const AnsiString bodyTable = Broker->GetServerValue("D11_TABLE");
+  int counter = 1;
+  for (int i = 1; i <= 100; ++i) {
+    TField* field = Dm()->cdsBody1->FindField(Format("UDF%.2d", {i}));
+    if (field == nullptr) continue;
+    Variant answer;
+    if (Broker->CheckValue("ADMMD", "02", VarArrayOf({bodyTable, field->FieldName}), answer) &&
+        VarIsArray(answer) && answer.ElementCount() > 0) {
+      field->SetDisplayLabel(VarToStr(answer[answer.LowBound(1)]));
+    } else {
+      field->SetDisplayLabel(Format(GetLangMessage("TfrmDouble", "sDefItem", "自定义项%d"), {counter}));
+      ++counter;
+    }
+    field->Visible = false;
+  }
+}
+
+void TfrmDouble::LoadRequiredFields() {
+  TfrmSingle::LoadRequiredFields();
+  ApplyFormDocToGrid(gdBody1);
+  AnsiString ids;
+  for (const AnsiString& id : FormDocIds("gdBody1/*[Required='-1']")) ids += (ids.empty() ? "" : ",") + id;
+  RequiredFields = RequiredFields + ";cdsBody1:" + ids;
+  HeadPageHeight = pgHead->Height();
+}
+
+void TfrmDouble::FormShow(TObject* Sender) {
+  TfrmSingle::FormShow(Sender);
+  PrepareBodyCombos();
+  UpdateConfirmState();
+  UpdateFlowActions();
+  if (OpenMode != 10) CreateBodyUDFEditors();
+  LoadLinkColumns();
+}
+
+void TfrmDouble::LoadLinkColumns() {
+  Variant answer;
+  try {
+    Broker->CallCounter("SimpleSql",
+                        VarArrayOf({"SELECT MR004,MR005 FROM ADMMR WHERE MR001= " + QuotedStr(Broker->ProgramID),
+                                    "MR004,MR005", Broker->DataBase, "N"}),
+                        answer);
+  } catch (const Exception&) {
+    return;
+  }
+  if (!VarIsArray(answer)) return;
+  AnsiString list = LinkColumns.empty() ? AnsiString() : LinkColumns + char(3);
+  auto has = [&list](const AnsiString& name) {
+    return (AnsiString(1, char(3)) + list).find(AnsiString(1, char(3)) + name + char(3)) != AnsiString::npos;
+  };
+  for (int r = answer.LowBound(1); r <= answer.HighBound(1); ++r) {
+    const Variant row = answer[r];
+    if (!VarIsArray(row)) continue;
+    for (int c = row.LowBound(1); c <= row.HighBound(1); ++c) {
+      const AnsiString name = Trim(VarToStr(row[c]));
+      if (!name.empty() && !has(name)) list += name + char(3);
+    }
+  }
+  if (!list.empty()) list.pop_back();
+  LinkColumns = list;
+  LinkArmed = false;
+}
+
+bool TfrmDouble::IsLinkColumn(const AnsiString& FieldName) const {
+  const AnsiString name = UpperCase(FieldName);
+  for (int i = 1, n = TokenCount(LinkColumns, AnsiString(1, char(3))); i <= n; ++i)
+    if (UpperCase(Trim(GetToken(LinkColumns, AnsiString(1, char(3)), i))) == name) return true;
+  return false;
+}
+
+void TfrmDouble::PlaceConfirmStamp() {
+  if (!pnlHead->Visible()) return;
+  ImgConfirm->SetParent(pnlHead);
+  ImgConfirm->SetBounds(pnlHead->Width() - ImgConfirm->Width() - 5, 5, ImgConfirm->Width(), ImgConfirm->Height());
+}
+
+void TfrmDouble::UpdateConfirmState() {
+  if (ConfirmFieldRef == nullptr || !ConfirmFieldRef->DataSet()->Active()) {
+    ImgConfirm->Picture()->Assign(nullptr);
+    return;
+  }
+  const AnsiString value = ConfirmFieldRef->AsString();
+  TBitmap* stamp = value == "Y" ? StampConfirmed : value == "U" ? StampNotApproved : value == "V" ? StampInvalid
+                                                                                                    : nullptr;
+  ImgConfirm->Picture()->Assign(stamp);
+}
+
+// --- Program window settings
+
+void TfrmDouble::SetConfirmField(const AnsiString& Name) {
+  if (Name == ConfirmField && (Name.empty() || ConfirmFieldRef != nullptr)) return;
+  ConfirmField = Name;
+  ConfirmFieldRef = Dm() != nullptr ? Dm()->cdsMain->FindField(Name) : nullptr;
+}
+
+void TfrmDouble::SetFlowField(const AnsiString& Name) {
+  FlowField = Name;
+  FlowFieldRef = Dm() != nullptr ? Dm()->cdsMain->FindField(Name) : nullptr;
+}
+
+bool TfrmDouble::IsConfirmLocked() {
+  if (ConfirmFieldRef == nullptr && Dm() != nullptr && !ConfirmField.empty())
+    ConfirmFieldRef = Dm()->cdsMain->FindField(ConfirmField);
+  return ConfirmFieldRef != nullptr && IsConfirmLockValue(ConfirmFieldRef->Value());
+}
+
+bool TfrmDouble::IsAfterClosingDate() {
+  if (!ClosingCheck || !(ClosingDate > 0) || Dm() == nullptr) return true;
+  TField* field = Dm()->DocDateField.empty() ? nullptr : Dm()->cdsMain->FindField(Dm()->DocDateField);
+  if (field == nullptr) return true;
+  double date = 0;
+  if (!field->IsNull()) {
+    if (field->DataType() == ftDate || field->DataType() == ftDateTime)
+      date = field->AsDateTime();
+    else
+      date = StoredDateValue(field->AsString());
+  }
+  return date > ClosingDate;
+}
+
+// --- Head and body pages
+
+bool TfrmDouble::HeadBrowseTabShown() const { return pgHead->ActivePage() == tbsBrowse; }
+
+bool TfrmDouble::BodyPageVisible() const { return pgBody->Visible(); }
+
+void TfrmDouble::pgHeadChange(TObject* Sender) {
+  TfrmSingle::pgHeadChange(Sender);
+  if (HeadPageHeight == 0 || Dm() == nullptr) return;
+  if (pgHead->ActivePage() == tbsBrowse) {
+    sprBody->SetVisible(false);
+    pgBody->SetVisible(false);
+    pgHead->SetAlign(alClient);
+    SetStatusText(2, GetLangMessage("TfrmDouble", "sHeadRecCount", "单头笔数"));
+    const int n = Dm()->cdsMain->RecNo();
+    const AnsiString total = IntToStr(Dm()->HeadRecordCount());
+    SetStatusText(3, n > 0 ? IntToStr(n) + "/" + total : total);
+  } else {
+    pgHead->SetAlign(alTop);
+    pgHead->SetHeight(HeadPageHeight);
+    sprBody->SetVisible(true);
+    sprBody->SetTop(pgHead->Top() + pgHead->Height());
+    pgBody->SetVisible(true);
+    SetStatusText(2, GetLangMessage("TfrmDouble", "sBodyRecCount", "单身笔数"));
+    TDataSet* body = Dm()->cdsBody1;
+    const int n = body->Active() ? body->RecNo() : 0, count = body->Active() ? body->RecordCount() : 0;
+    SetStatusText(3, ConvertToUI(RecordCountText(n, count)));
+  }
+}
+
+void TfrmDouble::ShowBodyPage() {
+  pgBody->SetActivePage(tbsBody1);
+  pgHeadChange(pgHead);
+  if (gdBody1->CanFocus()) gdBody1->SetFocus();
+}
+
+void TfrmDouble::pnlHeadResize(TObject*) { PlaceConfirmStamp(); }
+
+void TfrmDouble::pgHeadResize(TObject*) {
+  if (OpenMode == 10 && pgHead->ActivePage() != tbsBrowse) HeadPageHeight = pgHead->Height();
+}
+
+void TfrmDouble::gdHeadDblClick(TObject* Sender) {
+  TfrmSingle::gdHeadDblClick(Sender);
+  pgHeadChange(pgHead);
+}
+
+void TfrmDouble::miBBSelectAllClick(TObject* Sender) {
+  TfrmSingle::miBBSelectAllClick(Sender);
+  pgHead->SetActivePage(tbsBrowse);
+  pgHead->SetAlign(alClient);
+  sprBody->SetVisible(false);
+  pgBody->SetVisible(false);
+}
+
+// --- Commands
+
+void TfrmDouble::btnReFreshClick(TObject*) { Requery(); }
+
+void TfrmDouble::mnuCopyClick(TObject*) { CopyDocument(); }
+
+void TfrmDouble::btnAttachClick(TObject*) {
+  if (AttachmentsEnabled) ShowAttachments();
+  LoadAttachmentKeys();
+  btnAttach->ImageIndex = HasAttachments() ? 17 : 16;
+}
+
+void TfrmDouble::miBodyToExcelClick(TObject*) {
+  if (Dm() != nullptr) Dm()->ExportBodyToExcel(Owner(), true);
+}
+
+void TfrmDouble::miBodyToExcel2Click(TObject*) {
+  if (Dm() != nullptr) Dm()->ExportBodyToExcel(Owner(), false);
+}
+
+void TfrmDouble::miOpenF2WindowClick(TObject*) {
+  SendMessage(Handle(), WM_OPENF2WINDOW, 0, LPARAM(popOpenF2Window->PopupComponent()));
+}
+void TfrmDouble::miOpenF3WindowClick(TObject*) {
+  SendMessage(Handle(), WM_OPENF3WINDOW, 0, LPARAM(popOpenF2Window->PopupComponent()));
+}
+void TfrmDouble::miOpenF4WindowClick(TObject*) {
+  SendMessage(Handle(), WM_OPENF4WINDOW, 0, LPARAM(popOpenF2Window->PopupComponent()));
+}
+
+bool TfrmDouble::CloneBodyOrRaise() {
+  if (!Dm()->CloneBody()) throw Exception(CloneBodyErrorText);
+  return true;
+}
+
+bool TfrmDouble::AddRecord(bool Prepare) {
+  if (Dm() == nullptr) return false;
+  if (Prepare) Dm()->ClearKeptValues();
+  const bool result = TfrmSingle::AddRecord(Prepare);
+  pgHeadChange(pgHead);
+  TDataSet* body = Dm()->cdsBody1;
+  if (!body->Active()) body->Open();
+  if (result) {
+    ImgConfirm->Picture()->Assign(nullptr);
+    gdBody1->KeyOptions.Include(dgAllowInsert);
+    Dm()->PrepareBodyEdit();
+    ApplyRights();
+    pgHead->SetHeight(HeadPageHeight);
+    if (Dm()->cdsBody1->IndexName().empty()) Dm()->RestoreBodyIndex();
+  }
+  CloneBodyOrRaise();
+  return result;
+}
+
+bool TfrmDouble::EditRecord() {
+  if (Dm() == nullptr) return false;
+  if (!IsAfterClosingDate()) {
+    Broker->MsgBox("E", "000009", {""});
+    Abort();
+  }
+  const bool result = IsConfirmLocked() ? false : TfrmSingle::EditRecord();
+  pgHeadChange(pgHead);
+  if (result) {
+    gdBody1->KeyOptions.Include(dgAllowInsert);
+    Dm()->PrepareBodyEdit();
+    ApplyRights();
+    auto* body = Dm()->cdsBody1;
+    if (body->IndexName().empty() && body->IndexFieldNames().empty()) Dm()->RestoreBodyIndex();
+    CloneBodyOrRaise();
+    if (body->Active() && !body->IsEmpty()) {
+      const TBookmark mark = body->GetBookmark();
+      body->DisableControls();
+      body->First();
+      if (body->BookmarkValid(mark)) body->GotoBookmark(mark);
+      body->EnableControls();
+      body->FreeBookmark(mark);
+    }
+  }
+  return result;
+}
+
+bool TfrmDouble::DeleteRecord(bool Ask) {
+  if (Dm() == nullptr) return false;
+  if (!IsAfterClosingDate()) {
+    Broker->MsgBox("E", "000009", {""});
+    Abort();
+  }
+  // A confirmed, unconfirm-pending or invalid document is refused as its
+  // edit is: nothing is deleted.
+  if (IsConfirmLocked()) return false;
+  bool result = false;
+  try {
+    result = TfrmSingle::DeleteRecord(Ask);
+    if (result) SetEditState(0);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception&) {
+    Broker->MsgBox("E", "000007", {""});
+    result = false;
+  }
+  ApplyRights();
+  if (result) btnAttach->ImageIndex = 16;
+  return result;
+}
+
+void TfrmDouble::RefreshAfterQuery(bool ReopenBody) {
+  TDataSet* head = Dm()->cdsMain;
+  if (ReopenBody) {
+    Dm()->cdsBody1->Close();
+    Dm()->cdsBody1->Open();
+  }
+  head->First();
+  head->Next();
+  head->Prior();
+  if (!ReopenBody) return;
+  LoadAttachmentKeys();
+  btnAttach->ImageIndex = HasAttachments() ? 17 : 16;
+}
+
+bool TfrmDouble::QueryRecords() {
+  const bool result = TfrmSingle::QueryRecords();
+  pgHeadChange(pgHead);
+  if (result && Dm() != nullptr && Dm()->cdsMain->Active()) RefreshAfterQuery(true);
+  return result;
+}
+
+void TfrmDouble::ConditionMenuClick(TObject* Sender) {
+  TfrmSingle::ConditionMenuClick(Sender);
+  pgHeadChange(pgHead);
+  if (Dm() != nullptr && Dm()->cdsMain->Active()) RefreshAfterQuery(true);
+}
+
+void TfrmDouble::ApplyColorFilter() {
+  TfrmSingle::ApplyColorFilter();
+  pgHeadChange(pgHead);
+  if (Dm() != nullptr && Dm()->cdsMain->Active()) RefreshAfterQuery(false);
+}
+
+bool TfrmDouble::CancelEdit(bool Ask) {
+  const bool result = TfrmSingle::CancelEdit(Ask);
+  if (CloseOnCancel) {
+    ResultValue = Unassigned();
+    Close();
+  }
+  if (result) {
+    gdBody1->KeyOptions.Exclude(dgAllowInsert);
+    gdBody1->KeyOptions.Exclude(dgAllowDelete);
+  }
+  ApplyRights();
+  return result;
+}
+
+void TfrmDouble::ApplyRights() { TfrmSingle::ApplyRights(); }
+
+void TfrmDouble::ShowState(int Kind) {
+  TfrmSingle::ShowState(Kind);
+  if (gdBody1 == nullptr) return;
+  gdBody1->SetReadOnly(Kind == 1);
+  pnlFoot->SetEnabled(Kind != 1);
+  for (int i = 0; i < pnlFoot->ControlCount(); ++i) {
+    TControl* c = pnlFoot->Controls(i);
+    if (Is<TBitBtn>(c) || Is<TSpeedButton>(c)) c->SetEnabled(Kind != 1);
+  }
+}
+
+void TfrmDouble::UpdateActions() {
+  TfrmSingle::UpdateActions();
+  if (Dm() == nullptr || gdBody1 == nullptr) return;
+  if (IsConfirmLocked())
+    for (TComponent* c : std::initializer_list<TComponent*>{btnEdit, miEdit, btnDelete, miDelete})
+      SetEnabledOf(c, false);
+  // Visible and enabled both follow the first-record command.
+  mnuCopy->SetVisible(btnFirst->Enabled());
+  mnuCopy->SetEnabled(btnFirst->Enabled());
+  UpdateConfirmState();
+  btnAttach->SetEnabled(AttachmentsEnabled && (miLast->Enabled() || EditState == 1));
+  btnAttach->ImageIndex = HasAttachments() ? 17 : 16;
+  miBodyToExcel->SetEnabled(miTable2Excel->Enabled());
+  miBodyToExcel2->SetEnabled(miTable2Excel->Enabled());
+  UpdateFlowActions();
+}
+
+void TfrmDouble::UpdateBatchActions() {
+  TfrmSingle::UpdateBatchActions();
+  if (Dm() == nullptr || gdBody1 == nullptr) return;
+  const bool browse = EditState == 0 && !ConfirmField.empty();
+  miBBConfirm->SetEnabled(CanConfirm && browse);
+  miBBCancelConfirm->SetEnabled(CanUnconfirm && browse);
+  const bool any = miBBConfirm->Enabled() || miBBCancelConfirm->Enabled() || miBBPrint->Enabled();
+  miBBSelectAll->SetEnabled(any);
+  miBBUnSelectAll->SetEnabled(any);
+  Dm()->SetMultiSelectVisible(any);
+  const bool selected = !gdHead->SelectedList().empty();
+  for (TMenuItem* item : {miBBConfirm, miBBCancelConfirm, miBBPrint})
+    item->SetEnabled(item->Enabled() && selected);
+}
+
+// --- Checks
+
+AnsiString TfrmDouble::BodyOwnKeyFields() {
+  const AnsiString bodyKeys = Dm()->BodyKeyFields;
+  const int skip = KeyCount(Dm()->MainKeyFields);
+  AnsiString out;
+  for (int i = skip + 1, n = TokenCount(bodyKeys, ","); i <= n; ++i) {
+    const AnsiString name = Trim(GetToken(bodyKeys, ",", i));
+    if (!name.empty()) out += (out.empty() ? "" : ",") + name;
+  }
+  return out;
+}
+
+bool TfrmDouble::CheckRequired(TDataSet* DataSet) {
+  if (Dm() != nullptr && DataSet == Dm()->cdsBody1) {
+    if (gdBody1->CanFocus()) gdBody1->SetFocus();
+    if (!CheckBlankFields(DataSet, DataSet->Name() + ":" + BodyOwnKeyFields())) return false;
+  }
+  return TfrmSingle::CheckRequired(DataSet);
+}
+
+TField* TfrmDouble::FindFieldByTable(const AnsiString& Table, const AnsiString& Field) {
+  TField* f = TfrmSingle::FindFieldByTable(Table, Field);
+  if (f == nullptr && Dm() != nullptr && Table == Broker->GetServerValue("D11_TABLE"))
+    f = Dm()->cdsBody1->FindField(Field);
+  return f;
+}
+
+TField* TfrmDouble::FindUDFSourceField(const AnsiString& Text) {
+  if (Dm() == nullptr) return nullptr;
+  const auto dot = Text.find('.');
+  if (dot == AnsiString::npos) return nullptr;
+  const AnsiString table = Text.substr(0, dot);
+  const AnsiString name = Text.substr(dot + 1);
+  TField* f = nullptr;
+  if (table == Broker->GetServerValue("M11_TABLE") && !name.empty())
+    f = Dm()->cdsMain->FindField(name.substr(0, name.size() - 1));
+  if (table == Broker->GetServerValue("D11_TABLE")) f = Dm()->cdsBody1->FindField(name);
+  return f;
+}
+
+void TfrmDouble::AddComboFieldsToRequired() {
+  TfrmSingle::AddComboFieldsToRequired();
+  if (Dm() == nullptr) return;
+  if (GetSystemCodePage() == "936" && GetUICodePage() == "936") return;
+  AnsiString list;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* combo = As<TwwDBComboBox>(Components(i));
+    if (combo == nullptr || !combo->Enabled() || !InGrid(combo)) continue;
+    if (combo->DataSource() == nullptr || combo->DataSource()->DataSet() != Dm()->cdsBody1) continue;
+    TField* f = Dm()->cdsBody1->FindField(combo->DataField());
+    if (f == nullptr || f->ReadOnly || !f->Visible) continue;
+    if (InRequiredFields(Dm()->cdsBody1, f->FieldName)) continue;
+    list += f->FieldName + ",";
+  }
+  if (!list.empty()) {
+    list.pop_back();
+    AddRequiredFields("cdsBody1:" + list);
+  }
+}
+
+// --- Colours
+
+void TfrmDouble::CreateColorComponents(const AnsiString& Rules) {
+  TfrmSingle::CreateColorComponents(Rules);
+  delete BodyColorRules;
+  BodyColorRules = nullptr;
+  try {
+    BodyColorRules = TColorComponents::CreateFromXml(this, "body", Rules).release();
+  } catch (const Exception&) {
+    BodyColorRules = nullptr;
+  }
+}
+
+bool TfrmDouble::ColorDataOpened() {
+  if (!IsColorManage || Dm() == nullptr) return false;
+  try {
+    TDataSet* headColor = Dm()->cdsColor;
+    if (headColor == nullptr || headColor->FindField("qryBodyColor") == nullptr) return false;
+    Dm()->cdsBodyColor->Close();
+    Dm()->cdsBodyColor->SetDataSetField(static_cast<TDataSetField*>(headColor->FieldByName("qryBodyColor")));
+    Dm()->cdsBodyColor->Open();
+  } catch (const Exception&) {
+  }
+  return false;
+}
+
+void TfrmDouble::AfterHostCondition() {
+  TfrmSingle::AfterHostCondition();
+  PrepareQueryBody();
+}
+
+// --- Lookups
+
+void TfrmDouble::OpenF2Window(Word& Key, TWinControl* Control) {
+  TfrmSingle::OpenF2Window(Key, Control);
+  if (Dm() == nullptr || Control == nullptr) return;
+  if (Control != gdBody1 && !IsInside(Control, gdBody1)) return;
+  TDataSet* body = Dm()->cdsBody1;
+  if (!IsEditing(body)) body->Edit();
+  TField* field = gdBody1->SelectedField();
+  if (field != nullptr && StartsText("UDF", field->FieldName)) OpenUDFLookup(body, field, "gdBody1");
+}
+
+void TfrmDouble::BodyCustomDlg(TObject* Sender) {
+  LookupHandshake = 0;
+  Word key = Dm() != nullptr && IsEditing(Dm()->cdsMain) ? Word(VK_F2) : Word(0);
+  OpenF2Window(key, As<TWinControl>(Sender));
+}
+
+// --- Later operations' defaults
+
+bool TfrmDouble::ChangeConfirm(Byte, bool) { return false; }
+
+bool TfrmDouble::RunConfirm(const Variant& Extra, Variant& Result, bool AskDate) {
+  Result = Unassigned();
+  return RunConfirmTxn(Extra, Result, AskDate);
+}
+
+bool TfrmDouble::RunConfirmTxn(const Variant&, Variant&, bool) { return false; }
+
+bool TfrmDouble::PrepareConfirm(Byte, bool, Variant&, Variant&) { return false; }
+
+bool TfrmDouble::CanSaveWithoutFlow() { return true; }
+
+bool TfrmDouble::CanSendToFlow(Byte) { return false; }
+
+void TfrmDouble::SendToFlow(int, int, int) {}
+
+void TfrmDouble::GetHeadCopyValue(TField* Field, Variant& Value) { Value = Field->Value(); }
+
+void TfrmDouble::GetBodyCopyValue(TField* Field, Variant& Value) { Value = Field->Value(); }
+
+void TfrmDouble::GetTxnManagerProgID(AnsiString& Text) { Text = "Quorvane.TxnManager"; }
+
+void TfrmDouble::GetTxnProgramID(AnsiString& Text) { Text = Broker->ProgramID; }
+
+bool TfrmDouble::AskCopySource(TfrmDouble*, TDataSet*, bool, Variant&, Variant&, Variant&, const AnsiString&,
+                               TDataSource*) {
+  return false;
+}
+
+}  // namespace dizo

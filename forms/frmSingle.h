@@ -1,0 +1,206 @@
+// TfrmSingle: the document window of one head table. A page control shows
+// the head record's fields on the program's head pages, a page of
+// user-defined fields and a browse page with the head grid; the window adds
+// save and cancel, query by example with the user's saved schemes, printing,
+// batch selection, the calculator and the page keys, runs the host's open
+// mode after the first show and numbers new documents through the host's
+// validator. The master-detail window builds on it.
+#pragma once
+
+#include "controls/ExtPageControl.h"
+#include "controls/FDBGrid.h"
+#include "forms/QueryDialog.h"
+#include "forms/SingleImages.h"
+#include "forms/frmBase.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
+
+namespace dizo {
+
+class TUDFField;
+
+// The colours of the head's required fields and key fields.
+inline constexpr vcl::TColor RequiredFieldColor = 0x00AFFFFF;  // RGB (255, 255, 175)
+inline constexpr vcl::TColor KeyFieldColor = 0x00C8C800;       // RGB (0, 200, 200)
+// The daily log of a host condition that cannot be opened.
+inline constexpr const char* HostConditionLogName = "Class BaseCF-476";
+// The width of the status bar's other panels: panel 1 takes the rest.
+inline constexpr int StatusFixedWidth = 290;
+
+// The names of a ","-separated field list, trimmed, blanks dropped.
+std::vector<AnsiString> FieldNames(const AnsiString& List);
+// The fields of DataSet's entry of a required-field list ("dataset:f,g;..."),
+// the dataset's name compared without regard to case.
+std::vector<AnsiString> RequiredFieldsOf(const AnsiString& List, const AnsiString& DataSet);
+
+class TfrmSingle : public TfrmBase {
+  VCL_CLASS(TfrmSingle, TfrmBase)
+  explicit TfrmSingle(vcl::TComponent* AOwner);
+  ~TfrmSingle() override;
+
+  // --- Components of the definition (btnQuery and btnPrint are the base's,
+  // made drop-down buttons here).
+  vcl::TToolButton* btnOK = nullptr;
+  vcl::TToolButton* btnCancel = nullptr;
+  vcl::TPopupMenu* mnCondition = nullptr;
+  vcl::TPopupMenu* popPrint = nullptr;
+  vcl::TMenuItem* miDirectPrint = nullptr;
+  vcl::TMenuItem* miPriewPrint = nullptr;
+  vcl::TMenuItem* miVoucherFormatsPrint = nullptr;
+  vcl::TPanel* pnlHead = nullptr;
+  TExtPageControl* pgHead = nullptr;
+  vcl::TTabSheet* tbsHead1 = nullptr;
+  vcl::TTabSheet* tbsUDF = nullptr;
+  vcl::TTabSheet* tbsBrowse = nullptr;
+  TFDBGrid* gdHead = nullptr;
+  vcl::TMenuItem* miPreview = nullptr;
+  vcl::TMenuItem* miPrint = nullptr;
+  vcl::TMenuItem* miVoucherFormats = nullptr;
+  vcl::TMenuItem* miOK = nullptr;
+  vcl::TMenuItem* miCancel = nullptr;
+  vcl::TMenuItem* mnExport = nullptr;
+  vcl::TMenuItem* miTable2Excel = nullptr;
+  vcl::TMenuItem* miTable2Excel2 = nullptr;
+  vcl::TMenuItem* mnBatch = nullptr;
+  vcl::TMenuItem* miBBPrint = nullptr;
+  vcl::TMenuItem* miBBSelectAll = nullptr;
+  vcl::TMenuItem* miBBUnSelectAll = nullptr;
+  vcl::TMenuItem* mnTools = nullptr;
+  vcl::TMenuItem* miCacl = nullptr;
+  vcl::TMenuItem* miOptions = nullptr;
+  vcl::TPopupMenu* popOpenF2Window = nullptr;
+  vcl::TPopupMenu* pmMultiSelect = nullptr;
+  vcl::TPopupMenu* pmColorCondition = nullptr;
+  vcl::TImageList* imgSingle = nullptr;
+
+  // --- Fields.
+  // Per head page the name of its control with the highest tab order.
+  vcl::TStringList* PageLastControls = nullptr;
+  vcl::TWinControl* LastEntryControl = nullptr;  // that control on the last head page
+  vcl::TTabSheet* PreviousPage = nullptr;        // active before the last page change
+  vcl::TWinControl* KeyCombo = nullptr;          // focused after add (set by the program window)
+  vcl::TWinControl* FirstEdit = nullptr;         // focused after edit (set by the program window)
+  vcl::TToolButton* ColorButton = nullptr;       // made at run time
+  vcl::TToolButton* CalcButton = nullptr;        // made at run time
+  bool HostConditionOpened = false;
+  bool CloseAfterShow = false;
+  bool IsColorManage = false;
+  // The print command previews instead of printing (only while the preview
+  // command runs).
+  bool PrintPreview = false;
+
+  // --- Virtual operations introduced here, in their order.
+  virtual void pgHeadChange(TObject* Sender);
+  virtual vcl::TField* FindFieldByTable(const AnsiString& Table, const AnsiString& Field);
+  virtual void ShowAttachments() {}
+  virtual bool HasAttachments() { return false; }
+  virtual void LoadAttachmentKeys() {}
+  virtual void AddComboFieldsToRequired();
+  virtual void UpdateBatchActions();
+  virtual void ComputeUDFValue(TUDFField* Rule, vcl::TStrings* Values, Variant& Value) {}
+  virtual void UDFFieldChanged(vcl::TField* Field) {}
+  virtual vcl::TField* FindUDFSourceField(const AnsiString& SourceName) { return nullptr; }
+  virtual void ApplyColorFilter() {}
+  virtual void ColorMenuClick(TObject* Sender) {}
+  virtual void AfterHostCondition() {}
+  virtual void AddWithValues(const Variant& Values);
+  virtual void EditWithValues(const Variant& Values);
+  virtual void FollowLink(vcl::TComponent* Grid, vcl::TDataSet* DataSet) {}
+  virtual void ConditionMenuClick(TObject* Sender);
+  virtual void GetFlowSetting(const AnsiString& ProgramID, const AnsiString& DocType, Variant& Result) {}
+  virtual void GetFlowOptions(const AnsiString& ProgramID, const AnsiString& DocType, Variant& Result) {}
+  virtual void GetLinkedData(const AnsiString& ProgramID, const AnsiString& OwnTable, Variant& Result,
+                             const AnsiString& Condition, const AnsiString& TargetProgram,
+                             const AnsiString& TargetTable) {}
+  virtual void GetVoucherKey(AnsiString& Key) {}
+  virtual void FillVoucherFormats(vcl::TMenuItem* Menu, bool Reload) {}
+  virtual void ImportData(const AnsiString& Text) {}
+  // --- Dynamic operations.
+  virtual void CreateColorComponents(const AnsiString& Document) {}
+  // The next document number from the host's validator for the document
+  // date; a failure shows E 000033 and aborts silently.
+  virtual void NextDocNo(AnsiString& Number);
+
+  // --- Overrides of the document commands.
+  void InitDefaults() override;
+  void InitSysParams() override;
+  void InitControls() override;
+  void LoadRequiredFields() override;
+  void MarkFieldColors() override;
+  void AfterFormShow() override;
+  bool AddRecord(bool Prepare) override;
+  bool EditRecord() override;
+  bool DeleteRecord(bool Ask) override;
+  bool QueryRecords() override;
+  bool SaveRecord() override;
+  bool CancelEdit(bool Ask) override;
+  bool CheckRequired(vcl::TDataSet* DataSet) override;
+  void ShowState(int Kind) override;
+  void UpdateActions() override;
+  void OpenWithCondition(vcl::TDataSet* DataSet, const AnsiString& Condition,
+                         const AnsiString& Order) override;
+
+  // The calculator on a control: its value in, the result written back.
+  void CalculatorInput(vcl::TWinControl* Control);
+  // The saved-scheme menu from the server's schemes of the user.
+  void LoadConditionMenu();
+  // The head pages' enabling by the page rights (Editing: not browse).
+  void ApplyPageRights(bool Editing);
+  // The query dialog (nullptr without a registered factory).
+  IQueryDialog* Query() const { return QueryDialog; }
+
+  // --- Published handlers.
+  void FormCreate(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  void FormShow(TObject* Sender);
+  void FormClose(TObject* Sender, vcl::TCloseAction& Action);
+  void FormKeyDown(TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
+  void FormKeyPress(TObject* Sender, char& Key);
+  void FormResize(TObject* Sender);
+  void pgHeadChanging(TObject* Sender, bool& AllowChange);
+  void btnOKClick(TObject* Sender);
+  void btnCancelClick(TObject* Sender);
+  void miCaclClick(TObject* Sender);
+  void miOptionsClick(TObject* Sender);
+  void miTable2ExcelClick(TObject* Sender);
+  void miTable2Excel2Click(TObject* Sender);
+  void mnBatchClick(TObject* Sender);
+  void miBBPrintClick(TObject* Sender);
+  void miBBSelectAllClick(TObject* Sender);
+  void miBBUnSelectAllClick(TObject* Sender);
+  void miPreviewClick(TObject* Sender);
+  void miPrintClick(TObject* Sender);
+  void ColorButtonClick(TObject* Sender);
+  void gdHeadDblClick(TObject* Sender);
+  void gdHeadKeyDown(TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
+  void gdHeadColEnter(TObject* Sender);
+  void gdHeadTitleButtonClick(TObject* Sender, const AnsiString& FieldName);
+  void gdHeadCalcTitleImage(TObject* Sender, vcl::TField* Field, vcl::TwwTitleImageAttributes& Attributes);
+  void gdHeadCalcTitleAttributes(TObject* Sender, const AnsiString& FieldName, vcl::TFont* Font,
+                                 vcl::TBrush* Brush, vcl::TAlignment& Alignment);
+
+  void Define();
+
+ protected:
+  // The query's opening steps after the dialog or a scheme gave a condition.
+  void OpenQuery(const AnsiString& Condition, const AnsiString& Order);
+  // The browse page active, the head grid focused when it can be.
+  void ShowBrowsePage();
+  // Prepares the query dialog with the head (InitControls, AfterFormShow).
+  void PrepareQueryDialog();
+  // The next (previous) head page, as Ctrl+Tab (Ctrl+Shift+Tab) moves:
+  // wrapping over the shown tabs, and never to the browse page while a
+  // document is edited.
+  void StepPage(bool Forward);
+  // Makes Page active as a person's click does (changing and change events).
+  void ChangePage(vcl::TTabSheet* Page);
+  // Toggles the head grid's selection of the current row.
+  void ToggleSelection();
+
+ private:
+  std::vector<AnsiString> schemeNames_;  // the saved schemes' names as stored, by item Tag
+};
+
+}  // namespace dizo
