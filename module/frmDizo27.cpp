@@ -83,6 +83,13 @@ void FillList(TwwDBCustomComboBox* Combo, const std::vector<AnsiString>& Lines) 
   for (const AnsiString& line : Lines) Combo->Items()->Add(line);
 }
 
+// Whether the control is the grid or lies inside it.
+bool InControl(const TControl* Control, const TControl* Grid) {
+  for (const TControl* c = Control; c != nullptr; c = c->Parent())
+    if (c == Grid) return true;
+  return false;
+}
+
 bool Editing(TDataSet* DataSet) { return DataSet->State() == dsEdit || DataSet->State() == dsInsert; }
 
 }  // namespace
@@ -176,7 +183,7 @@ void TfrmDizo27::Define() {
     SetHints(combo, Hint);
     combo->LookupProvider = "pvdF2Win";
     combo->OverLimitText = kOverLimitText;
-    combo->OnCustomDlg = TNotifyEvent(this, &TfrmDouble::BodyCustomDlg);
+    combo->OnCustomDlg = TNotifyEvent(static_cast<TfrmDouble*>(this), &TfrmDouble::BodyCustomDlg);
     return combo;
   };
   cboTB104G = gridLookup("cboTB104G", "TB104", "[F2]BOM 用量信息查询;[F3]原主件品号信息查询 [F11]品号属性查询");
@@ -186,7 +193,7 @@ void TfrmDizo27::Define() {
   cboTB010G->SetDataField("TB010");
   cboTB010G->SetVisible(false);
   SetHints(cboTB010G, "[F2]常用语查询");
-  cboTB010G->OnCustomDlg = TNotifyEvent(this, &TfrmDouble::BodyCustomDlg);
+  cboTB010G->OnCustomDlg = TNotifyEvent(static_cast<TfrmDouble*>(this), &TfrmDouble::BodyCustomDlg);
   edTA001->LookupProvider = "pvdF2Win";
   edTA001->OverLimitText = kOverLimitText;
 
@@ -331,9 +338,9 @@ void TfrmDizo27::OpenF2Window(Word& Key, TWinControl* Control) {
   TfrmDouble::OpenF2Window(Key, Control);
   if (Control == nullptr || DataModule == nullptr) return;
   TdmDizo27* dm = Dm();
-  if (Control == gdBody1 || Control->IsChildOf(gdBody1)) {
+  if (InControl(Control, gdBody1)) {
     // A document the user is not editing is not put into edit by a look-up.
-    if (EditState == 0) return;
+    if (EditState() == 0) return;
     EditBody();
     TField* field = gdBody1->SelectedField();
     if (field == nullptr) return;
@@ -365,8 +372,8 @@ void TfrmDizo27::OpenF2Window(Word& Key, TWinControl* Control) {
 void TfrmDizo27::OpenF3Window(Word& Key, TWinControl* Control) {
   TfrmDouble::OpenF3Window(Key, Control);
   if (Control == nullptr || DataModule == nullptr) return;
-  if (Control != gdBody1 && !Control->IsChildOf(gdBody1)) return;
-  if (EditState != 0) EditBody();
+  if (!InControl(Control, gdBody1)) return;
+  if (EditState() != 0) EditBody();
   TField* field = gdBody1->SelectedField();
   if (field != nullptr && SameText(field->FieldName, "TB104")) ShowItemBeforeChange(field);
 }

@@ -1,0 +1,12 @@
+// The library's main block: the program's document window is the main form
+// class the controller creates. Edition 5.0's window is not part of the
+// library yet; its controller reports the missing class.
+#include "host/MTCtrller.h"
+
+#if EDITION != 50
+#include "module/frmDizo27.h"
+
+namespace {
+const bool registered = (dizo::frmRadicalClass = dizo::TfrmDizo27::StaticClass(), true);
+}
+#endif
