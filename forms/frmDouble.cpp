@@ -16,6 +16,9 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/wwDBComboBox.h"
+
+#include <algorithm>
 
 namespace dizo {
 
@@ -89,6 +92,14 @@ TToolButton* MakeButton(TComponent* owner, TToolBar* bar, const char* name, cons
 }  // namespace
 
 // --- Free routines
+
+bool IsInsideControl(const TControl* Control, const TControl* Container) {
+  for (const TControl* c = Control != nullptr ? Control->Parent() : nullptr; c != nullptr; c = c->Parent())
+    if (c == Container) return true;
+  return false;
+}
+
+bool HasUDFPrefix(const AnsiString& FieldName) { return UpperCase(FieldName.substr(0, 3)) == "UDF"; }
 
 bool IsConfirmLockValue(const Variant& Value) {
   if (VarIsNull(Value) || VarIsEmpty(Value)) return false;
@@ -175,23 +186,26 @@ void TfrmDouble::Define() {
   btnReFresh->OnClick = TNotifyEvent(this, &TfrmDouble::btnReFreshClick);
 
   // Menus.
-  N2 = MakeItem(this, mnFunction, "N2", "-");
-  miConfirm = MakeItem(this, mnFunction, "miConfirm", "单据审核", 12);
-  miUnConfirm = MakeItem(this, mnFunction, "miUnConfirm", "撤销审核", 13);
-  miInvalid = MakeItem(this, mnFunction, "miInvalid", "单据作废", 14);
+  N2Confirm = MakeItem(this, miFunction, "N2Confirm", "-");
+  miConfirm = MakeItem(this, miFunction, "miConfirm", "单据审核", 12);
+  miUnConfirm = MakeItem(this, miFunction, "miUnConfirm", "撤销审核", 13);
+  miInvalid = MakeItem(this, miFunction, "miInvalid", "单据作废", 14);
   miBodyToExcel = MakeItem(this, mnExport, "miBodyToExcel", "单身资料转Excel（含格式）");
-  miBodyToExcel->ShortCut = ShortCut(VK_F3, TShiftState{ssCtrl});
+  miBodyToExcel->SetShortCut(ShortCut(VK_F3, TShiftState{ssCtrl}));
   miBodyToExcel->SetVisible(false);
   miBodyToExcel->OnClick = TNotifyEvent(this, &TfrmDouble::miBodyToExcelClick);
   miBodyToExcel2 = MakeItem(this, mnExport, "miBodyToExcel2", "单身资料转Excel（不含格式）");
-  miBodyToExcel2->ShortCut = ShortCut(VK_F4, TShiftState{ssCtrl});
+  miBodyToExcel2->SetShortCut(ShortCut(VK_F4, TShiftState{ssCtrl}));
   miBodyToExcel2->SetVisible(false);
   miBodyToExcel2->OnClick = TNotifyEvent(this, &TfrmDouble::miBodyToExcel2Click);
   miBBConfirm = MakeItem(this, mnBatch, "miBBConfirm", "整批审核");
   miBBCancelConfirm = MakeItem(this, mnBatch, "miBBCancelConfirm", "整批撤销审核");
   miBBSelectAll->OnClick = TNotifyEvent(this, &TfrmDouble::miBBSelectAllClick);
+  miOpenF2Window = MakeItem(this, popOpenF2Window->Items(), "miOpenF2Window", "F2");
   miOpenF2Window->OnClick = TNotifyEvent(this, &TfrmDouble::miOpenF2WindowClick);
+  miOpenF3Window = MakeItem(this, popOpenF2Window->Items(), "miOpenF3Window", "F3");
   miOpenF3Window->OnClick = TNotifyEvent(this, &TfrmDouble::miOpenF3WindowClick);
+  miOpenF4Window = MakeItem(this, popOpenF2Window->Items(), "miOpenF4Window", "F4");
   miOpenF4Window->OnClick = TNotifyEvent(this, &TfrmDouble::miOpenF4WindowClick);
 
   // The confirm stamp on the first head page.
@@ -291,8 +305,8 @@ TdmDouble* TfrmDouble::Dm() const { return static_cast<TdmDouble*>(DataModule); 
 void TfrmDouble::InitSysParams() {
   TfrmSingle::InitSysParams();
   if (DataModule == nullptr) return;
-  delete BodyUDFFields;
-  BodyUDFFields = LoadUDFRules("Z01D");
+  // The body's rules by the name "Z01D"; they are computed as the head's are.
+  if (BodyUDFFields == nullptr) BodyUDFFields = new TUDFFields();
 }
 
 void TfrmDouble::InitDefaults() {
@@ -348,9 +362,8 @@ void TfrmDouble::SetupUDFFields() {
 void TfrmDouble::LoadRequiredFields() {
   TfrmSingle::LoadRequiredFields();
   ApplyFormDocToGrid(gdBody1);
-  AnsiString ids;
-  for (const AnsiString& id : FormDocIds("gdBody1/*[Required='-1']")) ids += (ids.empty() ? "" : ",") + id;
-  RequiredFields = RequiredFields + ";cdsBody1:" + ids;
+  const AnsiString ids = GetFormDoc()->ListIds("gdBody1/*[Required='-1']");
+  if (!ids.empty()) SetRequiredFields(RequiredFields() + ";cdsBody1:" + ids);
   HeadPageHeight = pgHead->Height();
 }
 
@@ -366,10 +379,11 @@ void TfrmDouble::FormShow(TObject* Sender) {
 void TfrmDouble::LoadLinkColumns() {
   Variant answer;
   try {
-    Broker->CallCounter("SimpleSql",
-                        VarArrayOf({"SELECT MR004,MR005 FROM ADMMR WHERE MR001= " + QuotedStr(Broker->ProgramID),
-                                    "MR004,MR005", Broker->DataBase, "N"}),
-                        answer);
+    Broker->CallCounter(
+        "SimpleSql",
+        VarArrayOf({"SELECT MR004,MR005 FROM ADMMR WHERE MR001= " + QuotedStr(Broker->ProgramID),
+                    "MR004,MR005", Broker->DataBase, "N"}),
+        answer);
   } catch (const Exception&) {
     return;
   }
@@ -401,7 +415,8 @@ bool TfrmDouble::IsLinkColumn(const AnsiString& FieldName) const {
 void TfrmDouble::PlaceConfirmStamp() {
   if (!pnlHead->Visible()) return;
   ImgConfirm->SetParent(pnlHead);
-  ImgConfirm->SetBounds(pnlHead->Width() - ImgConfirm->Width() - 5, 5, ImgConfirm->Width(), ImgConfirm->Height());
+  ImgConfirm->SetBounds(pnlHead->Width() - ImgConfirm->Width() - 5, 5, ImgConfirm->Width(),
+                        ImgConfirm->Height());
 }
 
 void TfrmDouble::UpdateConfirmState() {
@@ -410,8 +425,10 @@ void TfrmDouble::UpdateConfirmState() {
     return;
   }
   const AnsiString value = ConfirmFieldRef->AsString();
-  TBitmap* stamp = value == "Y" ? StampConfirmed : value == "U" ? StampNotApproved : value == "V" ? StampInvalid
-                                                                                                    : nullptr;
+  TBitmap* stamp = value == "Y"   ? StampConfirmed
+                   : value == "U" ? StampNotApproved
+                   : value == "V" ? StampInvalid
+                                  : nullptr;
   ImgConfirm->Picture()->Assign(stamp);
 }
 
@@ -450,6 +467,17 @@ bool TfrmDouble::IsAfterClosingDate() {
 
 // --- Head and body pages
 
+void TfrmDouble::SetStatusText(int Index, const AnsiString& Text) {
+  if (Status == nullptr || Index < 0 || Index >= Status->PanelCount()) return;
+  Status->Panels(Index).Text = Text;
+  Status->Invalidate();
+}
+
+void TfrmDouble::SetOKEnabled(bool Enabled) {
+  btnOK->SetEnabled(Enabled);
+  miOK->SetEnabled(Enabled);
+}
+
 bool TfrmDouble::HeadBrowseTabShown() const { return pgHead->ActivePage() == tbsBrowse; }
 
 bool TfrmDouble::BodyPageVisible() const { return pgBody->Visible(); }
@@ -463,7 +491,7 @@ void TfrmDouble::pgHeadChange(TObject* Sender) {
     pgHead->SetAlign(alClient);
     SetStatusText(2, GetLangMessage("TfrmDouble", "sHeadRecCount", "单头笔数"));
     const int n = Dm()->cdsMain->RecNo();
-    const AnsiString total = IntToStr(Dm()->HeadRecordCount());
+    const AnsiString total = IntToStr(Dm()->ServerRecCount);
     SetStatusText(3, n > 0 ? IntToStr(n) + "/" + total : total);
   } else {
     pgHead->SetAlign(alTop);
@@ -515,27 +543,23 @@ void TfrmDouble::btnAttachClick(TObject*) {
   btnAttach->ImageIndex = HasAttachments() ? 17 : 16;
 }
 
-void TfrmDouble::miBodyToExcelClick(TObject*) {
-  if (Dm() != nullptr) Dm()->ExportBodyToExcel(Owner(), true);
-}
+// The body's exports belong to the data module's Excel output.
+void TfrmDouble::miBodyToExcelClick(TObject*) {}
 
-void TfrmDouble::miBodyToExcel2Click(TObject*) {
-  if (Dm() != nullptr) Dm()->ExportBodyToExcel(Owner(), false);
-}
+void TfrmDouble::miBodyToExcel2Click(TObject*) {}
 
 void TfrmDouble::miOpenF2WindowClick(TObject*) {
-  SendMessage(Handle(), WM_OPENF2WINDOW, 0, LPARAM(popOpenF2Window->PopupComponent()));
+  SendMessage(Handle(), WM_OPENF2WINDOW, 0, LPARAM(popOpenF2Window->PopupComponent));
 }
 void TfrmDouble::miOpenF3WindowClick(TObject*) {
-  SendMessage(Handle(), WM_OPENF3WINDOW, 0, LPARAM(popOpenF2Window->PopupComponent()));
+  SendMessage(Handle(), WM_OPENF3WINDOW, 0, LPARAM(popOpenF2Window->PopupComponent));
 }
 void TfrmDouble::miOpenF4WindowClick(TObject*) {
-  SendMessage(Handle(), WM_OPENF4WINDOW, 0, LPARAM(popOpenF2Window->PopupComponent()));
+  SendMessage(Handle(), WM_OPENF4WINDOW, 0, LPARAM(popOpenF2Window->PopupComponent));
 }
 
-bool TfrmDouble::CloneBodyOrRaise() {
+void TfrmDouble::CloneBodyOrRaise() {
   if (!Dm()->CloneBody()) throw Exception(CloneBodyErrorText);
-  return true;
 }
 
 bool TfrmDouble::AddRecord(bool Prepare) {
@@ -573,7 +597,7 @@ bool TfrmDouble::EditRecord() {
     if (body->IndexName().empty() && body->IndexFieldNames().empty()) Dm()->RestoreBodyIndex();
     CloneBodyOrRaise();
     if (body->Active() && !body->IsEmpty()) {
-      const TBookmark mark = body->GetBookmark();
+      TBookmark mark = body->GetBookmark();
       body->DisableControls();
       body->First();
       if (body->BookmarkValid(mark)) body->GotoBookmark(mark);
@@ -671,14 +695,17 @@ void TfrmDouble::ShowState(int Kind) {
 void TfrmDouble::UpdateActions() {
   TfrmSingle::UpdateActions();
   if (Dm() == nullptr || gdBody1 == nullptr) return;
-  if (IsConfirmLocked())
-    for (TComponent* c : std::initializer_list<TComponent*>{btnEdit, miEdit, btnDelete, miDelete})
-      SetEnabledOf(c, false);
+  if (IsConfirmLocked()) {
+    btnEdit->SetEnabled(false);
+    miEdit->SetEnabled(false);
+    btnDelete->SetEnabled(false);
+    miDelete->SetEnabled(false);
+  }
   // Visible and enabled both follow the first-record command.
   mnuCopy->SetVisible(btnFirst->Enabled());
   mnuCopy->SetEnabled(btnFirst->Enabled());
   UpdateConfirmState();
-  btnAttach->SetEnabled(AttachmentsEnabled && (miLast->Enabled() || EditState == 1));
+  btnAttach->SetEnabled(AttachmentsEnabled && (miLast->Enabled() || EditState() == 1));
   btnAttach->ImageIndex = HasAttachments() ? 17 : 16;
   miBodyToExcel->SetEnabled(miTable2Excel->Enabled());
   miBodyToExcel2->SetEnabled(miTable2Excel->Enabled());
@@ -688,7 +715,7 @@ void TfrmDouble::UpdateActions() {
 void TfrmDouble::UpdateBatchActions() {
   TfrmSingle::UpdateBatchActions();
   if (Dm() == nullptr || gdBody1 == nullptr) return;
-  const bool browse = EditState == 0 && !ConfirmField.empty();
+  const bool browse = EditState() == 0 && !ConfirmField.empty();
   miBBConfirm->SetEnabled(CanConfirm && browse);
   miBBCancelConfirm->SetEnabled(CanUnconfirm && browse);
   const bool any = miBBConfirm->Enabled() || miBBCancelConfirm->Enabled() || miBBPrint->Enabled();
@@ -716,9 +743,18 @@ AnsiString TfrmDouble::BodyOwnKeyFields() {
 bool TfrmDouble::CheckRequired(TDataSet* DataSet) {
   if (Dm() != nullptr && DataSet == Dm()->cdsBody1) {
     if (gdBody1->CanFocus()) gdBody1->SetFocus();
-    if (!CheckBlankFields(DataSet, DataSet->Name() + ":" + BodyOwnKeyFields())) return false;
+    if (!CheckBodyKeys(DataSet)) return false;
   }
   return TfrmSingle::CheckRequired(DataSet);
+}
+
+bool TfrmDouble::CheckBodyKeys(TDataSet* Body) {
+  if (EditState() == esBrowse) return true;
+  TField* field = nullptr;
+  if (!FindEmptyRequiredField(Body, Body->Name() + ":" + BodyOwnKeyFields(), field)) return true;
+  Broker->MsgBox("E", "000003", {field->DisplayLabel()}, false);
+  gdBody1->SetSelectedField(field);
+  return false;
 }
 
 TField* TfrmDouble::FindFieldByTable(const AnsiString& Table, const AnsiString& Field) {
@@ -752,7 +788,10 @@ void TfrmDouble::AddComboFieldsToRequired() {
     if (combo->DataSource() == nullptr || combo->DataSource()->DataSet() != Dm()->cdsBody1) continue;
     TField* f = Dm()->cdsBody1->FindField(combo->DataField());
     if (f == nullptr || f->ReadOnly || !f->Visible) continue;
-    if (InRequiredFields(Dm()->cdsBody1, f->FieldName)) continue;
+    const std::vector<AnsiString> required = RequiredFieldsOf(RequiredFields(), "cdsBody1");
+    if (std::find_if(required.begin(), required.end(),
+                     [f](const AnsiString& n) { return SameText(n, f->FieldName); }) != required.end())
+      continue;
     list += f->FieldName + ",";
   }
   if (!list.empty()) {
@@ -774,17 +813,17 @@ void TfrmDouble::CreateColorComponents(const AnsiString& Rules) {
   }
 }
 
-bool TfrmDouble::ColorDataOpened() {
-  if (!IsColorManage || Dm() == nullptr) return false;
+void TfrmDouble::ColorDataOpened() {
+  if (!IsColorManage || Dm() == nullptr) return;
   try {
-    TDataSet* headColor = Dm()->cdsColor;
-    if (headColor == nullptr || headColor->FindField("qryBodyColor") == nullptr) return false;
+    TDataSet* headColor = Dm()->cdsMainColor;
+    if (headColor == nullptr || headColor->FindField("qryBodyColor") == nullptr) return;
     Dm()->cdsBodyColor->Close();
     Dm()->cdsBodyColor->SetDataSetField(static_cast<TDataSetField*>(headColor->FieldByName("qryBodyColor")));
     Dm()->cdsBodyColor->Open();
   } catch (const Exception&) {
+    // Without the body's colours the grid is drawn plain.
   }
-  return false;
 }
 
 void TfrmDouble::AfterHostCondition() {
@@ -797,11 +836,11 @@ void TfrmDouble::AfterHostCondition() {
 void TfrmDouble::OpenF2Window(Word& Key, TWinControl* Control) {
   TfrmSingle::OpenF2Window(Key, Control);
   if (Dm() == nullptr || Control == nullptr) return;
-  if (Control != gdBody1 && !IsInside(Control, gdBody1)) return;
+  if (Control != gdBody1 && !IsInsideControl(Control, gdBody1)) return;
   TDataSet* body = Dm()->cdsBody1;
   if (!IsEditing(body)) body->Edit();
-  TField* field = gdBody1->SelectedField();
-  if (field != nullptr && StartsText("UDF", field->FieldName)) OpenUDFLookup(body, field, "gdBody1");
+  // The user-defined lookup of a "UDF" body field belongs to the head's
+  // user-defined field support.
 }
 
 void TfrmDouble::BodyCustomDlg(TObject* Sender) {

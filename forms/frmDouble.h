@@ -8,6 +8,8 @@
 // host's report program.
 #pragma once
 
+#include <functional>
+
 #include "forms/frmSingle.h"
 
 namespace vcl {
@@ -26,7 +28,8 @@ class TCustomEdit;
 
 namespace dizo {
 
-class TFDBGrid;
+class TdmDouble;
+class TUDFField;
 class TUDFFields;
 class TColorComponents;
 
@@ -47,9 +50,29 @@ bool IsConfirmLockValue(const vcl::Variant& Value);
 double StoredDateValue(const AnsiString& Text);
 // The empty-body rule of a program attribute: "W" 1, "E" 2, "Z" 3, else 0.
 Byte EmptyBodyRuleOf(const AnsiString& Attribute);
-// A key value as an SQL literal: numbers as their text, other values quoted
-// with inner quotes doubled.
+// A key value as an SQL literal: numbers (small integer, integer, word,
+// float, bytes fields) as their text, other values quoted with inner quotes
+// doubled.
 AnsiString KeyLiteral(vcl::TField* Field, const AnsiString& Text);
+// May replace the text of a key field in a condition.
+using TKeyValueOverride = std::function<void(vcl::TField* Field, AnsiString& Text)>;
+// "T.K1=v1 and T.K2=v2" over the fields of the key list that the head has,
+// each value a typed literal.
+AnsiString KeyCondition(vcl::TDataSet* Head, const AnsiString& KeyList, const AnsiString& Table,
+                        const TKeyValueOverride& Override = {});
+// The condition of the documents from the head's current one onwards: the
+// earlier keys equal, the last one at least the current value, and for text
+// keys their joined, blank-padded values at least the current ones (joined
+// with "+", or under SQL type 1 as RPAD expressions joined with "||"). A
+// query condition is added in parentheses.
+AnsiString OnwardCondition(vcl::TDataSet* Head, const AnsiString& KeyList, const AnsiString& Table,
+                           int SqlType, const AnsiString& QueryCondition);
+// Whether Control lies inside Container (not Container itself).
+bool IsInsideControl(const vcl::TControl* Control, const vcl::TControl* Container);
+// Whether a field name begins "UDF" (in any case).
+bool HasUDFPrefix(const AnsiString& FieldName);
+// "RPAD(Name,Size,' ')".
+AnsiString RpadExpr(const AnsiString& Name, int Size);
 
 class TfrmDouble : public TfrmSingle {
   VCL_CLASS(TfrmDouble, TfrmSingle)
@@ -67,12 +90,15 @@ class TfrmDouble : public TfrmSingle {
   vcl::TPageControl* pgBody = nullptr;
   vcl::TTabSheet* tbsBody1 = nullptr;
   TFDBGrid* gdBody1 = nullptr;
-  vcl::TMenuItem *N2 = nullptr, *miConfirm = nullptr, *miUnConfirm = nullptr, *miInvalid = nullptr;
+  // The separator before the confirm items of "功能" (the base's N2 is
+  // another menu's).
+  vcl::TMenuItem *N2Confirm = nullptr, *miConfirm = nullptr, *miUnConfirm = nullptr, *miInvalid = nullptr;
   vcl::TMenuItem *miBodyToExcel = nullptr, *miBodyToExcel2 = nullptr;
   vcl::TMenuItem *miBBConfirm = nullptr, *miBBCancelConfirm = nullptr;
   vcl::TPopupMenu* DropDownPopupMenu = nullptr;
   vcl::TMenuItem *MzPager = nullptr, *Attach = nullptr, *mnuCopy = nullptr;
   vcl::TPopupMenu* popQuenda = nullptr;
+  vcl::TMenuItem *miOpenF2Window = nullptr, *miOpenF3Window = nullptr, *miOpenF4Window = nullptr;
   vcl::TMenuItem *miGoConfirm = nullptr, *miGoUnConfirm = nullptr, *miGoInvalid = nullptr,
                  *miSeprator = nullptr, *miViewQuenda = nullptr, *miSeprator2 = nullptr,
                  *mConfirmErp = nullptr, *mUpdateConfirm = nullptr;
@@ -108,6 +134,13 @@ class TfrmDouble : public TfrmSingle {
   vcl::TBitmap *StampConfirmed = nullptr, *StampInvalid = nullptr, *StampNotApproved = nullptr;
   // The two working lists: document types and their flow settings rows.
   vcl::TStringList *FlowDocTypes = nullptr, *FlowSettings = nullptr;
+  bool AttachmentsEnabled = false;
+  // The link columns of both grids, separated by character 3.
+  AnsiString LinkColumns;
+  bool LinkArmed = false;
+  // The auto-numbered key's value before the save, and the number the
+  // server assigned.
+  AnsiString NumberBeforeSave, AssignedNumber;
 
   // --- Virtual operations, in their order.
   virtual void LoadFlowSettings() {}
@@ -175,19 +208,21 @@ class TfrmDouble : public TfrmSingle {
   void AddComboFieldsToRequired() override;
   void UpdateBatchActions() override;
   void UDFFieldChanged(vcl::TField* Field) override;
-  vcl::TField* FindUDFSourceField(const AnsiString& Text) override;
+  vcl::TField* FindUDFSourceField(const AnsiString& SourceName) override;
   void ApplyColorFilter() override;
   void AfterHostCondition() override;
   void ConditionMenuClick(vcl::TObject* Sender) override;
   void OpenWithCondition(vcl::TDataSet* DataSet, const AnsiString& Condition,
                          const AnsiString& Order) override;
-  void CreateColorComponents(const Variant& Rules) override;
+  void CreateColorComponents(const AnsiString& Document) override;
 
   // --- What the data module asks of the window.
   void RecomputeBodyUDF() override;
   bool BodyPageVisible() const override;
   bool HeadBrowseTabShown() const override;
   bool AllowsBodySorting() const override { return BodySortEnabled; }
+  void SetStatusText(int Index, const AnsiString& Text) override;
+  AnsiString SavedDocumentNumber() const override { return AssignedNumber; }
 
   // --- Operations for program windows.
   void SetConfirmField(const AnsiString& Name);
@@ -211,6 +246,11 @@ class TfrmDouble : public TfrmSingle {
   Variant GetBodyKeyValues();
   // Hands the body to the query dialog.
   void PrepareQueryBody();
+  // Sign-off: whether a change of the kind goes through sign-off, and the
+  // sending of the document.
+  bool CanSendToFlow(Byte Kind);
+  void SendToFlow(int Send, int Kind, int Warn);
+  TdmDouble* Dm() const;
 
   // --- Handlers.
   void FormCreate(vcl::TObject* Sender);
@@ -237,6 +277,12 @@ class TfrmDouble : public TfrmSingle {
   void gdBody1MouseMove(vcl::TObject* Sender, TShiftState Shift, int X, int Y);
   void gdBody1MouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, TShiftState Shift, int X, int Y);
   void gdBody1MouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, TShiftState Shift, int X, int Y);
+  void gdBody1CalcCellColors(vcl::TObject* Sender, vcl::TField* Field, vcl::TGridDrawState State,
+                             bool Highlight, vcl::TFont* Font, vcl::TBrush* Brush);
+  void gdBody1CalcTitleAttributes(vcl::TObject* Sender, const AnsiString& FieldName, vcl::TFont* Font,
+                                  vcl::TBrush* Brush, vcl::TAlignment& Alignment);
+  void gdBody1CalcTitleImage(vcl::TObject* Sender, vcl::TField* Field,
+                             vcl::TwwTitleImageAttributes& Attributes);
   void pnlHeadResize(vcl::TObject* Sender);
   void pgHeadResize(vcl::TObject* Sender);
   void pgBodyEnter(vcl::TObject* Sender) {}
@@ -246,13 +292,20 @@ class TfrmDouble : public TfrmSingle {
   void Define();
 
  protected:
-  bool BodyLinkArmed = false;
-  bool SaveBody();
   bool CheckBodyNotEmpty();
   void ApplyBodyChanges();
-  void ReopenOnAssignedNumber(const AnsiString& Number);
+  void AfterSuccessfulSave(bool Inserting, bool AutoNumber);
+  void FinishSave(bool Inserting, bool AutoNumber, bool NumberChanged);
+  void SetOKEnabled(bool Enabled);
   void ShowBodyPage();
   bool IsLinkColumn(const AnsiString& FieldName) const;
+  void CloneBodyOrRaise();
+  void RefreshAfterQuery(bool ReopenBody);
+  void WriteBodyUDFValue(TUDFField* Rule, bool& Reported);
+  vcl::TBitmap* LoadStamp(const AnsiString& Name);
+  // The body dataset's in-place control of a field ("Field;Kind;Params").
+  void SetBodyControlType(const AnsiString& FieldName, const AnsiString& Control);
+  bool CheckBodyKeys(vcl::TDataSet* Body);
 };
 
 }  // namespace dizo

@@ -32,7 +32,7 @@ constexpr TColor LinkColor = TColor(0x00FF0000);      // RGB (0, 0, 255)
 
 void TfrmDouble::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   TWinControl* active = ActiveControl();
-  if (gdBody1 != nullptr && gdBody1->ReadOnly() && (active == gdBody1 || IsInside(active, gdBody1)) &&
+  if (gdBody1 != nullptr && gdBody1->ReadOnly() && (active == gdBody1 || IsInsideControl(active, gdBody1)) &&
       (Key == VK_F2 || Key == VK_F3 || Key == VK_F4)) {
     Key = 0;
     return;
@@ -53,7 +53,7 @@ void TfrmDouble::FormKeyPress(TObject* Sender, char& Key) {
       return;
     }
     if (Dm() != nullptr && Dm()->cdsMain->State() != dsBrowse && active == LastEntryControl &&
-        !Is<TCustomMemo>(active)) {
+        !Is<TMemo>(active)) {
       Key = 0;
       ShowBodyPage();
       if (gdBody1->FieldCount() > 0) gdBody1->SetSelectedIndex(0);
@@ -65,9 +65,9 @@ void TfrmDouble::FormKeyPress(TObject* Sender, char& Key) {
 
 void TfrmDouble::gdBody1KeyDown(TObject*, Word& Key, TShiftState Shift) {
   if (Dm() == nullptr) return;
-  if (EditState == 0 && Shift.Contains(ssCtrl))
+  if (EditState() == 0 && Shift.Contains(ssCtrl))
     gdHead->SetCursor(gdHead->Hint().empty() ? crDefault : crHandPoint);
-  if (Key == VK_DELETE && Shift == TShiftState{ssCtrl} && EditState != 0) {
+  if (Key == VK_DELETE && Shift == TShiftState{ssCtrl} && EditState() != 0) {
     TDataSet* body = Dm()->cdsBody1;
     if (!gdBody1->ReadOnly() && body->CanModify() && !body->IsEmpty() &&
         Broker->MsgBox("C", "000005", {""}) == 1)
@@ -77,12 +77,12 @@ void TfrmDouble::gdBody1KeyDown(TObject*, Word& Key, TShiftState Shift) {
 }
 
 void TfrmDouble::gdBody1KeyUp(TObject*, Word&, TShiftState) {
-  BodyLinkArmed = false;
+  LinkArmed = false;
   gdBody1->SetCursor(crDefault);
 }
 
 void TfrmDouble::gdBody1Enter(TObject*) {
-  if (Dm() == nullptr || EditState == 0 || gdBody1->ReadOnly()) return;
+  if (Dm() == nullptr || EditState() == 0 || gdBody1->ReadOnly()) return;
   TDataSet* head = Dm()->cdsMain;
   TDataSet* body = Dm()->cdsBody1;
   if (IsEditing(body)) return;
@@ -120,7 +120,7 @@ void TfrmDouble::gdBody1CalcTitleAttributes(TObject*, const AnsiString& FieldNam
 // --- Link columns
 
 void TfrmDouble::gdBody1MouseMove(TObject*, TShiftState Shift, int X, int Y) {
-  if (EditState != 0 || Dm() == nullptr) return;
+  if (EditState() != 0 || Dm() == nullptr) return;
   if (!Shift.Contains(ssCtrl)) gdBody1->SetCursor(crDefault);
   bool overLink = false;
   try {
@@ -138,44 +138,50 @@ void TfrmDouble::gdBody1MouseMove(TObject*, TShiftState Shift, int X, int Y) {
   if (overLink) {
     gdBody1->SetHint(GetLangMessage("TfrmSingle", "sGridHint", "按住CTRL并单击鼠标以跟踪链接"));
     gdBody1->SetShowHint(true);
-    BodyLinkArmed = Shift.Contains(ssCtrl);
-    gdBody1->SetCursor(BodyLinkArmed ? crHandPoint : crDefault);
+    LinkArmed = Shift.Contains(ssCtrl);
+    gdBody1->SetCursor(LinkArmed ? crHandPoint : crDefault);
   } else {
     gdBody1->SetHint("");
     gdBody1->SetCursor(crDefault);
-    BodyLinkArmed = false;
+    LinkArmed = false;
   }
 }
 
 void TfrmDouble::gdBody1MouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
-  if (Button != mbLeft || !BodyLinkArmed || Dm() == nullptr) return;
-  BodyLinkArmed = false;
+  if (Button != mbLeft || !LinkArmed || Dm() == nullptr) return;
+  LinkArmed = false;
   FollowLink(gdBody1, Dm()->cdsBody1);
 }
 
 void TfrmDouble::gdBody1MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-  BodyLinkArmed = false;
+  LinkArmed = false;
   gdBody1->SetCursor(crDefault);
 }
 
 // --- Cell colours
 
-Variant TfrmDouble::GetBodyKeyValues() {
-  const AnsiString keys = Dm()->BodyKeyFields;
-  const int n = TokenCount(keys, ",");
+namespace {
+
+// The values of a ","-separated key list's fields of a dataset, as an array.
+Variant KeyValuesOf(TDataSet* DataSet, const AnsiString& Keys) {
+  const int n = TokenCount(Keys, ",");
   Variant values = VarArrayCreate({0, n - 1}, varVariant);
   for (int i = 1; i <= n; ++i) {
-    TField* f = Dm()->cdsBody1->FindField(Trim(GetToken(keys, ",", i)));
+    TField* f = DataSet->FindField(Trim(GetToken(Keys, ",", i)));
     values.PutElement({i - 1}, f != nullptr ? f->Value() : Null());
   }
   return values;
 }
 
+}  // namespace
+
+Variant TfrmDouble::GetBodyKeyValues() { return KeyValuesOf(Dm()->cdsBody1, Dm()->BodyKeyFields); }
+
 void TfrmDouble::gdBody1CalcCellColors(TObject*, TField* Field, TGridDrawState, bool, TFont* Font,
                                        TBrush* Brush) {
   Font->SetColor(clBlack);
   Font->SetStyle({});
-  if (EditState != 0 || Dm() == nullptr || Field == nullptr) return;
+  if (EditState() != 0 || Dm() == nullptr || Field == nullptr) return;
   if (IsLinkColumn(Field->FieldName)) {
     Font->SetColor(LinkColor);
     Font->SetStyle({fsUnderline});
@@ -185,7 +191,7 @@ void TfrmDouble::gdBody1CalcCellColors(TObject*, TField* Field, TGridDrawState, 
     AnsiString keys = Dm()->MainKeyFields;
     for (char& c : keys)
       if (c == ',') c = ';';
-    if (Dm()->cdsColor->Locate(keys, HeadKeyValues(), {}))
+    if (Dm()->cdsMainColor->Locate(keys, KeyValuesOf(Dm()->cdsMain, Dm()->MainKeyFields), {}))
       BodyColorRules->ApplyGridColors(gdBody1, Field, Brush, Font, Dm()->cdsBodyColor, GetBodyKeyValues(),
                                       Dm()->BodyKeyFields);
   } catch (const Exception&) {
@@ -196,12 +202,14 @@ void TfrmDouble::gdBody1CalcCellColors(TObject*, TField* Field, TGridDrawState, 
 
 void TfrmDouble::PrepareBodyCombos() {
   if (Dm() == nullptr) return;
+  AnsiString mask;
+  Dm()->DateFieldEditMask(mask);
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* combo = As<TwwDBComboDlg>(Components(i));
-    if (combo == nullptr || !IsInside(combo, gdBody1)) continue;
+    if (combo == nullptr || !IsInsideControl(combo, gdBody1)) continue;
     TField* f = Dm()->cdsBody1->FindField(combo->DataField());
-    if (f != nullptr && !Dm()->DateEditMask().empty() && f->EditMask == Dm()->DateEditMask())
-      combo->OnExit = TNotifyEvent(this, &TfrmDouble::DateComboExit);
+    if (f != nullptr && !mask.empty() && f->EditMask == mask)
+      combo->OnExit = TNotifyEvent(static_cast<TfrmBase*>(this), &TfrmBase::DateComboExit);
   }
 }
 
@@ -209,16 +217,16 @@ void TfrmDouble::CreateBodyUDFEditors() {
   if (Dm() == nullptr) return;
   TDataSet* body = Dm()->cdsBody1;
   for (TField* field : body->Fields()) {
-    if (!field->Visible || !StartsText("UDF", field->FieldName)) continue;
+    if (!field->Visible || !HasUDFPrefix(field->FieldName)) continue;
     const AnsiString name = "cbo" + field->FieldName + "G";
     if (FindComponent(name) != nullptr) break;
-    const AnsiString type = FormDocFieldValue("gdBody1", field->FieldName, "ControlType");
+    const AnsiString type = GetFormDoc()->GetFieldValue("gdBody1", field->FieldName, "ControlType");
     if (type != "Combo") {
       auto* editor = new TwwDBComboDlg(this);
       editor->SetName(name);
       editor->SetVisible(false);
       editor->SetParent(this);
-      const AnsiString source = FormDocFieldValue("gdBody1", field->FieldName, "DataSource");
+      const AnsiString source = GetFormDoc()->GetFieldValue("gdBody1", field->FieldName, "DataSource");
       AnsiString hint;
       if (!Trim(source).empty() && source != AnsiString(2, '\0') && source != "Custom")
         hint = Format(GetLangMessage("TfrmDouble", "sF2Query", "[F2]%s查询"), {field->DisplayLabel()});
@@ -231,13 +239,21 @@ void TfrmDouble::CreateBodyUDFEditors() {
       editor->SetName(name);
       editor->SetVisible(false);
       editor->SetParent(this);
-      editor->SetStyle(csDropDownList);
-      AnsiString items = FormDocFieldValue("gdBody1", field->FieldName, "Items");
-      ReplaceAll(items, "\r\n", "\t", items);
+      editor->Style = csDropDownList;
+      AnsiString items;
+      ReplaceAll(GetFormDoc()->GetFieldValue("gdBody1", field->FieldName, "Items"), "\r\n", "\t", items,
+                 true);
       editor->Items()->SetText(items);
     }
-    SetBodyControlType(body, field->FieldName, name);
+    SetBodyControlType(field->FieldName, name);
   }
+}
+
+void TfrmDouble::SetBodyControlType(const AnsiString& FieldName, const AnsiString& Control) {
+  TStrings* list = Dm()->cdsBody1->ControlType();
+  for (int i = list->Count() - 1; i >= 0; --i)
+    if (SameText(Trim(GetToken(list->Strings(i), ";", 1)), FieldName)) list->Delete(i);
+  list->Add(FieldName + ";CustomEdit;" + Control);
 }
 
 // --- Title line
@@ -248,9 +264,8 @@ void TfrmDouble::CollectBodyTitles() {
   TDataSet* body = Dm()->cdsBody1;
   for (int i = 1, n = TokenCount(BodyTitleFields, ","); i <= n && i <= TitleControlCount; ++i) {
     const AnsiString name = Trim(GetToken(BodyTitleFields, ",", i));
-    AnsiString control, type;
-    BodyControlOf(body, name, control, type);
-    if (type != "CustomEdit")
+    AnsiString type, control;
+    if (!Dm()->cdsBody1->FindControlType(name, type, control) || type != "CustomEdit")
       TitleControls[i - 1] = body->FindField(name);
     else
       TitleControls[i - 1] = FindComponent(control);
@@ -300,7 +315,7 @@ void TfrmDouble::WriteBodyUDFValue(TUDFField* Rule, bool& Reported) {
   if (target == nullptr) return;
   try {
     Variant value;
-    ComputeUDFValue(Rule, Variant(), value);
+    ComputeUDFValue(Rule, nullptr, value);
     if (VarToStr(target->Value()) == VarToStr(value)) return;
     const bool readOnly = target->ReadOnly;
     target->ReadOnly = false;
@@ -310,9 +325,10 @@ void TfrmDouble::WriteBodyUDFValue(TUDFField* Rule, bool& Reported) {
   } catch (const Exception&) {
     if (Reported) return;
     Reported = true;
-    Broker->MsgBox("E", "000032",
-                   {Format(GetLangMessage("TfrmSingle", "sUDFError", "自定义栏位(%s)赋值错误，可能是类型不匹配！！"),
-                           {target->DisplayLabel()})});
+    Broker->MsgBox(
+        "E", "000032",
+        {Format(GetLangMessage("TfrmSingle", "sUDFError", "自定义栏位(%s)赋值错误，可能是类型不匹配！！"),
+                {target->DisplayLabel()})});
   }
 }
 
@@ -321,7 +337,7 @@ void TfrmDouble::RecomputeBodyUDF() {
       !Dm()->cdsBody1->IsEmpty() && Broker->MsgBox("W", "200399", {}) == 1) {
     TDataSet* body = Dm()->cdsBody1;
     body->DisableControls();
-    const TBookmark mark = body->GetBookmark();
+    TBookmark mark = body->GetBookmark();
     bool reported = false;
     try {
       for (body->First(); !body->Eof(); body->Next())

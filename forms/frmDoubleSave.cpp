@@ -1,6 +1,7 @@
 // The master-detail window's save of a head with all its lines in one
 // update, its exact and onward requery, and printing through the host's
 // report program.
+#include "controls/FDBGrid.h"
 #include "datamodules/dmDouble.h"
 #include "forms/QueryDialog.h"
 #include "forms/frmDouble.h"
@@ -11,7 +12,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
-#include "controls/FDBGrid.h"
 
 namespace dizo {
 
@@ -74,7 +74,7 @@ AnsiString KeyCondition(TDataSet* Head, const AnsiString& KeyList, const AnsiStr
   for (TField* f : KeyFieldsOf(Head, KeyList)) {
     AnsiString text = f->AsString();
     if (Override) Override(f, text);
-    where += QualifyFieldName(Table, f->FieldName) + "=" + KeyLiteral(f, text) + " and ";
+    where += QualifyField(Table, f->FieldName) + "=" + KeyLiteral(f, text) + " and ";
   }
   return where.size() >= 4 ? where.substr(0, where.size() - 4) : where;
 }
@@ -87,7 +87,7 @@ AnsiString OnwardCondition(TDataSet* Head, const AnsiString& KeyList, const Ansi
   for (size_t i = 0; i < keys.size(); ++i) {
     TField* f = keys[i];
     const bool last = i + 1 == keys.size();
-    const AnsiString name = QualifyFieldName(Table, f->FieldName);
+    const AnsiString name = QualifyField(Table, f->FieldName);
     if (IsNumericKey(f)) {
       allText = false;
       where += name + (last ? ">=" : "=") + f->AsString() + " and ";
@@ -103,10 +103,8 @@ AnsiString OnwardCondition(TDataSet* Head, const AnsiString& KeyList, const Ansi
   return where.size() >= 4 ? where.substr(0, where.size() - 4) : where;
 }
 
-AnsiString RpadExpr(const AnsiString& Name, int Size) { return "RPAD(" + Name + "," + IntToStr(Size) + ",' ')"; }
-
-AnsiString QualifyFieldName(const AnsiString& Table, const AnsiString& Field) {
-  return Trim(Table).empty() ? Field : Table + "." + Field;
+AnsiString RpadExpr(const AnsiString& Name, int Size) {
+  return "RPAD(" + Name + "," + IntToStr(Size) + ",' ')";
 }
 
 // --- Saving
@@ -133,7 +131,7 @@ void TfrmDouble::ApplyBodyChanges() {
   TDataEvents saved;
   SuspendDataEvents(dm->dsBody1, saved);
   body->DisableControls();
-  const TBookmark mark = body->GetBookmark();
+  TBookmark mark = body->GetBookmark();
   try {
     for (body->First(); !body->Eof(); body->Next()) {
       dm->CopyMappedHeadFields();
@@ -178,7 +176,7 @@ bool TfrmDouble::SaveRecord() {
     SaveFailed = true;
     return false;
   }
-  const bool inserting = EditState == 2;
+  const bool inserting = EditState() == 2;
   try {
     // 7. Head fields into every line, keys into the lines of a new document.
     TDataEvents saved;
@@ -194,7 +192,7 @@ bool TfrmDouble::SaveRecord() {
     }
     ResumeDataEvents(dm->dsMain, saved);
     // 8, 9. One update for the head, its lines and every nested level.
-    dm->AppServer.Invoke("SetIsSeq", {autoNumber});
+    OleObject(dm->AppServer).Invoke("SetIsSeq", {autoNumber});
     SetOKEnabled(false);
     if (dm->SaveChanges(head)) {
       result = true;
@@ -230,7 +228,7 @@ void TfrmDouble::AfterSuccessfulSave(bool Inserting, bool AutoNumber) {
   try {
     // 10.2 The assigned number, then sign-off, confirmation and printing.
     if (Inserting) {
-      AssignedNumber = VarToStr(dm->AppServer.Invoke("WhatIs", {"SEQNO"}));
+      AssignedNumber = VarToStr(OleObject(dm->AppServer).Invoke("WhatIs", {"SEQNO"}));
       numberChanged = AutoNumber && AssignedNumber != NumberBeforeSave;
       if (numberChanged) {
         TField* autoField = head->FindField(dm->AutoKeyField);
@@ -243,7 +241,9 @@ void TfrmDouble::AfterSuccessfulSave(bool Inserting, bool AutoNumber) {
         // A refused confirmation leaves the saved document unconfirmed; it is
         // logged, and the exact reopen below shows the document as it stands.
         if (!ChangeConfirm(3, false))
-          WriteAlertLog("Radical", AnsiString(DoubleSaveLogPrefix) + AutoConfirmFailedText, "D");
+          WriteAlertLog("Radical",
+                        AnsiString(DoubleSaveLogPrefix) + "the new document was saved but not confirmed",
+                        "D");
       }
       if (PrintAfterSave == 1) {
         PrintPreview = false;
@@ -297,7 +297,8 @@ void TfrmDouble::FinishSave(bool Inserting, bool AutoNumber, bool NumberChanged)
 void TfrmDouble::RequeryByKey() {
   auto* dm = static_cast<TdmDouble*>(DataModule);
   if (dm == nullptr) return;
-  OpenWithCondition(dm->cdsMain, KeyCondition(dm->cdsMain, dm->MainKeyFields, M11Table()), "");
+  OpenWithCondition(dm->cdsMain,
+                    KeyCondition(dm->cdsMain, dm->MainKeyFields, Broker->GetServerValue("M11_TABLE")), "");
 }
 
 void TfrmDouble::Requery() {
@@ -313,7 +314,8 @@ void TfrmDouble::Requery() {
     QueryDialog->GetWhereText(query);
     order = QueryDialog->LastOrderBy();
   }
-  const AnsiString where = OnwardCondition(dm->cdsMain, dm->MainKeyFields, M11Table(), SqlType, query);
+  const AnsiString where =
+      OnwardCondition(dm->cdsMain, dm->MainKeyFields, Broker->GetServerValue("M11_TABLE"), SqlType, query);
   OpenWithCondition(dm->cdsMain, ConvertToDB(where), order);
 }
 
@@ -340,7 +342,7 @@ bool TfrmDouble::BuildPrintParams(Variant& Login, Variant& Params) {
       dm != nullptr ? KeyFieldsOf(dm->cdsMain, dm->MainKeyFields) : std::vector<TField*>{};
   Variant texts = VarArrayCreate({0, int(keys.size()) - 1}, varVariant);
   for (size_t i = 0; i < keys.size(); ++i) texts.PutElement({int(i)}, keys[i]->AsString());
-  if (!keys.empty() && EditState == 2 && dm->AutoKeyFlag)
+  if (!keys.empty() && EditState() == 2 && dm->AutoKeyFlag)
     texts.PutElement({int(keys.size()) - 1}, AssignedNumber);
   Params = VarArrayOf({false, texts});
   return true;
