@@ -230,14 +230,15 @@ void TfrmDizo27::FormCreate(TObject* Sender) {
   for (TComponent* c : std::initializer_list<TComponent*>{cboTB004C3G, cboTB019G, cboTB013G, cboTB104G, cboTB004G,
                                                           cboTB009G, cboTB010G})
     SetObjectProp(c, "DataSource", dm->dsBody1);
+#if EDITION != 50
+  // The look-up combos ask the look-up connection and hand-shake with the window.
   for (TMzDBComboDlg* combo : {static_cast<TMzDBComboDlg*>(edTA001), cboTB104G, cboTB004G, cboTB009G}) {
     combo->SetRemoteServer(dm->scLookUpData);
-#if EDITION != 50
     TfrmRadical* root = this;
     combo->OnGetBaseClassParam = TMzGetParamEvent(root, &TfrmRadical::GetBaseClassParam);
     combo->OnSetReturn = TMzSetReturnEvent(root, &TfrmRadical::SetReturn);
-#endif
   }
+#endif
   TfrmDouble::FormCreate(Sender);
   ArrangeToolButtons(ToolBar1);
   for (const char* stamp : kVersionStamps) VersionStamp = stamp;
