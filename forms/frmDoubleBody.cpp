@@ -278,7 +278,7 @@ void TfrmDouble::BuildTitleLine() {
     if (c == nullptr) continue;
     if (auto* edit = As<TCustomEdit>(c))
       line += Trim(edit->Text()) + " ";
-    else if (auto* field = As<TField>(c))
+    else if (auto* field = As<TField>(c); field != nullptr && field->DataSet()->Active())
       line += Trim(field->Text()) + " ";
   }
   if (!line.empty()) line.pop_back();

@@ -40,8 +40,8 @@ constexpr const char* kOverLimitText =
 constexpr const char* kVersionStamps[] = {"880317-0.00.00", "880621-0.00.01", "880809-0.00.01",
                                           "880927-0.00.01", "881124-0.00.01", Dizo27VersionStamp};
 // The captions of the item-before-change dialog, by line.
-constexpr const char* kItemCaptions[] = {"主件品号", "品名",   "规格",   "单位",    "小单位",
-                                         "标准批量", "版本",   "工单别", "子件关系"};
+constexpr const char* kItemCaptions[] = {"主件品号", "品名", "规格",   "单位",    "小单位",
+                                         "标准批量", "版本", "工单别", "子件关系"};
 
 // Places of the head page: three label-and-edit columns, rows 30 apart.
 constexpr int kColumn1 = 100, kColumn2 = 440, kColumn3 = 700, kRow = 30, kTop = 12, kEditHeight = 22;
@@ -159,7 +159,8 @@ void TfrmDizo27::Define() {
 
   // The entry order of the head page.
   int order = 0;
-  for (TWinControl* c : std::initializer_list<TWinControl*>{edTA001, edTA002, edTA009, edTA004, edTA005, edTA006})
+  for (TWinControl* c :
+       std::initializer_list<TWinControl*>{edTA001, edTA002, edTA009, edTA004, edTA005, edTA006})
     c->SetTabOrder(order++);
 
   // The grid editors, shown by the grids over their columns.
@@ -186,7 +187,8 @@ void TfrmDizo27::Define() {
     combo->OnCustomDlg = TNotifyEvent(static_cast<TfrmDouble*>(this), &TfrmDouble::BodyCustomDlg);
     return combo;
   };
-  cboTB104G = gridLookup("cboTB104G", "TB104", "[F2]BOM 用量信息查询;[F3]原主件品号信息查询 [F11]品号属性查询");
+  cboTB104G =
+      gridLookup("cboTB104G", "TB104", "[F2]BOM 用量信息查询;[F3]原主件品号信息查询 [F11]品号属性查询");
   cboTB004G = gridLookup("cboTB004G", "TB004", "[F2]品号信息查询");
   cboTB009G = gridLookup("cboTB009G", "TB009", "[F2]单别信息查询");
   cboTB010G = Make<TwwDBComboDlg>(this, tbsBody1, "cboTB010G", 0, 0, 200);
@@ -223,12 +225,12 @@ void TfrmDizo27::FormCreate(TObject* Sender) {
   // The data module comes first: the framework's creation works on it.
   DataModule = CreateDataModule<TdmDizo27>(this);
   TdmDizo27* dm = Dm();
-  for (TComponent* c : std::initializer_list<TComponent*>{edTA001, txtTA001C, edTA002, edTA003, edTA004, edTA005,
-                                                          edTA006, edTA008, edTA009, edTA010, edTA010C, cboTA011,
-                                                          edTA012, cboTA011G, cboTA007G})
+  for (TComponent* c : std::initializer_list<TComponent*>{edTA001, txtTA001C, edTA002, edTA003, edTA004,
+                                                          edTA005, edTA006, edTA008, edTA009, edTA010,
+                                                          edTA010C, cboTA011, edTA012, cboTA011G, cboTA007G})
     SetObjectProp(c, "DataSource", dm->dsMain);
-  for (TComponent* c : std::initializer_list<TComponent*>{cboTB004C3G, cboTB019G, cboTB013G, cboTB104G, cboTB004G,
-                                                          cboTB009G, cboTB010G})
+  for (TComponent* c : std::initializer_list<TComponent*>{cboTB004C3G, cboTB019G, cboTB013G, cboTB104G,
+                                                          cboTB004G, cboTB009G, cboTB010G})
     SetObjectProp(c, "DataSource", dm->dsBody1);
 #if EDITION != 50
   // The look-up combos ask the look-up connection and hand-shake with the window.
@@ -284,7 +286,8 @@ void TfrmDizo27::ApplySysValueLayout() {
     // A grid that lists its columns shows a listed field whatever its Visible.
     for (int i = 0; i < ComponentCount(); ++i) {
       auto* grid = As<TwwDBGrid>(Components(i));
-      if (grid == nullptr || grid->DataSource() == nullptr || grid->DataSource()->DataSet() != dataSet) continue;
+      if (grid == nullptr || grid->DataSource() == nullptr || grid->DataSource()->DataSet() != dataSet)
+        continue;
       TStrings* columns = grid->Selected();
       for (int k = columns->Count() - 1; k >= 0; --k)
         if (SameText(Trim(columns->Get(k).substr(0, columns->Get(k).find('\t'))), Column.second))
@@ -316,7 +319,8 @@ TCustomForm* TfrmDizo27::CreateDetailWindow(TCustomForm* (*Create)(TComponent*),
   try {
     return Create(this);
   } catch (const std::exception& e) {
-    WriteAlertLog("frmDizo27", AnsiString("frmDizo27: the ") + What + " window could not be created: " + e.what());
+    WriteAlertLog("frmDizo27",
+                  AnsiString("frmDizo27: the ") + What + " window could not be created: " + e.what());
     return nullptr;
   }
 }
@@ -390,13 +394,16 @@ void TfrmDizo27::ShowItemBeforeChange(TField* ItemField) {
   if (values.Item.empty()) return;
   Variant row;
   if (!dm->LookupValues(ItemField, "INVMB", row, VarArrayOf({values.Item}), "61") || !row.IsArray()) return;
-  for (int i = row.LowBound(1); i <= row.HighBound(1); ++i) values.Row.push_back(VarToStr(row.GetElement({i})));
+  for (int i = row.LowBound(1); i <= row.HighBound(1); ++i)
+    values.Row.push_back(VarToStr(row.GetElement({i})));
   values.Batch = text("TB108");
   values.Version = text("TB107");
   values.WorkOrderType = text("TB109");
   std::vector<Variant> captions, shown;
-  for (const TValueRow& r : ItemBeforeRows(values, Broker->GetSysValue("SYS078"), Broker->GetSysValue("SYS024"))) {
-    captions.push_back(r.CaptionLine < Memo1->Lines()->Count() ? Memo1->Lines()->Get(r.CaptionLine) : AnsiString());
+  for (const TValueRow& r :
+       ItemBeforeRows(values, Broker->GetSysValue("SYS078"), Broker->GetSysValue("SYS024"))) {
+    captions.push_back(r.CaptionLine < Memo1->Lines()->Count() ? Memo1->Lines()->Get(r.CaptionLine)
+                                                               : AnsiString());
     shown.push_back(r.Convert ? ConvertToUI(r.Value) : r.Value);
   }
   AnsiString picked;
@@ -474,7 +481,8 @@ void TfrmDizo27::NextDocNo(AnsiString& Number) { TfrmDouble::NextDocNo(Number); 
 void TfrmDizo27::FocusHeadField(const AnsiString& FieldName) {
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* control = As<TWinControl>(Components(i));
-    if (control == nullptr || !IsPublishedProp(control, "DataField") || !IsPublishedProp(control, "DataSource"))
+    if (control == nullptr || !IsPublishedProp(control, "DataField") ||
+        !IsPublishedProp(control, "DataSource"))
       continue;
     if (GetObjectProp(control, "DataSource") != Dm()->dsMain ||
         !SameText(GetStrProp(control, "DataField"), FieldName))
