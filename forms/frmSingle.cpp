@@ -334,8 +334,10 @@ void TfrmSingle::FormShow(TObject* Sender) {
   if (HostConditionOpened) {
     if (auto* dm = As<TdmSingle>(DataModule)) dm->RefreshRowColor();
   }
-  ColorButton->SetHint(ConvertToUI(AnsiString("颜色筛选")));
-  CalcButton->SetHint(ConvertToUI(AnsiString("计算器")));
+  // The built-in texts go through the interface conversion; a package's
+  // texts are in the interface's code page already.
+  ColorButton->SetHint(GetLangMessage("TfrmSingle", "sColorFilter", "颜色筛选"));
+  CalcButton->SetHint(GetLangMessage("TfrmSingle", "sCalculator", "计算器"));
   if (CloseAfterShow) Close();
 }
 
@@ -461,7 +463,8 @@ void TfrmSingle::OpenQuery(const AnsiString& Condition, const AnsiString& Order)
     SetEditState(0);
   } catch (const Exception& e) {
     ShowErrorDialog(ConvertToUI(e.Message));
-    Broker->MsgBox("W", "000001", {});
+    // The browse page follows whatever the answer.
+    Broker->MsgBox("W", "000001", {}, false);
   }
   ShowBrowsePage();
 }

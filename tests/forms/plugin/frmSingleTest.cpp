@@ -1,0 +1,107 @@
+#include "tests/forms/plugin/frmSingleTest.h"
+
+#include "platform/db/DataModule.h"
+
+namespace dizo::test {
+
+using namespace vcl;
+
+VCL_IMPLEMENT_CLASS(TdmSingleTest)
+VCL_FORM_DEFINITION(TdmSingleTest, Define)
+VCL_IMPLEMENT_CLASS(TfrmSingleTest)
+VCL_FORM_DEFINITION(TfrmSingleTest, Define)
+VCL_PUBLISHED(TfrmSingleTest) { Method("FormCreate", &TfrmSingleTest::FormCreate); }
+
+TdmSingleTest::TdmSingleTest(TComponent* AOwner) : TdmSingle(AOwner) {}
+
+void TdmSingleTest::Define() {
+  SetName("dmSingleTest");
+  cdsMain->ProviderName = "pvdMain";
+  DocDateField = "TA003";
+}
+
+void TdmSingleTest::cdsMainAfterOpen(TDataSet* DataSet) {
+  TdmSingle::cdsMainAfterOpen(DataSet);
+  if (TField* type = DataSet->FindField("TA001"))
+    type->OnChange = TFieldNotifyEvent(this, &TdmSingleTest::DocTypeChange);
+}
+
+void TdmSingleTest::DocTypeChange(TField* Sender) {
+  auto* form = dynamic_cast<TfrmSingle*>(Owner());
+  if (form == nullptr || cdsMain->State() != dsInsert || Sender->AsString().empty()) return;
+  AnsiString number;
+  form->NextDocNo(number);
+  cdsMain->FieldByName("TA002")->SetAsString(number);
+}
+
+namespace {
+
+template <class T>
+T* Make(TComponent* owner, TWinControl* parent, const char* name, const char* caption, int left, int top,
+        int width, int height) {
+  auto* c = new T(owner);
+  c->SetName(name);
+  c->SetParent(parent);
+  c->SetBounds(left, top, width, height);
+  if constexpr (requires { c->SetCaption(caption); }) c->SetCaption(caption);
+  return c;
+}
+
+}  // namespace
+
+TfrmSingleTest::TfrmSingleTest(TComponent* AOwner) : TfrmSingle(AOwner) {}
+
+void TfrmSingleTest::Define() {
+  SetName("frmSingleTest");
+  SetCaption("工程变更单录入作业");
+  SetClientWidth(640);
+  SetClientHeight(360);
+  tbsHead2 = new TTabSheet(this);
+  tbsHead2->SetName("tbsHead2");
+  tbsHead2->SetCaption("其他信息");
+  tbsHead2->SetPageControl(pgHead);
+  lblDocType = Make<TLabel>(this, tbsHead1, "lblDocType", "单别", 12, 15, 70, 16);
+  edtDocType = Make<TDBEdit>(this, tbsHead1, "edtDocType", "", 88, 12, 60, 22);
+  edtDocType->SetDataField("TA001");
+  lblDocNo = Make<TLabel>(this, tbsHead1, "lblDocNo", "单号", 170, 15, 60, 16);
+  edtDocNo = Make<TDBEdit>(this, tbsHead1, "edtDocNo", "", 236, 12, 120, 22);
+  edtDocNo->SetDataField("TA002");
+  lblDocDate = Make<TLabel>(this, tbsHead1, "lblDocDate", "单据日期", 12, 47, 70, 16);
+  edtDocDate = Make<TDBEdit>(this, tbsHead1, "edtDocDate", "", 88, 44, 90, 22);
+  edtDocDate->SetDataField("TA003");
+  lblReason = Make<TLabel>(this, tbsHead1, "lblReason", "变更原因", 12, 79, 70, 16);
+  edtReason = Make<TDBEdit>(this, tbsHead1, "edtReason", "", 88, 76, 400, 22);
+  edtReason->SetDataField("TA005");
+  lblRemark = Make<TLabel>(this, tbsHead2, "lblRemark", "备注", 12, 15, 70, 16);
+  edtRemark = Make<TDBEdit>(this, tbsHead2, "edtRemark", "", 88, 12, 400, 22);
+  edtRemark->SetDataField("TA006");
+  lblAmount = Make<TLabel>(this, tbsHead2, "lblAmount", "金额", 12, 47, 70, 16);
+  edtAmount = Make<TwwDBEdit>(this, tbsHead2, "edtAmount", "", 88, 44, 120, 22);
+  edtAmount->SetDataField("TA008");
+  edtNote = Make<TEdit>(this, tbsHead2, "edtNote", "", 88, 76, 200, 22);
+  edtNote->SetTabOrder(0);
+  OnCreate = TNotifyEvent(this, &TfrmSingleTest::FormCreate);
+}
+
+void TfrmSingleTest::FormCreate(TObject* Sender) {
+  // The program window makes its data module before the levels' creation code.
+  DataModule = CreateDataModule<TdmSingleTest>(this);
+  for (TDBEdit* edit :
+       {edtDocType, edtDocNo, edtDocDate, edtReason, edtRemark, static_cast<TDBEdit*>(edtAmount)})
+    edit->SetDataSource(Dm()->dsMain);
+  KeyCombo = edtDocType;
+  FirstEdit = edtReason;
+  TfrmSingle::FormCreate(Sender);
+}
+
+bool TfrmSingleTest::PrintRecord() {
+  Calls.push_back("print");
+  return TfrmSingle::PrintRecord();
+}
+
+void TfrmSingleTest::ImportData(const AnsiString& Text) {
+  Calls.push_back("import " + Text);
+  CloseAfterShow = true;
+}
+
+}  // namespace dizo::test
