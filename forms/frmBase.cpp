@@ -91,6 +91,53 @@ bool Editing(const TDataSet* DataSet) {
   return DataSet != nullptr && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
 }
 
+// Whether cancelling would discard something the user did: changes in the
+// log, a typed new record, or an edited record whose data fields other than
+// the system columns (stamped on entering edit) differ from the stored ones.
+bool HasPendingChanges(TCustomClientDataSet* DataSet) {
+  if (!DataSet->Active()) return false;
+  if (DataSet->ChangeCount() > 0) return true;
+  if (DataSet->State() == dsInsert) return DataSet->Modified();
+  if (DataSet->State() != dsEdit || !DataSet->Modified()) return false;
+  for (TField* f : DataSet->Fields())
+    if (f->FieldKind == fkData && !IsSystemFieldName(f->FieldName) &&
+        !VarSameValue(f->Value(), f->OldValue()))
+      return true;
+  return false;
+}
+
+// Runs the change log to the server and returns the failed rows with the
+// first failure's reason (the data module's own reconcile handler is left
+// out for the call, so that the caller's message is the only one).
+int ApplyCollectingReason(TCustomClientDataSet* DataSet, AnsiString& Reason) {
+  const TReconcileErrorEvent own = DataSet->OnReconcileError;
+  DataSet->OnReconcileError = TReconcileErrorEvent::Function(
+      [&Reason](TCustomClientDataSet*, EReconcileError* E, TUpdateKind, TReconcileAction& Action) {
+        if (Reason.empty() && E != nullptr) Reason = E->Message;
+        Action = raCancel;
+      });
+  struct Restore {
+    TCustomClientDataSet* DataSet;
+    TReconcileErrorEvent Handler;
+    ~Restore() { DataSet->OnReconcileError = Handler; }
+  } restore{DataSet, own};
+  return DataSet->ApplyUpdates(0);
+}
+
+// The values of the ","-separated key fields of the current record (one
+// value, or an array for several), for finding the record again; empty
+// without keys.
+Variant KeyValues(TDataSet* DataSet, const AnsiString& KeyFields) {
+  std::vector<Variant> values;
+  for (int n = 1; n <= TokenCount(KeyFields, ","); ++n) {
+    TField* field = DataSet->FindField(Trim(GetToken(KeyFields, ",", n)));
+    if (field == nullptr) return Variant();
+    values.push_back(field->Value());
+  }
+  if (values.empty()) return Variant();
+  return values.size() == 1 ? values[0] : VarArrayOf(values);
+}
+
 // The message of an exception for a log line or a message argument.
 AnsiString ExceptionText(const std::exception& e) {
   if (auto* ve = dynamic_cast<const Exception*>(&e)) return ve->Message;
@@ -157,13 +204,10 @@ AnsiString BuildRequiredFields(const AnsiString& List) {
     if (dataSet.empty() || fields.empty()) continue;
     auto same = std::find_if(entries.begin(), entries.end(),
                              [&](const Entry& e) { return UpperCase(e.DataSet) == UpperCase(dataSet); });
-    if (same != entries.end()) {
-      const AnsiString merged = MergeFieldList(fields + "," + same->Fields);
-      entries.erase(same);
-      entries.push_back({dataSet, merged});
-    } else {
-      entries.push_back({dataSet, MergeFieldList(fields)});
-    }
+    AnsiString merged = MergeFieldList(fields + (same != entries.end() ? "," + same->Fields : AnsiString()));
+    if (merged.empty()) continue;
+    if (same != entries.end()) entries.erase(same);
+    entries.push_back({dataSet, merged});
   }
   AnsiString out;
   for (const Entry& e : entries) out += (out.empty() ? "" : ";") + e.DataSet + ":" + e.Fields;
@@ -211,7 +255,7 @@ void TfrmBase::Define() {
   const struct {
     const char* Text;
     int Width;
-  } panels[] = {{"", 70}, {"", 220}, {"单据笔数", 70}, {"0/0", 90}, {"", 200}};
+  } panels[] = {{"", 70}, {"", 220}, {"单据笔数", 84}, {"0/0", 90}, {"", 200}};
   for (const auto& p : panels) {
     TStatusPanel& panel = Status->AddPanel();
     panel.Text = p.Text;
@@ -396,16 +440,24 @@ void TfrmBase::LoadRequiredFields() {
   doc->ApplyToForm(this);
   // Each required node names a control; its bound field is required in the
   // dataset the control shows.
-  AnsiString list;
+  std::vector<std::pair<AnsiString, AnsiString>> fields;  // dataset name, fields
   IXMLDOMNodeListPtr nodes = doc->DocumentElement()->selectNodes("Components/*[Required='-1']");
   for (int i = 0; nodes != nullptr && i < nodes->length(); ++i) {
     TComponent* c = FindComponent(VarToStr(nodes->item(i)->getAttribute("ID")));
     TDataSet* dataSet = c != nullptr ? BoundDataSet(c) : nullptr;
     if (dataSet == nullptr || !IsPublishedProp(c, "DataField")) continue;
     const AnsiString field = Trim(GetStrProp(c, "DataField"));
-    if (!field.empty()) list += ";" + dataSet->Name() + ":" + field;
+    if (field.empty()) continue;
+    auto it =
+        std::find_if(fields.begin(), fields.end(), [&](const auto& e) { return e.first == dataSet->Name(); });
+    if (it == fields.end())
+      fields.emplace_back(dataSet->Name(), field);
+    else
+      it->second += "," + field;
   }
-  if (!list.empty()) SetRequiredFields(requiredFields_ + list);
+  AnsiString list = requiredFields_;
+  for (const auto& [dataSet, names] : fields) list += ";" + dataSet + ":" + names;
+  SetRequiredFields(list);
 }
 
 // ---------------------------------------------------------------------------
@@ -624,6 +676,7 @@ bool TfrmBase::DeleteRecord(bool Ask) {
   if (CheckCommandRight(TDocCommand::Delete) && head->Active() && !head->IsEmpty() &&
       dm->CheckAllBaseLimited() && (!Ask || Broker->MsgBox("C", "000001", {}, false) == mrOk)) {
     const int changesBefore = head->ChangeCount();
+    const Variant keys = KeyValues(head, dm->MainKeyFields);
     try {
       TDataSetEvents saved;
       SuspendDataSetEvents(head, saved);
@@ -634,11 +687,13 @@ bool TfrmBase::DeleteRecord(bool Ask) {
         throw;
       }
       ResumeDataSetEvents(head, saved);
-      const int errors = head->ApplyUpdates(0);
-      if (errors != 0) throw EDatabaseError(IntToStr(errors) + " error(s) applying the delete");
+      AnsiString reason;
+      if (ApplyCollectingReason(head, reason) != 0)
+        throw EDatabaseError(reason.empty() ? AnsiString("The server refused the delete") : reason);
       result = true;
     } catch (const std::exception& e) {
       UndoFailedDelete(head, changesBefore);
+      if (!keys.IsEmpty()) head->Locate(StringReplace(dm->MainKeyFields, ",", ";", {rfReplaceAll}), keys, {});
       WriteAlertLog(kDeleteLogName, ExceptionText(e));
       Broker->MsgBox("E", "000007", {ExceptionText(e)}, false);
     }
@@ -661,7 +716,7 @@ bool TfrmBase::SaveRecord() { throw Exception("Abstract error"); }
 bool TfrmBase::CancelEdit(bool Ask) {
   TCustomClientDataSet* head = HeadDataSet();
   if (head == nullptr) return true;
-  const bool pending = head->Active() && (head->ChangeCount() > 0 || head->Modified());
+  const bool pending = HasPendingChanges(head);
   bool confirmed = true;
   if (pending && Ask) {
     if (editState_ == esInsert)
@@ -713,7 +768,8 @@ void TfrmBase::FormClose(TObject* Sender, TCloseAction& Action) {
   if (QueryDialog != nullptr) {
     TComponent* dialog = QueryDialog->Component();
     QueryDialog = nullptr;
-    if (dialog != nullptr && dialog->Owner() == this) delete dialog;  // owned by this window, freed with the close
+    if (dialog != nullptr && dialog->Owner() == this)
+      delete dialog;  // owned by this window, freed with the close
   }
 }
 
@@ -739,6 +795,9 @@ void TfrmBase::OpenWithCondition(TDataSet* DataSet, const AnsiString& Condition,
     OpenColorData(Condition, Order);
   }
   ReopenWithParams(dataSet, Condition, Variant(Order));
+  // The reopened head has new fields: the system columns as the manager item says.
+  if (auto* dm = As<TdmBase>(DataModule); dm != nullptr && dataSet == dm->cdsMain)
+    dm->ShowSystemFields(miManager->Checked());
 }
 
 void TfrmBase::Requery() {

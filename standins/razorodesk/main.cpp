@@ -2,9 +2,9 @@
 //
 // With --control the host runs without a person: it reads commands from
 // standard input, one per line ("open PROGRAM [MODE [CONDITION]]", "close PROGRAM",
-// "screenshot FILE [PROGRAM]", "type PROGRAM TEXT", "key PROGRAM KEY",
-// "click PROGRAM NAME", "focus PROGRAM NAME", "programs", "quit"; the end of
-// input is "quit"),
+// "screenshot FILE [PROGRAM]", "menu FILE PROGRAM ITEM", "type PROGRAM TEXT",
+// "key PROGRAM KEY", "click PROGRAM NAME", "focus PROGRAM NAME", "programs",
+// "quit"; the end of input is "quit"),
 // writes what happens to standard output ("event ..." lines, UTF-8), and
 // answers every modal window itself ("dialog CAPTION: TEXT", then OK or the
 // window's cancel). With --headless the host answers them the same way and
@@ -29,6 +29,7 @@
 #include "platform/vcl/Forms.h"
 #include "standins/razorodesk/ControlKeys.h"
 #include "standins/razorodesk/HostApplication.h"
+#include "standins/razorodesk/MenuPicture.h"
 #include "standins/razorodesk/OpenCommand.h"
 #include "standins/razorodesk/UnattendedDriver.h"
 
@@ -228,6 +229,21 @@ void RunCommand(THostApplication& app, const std::string& line) {
     } else {
       Out("event error unknown key '" + rest.substr(0, 20) + "'");
     }
+  } else if (cmd == "menu") {
+    // "menu FILE PROGRAM ITEM": the program window's menu item ITEM dropped
+    // down and pictured.
+    const size_t last = arg.rfind(' ');
+    const size_t middle =
+        last != std::string::npos && last > 0 ? arg.rfind(' ', last - 1) : std::string::npos;
+    TProgramHost* program =
+        middle != std::string::npos ? app.FindProgram(arg.substr(middle + 1, last - middle - 1)) : nullptr;
+    auto* form = program != nullptr && program->Controller() != nullptr
+                     ? vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()))
+                     : nullptr;
+    if (form != nullptr && SaveMenuPicture(form, arg.substr(last + 1), arg.substr(0, middle)))
+      Out("event menu " + arg.substr(0, middle));
+    else
+      Out("event error no menu " + arg);
   } else if (cmd == "programs") {
     if (app.MainForm() != nullptr)
       for (const auto& p : app.MainForm()->Programs())

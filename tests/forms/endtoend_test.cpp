@@ -94,6 +94,35 @@ TEST_F(FormsEndToEnd, TheWindowOpensConnectedAndTranslatedInEachLanguageAndClose
   }
 }
 
+// The document window's tool bar, status bar and menus, pictured in each
+// language (the pictures are looked at by a person).
+TEST_F(FormsEndToEnd, TheDocumentWindowsBarsAndMenusArePicturedInEachLanguage) {
+  for (const auto& [language, codePage] : {std::pair{"CHS", "936"}, std::pair{"ENG", "437"}}) {
+    SCOPED_TRACE(language);
+    WriteClientIni(codePage);
+    auto host = Host();
+    host->Send("admin");
+    ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+    host->Send("open DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event start DIZO27C")) << HostLog();
+    for (const char* item : {"miData", "miFunction"}) {
+      const std::string shot = std::string(TEST_BINARY_DIR) + "/base-menu-" + item + "-" + language + ".png";
+      fs::remove(shot);
+      host->Send("menu " + shot + " DIZO27C " + item);
+      ASSERT_TRUE(host->WaitFor("event menu")) << host->Lines.back() << HostLog();
+      EXPECT_EQ(e2e::ReadFile(shot).substr(1, 3), "PNG") << item;
+    }
+    host->Send("menu /dev/null DIZO27C noSuchItem");
+    EXPECT_TRUE(host->WaitFor("event error no menu")) << host->Lines.back();
+    for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << line;
+    host->Send("close DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
+    host->CloseInput();
+    EXPECT_TRUE(host->WaitFor("event bye"));
+    EXPECT_EQ(host->Wait(), 0) << HostLog();
+  }
+}
+
 TEST_F(FormsEndToEnd, TheStandAloneProgramLogsInWithThePasswordOnItsInputAndOpens) {
   WriteClientIni("936");
   const std::string shot = std::string(TEST_BINARY_DIR) + "/radical-standalone-CHS.png";

@@ -166,7 +166,8 @@ TEST_F(RadicalTest, InitializeConnectsParsesTheRightsAndNamesTheWindow) {
   EXPECT_EQ(window->CreateGifBeforeSend, "Y");
   EXPECT_EQ(Messages(), 0);
   // The language packages of the window's classes were applied.
-  EXPECT_EQ(window->stbMain->SimpleText(), "就绪");
+  EXPECT_EQ(window->btnReload->Hint(), "重新读取单据");
+  EXPECT_EQ(window->Status->Panels(2).Text, "单据笔数");
 }
 
 TEST_F(RadicalTest, SystemDateLayoutFallsBackToOne) {
@@ -331,8 +332,11 @@ TEST(RadicalLanguages, TheEnglishInterfaceTranslatesTheWindowAndItsGridTitles) {
   ASSERT_TRUE(window->Initialize(TFormsWorld::HostParams()));
   EXPECT_EQ(window->Caption(), "Engineering Change Order Entry[示范]");
   EXPECT_EQ(window->lblDocType->Caption(), "Type");
-  EXPECT_EQ(window->btnRefresh->Caption(), "Refresh");
-  EXPECT_EQ(window->stbMain->SimpleText(), "Ready");
+  EXPECT_EQ(window->btnReload->Caption(), "Refresh");
+  EXPECT_EQ(window->btnReload->Hint(), "Read the documents again");
+  EXPECT_EQ(window->miAdd->Caption(), "&Add");
+  EXPECT_EQ(window->btnAdd->Hint(), "Add");
+  EXPECT_EQ(window->Status->Panels(2).Text, "Documents");
   // The grid's columns were built when the head opened, before the package.
   EXPECT_EQ(window->grdMain->ColumnTitle(0), "Type");
   EXPECT_EQ(window->grdMain->ColumnTitle(3), "Change reason");

@@ -12,7 +12,7 @@ VCL_IMPLEMENT_CLASS(TfrmRadicalTest)
 VCL_FORM_DEFINITION(TfrmRadicalTest, Define)
 VCL_PUBLISHED(TfrmRadicalTest) {
   Method("FormCreate", &TfrmRadicalTest::FormCreate);
-  Method("btnRefreshClick", &TfrmRadicalTest::btnRefreshClick);
+  Method("btnReloadClick", &TfrmRadicalTest::btnReloadClick);
 }
 
 TdmRadicalTest::TdmRadicalTest(TComponent* AOwner) : TdmBase(AOwner) {}
@@ -32,21 +32,9 @@ T* Make(TComponent* owner, TWinControl* parent, const char* name) {
   return c;
 }
 
-// A small arrow glyph: dark strokes on a transparent (olive) ground.
-void DrawArrowGlyph(TBitmap* glyph) {
-  glyph->SetPixelFormat(pf24bit);
-  glyph->SetSize(16, 16);
-  TCanvas& c = *glyph->Canvas();
-  c.Brush()->SetColor(clOlive);
-  c.FillRect(Rect(0, 0, 16, 16));
-  c.Brush()->SetColor(clNavy);
-  c.FillRect(Rect(3, 3, 5, 13));
-  for (int i = 0; i < 5; ++i) c.FillRect(Rect(6 + i, 8 - i, 7 + i, 8 + i));
-}
-
 }  // namespace
 
-TfrmRadicalTest::TfrmRadicalTest(TComponent* AOwner) : TfrmRadical(AOwner) {}
+TfrmRadicalTest::TfrmRadicalTest(TComponent* AOwner) : TfrmBase(AOwner) {}
 
 void TfrmRadicalTest::Define() {
   SetName("frmRadicalTest");
@@ -74,20 +62,10 @@ void TfrmRadicalTest::Define() {
     (*r.Edit)->SetDataField(r.Field);
     (*r.Edit)->SetBounds(r.Left + 76, r.Top, r.EditWidth, 22);
   }
-  btnRefresh = Make<TBitBtn>(this, pnlHead, "btnRefresh");
-  btnRefresh->SetCaption("刷新");
-  btnRefresh->SetBounds(520, 10, 100, 26);
-  btnRefresh->OnClick = TNotifyEvent(this, &TfrmRadicalTest::btnRefreshClick);
-  btnFirst = Make<TSpeedButton>(this, pnlHead, "btnFirst");
-  btnFirst->SetBounds(590, 42, 28, 26);
-  TBitmap glyph;
-  DrawArrowGlyph(&glyph);
-  btnFirst->SetGlyph(&glyph);
-  btnFirst->SetNumGlyphs(1);
-
-  stbMain = Make<TStatusBar>(this, this, "stbMain");
-  stbMain->SetAlign(alBottom);
-  stbMain->SetSimpleText("就绪");
+  btnReload = Make<TBitBtn>(this, pnlHead, "btnReload");
+  btnReload->SetCaption("刷新");
+  btnReload->SetBounds(520, 10, 100, 26);
+  btnReload->OnClick = TNotifyEvent(this, &TfrmRadicalTest::btnReloadClick);
   grdMain = Make<TDBGrid>(this, this, "grdMain");
   grdMain->SetAlign(alClient);
   const struct {
@@ -110,7 +88,7 @@ void TfrmRadicalTest::FormCreate(TObject* Sender) {
   for (TDBEdit* edit : {edtDocType, edtDocNo, edtDocDate, edtReason}) edit->SetDataSource(Dm()->dsMain);
   grdMain->SetDataSource(Dm()->dsMain);
   ReportProgram = "DIZO27R";
-  TfrmRadical::FormCreate(Sender);
+  TfrmBase::FormCreate(Sender);
 }
 
 void TfrmRadicalTest::Record(const char* What, TWinControl* Control) {
@@ -119,24 +97,35 @@ void TfrmRadicalTest::Record(const char* What, TWinControl* Control) {
 
 void TfrmRadicalTest::OpenF2Window(Word& Key, TWinControl* Control) {
   Record("F2", Control);
-  TfrmRadical::OpenF2Window(Key, Control);
+  TfrmBase::OpenF2Window(Key, Control);
 }
 void TfrmRadicalTest::OpenF3Window(Word& Key, TWinControl* Control) {
   Record("F3", Control);
-  TfrmRadical::OpenF3Window(Key, Control);
+  TfrmBase::OpenF3Window(Key, Control);
 }
 void TfrmRadicalTest::OpenF4Window(Word& Key, TWinControl* Control) {
   Record("F4", Control);
-  TfrmRadical::OpenF4Window(Key, Control);
+  TfrmBase::OpenF4Window(Key, Control);
 }
 void TfrmRadicalTest::OpenF11Window(Word& Key, TWinControl* Control) {
   Record("F11", Control);
-  TfrmRadical::OpenF11Window(Key, Control);
+  TfrmBase::OpenF11Window(Key, Control);
 }
 
-void TfrmRadicalTest::InitControls() { Calls.push_back("controls " + Caption()); }
+void TfrmRadicalTest::InitControls() {
+  TfrmBase::InitControls();
+  Calls.push_back("controls " + Caption());
+}
 
-void TfrmRadicalTest::btnRefreshClick(TObject* Sender) {
+bool TfrmRadicalTest::SaveRecord() {
+  SaveFailed = true;
+  if (!ApplyUpdatesWithLog(Dm()->cdsMain)) return false;
+  SaveFailed = false;
+  SetEditState(esBrowse);
+  return true;
+}
+
+void TfrmRadicalTest::btnReloadClick(TObject* Sender) {
   if (Dm()->cdsMain->Active()) {
     Dm()->cdsMain->Close();
     Dm()->cdsMain->Open();
