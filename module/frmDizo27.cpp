@@ -102,7 +102,10 @@ void TfrmDizo27::Define() {
   SetCaption("工程变更单录入作业");
   SetClientWidth(900);
   SetClientHeight(600);
+  // The head pages over the body lines; the browse page fills the window.
+  pgHead->SetAlign(alTop);
   pgHead->SetHeight(200);
+  pgBody->SetActivePage(tbsBody1);
 
   TWinControl* page = tbsHead1;
   lblTA001 = Make<TLabel>(this, page, "lblTA001", kColumn1 - 90, kTop + 3, 86, 16);
@@ -229,6 +232,8 @@ void TfrmDizo27::FormCreate(TObject* Sender) {
                                                           edTA005, edTA006, edTA008, edTA009, edTA010,
                                                           edTA010C, cboTA011, edTA012, cboTA011G, cboTA007G})
     SetObjectProp(c, "DataSource", dm->dsMain);
+  if (gdHead->DataSource() == nullptr) gdHead->SetDataSource(dm->dsMain);
+  gdBody1->SetDataSource(dm->dsBody1);
   for (TComponent* c : std::initializer_list<TComponent*>{cboTB004C3G, cboTB019G, cboTB013G, cboTB104G,
                                                           cboTB004G, cboTB009G, cboTB010G})
     SetObjectProp(c, "DataSource", dm->dsBody1);

@@ -26,8 +26,10 @@ class Dizo27EndToEnd : public ::testing::Test {
     fs::remove_all(dir_);
     const fs::path client = Client();
     fs::create_directories(client);
-    for (const char* shared : {"MultiLanguage", "Rizavadozo.dll"})
-      fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / shared, client / shared);
+    // The build's client files: language packages, code table, language
+    // and glyph libraries.
+    for (const auto& entry : fs::directory_iterator(ZARADA_CLIENT_DIR))
+      fs::create_symlink(entry.path(), client / entry.path().filename());
     std::ofstream(dir_ / "zarada.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n"
                                           "\"ClientPath\"=\"C:\\\\Zarada\\\\Client\\\\\"\r\n";
     port_ = e2e::FreePort();

@@ -14,7 +14,7 @@ TEST_F(Dizo27EndToEnd, TheWindowOpensWithTheDemoChangeOrdersInEachLanguage) {
     auto host = Host();
     host->Send("admin");
     ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
-    host->Send("open DIZO27C");
+    host->Send("open DIZO27C 2");  // browse
     ASSERT_TRUE(host->WaitFor("event start DIZO27C", 30000)) << HostLog();
     EXPECT_TRUE(host->Saw("event start DIZO27C 0")) << HostLog();
     EXPECT_TRUE(host->Saw("event notify DIZO27C 0x110"));

@@ -1,0 +1,74 @@
+// The change-order window with the application server in process, opened
+// through the library's controller as the host opens it, over a copy of the
+// demo database; the host's services answer from that database (system
+// values can be overridden), and the modal driver answers and records every
+// dialog and message.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "host/MTCtrller.h"
+#include "module/frmDizo27.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Glyphs.h"
+#include "tests/forms/FormsFixture.h"
+
+namespace dizo::test {
+
+using namespace vcl;
+
+class Dizo27Window : public ::testing::Test {
+ protected:
+  Dizo27Window() : saved_(frmRadicalClass) {
+    frmRadicalClass = TfrmDizo27::StaticClass();
+    SetGlyphLibraryFolder(ZARADA_CLIENT_DIR);
+  }
+  ~Dizo27Window() override {
+    controller_.reset();
+    frmRadicalClass = saved_;
+  }
+
+  // Opens the window in the host's mode (2: browse) and shows it.
+  TfrmDizo27* Open(int Mode = 2, const AnsiString& Condition = "") {
+    controller_ = std::make_unique<TDLLMTCtrller>();
+    controller_->FHost = OleObject(world.env.host);
+    EXPECT_EQ(controller_->Open(TFormsWorld::HostParams()), 0);
+    auto* w = dynamic_cast<TfrmDizo27*>(controller_->Form());
+    if (w == nullptr) return nullptr;
+    // The test program is no program of the server's (E 000004 at the
+    // start): the demo administrator's rights text.
+    w->ParseRights("X,Y,N,YYYYYYYYYYYY", "'G01'", "");
+    w->ApplyRights();
+    driver.Records.clear();
+    if (!Condition.empty()) controller_->SetParams(VarArrayOf({"DIZO27C", Condition}));
+    controller_->SetMode(Mode, 0xFF, Variant());
+    controller_->SetVisible(1);
+    Application->ProcessMessages();
+    return w;
+  }
+  TDLLMTCtrller& Controller() { return *controller_; }
+
+  // The host's look-up window calls (their 14-element argument arrays).
+  std::vector<Variant> LookupCalls() const {
+    std::vector<Variant> out;
+    for (const auto& call : world.env.host->F2Window->Calls)
+      if (call.Name == "F2GetData") out.push_back(call.Args[0]);
+    return out;
+  }
+  std::vector<TModalRecord> Messages() const {
+    std::vector<TModalRecord> out;
+    for (const auto& r : driver.Records)
+      if (r.IsMessage) out.push_back(r);
+    return out;
+  }
+
+  TFormsWorld world;
+  TScriptedModalDriver& driver = world.env.driver;
+
+ private:
+  TClass saved_;
+  std::unique_ptr<TDLLMTCtrller> controller_;
+};
+
+}  // namespace dizo::test
