@@ -205,6 +205,14 @@ void TfrmRadical::PickDate(TField* Field) {
     const TDateTime date = DBDateToDate(picked);
     if (date == 0) throw EConvertError("'" + picked + "' is not a valid date");
     Field->SetAsDateTime(date);
+  } else if (Field->OnSetText) {
+    // A text field with an entry handler takes the date as it is typed, in
+    // the window's layout; the calendar answers the stored form.
+    const TDateTime date = DBDateToDate(picked);
+    if (date == 0) throw EConvertError("'" + picked + "' is not a valid date");
+    AnsiString shown;
+    FormatDateByType(DateLayout, DateSeparator, shown, date);
+    Field->SetText(shown);
   } else {
     Field->SetText(picked);
   }

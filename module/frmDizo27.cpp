@@ -301,6 +301,14 @@ void TfrmDizo27::ApplySysValueLayout() {
   };
   for (const auto& column : layout.HiddenColumns) show(column, false);
   for (const auto& column : layout.ShownColumns) show(column, true);
+  RefreshGridColumns();
+}
+
+void TfrmDizo27::RefreshGridColumns() {
+  // A field's visibility reaches a grid when it lays its columns out again.
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* grid = As<TwwDBGrid>(Components(i)); grid != nullptr && grid->DataSource() != nullptr)
+      grid->LayoutChanged();
 }
 
 void TfrmDizo27::InitControls() {
@@ -309,7 +317,10 @@ void TfrmDizo27::InitControls() {
   AnsiString mask;
   Dm()->DateFieldEditMask(mask);
   for (const char* name : {"TA003", "TA009"}) Dm()->cdsMain->FieldByName(name)->EditMask = mask;
-  if (Broker->GetSysValue("Sys024") != "2") Dm()->cdsBody1->FieldByName("TB006")->Visible = false;
+  if (Broker->GetSysValue("Sys024") != "2") {
+    Dm()->cdsBody1->FieldByName("TB006")->Visible = false;
+    RefreshGridColumns();
+  }
 }
 
 bool TfrmDizo27::Initialize(const Variant& Params) {
@@ -422,16 +433,16 @@ void TfrmDizo27::CheckAllDefaultSelections() {
   TdmDizo27* dm = Dm();
   TwwClientDataSet* body = dm->cdsBody1;
   if (!body->Active() || body->IsEmpty()) return;
-  if (Editing(body)) body->Post();
-  if (Editing(dm->cdsMain)) dm->cdsMain->Post();
   // Every line is checked; the user stays on the line that was current.
-  const TBookmark mark = body->GetBookmark();
+  if (Editing(body)) body->Post();
+  const int current = body->RecNo();
+  if (Editing(dm->cdsMain)) dm->cdsMain->Post();
   struct TBack {
     TDataSet* DataSet;
-    TBookmark Mark;
+    int RecNo;
     ~TBack() {
       try {
-        if (!Mark.empty() && DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
+        if (RecNo > 0 && DataSet->RecNo() != RecNo) DataSet->SetRecNo(RecNo);
       } catch (const std::exception&) {
         // The position is a courtesy; the check's result stands.
       }
@@ -439,7 +450,7 @@ void TfrmDizo27::CheckAllDefaultSelections() {
     }
   };
   body->DisableControls();
-  TBack back{body, mark};
+  TBack back{body, current};
   for (body->First(); !body->Eof(); body->Next()) {
     // Only the lines of a configured main item carry default selections.
     if (body->FieldByName("TB004C3")->AsString() != "C" || !dm->cdsFoot->Active() || dm->cdsFoot->IsEmpty())

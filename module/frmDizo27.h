@@ -102,6 +102,7 @@ class TfrmDizo27 : public TfrmDouble, public IDizo27Owner {
  private:
   // Hides controls and columns and shows columns by the system values.
   void ApplySysValueLayout();
+  void RefreshGridColumns();
   // Puts the body into edit state when it is in neither edit nor insert.
   void EditBody();
   // Checks the default selections of every body line that has component

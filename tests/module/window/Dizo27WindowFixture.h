@@ -26,11 +26,13 @@ class Dizo27Window : public ::testing::Test {
   }
   ~Dizo27Window() override {
     controller_.reset();
+    window_.reset();
     frmRadicalClass = saved_;
   }
 
-  // Opens the window in the host's mode (2: browse) and shows it.
-  TfrmDizo27* Open(int Mode = 2, const AnsiString& Condition = "") {
+  // Opens the window through the controller, as the host does, in the
+  // host's mode (2: browse) and shows it.
+  TfrmDizo27* OpenByController(int Mode = 2) {
     controller_ = std::make_unique<TDLLMTCtrller>();
     controller_->FHost = OleObject(world.env.host);
     EXPECT_EQ(controller_->Open(TFormsWorld::HostParams()), 0);
@@ -41,11 +43,20 @@ class Dizo27Window : public ::testing::Test {
     w->ParseRights("X,Y,N,YYYYYYYYYYYY", "'G01'", "");
     w->ApplyRights();
     driver.Records.clear();
-    if (!Condition.empty()) controller_->SetParams(VarArrayOf({"DIZO27C", Condition}));
     controller_->SetMode(Mode, 0xFF, Variant());
     controller_->SetVisible(1);
     Application->ProcessMessages();
     return w;
+  }
+  // Opens the window as the program DIZO27C.so of the demo, in browse.
+  TfrmDizo27* Open() {
+    window_.reset(static_cast<TfrmDizo27*>(CreateForm(TfrmDizo27::StaticClass(), nullptr)));
+    window_->SetProgramFile(kPluginFile);
+    window_->Broker->WorkManager = OleObject(world.env.host);
+    EXPECT_TRUE(window_->Initialize(TFormsWorld::HostParams()));
+    window_->Show();
+    Application->ProcessMessages();
+    return window_.get();
   }
   TDLLMTCtrller& Controller() { return *controller_; }
 
@@ -69,6 +80,12 @@ class Dizo27Window : public ::testing::Test {
  private:
   TClass saved_;
   std::unique_ptr<TDLLMTCtrller> controller_;
+  struct TFree {
+    void operator()(TCustomForm* form) const {
+      if (form != nullptr && !form->ComponentState().Contains(csDestroying)) form->Free();
+    }
+  };
+  std::unique_ptr<TfrmDizo27, TFree> window_;
 };
 
 }  // namespace dizo::test
