@@ -495,13 +495,23 @@ void TfrmDizo27::btnTB104Click(TObject*) {
 void TfrmDizo27::NextDocNo(AnsiString& Number) { TfrmDouble::NextDocNo(Number); }
 
 void TfrmDizo27::FocusHeadField(const AnsiString& FieldName) {
+  // Asked from inside a field's rule, while the focus is leaving the edit
+  // whose entry runs the rule: moving it now would run that entry again.
+  pendingFocusField_ = FieldName;
+  if (HandleAllocated()) PostMessage(Handle(), WM_FOCUSHEADFIELD, 0, 0);
+}
+
+void TfrmDizo27::WMFocusHeadField(TMessage&) {
+  const AnsiString name = pendingFocusField_;
+  pendingFocusField_.clear();
+  if (name.empty() || DataModule == nullptr) return;
   for (int i = 0; i < ComponentCount(); ++i) {
     auto* control = As<TWinControl>(Components(i));
     if (control == nullptr || !IsPublishedProp(control, "DataField") ||
         !IsPublishedProp(control, "DataSource"))
       continue;
     if (GetObjectProp(control, "DataSource") != Dm()->dsMain ||
-        !SameText(GetStrProp(control, "DataField"), FieldName))
+        !SameText(GetStrProp(control, "DataField"), name))
       continue;
     if (control->CanFocus()) control->SetFocus();
     return;

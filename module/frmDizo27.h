@@ -99,7 +99,13 @@ class TfrmDizo27 : public TfrmDouble, public IDizo27Owner {
 
   void Define();
 
+ protected:
+  // The deferred focus move of FocusHeadField.
+  static constexpr unsigned WM_FOCUSHEADFIELD = vcl::WM_USER + 0x140;
+  VCL_MESSAGE(TfrmDizo27, WM_FOCUSHEADFIELD, WMFocusHeadField)
+
  private:
+  AnsiString pendingFocusField_;
   // Hides controls and columns and shows columns by the system values.
   void ApplySysValueLayout();
   void RefreshGridColumns();

@@ -173,7 +173,24 @@ void RunControlCommand(vcl::TCustomForm* form, const std::string& cmd, const std
       name);
 }
 
+void RunCommandUnguarded(THostApplication& app, const std::string& line);
+
+// A command is what a person does: what it posts is handled before the next
+// one (a person's next key comes after the queue is drained); a silent
+// abort ends it quietly, as the application's message loop ends an event;
+// another failure is reported and the host goes on.
 void RunCommand(THostApplication& app, const std::string& line) {
+  try {
+    RunCommandUnguarded(app, line);
+    vcl::Application->ProcessMessages();
+  } catch (const vcl::EAbort&) {
+    Out("event aborted");
+  } catch (const std::exception& e) {
+    Out(std::string("event error ") + e.what());
+  }
+}
+
+void RunCommandUnguarded(THostApplication& app, const std::string& line) {
   std::string cmd = line.substr(0, line.find(' '));
   std::string arg = line.size() > cmd.size() ? vcl::Trim(line.substr(cmd.size() + 1)) : "";
   if (cmd == "open") {
