@@ -410,6 +410,8 @@ void InstallDataModuleConversion(TdmRadical* DataModule) {
       if (!f->OnGetText) f->OnGetText = Bind(DataModule, &TdmRadical::DOGetText);
       if (!f->OnSetText) f->OnSetText = Bind(DataModule, &TdmRadical::DOSetText);
     }
+    // Controls that already show an open dataset show it again, converted.
+    if (ds->Active()) ds->DataEvent(deDataSetChange);
     ds->EnableControls();
   }
 }

@@ -1,5 +1,7 @@
 #include "module/frmDizo27.h"
 
+#include <algorithm>
+
 #include "controls/FDBGrid.h"
 #include "controls/LabelledEdits.h"
 #include "kernel/knlLog.h"
@@ -44,7 +46,7 @@ constexpr const char* kItemCaptions[] = {"主件品号", "品名", "规格",   "
                                          "标准批量", "版本", "工单别", "子件关系"};
 
 // Places of the head page: three label-and-edit columns, rows 30 apart.
-constexpr int kColumn1 = 100, kColumn2 = 440, kColumn3 = 700, kRow = 30, kTop = 12, kEditHeight = 22;
+constexpr int kColumn1 = 110, kColumn2 = 450, kColumn3 = 710, kRow = 30, kTop = 12, kEditHeight = 22;
 
 template <class T>
 T* Make(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width,
@@ -108,9 +110,8 @@ void TfrmDizo27::Define() {
   pgBody->SetActivePage(tbsBody1);
 
   TWinControl* page = tbsHead1;
-  lblTA001 = Make<TLabel>(this, page, "lblTA001", kColumn1 - 90, kTop + 3, 86, 16);
+  lblTA001 = Make<TLabel>(this, page, "lblTA001", kColumn1 - 104, kTop + 3, 100, 16);
   lblTA001->SetCaption("变更单别");
-  lblTA001->Alignment = taRightJustify;
   edTA001 = Make<TMzBtnDBCombo>(this, page, "edTA001", kColumn1, kTop, 110);
   edTA001->SetDataField("TA001");
   SetHints(edTA001, "[F2]单别信息查询");
@@ -136,9 +137,9 @@ void TfrmDizo27::Define() {
   edTA008->SetDataField("TA008");
   MakeReadOnly(edTA008, false);
 
-  edTA005 = MakeLabelled<TMzBtnDBEdit>(this, page, "edTA005", "变更原因", kColumn1, 2, 676);
+  edTA005 = MakeLabelled<TMzBtnDBEdit>(this, page, "edTA005", "变更原因", kColumn1, 2, 660);
   edTA005->SetDataField("TA005");
-  edTA006 = MakeLabelled<TMzBtnDBEdit>(this, page, "edTA006", "备注", kColumn1, 3, 676);
+  edTA006 = MakeLabelled<TMzBtnDBEdit>(this, page, "edTA006", "备注", kColumn1, 3, 660);
   edTA006->SetDataField("TA006");
   for (TMzBtnDBEdit* edit : {edTA005, edTA006}) {
     SetHints(edit, "[F2]常用语查询");
@@ -305,13 +306,25 @@ void TfrmDizo27::ApplySysValueLayout() {
 }
 
 void TfrmDizo27::RefreshGridColumns() {
-  // A field's visibility reaches a grid when it lays its columns out again.
-  for (int i = 0; i < ComponentCount(); ++i)
-    if (auto* grid = As<TwwDBGrid>(Components(i)); grid != nullptr && grid->DataSource() != nullptr)
-      grid->LayoutChanged();
+  // A field's visibility reaches a grid when it lays its columns out again;
+  // a column is made wide enough for its title in the interface language.
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* grid = As<TwwDBGrid>(Components(i));
+    if (grid == nullptr || grid->DataSource() == nullptr || grid->DataSource()->DataSet() == nullptr)
+      continue;
+    const int digit = std::max(1, grid->Canvas()->TextWidth("0"));
+    for (TField* field : grid->DataSource()->DataSet()->Fields()) {
+      if (!field->Visible) continue;
+      const int title = (grid->Canvas()->TextWidth(field->DisplayLabel()) + digit - 1) / digit;
+      if (title > field->DisplayWidth()) field->SetDisplayWidth(title);
+    }
+    grid->LayoutChanged();
+  }
 }
 
 void TfrmDizo27::InitControls() {
+  // The type's label ends beside its combo in every language.
+  lblTA001->SetLeft(std::max(0, edTA001->Left() - 4 - lblTA001->Width()));
   ApplySysValueLayout();
   TfrmDouble::InitControls();
   AnsiString mask;

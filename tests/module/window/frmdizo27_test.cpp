@@ -7,6 +7,7 @@
 
 #include "controls/FDBGrid.h"
 #include "controls/LabelledEdits.h"
+#include "localisation/Language_Convert.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/MzLookup.h"
@@ -402,6 +403,42 @@ TEST_F(Dizo27Window, PrintingRunsTheProgramMastersReport) {
   ASSERT_TRUE(login.IsArray());
   EXPECT_EQ(VarToStr(login.GetElement({login.LowBound(1) + 2})), "DIZO27R");
   EXPECT_EQ(VarToStr(login.GetElement({login.LowBound(1)})), "admin");
+}
+
+// A Big5 interface over the GB database: the head page and the grids show
+// the data in Big5.
+TEST_F(Dizo27Window, ABig5InterfaceShowsTheHeadAndBodyInBig5) {
+  world.WriteClientIni("950");
+  TfrmDizo27* w = Open();
+  ASSERT_NE(w, nullptr);
+  TDataSet* head = w->Dm()->cdsMain;
+  ASSERT_EQ(head->FieldByName("TA005")->AsString(), "客户要求变更");
+  // As it is first shown, and after a change.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_NE(w->edTA005->Text(), "客户要求变更") << round;
+    EXPECT_EQ(w->edTA005->Text(), head->FieldByName("TA005")->DisplayText()) << round;
+    EXPECT_NE(w->txtTA001C->Caption(), "一般变更单") << round;
+    head->Edit();
+    head->FieldByName("TA006")->SetAsString("备注");
+    head->Post();
+  }
+}
+
+// The English interface: the packages' labels and column widths.
+TEST_F(Dizo27Window, TheEnglishInterfaceTakesThePackagesLabelsAndWidths) {
+  world.WriteClientIni("437");
+  TfrmDizo27* w = Open();
+  ASSERT_NE(w, nullptr);
+  TDataSet* body = w->Dm()->cdsBody1;
+  EXPECT_EQ(body->FieldByName("TB007")->DisplayLabel(), "Version");
+  // The narrow version column is widened for its English title.
+  EXPECT_GE(body->FieldByName("TB007")->DisplayWidth() * w->gdBody1->Canvas()->TextWidth("0"),
+            w->gdBody1->Canvas()->TextWidth("Version"));
+  EXPECT_EQ(w->edTA002->Caption(), "Change no.");
+  EXPECT_EQ(w->Memo1->Lines()->Get(8), "Component relation");
+  EXPECT_EQ(w->cboTB019G->Items()->Get(0), "1.Required, one\t1");
+  EXPECT_GE(w->lblTA001->Left(), 0);
+  EXPECT_LE(w->lblTA001->Left() + w->lblTA001->Width(), w->edTA001->Left());
 }
 
 }  // namespace
