@@ -248,6 +248,7 @@ bool TdmRadical::ConnectServer() {
   Broker->SetServerSettings(VarToStr(server.Invoke("SvrData")));
 #if EDITION != 50
   ConnectLookupServer();
+  LogInLookupServer(login);
 #endif
   OpenData();
   OpenOtherDataSets();
@@ -262,6 +263,21 @@ bool TdmRadical::ConnectLookupServer() {
   scLookUpData->SetObjectBroker(nullptr);
   if (!scLookUpData->Connected()) scLookUpData->Open();
   return true;
+}
+
+void TdmRadical::LogInLookupServer(const Variant& Login) {
+  // The lookup server serves only a session whose login it accepted; a
+  // refusal leaves the lookup controls without rows, not the window unopened.
+  try {
+    OleObject lookup = scLookUpData->Connected() ? OleObject(scLookUpData->AppServer()) : OleObject();
+    if (!lookup.HasObject()) return;
+    const Integer result = lookup.Invoke("Connect", {Login}).AsInteger();
+    if (result != 0)
+      WriteAlertLog(ConnectLogName, "The lookup server refused the login of user " + Broker->UserID +
+                                        ": result " + IntToStr(result));
+  } catch (const std::exception& e) {
+    WriteAlertLog(ConnectLogName, AnsiString("The lookup server could not log in: ") + e.what());
+  }
 }
 #endif
 
@@ -451,6 +467,11 @@ void TdmRadical::BuildKeyCondition(TDataSet* DataSet, const AnsiString& KeyField
                   : IntToStr(field->AsLargeInt()));
     } else if (Temporal(field->DataType())) {
       term = name + "=" + QuotedStr(FormatDateTime("yyyy-mm-dd hh:nn:ss", field->AsDateTime()));
+    } else if (field->DataType() == ftBytes || field->DataType() == ftVarBytes) {
+      static const char digits[] = "0123456789ABCDEF";
+      AnsiString hex;
+      for (unsigned char b : field->AsString()) hex += AnsiString{digits[b >> 4], digits[b & 15]};
+      term = name + "=X'" + hex + "'";
     } else {
       term = name + "=" + QuotedStr(field->AsString());
     }

@@ -80,6 +80,9 @@ class TdmRadical : public vcl::TDataModule {
 #if EDITION != 50
   // Connects the lookup server at the application server's address and port.
   virtual bool ConnectLookupServer();
+  // Logs the session in on the lookup server with the application server's
+  // login; a refusal or failure is logged.
+  void LogInLookupServer(const Variant& Login);
 #endif
   virtual bool SaveChanges(TDataSet* DataSet);
   virtual void OpenOtherDataSets();
@@ -92,8 +95,8 @@ class TdmRadical : public vcl::TDataModule {
   // Condition := "name=value" per key field, joined by " and ". Values come
   // from the stored value (the database's encoding, never the display text)
   // and are written by their type: numbers as numbers, dates quoted as
-  // 'YYYY-MM-DD hh:nn:ss', everything else quoted with inner quotes doubled,
-  // a null value as "IS NULL".
+  // 'YYYY-MM-DD hh:nn:ss', bytes as a hex literal X'..', everything else
+  // quoted with inner quotes doubled, a null value as "IS NULL".
   void BuildKeyCondition(TDataSet* DataSet, const AnsiString& KeyFields, AnsiString& Condition,
                          const AnsiString& Alias, const AnsiString& Targets);
   void FillNullDefaults(TDataSet* DataSet);

@@ -114,16 +114,6 @@ TCustomDBGrid* EnclosingDataGrid(TControl* Control) {
   return nullptr;
 }
 
-// The field a control shows: a data grid's selected field, else the field
-// its DataField names in its data source's dataset.
-TField* ControlField(TControl* Control) {
-  if (auto* grid = EnclosingDataGrid(Control)) return grid->SelectedField();
-  if (!HasProperty(Control, "DataField")) return nullptr;
-  auto* source = As<TDataSource>(GetObjectPropByName(Control, "DataSource"));
-  if (source == nullptr || source->DataSet() == nullptr) return nullptr;
-  return source->DataSet()->FindField(GetStrPropByName(Control, "DataField"));
-}
-
 // Resets the hand-shake mode when the hand-shake ends, also by an exception.
 struct THandshakeScope {
   Byte& Mode;
@@ -228,13 +218,6 @@ bool TfrmRadical::ShowValueArray(const Variant& Values0, const Variant& Values1,
   Picked.clear();
   if (LookupHandshake != 0) return false;
   return RunValueArrayDialog(this, Values0, Values1, Picked);
-}
-
-bool TfrmRadical::LookupTargetReadOnly(TWinControl* Control) {
-  if (Control == nullptr) return false;
-  if (IsPublishedProp(Control, "ReadOnly") && GetOrdPropByName(Control, "ReadOnly") != 0) return true;
-  const TField* field = ControlField(Control);
-  return field != nullptr && field->ReadOnly;
 }
 
 // ---------------------------------------------------------------------------

@@ -212,4 +212,14 @@ void TMzForm::TranslateDataModule(TComponent* Object, bool WithAncestors) {
 
 void TMzForm::Translate(bool WithAncestors) { TranslateObject(this, WithAncestors); }
 
+#if EDITION == 50
+Variant TMzForm::GetConverterObject() const {
+  return MzConverter != nullptr ? Variant(MzConverter->ConverterObject()) : Variant();
+}
+
+void TMzForm::SetConverterObject(const Variant& Object) {
+  if (MzConverter != nullptr) MzConverter->SetConverterObject(Object);
+}
+#endif
+
 }  // namespace dizo

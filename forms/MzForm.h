@@ -47,6 +47,13 @@ class TMzForm : public vcl::TForm {
   bool Converted = false;       // the converter ran over the form
   bool TranslateOnShow = true;  // the document windows switch it off
 
+#if EDITION == 50
+  // The converter's language-conversion object: a copy of it, and one
+  // stored in the converter.
+  Variant GetConverterObject() const;
+  void SetConverterObject(const Variant& Object);
+#endif
+
   // --- Virtual operations, in their order.
   // Applies the language package of every class of Object's chain, from the
   // top ancestor below the platform's form class down to its own class.

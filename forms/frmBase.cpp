@@ -1015,10 +1015,10 @@ bool TfrmBase::ViewDocument() {
 }
 
 void TfrmBase::DateComboExit(TObject* Sender) {
-  auto* c = As<TComponent>(Sender);
+  auto* c = As<TControl>(Sender);
   auto* dm = As<TdmBase>(DataModule);
-  if (c == nullptr || dm == nullptr || !IsPublishedProp(c, "Text")) return;
-  AnsiString text = GetStrProp(c, "Text");
+  if (c == nullptr || dm == nullptr) return;
+  AnsiString text = c->Text();
   for (char sep : DateSeparator) text.erase(std::remove(text.begin(), text.end(), sep), text.end());
   if (!Trim(text).empty()) return;
   TField* field = BoundField(c);

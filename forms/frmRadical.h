@@ -125,9 +125,6 @@ class TfrmRadical : public TMzForm, public THostedForm, public IBrokerOwner, pub
   bool ShowValueArray(const Variant& Values0, const Variant& Values1, AnsiString& Picked);
   // F1: the host's help for the program and the control's help context.
   virtual void ShowHelp();
-  // Whether a lookup key on the control must be refused: the control is
-  // read-only, or the field it shows (a grid's selected field) is.
-  bool LookupTargetReadOnly(TWinControl* Control);
 #if EDITION != 50
   // The hand-shake with the maker's lookup controls (their OnGetBaseClassParam
   // and OnSetReturn): the window's F2 code runs once to give the lookup's

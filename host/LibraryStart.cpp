@@ -1,6 +1,7 @@
 #include "host/LibraryStart.h"
 
 #include "kernel/knlDataSets.h"
+#include "localisation/FixWideCharCodepage.h"
 
 namespace dizo {
 
@@ -12,10 +13,16 @@ bool started = false;
 struct TLibraryStart {
   TLibraryStart() {
     RegisterFieldClasses();
+#if EDITION == 90
+    InstallCodePageHooks();
+#endif
     started = true;
   }
   ~TLibraryStart() {
     started = false;
+#if EDITION == 90
+    RemoveCodePageHooks();
+#endif
     UnregisterFieldClasses();
   }
   TLibraryStart(const TLibraryStart&) = delete;

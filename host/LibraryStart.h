@@ -1,5 +1,7 @@
 // What runs when the plug-in library is loaded and unloaded: the platform's
-// field classes are registered for form streaming while it is loaded.
+// field classes are registered for form streaming while it is loaded, and
+// (edition 9.0) the extension of code page 950 is installed on a Big5
+// system.
 #pragma once
 
 namespace dizo {

@@ -2,6 +2,8 @@
 
 #include "kernel/MsgDialog.h"
 #include "kernel/knlLog.h"
+#include "localisation/Language_Convert.h"
+#include "platform/automation/ComServer.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -10,6 +12,23 @@ namespace dizo {
 using namespace vcl;
 
 VCL_IMPLEMENT_CLASS(TBrokers)
+
+#if EDITION == 50
+// Edition 5.0 publishes the identity and service fields.
+VCL_PUBLISHED(TBrokers) {
+  Prop("ProgramID", &TBrokers::ProgramID);
+  Prop("UserID", &TBrokers::UserID);
+  Prop("UserGroup", &TBrokers::UserGroup);
+  Prop("CompanyID", &TBrokers::CompanyID);
+  Prop("DataBase", &TBrokers::DataBase);
+  Prop("QuendaDataBase", &TBrokers::QuendaDataBase);
+  Prop("QuendaIP", &TBrokers::QuendaIP);
+  Prop("QuendaSite", &TBrokers::QuendaSite);
+  Prop("ComList", &TBrokers::ComList);
+  Prop("TaskRecord", &TBrokers::TaskRecord);
+  Prop("Count", &TBrokers::Count);
+}
+#endif
 
 int MaxRecordFromSetting(const AnsiString& setting, int edition) {
   const int cap = edition == 50 ? 20 : 40;
@@ -343,7 +362,12 @@ int TBrokers::MsgBox(const AnsiString& Kind, const AnsiString& MsgID, const std:
   AnsiString text = GetMessageText(kind.HostKind, MsgID);
   const int mode = owner_ != nullptr ? owner_->OwnerInterfaceMode() : 0;
   auto convert = [&](const AnsiString& s) {
+#if EDITION == 50
+    // Edition 5.0 converts through the code tables by its own rules.
+    return mode == 1 ? ConvertBIG5ToGBByEdition(s, 50) : mode == 2 ? ConvertGBToBIG5ByEdition(s, 50) : s;
+#else
     return (mode == 1 || mode == 2) && owner_ != nullptr ? owner_->OwnerConvert(mode, s) : s;
+#endif
   };
   text = convert(text);
   if (owner_ != nullptr &&
@@ -457,7 +481,30 @@ AnsiString TBrokers::GetProgramName(const AnsiString& ProgramID) {
   return VarToStr(row[column]);
 }
 
+#if EDITION == 50
+// The pager notice: the pager window "Velmarc.Class1" with a copy of the
+// user id, the company and program, and the document's key (Data[0]).
+bool TBrokers::SendPagerNotice(const Variant& Data) {
+  try {
+    if (!VarIsArray(Data) || VarArrayDimCount(Data) != 1 || Data.ElementCount() == 0)
+      throw EVariantError("The pager notice needs the document's key as element 0");
+    OleObject pager = CreateOleObject("Velmarc.Class1");
+    if (!pager.HasObject()) throw EOleError("Velmarc.Class1 gave no automation interface");
+    Variant user = UserID;
+    pager.Invoke("ShowSendRazoro",
+                 {VarRef(user), VarArrayOf({CompanyID, ProgramID}), Data[Data.LowBound(1)], Variant()});
+    return true;
+  } catch (const std::exception& e) {
+    LogBrokerFailure("SendNotice pager", e);
+    return false;
+  }
+}
+#endif
+
 bool TBrokers::SendNotice(int Kind, const Variant& Data) {
+#if EDITION == 50
+  if (Kind == 2) return SendPagerNotice(Data);
+#endif
   if (Kind != 1) return false;
   int answer = -1;
   try {

@@ -105,7 +105,7 @@ class TBrokers : public vcl::TComponent {
   AnsiString GetSysValue(const AnsiString& Name) const;
   // Stores Name=Value; an empty Value removes Name; an empty Name is ignored.
   void SetSysValue(const AnsiString& Name, const AnsiString& Value);
-  int Count() const { return sysInfo_.Count(); }
+  int Count() const { return sysInfo_.Count(); }  // read-only (published in edition 5.0)
 
   // The application server's settings: its SvrData text, line by line.
   void SetServerSettings(const AnsiString& Text);
@@ -198,10 +198,15 @@ class TBrokers : public vcl::TComponent {
   AnsiString GetProgramName(const AnsiString& ProgramID);
   // Kind 1 queues a workflow sign-off job through "INSERTXQJOB" and shows
   // the counter's answer (I 200007 queued, E 200128, E 200129). Never raises:
-  // true only when the counter answered that the job was queued.
+  // true only when the counter answered that the job was queued. Edition
+  // 5.0's kind 2 shows the pager window "Velmarc.Class1" for the document
+  // whose key is Data[0]: true when it was created and returned normally.
   bool SendNotice(int Kind, const Variant& Data);
 
  private:
+#if EDITION == 50
+  bool SendPagerNotice(const Variant& Data);
+#endif
   void SetValidatorContext();
   vcl::HWND OwnerWindow() const;
   Integer OwnerProduct() const;

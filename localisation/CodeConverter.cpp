@@ -1,5 +1,7 @@
 #include "localisation/CodeConverter.h"
 
+#include <span>
+
 #include "kernel/ZaradaIniC.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -72,7 +74,9 @@ TCodeConverter::TCodeConverter(TComponent* AOwner)
   LoadCodePages();
   // The data mode needs the library as well: a GB interface over a Big5
   // database converts its values even where the interface converts nothing.
+#if EDITION != 50
   if (uiMode_ != 0 || dataMode_ != 0) translator_ = std::make_unique<TTranslator>();
+#endif
 }
 
 TCodeConverter::~TCodeConverter() = default;
@@ -86,6 +90,28 @@ void TCodeConverter::LoadCodePages() {
   dataMode_ = config.DataMode;
 }
 
+#if EDITION == 50
+bool TCodeConverter::CanConvert() const { return !vcl::VarIsEmpty(object_) && !vcl::VarIsNull(object_); }
+
+AnsiString TCodeConverter::BIG5ToGB(const AnsiString& S) {
+  if (S.empty() || !CanConvert()) return S;
+  return vcl::VarToStr(object_.Invoke("BIG5toGB", {Variant(S)}));
+}
+
+AnsiString TCodeConverter::GBToBIG5(const AnsiString& S) {
+  if (S.empty() || !CanConvert()) return S;
+  return vcl::VarToStr(object_.Invoke("GBtoBig5", {Variant(S)}));
+}
+
+namespace {
+// The object's conversion of one value.
+Variant ObjectValue(const vcl::OleObject& object, int mode, const Variant& value) {
+  return object.Invoke(mode == 1 ? "BIG5toGB" : "GBtoBig5", {value});
+}
+}  // namespace
+#else
+bool TCodeConverter::CanConvert() const { return translator_ != nullptr; }
+
 AnsiString TCodeConverter::BIG5ToGB(const AnsiString& S) {
   if (S.empty() || !translator_) return S;
   return translator_->BIG5ToGB(S);
@@ -95,6 +121,7 @@ AnsiString TCodeConverter::GBToBIG5(const AnsiString& S) {
   if (S.empty() || !translator_) return S;
   return translator_->GBToBIG5(S);
 }
+#endif
 
 AnsiString TCodeConverter::TextByMode(int mode, const AnsiString& S) {
   if (mode == 1) return BIG5ToGB(S);
@@ -103,9 +130,13 @@ AnsiString TCodeConverter::TextByMode(int mode, const AnsiString& S) {
 }
 
 Variant TCodeConverter::ConvertValue(int mode, const Variant& value) {
-  if (mode == 0 || !translator_ || vcl::VarIsEmpty(value) || vcl::VarIsNull(value)) return value;
+  if (mode == 0 || !CanConvert() || vcl::VarIsEmpty(value) || vcl::VarIsNull(value)) return value;
   if (vcl::VarIsArray(value)) return ConvertArray(mode, value);
+#if EDITION == 50
+  if (mode == 1 || mode == 2) return ObjectValue(object_, mode, value);
+#else
   if (mode == 1 || mode == 2) return Variant(TextByMode(mode, vcl::VarToStr(value)));
+#endif
   return value;
 }
 
@@ -118,7 +149,7 @@ Variant TCodeConverter::ConvertArray(int mode, const Variant& value) {
       if (vcl::VarIsArray(element))
         result.PutElement({i}, ConvertArray(mode, element));
       else if ((mode == 1 || mode == 2) && !vcl::VarIsNull(element) && !vcl::VarIsEmpty(element))
-        result.PutElement({i}, Variant(TextByMode(mode, vcl::VarToStr(element))));
+        result.PutElement({i}, ConvertValue(mode, element));
     }
   } else if (dims == 2) {
     for (int i = vcl::VarArrayLowBound(value, 1); i <= vcl::VarArrayHighBound(value, 1); ++i)
@@ -175,7 +206,9 @@ void TCodeConverter::ConvertCaption(TComponent* component, int mode) {
 }
 
 void TCodeConverter::ConvertHints(TComponent* component, int mode) {
-  for (const char* name : {"Hint", "ButtonHint"}) {
+  constexpr int kHintProps = EDITION == 50 ? 1 : 2;
+  const char* const names[] = {"Hint", "ButtonHint"};
+  for (const char* name : std::span(names, kHintProps)) {
     if (PPropInfo prop = TextProp(component, name)) {
       const AnsiString text = vcl::GetStrProp(component, prop);
       if (!text.empty()) vcl::SetStrProp(component, prop, vcl::VarToStr(ConvertValue(mode, Variant(text))));
@@ -253,7 +286,7 @@ void TCodeConverter::ConvertFormCaption(TComponent* form, int mode) {
 }
 
 void TCodeConverter::ConvertForm(TComponent* form, const AnsiString& exceptionTag, bool withGrids) {
-  if (form == nullptr || !translator_ || uiMode_ == 0) return;
+  if (form == nullptr || !CanConvert() || uiMode_ == 0) return;
   ConvertFormCaption(form, uiMode_);
   ConvertHints(form, uiMode_);
   if (vcl::Screen != nullptr) {
@@ -409,7 +442,7 @@ void TCodeConverter::ConvertAlignGrid(IStringAlignGridTexts& grid, int mode) {
 bool TCodeConverter::ConvertClassFirst(TComponent* component, int mode, bool withGrids) {
   if (Is<vcl::TCustomListView>(component) && mode == 1) {
     ConvertListView(component, mode);
-  } else if (Is<vcl::TTabSet>(component) && (mode == 1 || mode == 2)) {
+  } else if (EDITION != 50 && Is<vcl::TTabSet>(component) && (mode == 1 || mode == 2)) {
     ConvertTabSet(component, mode);
   } else if (IsClassNamed(component, "TSelectPanel") && mode == 1) {
     ConvertSelectPanel(component, mode);
@@ -422,7 +455,7 @@ bool TCodeConverter::ConvertClassFirst(TComponent* component, int mode, bool wit
   } else if (withGrids && mode == 1 && Is<vcl::TCustomTreeView>(component)) {
     ConvertTreeView(component, mode);
   } else if (auto* alignGrid = dynamic_cast<IStringAlignGridTexts*>(component);
-             alignGrid && withGrids && mode == 1) {
+             EDITION != 50 && alignGrid && withGrids && mode == 1) {
     ConvertAlignGrid(*alignGrid, mode);
   } else if (withGrids && mode == 1 && Is<vcl::TStringGrid>(component)) {
     ConvertStringGrid(component, mode);
@@ -444,7 +477,8 @@ bool TCodeConverter::ConvertClassSecond(TComponent* component, int mode, bool wi
     ConvertNavigatorHints(component, mode);
   } else if (withGrids && Is<vcl::TCustomTreeView>(component)) {
     ConvertTreeView(component, mode);
-  } else if (auto* alignGrid = dynamic_cast<IStringAlignGridTexts*>(component); alignGrid && withGrids) {
+  } else if (auto* alignGrid = dynamic_cast<IStringAlignGridTexts*>(component);
+             EDITION != 50 && alignGrid && withGrids) {
     ConvertAlignGrid(*alignGrid, mode);
   } else if (withGrids && Is<vcl::TStringGrid>(component)) {
     ConvertStringGrid(component, mode);
@@ -455,7 +489,7 @@ bool TCodeConverter::ConvertClassSecond(TComponent* component, int mode, bool wi
 }
 
 void TCodeConverter::ConvertFormExcept(TComponent* form, const Variant& list, bool withGrids) {
-  if (!translator_ || uiMode_ == 0) return;
+  if (!CanConvert() || uiMode_ == 0) return;
   exceptList_->Clear();
   LoadExceptList(list, false);
   ConvertForm(form, "DO", withGrids);

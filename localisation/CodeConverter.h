@@ -1,8 +1,10 @@
 // TCodeConverter: the component each form of the base form owns as
 // MzConverter. It converts the texts and fonts of its form, single values
 // and variant arrays between GB (code page 936) and Big5 (code page 950)
-// through the language library (TTranslator), and shows message dialogs in
-// the form's character set. It reads the code pages and conversion modes
+// through the language library (TTranslator; edition 5.0: through the
+// language-conversion object its form hands it, whose BIG5toGB and
+// GBtoBig5 take a value and return it converted), and shows message
+// dialogs in the form's character set. It reads the code pages and conversion modes
 // once, from the client configuration, when it is created.
 //
 // Modes: 1 Big5 to GB, 2 GB to Big5; 3 and 4 only choose the font's
@@ -13,6 +15,7 @@
 
 #include "localisation/DesignType.h"
 #include "localisation/TranslatorU.h"
+#include "platform/automation/Automation.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypInfo.h"
@@ -63,7 +66,16 @@ class TCodeConverter : public vcl::TComponent {
   const AnsiString& DBCodePage() const { return dbCodePage_; }
   Byte UIMode() const { return uiMode_; }
   Byte DataMode() const { return dataMode_; }
+#if EDITION == 50
+  bool HasTranslator() const { return false; }
+  // The language-conversion object (empty until a form hands one in).
+  const vcl::OleObject& ConverterObject() const { return object_; }
+  void SetConverterObject(const Variant& Object) { object_ = Object; }
+#else
   bool HasTranslator() const { return translator_ != nullptr; }
+#endif
+  // Whether values are converted at all: a translator (edition 5.0: an object).
+  bool CanConvert() const;
 
   // The form's caption (GB to Big5 on a Big5 system), hints and the screen's
   // fonts, and, unless the interface mode is 0, every component the form
@@ -79,7 +91,7 @@ class TCodeConverter : public vcl::TComponent {
   // One property each; a property that is absent or of another type is
   // skipped.
   void ConvertCaption(TComponent* component, int mode);
-  void ConvertHints(TComponent* component, int mode);  // Hint, then ButtonHint
+  void ConvertHints(TComponent* component, int mode);  // Hint, then ButtonHint (edition 5.0: Hint only)
   void ConvertFont(TComponent* component, int mode);
   void ConvertTitleFont(TComponent* component, int mode);
   void ConvertItems(TComponent* component, int mode);  // a combo box keeps its item index
@@ -88,8 +100,8 @@ class TCodeConverter : public vcl::TComponent {
   void ConvertPanels(TComponent* component, int mode);
 
   // Mode 1 converts a value's text Big5 to GB, mode 2 GB to Big5 (a number
-  // comes back as its text); empty, null and other modes stay; arrays go to
-  // ConvertArray.
+  // comes back as its text; edition 5.0: the object's answer for the value);
+  // empty, null and other modes stay; arrays go to ConvertArray.
   Variant ConvertValue(int mode, const Variant& value);
   // A copy of the array with its elements converted: one dimension element
   // by element (nested arrays recursively, null elements kept), two
@@ -143,7 +155,11 @@ class TCodeConverter : public vcl::TComponent {
   AnsiString dbCodePage_ = "936";
   Byte uiMode_ = 0;
   Byte dataMode_ = 0;
+#if EDITION == 50
+  vcl::OleObject object_;
+#else
   std::unique_ptr<TTranslator> translator_;
+#endif
   std::unique_ptr<vcl::TStringList> exceptList_;
   AnsiString accumulator_;
 };

@@ -386,11 +386,17 @@ AnsiString WideCharToCodePage(UINT CodePage, char16_t Ch) {
   return AnsiString(bytes, size_t(n > 0 ? n : 0));
 }
 
-void LoadLanguageTable() {
+void LoadLanguageTable() { LoadLanguageTable(90); }
+
+void LoadLanguageTable(int Edition) {
   AnsiString folder;
   {
-    TZaradaIniC config;
+    TZaradaIniC config(Edition);
     folder = config.ClientPath;
+  }
+  if (Edition == 50 && (folder.empty() || !vcl::FileExists(folder + TableFileName))) {
+    vcl::ShowMessage("找不到 Language 档 !!");
+    return;
   }
   if (folder.empty() || !vcl::FileExists(folder + TableFileName)) {
     folder = vcl::IncludeTrailingBackslash(ProgramFolder());
@@ -461,6 +467,84 @@ bool LanguageTableLoaded() { return tables != nullptr; }
 int BIG5TableCount() { return tables ? int(tables->Big5.size()) : 0; }
 int GBTableCount() { return tables ? int(tables->GB.size()) : 0; }
 AnsiString LanguageTableFolder() { return tables ? tables->Folder : AnsiString(); }
+
+namespace {
+
+// Edition 5.0's steps: the test, the index and the entry, no fallback.
+inline bool GBPair50(unsigned lead, unsigned trail) {
+  return lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE;
+}
+inline bool Big5Pair50(unsigned lead, unsigned trail) {
+  return lead >= 0xA1 && big5Trails.Place[trail & 0xFF] >= 0;
+}
+
+template <bool FromGB>
+AnsiString ConvertPairs50(const AnsiString& S) {
+  const std::vector<Word>* table = !tables ? nullptr : FromGB ? &tables->GB : &tables->Big5;
+  AnsiString out;
+  out.reserve(S.size() + 2);
+  const size_t n = S.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned lead = At(S, i), trail = i + 1 < n ? At(S, i + 1) : 0;
+    if (FromGB && lead == 0x80) {
+      out += "\xA3\xE1";
+      ++i;
+      continue;
+    }
+    if (!FromGB && lead == 0xA3 && trail == 0xE1) {
+      out += '\x80';
+      i += 2;
+      continue;
+    }
+    const bool pair = FromGB ? GBPair50(lead, trail) : Big5Pair50(lead, trail);
+    const int index = !pair    ? -1
+                      : FromGB ? int((lead - 0xA1) * 94 + (trail - 0xA1))
+                               : Big5Index(int(lead), int(trail));
+    if (table == nullptr || index < 0 || size_t(index) >= table->size()) {
+      out += char(lead);
+      ++i;
+      continue;
+    }
+    const Word code = (*table)[size_t(index)];
+    if (code == 0) {
+      out += char(lead);
+      out += char(trail);
+    } else {
+      AppendCode(out, code);
+    }
+    i += 2;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsGBDoubleByte(const AnsiString& S, int Edition) {
+  if (Edition != 50) return IsGBDoubleByte(S);
+  return S.size() >= 2 && GBPair50(At(S, 0), At(S, 1));
+}
+
+bool IsBIG5DoubleByte(const AnsiString& S, int Edition) {
+  if (Edition != 50) return IsBIG5DoubleByte(S);
+  return S.size() >= 2 && Big5Pair50(At(S, 0), At(S, 1));
+}
+
+int GBTableIndex(const AnsiString& S, int Edition) {
+  if (Edition != 50) return GBTableIndex(S);
+  return S.size() < 2 ? -1 : int((At(S, 0) - 0xA1) * 94 + (At(S, 1) - 0xA1));
+}
+
+AnsiString ConvertGBToBIG5ByEdition(const AnsiString& S, int Edition) {
+  if (Edition != 50) return ConvertGBToBIG5(S);
+  if (!tables) LoadLanguageTable(50);
+  return ConvertPairs50<true>(S);
+}
+
+AnsiString ConvertBIG5ToGBByEdition(const AnsiString& S, int Edition) {
+  if (Edition != 50) return ConvertBIG5ToGB(S);
+  if (!tables) LoadLanguageTable(50);
+  return ConvertPairs50<false>(S);
+}
 
 AnsiString ConvertGBToBIG5(const AnsiString& S) {
   if (!tables) LoadLanguageTable();

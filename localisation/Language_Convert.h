@@ -30,12 +30,24 @@ using vcl::Word;
 AnsiString ConvertGBToBIG5(const AnsiString& S);
 AnsiString ConvertBIG5ToGB(const AnsiString& S);
 
+// The same conversions by an edition's rules: 90 as above; 50 reads the
+// GB index of any two bytes as (L - 0xA1) x 94 + (T - 0xA1), accepts GB
+// pairs of a lead 0xA1-0xF7 and a trail 0xA1-0xFE and Big5 pairs of a lead
+// from 0xA1, pairs the last byte with 0, and has no system fallback: a pair
+// within its table takes its entry (an entry 0000 keeps the pair), any
+// other step copies one byte. The euro rule is the same in both.
+AnsiString ConvertGBToBIG5ByEdition(const AnsiString& S, int Edition);
+AnsiString ConvertBIG5ToGBByEdition(const AnsiString& S, int Edition);
+
 // Loads both tables from the file (the conversions call it while the
 // tables are unloaded). With the file in neither folder it shows "Can't
 // find file Language !!" and loads nothing. A file that cannot be read
 // raises EInOutError; an entry whose value is not a code raises
 // EConvertError naming the file and the line, the entries before it kept.
 void LoadLanguageTable();
+// Edition 50 looks in the client folder only and shows "找不到 Language 档 !!"
+// without the file there.
+void LoadLanguageTable(int Edition);
 // Releases both tables, as unloading the library does; the next conversion
 // loads the file again.
 void UnloadLanguageTable();
@@ -55,6 +67,10 @@ int BIG5TableIndex(const AnsiString& S);
 // and a second byte in 0x40-0x7E or 0xA1-0xFE.
 bool IsGBDoubleByte(const AnsiString& S);
 bool IsBIG5DoubleByte(const AnsiString& S);
+// The same tests and the GB index by an edition's rules (see above).
+bool IsGBDoubleByte(const AnsiString& S, int Edition);
+bool IsBIG5DoubleByte(const AnsiString& S, int Edition);
+int GBTableIndex(const AnsiString& S, int Edition);
 
 // The code of an entry value: its characters 2 to 5 as hexadecimal digits
 // (A-F upper case only). Fewer than five characters, or another character

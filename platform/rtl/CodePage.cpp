@@ -455,6 +455,80 @@ int WideCharsToUtf8(DWORD flags, const char16_t* src, int srcLen, char* dst, int
   return length;
 }
 
+std::atomic<const TBig5Extension*> g_big5Extension{nullptr};
+
+// Code page 950 with the extension: the runs between extension pairs
+// convert through the table, the pairs through the extension. Runs end on
+// character boundaries (a byte 0x81-0xFE and the byte after it, unless NUL,
+// are one character, as the table reads them).
+int ExtendedToWide(const CodePageTable& table, const TBig5Extension& ext, DWORD flags, const char* src,
+                   int srcLen, char16_t* dst, int dstLen) {
+  int total = 0;
+  auto run = [&](const char* a, const char* b) {
+    if (a == b) return true;
+    if (dstLen > 0 && total == dstLen) return false;
+    const int n = TableToWide(table, flags, a, int(b - a), dstLen > 0 ? dst + total : nullptr,
+                              dstLen > 0 ? dstLen - total : 0);
+    total += n;
+    return n > 0;
+  };
+  const char* end = src + srcLen;
+  const char* from = src;
+  for (const char* p = src; p < end;) {
+    const auto lead = static_cast<Byte>(p[0]);
+    if (lead <= 0x80 || lead == 0xFF || p + 1 == end || p[1] == '\0') {
+      ++p;
+      continue;
+    }
+    char16_t ch;
+    if (!ext.ToWide(lead, static_cast<Byte>(p[1]), ch)) {
+      p += 2;
+      continue;
+    }
+    if (!run(from, p)) return 0;
+    if (dstLen > 0) {
+      if (total == dstLen) return 0;
+      dst[total] = ch;
+    }
+    ++total;
+    p += 2;
+    from = p;
+  }
+  return run(from, end) ? total : 0;
+}
+
+int ExtendedFromWide(const CodePageTable& table, const TBig5Extension& ext, DWORD flags, const char16_t* src,
+                     int srcLen, char* dst, int dstLen, const char* defaultChar, BOOL* usedDefaultChar) {
+  int total = 0;
+  bool used = false;
+  auto run = [&](const char16_t* a, const char16_t* b) {
+    if (a == b) return true;
+    if (dstLen > 0 && total == dstLen) return false;
+    BOOL runUsed = 0;
+    const int n = TableFromWide(table, flags, a, int(b - a), dstLen > 0 ? dst + total : nullptr,
+                                dstLen > 0 ? dstLen - total : 0, defaultChar, &runUsed);
+    used = used || runUsed;
+    total += n;
+    return n > 0;
+  };
+  const char16_t* from = src;
+  for (const char16_t* q = src; q < src + srcLen; ++q) {
+    Byte lead, trail;
+    if (!ext.FromWide(*q, lead, trail)) continue;
+    if (!run(from, q)) return 0;
+    if (dstLen > 0) {
+      if (dstLen - total < 2) return 0;
+      dst[total] = static_cast<char>(lead);
+      dst[total + 1] = static_cast<char>(trail);
+    }
+    total += 2;
+    from = q + 1;
+  }
+  if (!run(from, src + srcLen)) return 0;
+  if (usedDefaultChar) *usedDefaultChar = used ? 1 : 0;
+  return total;
+}
+
 bool Overlap(const void* a, std::size_t aBytes, const void* b, std::size_t bBytes) {
   auto x = reinterpret_cast<std::uintptr_t>(a);
   auto y = reinterpret_cast<std::uintptr_t>(b);
@@ -500,7 +574,10 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcLen,
   UINT cp = Resolve(codePage);
   if (cp == CP_UTF8) return Utf8ToWideChars(flags, src, srcLen, dst, dstLen);
   const CodePageTable* table = FindTable(cp);
-  return table ? TableToWide(*table, flags, src, srcLen, dst, dstLen) : 0;
+  if (table == nullptr) return 0;
+  if (const TBig5Extension* ext = GetBig5Extension(); ext != nullptr && cp == 950)
+    return ExtendedToWide(*table, *ext, flags, src, srcLen, dst, dstLen);
+  return TableToWide(*table, flags, src, srcLen, dst, dstLen);
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* src, int srcLen, char* dst, int dstLen,
@@ -509,8 +586,17 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* src, int src
   UINT cp = Resolve(codePage);
   if (cp == CP_UTF8) return WideCharsToUtf8(flags, src, srcLen, dst, dstLen, usedDefaultChar);
   const CodePageTable* table = FindTable(cp);
-  return table ? TableFromWide(*table, flags, src, srcLen, dst, dstLen, defaultChar, usedDefaultChar) : 0;
+  if (table == nullptr) return 0;
+  if (const TBig5Extension* ext = GetBig5Extension(); ext != nullptr && cp == 950)
+    return ExtendedFromWide(*table, *ext, flags, src, srcLen, dst, dstLen, defaultChar, usedDefaultChar);
+  return TableFromWide(*table, flags, src, srcLen, dst, dstLen, defaultChar, usedDefaultChar);
 }
+
+void SetBig5Extension(const TBig5Extension* extension) {
+  g_big5Extension.store(extension, std::memory_order_release);
+}
+
+const TBig5Extension* GetBig5Extension() { return g_big5Extension.load(std::memory_order_acquire); }
 
 bool IsDBCSLeadByteEx(UINT codePage, Byte b) {
   const CodePageTable* table = FindTable(codePage == CP_ACP ? GetACP() : codePage);

@@ -39,6 +39,19 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcLen,
 int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* src, int srcLen, char* dst, int dstLen,
                         const char* defaultChar, BOOL* usedDefaultChar);
 
+// An extension of code page 950 for the whole process: byte pairs that its
+// table lacks and the characters they stand for. Once installed, the
+// conversions of 950 (and of CP_ACP while the ANSI code page is 950) use it
+// for those pairs and characters, size queries and result counts included;
+// everything else converts as before. Each function answers false for what
+// it does not map. nullptr removes the extension.
+struct TBig5Extension {
+  bool (*ToWide)(Byte lead, Byte trail, char16_t& ch);
+  bool (*FromWide)(char16_t ch, Byte& lead, Byte& trail);
+};
+void SetBig5Extension(const TBig5Extension* extension);
+const TBig5Extension* GetBig5Extension();
+
 // True when b starts a two-byte character in the code page.
 bool IsDBCSLeadByteEx(UINT codePage, Byte b);
 bool IsDBCSLeadByte(Byte b);  // in the ACP

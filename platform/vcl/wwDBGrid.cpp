@@ -372,6 +372,13 @@ void TwwDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
   if (cell.X == Col() && cell.Y == Row() && CheckBoxValues(SelectedField(), on, off)) ToggleCheckBox();
 }
 
+AnsiString TwwDBGrid::ColumnDisplayText(int dataCol) const {
+  TField* f = Fields(dataCol);
+  if (f == nullptr) return "";
+  if (auto* combo = As<TwwDBCustomComboBox>(CustomEditControl(f))) return combo->DisplayTextOf(f->Text());
+  return f->DisplayText();
+}
+
 void TwwDBGrid::DrawDataCell(int dataCol, const TRect& rect, TGridDrawState state, bool dataRow,
                              bool highlight) {
   TCanvas& c = *Canvas();

@@ -64,6 +64,10 @@ class TwwDBGrid : public TCustomDBGrid {
   int FixedCols() const { return userFixedCols_; }
   void SetFixedCols(int value);
 
+  // The text the data column shows for the current record: a combo
+  // column's display item, else the field's display text.
+  AnsiString ColumnDisplayText(int dataCol) const;
+
   // A check-box column: the checked and unchecked values; false for others.
   bool CheckBoxValues(TField* field, AnsiString& checkedValue, AnsiString& uncheckedValue) const;
 

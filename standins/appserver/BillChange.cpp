@@ -137,12 +137,12 @@ Lines DocumentRows(Database& db, const char* table, const char* prefix, std::str
 // Bill-line columns and the component-line columns they take.
 constexpr std::pair<const char*, const char*> kLineColumns[] = {
     {"MD003", "TC005"}, {"MD004", "TC006"}, {"MD005", "TC007"}, {"MD006", "TC008"}, {"MD007", "TC009"},
-    {"MD008", "TC010"}, {"MD009", "TC011"}, {"MD010", "TC020"}, {"MD011", "TC013"}, {"MD012", "TC014"},
-    {"MD013", "TC015"}, {"MD014", "TC016"}, {"MD016", "TC019"}, {"MDC01", "TCC02"}, {"MDC02", "TCC03"},
-    {"MD032", "TC032"}, {"MD033", "TC033"}, {"MD034", "TC034"}};
+    {"MD008", "TC010"}, {"MD009", "TC011"}, {"MD010", "TC012"}, {"MD011", "TC013"}, {"MD012", "TC014"},
+    {"MD013", "TC015"}, {"MD014", "TC016"}, {"MD017", "TC019"}, {"MD018", "TC020"}, {"MDC01", "TCC02"},
+    {"MDC02", "TCC03"}, {"MD032", "TC034"}, {"MD033", "TC032"}, {"MD034", "TC033"}};
 constexpr std::string_view kComponentColumns =
-    "TC003, TC004, TC005, TC006, TC007, TC008, TC009, TC010, TC011, TC020, TC013, TC014, TC015, TC016, "
-    "TC019, TCC02, TCC03, TC032, TC033, TC034, TC104, TC105";
+    "TC003, TC004, TC005, TC006, TC007, TC008, TC009, TC010, TC011, TC012, TC013, TC014, TC015, TC016, "
+    "TC019, TC020, TCC02, TCC03, TC032, TC033, TC034, TC104, TC105";
 constexpr std::string_view kLossColumns =
     "TL003, TL004, TL005, TL006, TL007, TL010, TL024, TL104, TL105, TL108";
 

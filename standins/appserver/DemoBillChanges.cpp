@@ -29,11 +29,11 @@ struct LineColumn {
 constexpr LineColumn kLineColumns[] = {
     {"MD002", "TC104", "TC004"}, {"MD003", "TC105", "TC005"}, {"MD004", "TC106", "TC006"},
     {"MD005", "TC107", "TC007"}, {"MD006", "TC108", "TC008"}, {"MD007", "TC109", "TC009"},
-    {"MD008", "TC110", "TC010"}, {"MD009", "TC111", "TC011"}, {"MD010", "TC120", "TC020"},
-    {"MD011", "TC113", "TC013"}, {"MD012", "TC114", "TC014"}, {"MD013", "TC115", "TC015"},
-    {"MD014", "TC116", "TC016"}, {"MD016", "TC119", "TC019"}, {"MDC01", "TCC01", "TCC02"},
-    {"MDC02", "TCC04", "TCC03"}, {"MD032", "TC132", "TC032"}, {"MD033", "TC133", "TC033"},
-    {"MD034", "TC134", "TC034"}};
+    {"MD008", "TC110", "TC010"}, {"MD009", "TC111", "TC011"}, {"MD010", "TC112", "TC012"},
+    {"MD018", "TC120", "TC020"}, {"MD011", "TC113", "TC013"}, {"MD012", "TC114", "TC014"},
+    {"MD013", "TC115", "TC015"}, {"MD014", "TC116", "TC016"}, {"MD017", "TC119", "TC019"},
+    {"MDC01", "TCC01", "TCC02"}, {"MDC02", "TCC04", "TCC03"}, {"MD033", "TC132", "TC032"},
+    {"MD034", "TC133", "TC033"}, {"MD032", "TC134", "TC034"}};
 // What a changed demo line changes.
 constexpr const char* kChangedColumns[] = {"TC008", "TC033"};
 

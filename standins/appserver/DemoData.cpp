@@ -330,18 +330,20 @@ void SeedDemo(Database& db, HashStrength strength) {
                           {"MD007", 1.0},
                           {"MD008", rnd.Next(6) / 100.0},
                           {"MD009", processes[rnd.Next(8)][0]},
-                          {"MD010", 0.0},
+                          {"MD010", "N"},
                           {"MD011", "20230101"},
                           {"MD012", ""},
                           {"MD013", configured && l == 0 ? "Y" : "N"},
                           {"MD014", configured ? (l == 0 ? "Y" : "N") : "Y"},
                           {"MD015", "N"},
                           {"MD016", "1"},
+                          {"MD017", "1"},
+                          {"MD018", 0.0},
                           {"MDC01", c.no[0] == 'P' && l % 3 == 0 ? "R" + std::to_string(l + 1) : ""},
                           {"MDC02", "0"},
-                          {"MD032", 0.0},
-                          {"MD033", lossByQty ? "Y" : "N"},
-                          {"MD034", "0"}});
+                          {"MD032", "0"},
+                          {"MD033", 0.0},
+                          {"MD034", lossByQty ? "Y" : "N"}});
       boms[head.no].push_back({seq, c.no});
       if (lossByQty) {
         const double steps[][3] = {{0, 0.03, 0}, {100, 0.02, 1}, {1000, 0.01, 5}};

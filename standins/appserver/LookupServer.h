@@ -7,6 +7,8 @@
 // the lookup (the hand-shake array of the lookup controls fits: it starts
 // with the same three elements) and answers how many rows it found; the
 // packets then carry those rows (at most kMaxLookupRows) as columns F1, F2, ...
+// The lookup controls' own request, [opening parameters, search text, most
+// rows], is answered at once as [captions, rows, limited] (Providers.cpp).
 #pragma once
 
 #include "standins/appserver/RemoteDataModule.h"

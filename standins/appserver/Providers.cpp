@@ -854,6 +854,7 @@ class F2WinProvider : public Provider {
       throw EDatabaseError(
           "Lookup request: an array of the window name, its code and parameters is expected");
     int low = data.LowBound(1);
+    if (data.GetElement({low}).IsArray()) return ControlRequest(s, data);
     std::string name = vcl::VarToStr(data.GetElement({low}));
     std::string code = vcl::VarToStr(data.GetElement({low + 1}));
     Variant params = data.HighBound(1) >= low + 2 ? data.GetElement({low + 2}) : Variant();
@@ -906,6 +907,48 @@ class F2WinProvider : public Provider {
   long long RecordCount() const override { return total_; }
 
  private:
+  // The lookup controls' request [opening parameters, search text, most
+  // rows] (the opening parameters start with the window name, its code and
+  // parameters): the rows whose first value starts with the search text (any
+  // letter case), at most the rows asked for (0: kMaxLookupRows), answered
+  // as [captions F1, F2, ..., rows, whether rows were left out].
+  static Variant ControlRequest(ProviderSession& s, const Variant& data) {
+    const int low = data.LowBound(1);
+    const Variant open = data.GetElement({low});
+    if (open.ElementCount() < 2)
+      throw EDatabaseError("Lookup request: the opening parameters name no window and code");
+    const int openLow = open.LowBound(1);
+    const std::string name = vcl::VarToStr(open.GetElement({openLow}));
+    const std::string code = vcl::VarToStr(open.GetElement({openLow + 1}));
+    const Variant params = open.HighBound(1) >= openLow + 2 ? open.GetElement({openLow + 2}) : Variant();
+    const std::string search =
+        vcl::UpperCase(data.HighBound(1) >= low + 1 ? vcl::VarToStr(data.GetElement({low + 1})) : "");
+    int most = data.HighBound(1) >= low + 2
+                   ? static_cast<int>(vcl::StrToInt64Def(vcl::VarToStr(data.GetElement({low + 2})), 0))
+                   : 0;
+    if (most <= 0 || most > kMaxLookupRows) most = kMaxLookupRows;
+    HostServices services(*s.db, {s.user, s.company, s.database});
+    const Variant rows = services.F2GetData(name, code, params);
+    std::vector<Variant> picked;
+    int columns = 0;
+    bool limited = false;
+    if (rows.IsArray())
+      for (int i = rows.LowBound(1); i <= rows.HighBound(1); ++i) {
+        const Variant r = rows.GetElement({i});
+        if (!r.IsArray() || r.ElementCount() == 0) continue;
+        if (vcl::UpperCase(vcl::VarToStr(r.GetElement({r.LowBound(1)}))).rfind(search, 0) != 0) continue;
+        if (int(picked.size()) == most) {
+          limited = true;
+          break;
+        }
+        columns = std::max(columns, r.ElementCount());
+        picked.push_back(r);
+      }
+    std::vector<Variant> captions;
+    for (int c = 1; c <= columns; ++c) captions.push_back(Variant("F" + std::to_string(c)));
+    return vcl::VarArrayOf({vcl::VarArrayOf(captions), vcl::VarArrayOf(picked), limited});
+  }
+
   std::vector<std::vector<Variant>> rows_;
   long long total_ = 0;
   size_t position_ = 0;

@@ -13,11 +13,45 @@ using namespace vcl;
 
 namespace {
 
+bool englishTexts = false;
+
+}  // namespace
+
+void SetHostWindowsEnglish(bool english) { englishTexts = english; }
+
+AnsiString HostWindowText(const AnsiString& text) {
+  static const std::pair<const char*, const char*> english[] = {{"开窗查询", "Lookup"},
+                                                                {"查找:", "Search:"},
+                                                                {"确定", "OK"},
+                                                                {"取消", "Cancel"},
+                                                                {"选", "Pick"},
+                                                                {"日期输入", "Date"},
+                                                                {"今天", "Today"},
+                                                                {"常用短语", "Phrases"},
+                                                                {"新增", "Add"},
+                                                                {"删除", "Delete"},
+                                                                {"特殊字符", "Characters"},
+                                                                {"计算器", "Calculator"},
+                                                                {"星期日", "Sunday"},
+                                                                {"星期一", "Monday"},
+                                                                {"星期二", "Tuesday"},
+                                                                {"星期三", "Wednesday"},
+                                                                {"星期四", "Thursday"},
+                                                                {"星期五", "Friday"},
+                                                                {"星期六", "Saturday"}};
+  if (englishTexts)
+    for (const auto& [gb, en] : english)
+      if (text == gb) return en;
+  return text;
+}
+
+namespace {
+
 TButton* AddButton(TForm* form, const char* name, const AnsiString& caption, int left, int top, int result) {
   auto* b = new TButton(form);
   b->SetName(name);
   b->SetParent(form);
-  b->SetCaption(caption);
+  b->SetCaption(HostWindowText(caption));
   b->SetBounds(left, top, 75, 25);
   b->ModalResult = result;
   return b;
@@ -33,7 +67,7 @@ TEdit* AddEdit(TForm* form, const char* name, int left, int top, int width) {
 
 void Prepare(TForm* form, const char* name, const AnsiString& caption, int width, int height) {
   form->SetName(name);
-  form->SetCaption(caption);
+  form->SetCaption(HostWindowText(caption));
   form->SetBorderStyle(bsDialog);
   form->Position = poScreenCenter;
   form->SetClientWidth(width);
@@ -55,7 +89,7 @@ void TLookupForm::Define() {
   auto* label = new TLabel(this);
   label->SetName("lblSearch");
   label->SetParent(this);
-  label->SetCaption("查找:");
+  label->SetCaption(HostWindowText("查找:"));
   label->SetBounds(8, 12, 40, 16);
   edtSearch = AddEdit(this, "edtSearch", 52, 8, 300);
   edtSearch->OnChange = TNotifyEvent(this, &TLookupForm::SearchChange);
@@ -97,7 +131,7 @@ void TLookupForm::Filter(const AnsiString& text) {
   grdRows->SetRowCount(std::max<int>(2, int(shown_.size()) + 1));
   grdRows->SetFixedRows(1);
   if (multiple_) {
-    grdRows->SetCells(0, 0, "选");
+    grdRows->SetCells(0, 0, HostWindowText("选"));
     grdRows->SetColWidths(0, 24);
   }
   for (size_t c = 0; c < columns; ++c) grdRows->SetCells(int(c) + first, 0, IntToStr(int(c) + 1));
@@ -235,7 +269,7 @@ void TCalendarForm::SetDate(const AnsiString& yyyymmdd) {
   edtDate->SetText(RocYears ? ToRocText(d) : d);
   static const char* const days[] = {"",       "星期日", "星期一", "星期二",
                                      "星期三", "星期四", "星期五", "星期六"};
-  lblWeekday->SetCaption(days[DayOfWeek(ParseDateText(d))]);
+  lblWeekday->SetCaption(HostWindowText(days[DayOfWeek(ParseDateText(d))]));
 }
 
 AnsiString TCalendarForm::Date() const {

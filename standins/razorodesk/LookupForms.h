@@ -17,6 +17,12 @@ namespace razorodesk {
 using vcl::AnsiString;
 using TLookupRows = std::vector<std::vector<AnsiString>>;
 
+// The windows' own texts in English (an interface of code page 437) or in
+// Chinese (the default); HostWindowText gives a built-in text in the
+// language set.
+void SetHostWindowsEnglish(bool english);
+AnsiString HostWindowText(const AnsiString& text);
+
 // The lookup list: "grdRows" (a title row, then one row per lookup row; with
 // multiple choice column 0 holds the marks, toggled by Space or a double
 // click), "edtSearch" (keeps the rows that hold its text in any column),

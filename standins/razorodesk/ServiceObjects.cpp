@@ -106,6 +106,8 @@ Variant TCounter::GetSysInfo(Variant& company) { return shell_.Server().Services
 
 // ---------------------------------------------------------------------------
 
+void TLookupWindow::UseInterfaceLanguage() { SetHostWindowsEnglish(shell_.Settings().UICodePage == "437"); }
+
 TLookupWindow::TLookupWindow(IHostShell& shell) : shell_(shell) {
   Publish({AutoMethod("F2GetData", &TLookupWindow::F2GetData),
            AutoMethod("ShowInputDay", &TLookupWindow::ShowInputDay),
@@ -115,6 +117,7 @@ TLookupWindow::TLookupWindow(IHostShell& shell) : shell_(shell) {
 }
 
 Variant TLookupWindow::F2GetData(Variant& args) {
+  UseInterfaceLanguage();
   const AnsiString name = VarToStr(Element(args, 0)), code = VarToStr(Element(args, 1));
   if (name.empty()) throw EOleError("F2GetData: the lookup has no name");
   const Variant params = Element(args, 2);
@@ -143,7 +146,8 @@ Variant TLookupWindow::F2GetData(Variant& args) {
       if (!texts[i].empty() && SameText(texts[i][0], search)) hit = int(i), ++hits;
     if (hits == 1) return VarArrayOf({rowValues[hit]});
   }
-  std::vector<int> chosen = ChooseLookupRows("开窗查询 - " + name + " " + code, texts, multiple, search);
+  std::vector<int> chosen =
+      ChooseLookupRows(HostWindowText("开窗查询") + " - " + name + " " + code, texts, multiple, search);
   if (chosen.empty()) return Variant();
   std::vector<Variant> out;
   for (int i : chosen) out.push_back(rowValues[i]);
@@ -151,6 +155,7 @@ Variant TLookupWindow::F2GetData(Variant& args) {
 }
 
 AnsiString TLookupWindow::ShowInputDay(const Variant& args) {
+  UseInterfaceLanguage();
   const bool roc = AsFlag(Element(args, 0));
   AnsiString date = Trim(VarToStr(Element(args, 1)));
   if (!PickDay(date, roc)) return AnsiString();
@@ -159,6 +164,7 @@ AnsiString TLookupWindow::ShowInputDay(const Variant& args) {
 
 Integer TLookupWindow::GetPhrase2(const AnsiString& user, const AnsiString& company, const Variant& handle,
                                   Variant& text) {
+  UseInterfaceLanguage();
   TServerLink& server = shell_.Server();
   const AnsiString owner = user.empty() ? server.User() : user;
   Variant stored = server.Services().Invoke(
@@ -185,12 +191,14 @@ Integer TLookupWindow::GetPhrase2(const AnsiString& user, const AnsiString& comp
 
 Variant TLookupWindow::ShowCharaters(Variant& user, Variant& company, Variant& mode, const Variant& flag,
                                      Variant& handle) {
+  UseInterfaceLanguage();
   AnsiString chosen;
   if (!PickCharacter(chosen)) return Variant();
   return Variant(chosen);
 }
 
 AnsiString TLookupWindow::GetCalcValue(Variant& text, const Variant& handle) {
+  UseInterfaceLanguage();
   AnsiString value = VarToStr(text);
   if (!Calculate(value)) return VarToStr(text);
   text = Variant(value);

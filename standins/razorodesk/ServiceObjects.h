@@ -67,6 +67,8 @@ class TLookupWindow : public vcl::TAutoObject {
   AnsiString GetCalcValue(Variant& text, const Variant& handle);
 
  private:
+  // The windows speak the interface's language.
+  void UseInterfaceLanguage();
   IHostShell& shell_;
 };
 

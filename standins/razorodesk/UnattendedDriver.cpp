@@ -2,15 +2,31 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace razorodesk {
 
 using namespace vcl;
 
+void TUnattendedDriver::PictureNext(const AnsiString& file, bool accept,
+                                    std::function<void(const AnsiString& file)> onPictured) {
+  nextPicture_ = file;
+  acceptNext_ = accept;
+  onPictured_ = std::move(onPictured);
+}
+
 void TUnattendedDriver::Run(TCustomForm& form) {
   AnsiString text;
   TModalResult answer = mrCancel;
+  const bool accept = acceptNext_;
+  if (!nextPicture_.empty()) {
+    const AnsiString file = nextPicture_;
+    nextPicture_.clear();
+    acceptNext_ = false;
+    form.GetFormImage()->SaveToFile(file);
+    if (onPictured_) onPictured_(file);
+  }
   if (auto* m = As<TMessageForm>(&form)) {
     text = StringReplace(m->Text, "\r\n", " ", {rfReplaceAll});
     // The cancel button, else the default one (Abort of Abort, Retry, Ignore).
@@ -21,6 +37,10 @@ void TUnattendedDriver::Run(TCustomForm& form) {
         if (b->Default && byDefault == nullptr) byDefault = b;
       }
     answer = cancel != nullptr ? cancel->ModalResult : byDefault != nullptr ? byDefault->ModalResult : mrOk;
+  } else if (accept) {
+    answer = mrOk;
+    for (int i = 0; i < form.ComponentCount(); ++i)
+      if (auto* b = As<TButton>(form.Components(i)); b != nullptr && b->Default) answer = b->ModalResult;
   }
   if (onWindow_) onWindow_(form.Caption(), text);
   form.SetModalResult(answer);

@@ -2,7 +2,8 @@
 // and --headless): a message box as its cancel button would be (No or
 // Cancel; OK when that is all it has; without one, its default button), so
 // that an unattended run never agrees to anything; any other window is
-// cancelled. Each window is told to
+// cancelled (a window asked for with PictureNext may be accepted). Each
+// window is told to
 // OnWindow first as "CAPTION: TEXT" (the message's lines joined by blanks;
 // a window that is no message has no text).
 #pragma once
@@ -19,8 +20,16 @@ class TUnattendedDriver : public vcl::TModalDriver {
       std::function<void(const vcl::AnsiString& caption, const vcl::AnsiString& text)> onWindow)
       : onWindow_(std::move(onWindow)) {}
   void Run(vcl::TCustomForm& form) override;
+  // The next modal window is pictured into file (PNG) before it is answered,
+  // and with accept answered with its default button (OK) instead; then
+  // onPictured is told the file.
+  void PictureNext(const vcl::AnsiString& file, bool accept,
+                   std::function<void(const vcl::AnsiString& file)> onPictured);
 
  private:
+  vcl::AnsiString nextPicture_;
+  bool acceptNext_ = false;
+  std::function<void(const vcl::AnsiString& file)> onPictured_;
   std::function<void(const vcl::AnsiString& caption, const vcl::AnsiString& text)> onWindow_;
 };
 

@@ -10,6 +10,11 @@
 // window's cancel). With --headless the host answers them the same way and
 // writes each to standard error ("razorodesk: CAPTION: TEXT"); see
 // HostSettings.h.
+//
+// More commands let a test drive a program's window: "focus PROGRAM
+// CONTROL" focuses its control, "key PROGRAM KEY" presses a key there, and
+// "modal-shot FILE [ok]" pictures the next modal window and, with "ok",
+// accepts it.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -117,6 +122,57 @@ void SaveScreenshot(THostApplication& app, const std::string& file) {
   if (form == nullptr || !form->Visible()) form = app.MainForm();
   if (form == nullptr) return;
   form->GetFormImage()->SaveToFile(file);
+}
+
+// The unattended driver of --control and --headless, else nullptr.
+TUnattendedDriver* unattended = nullptr;
+
+// The shown window of the program that the first word of arg names; the
+// rest of arg in rest. Tells the error and gives nullptr when there is none.
+vcl::TCustomForm* CommandWindow(THostApplication& app, const std::string& arg, std::string& rest) {
+  const size_t space = arg.find(' ');
+  const std::string name = arg.substr(0, space);
+  rest = space == std::string::npos ? std::string() : vcl::Trim(arg.substr(space + 1));
+  TProgramHost* program = app.FindProgram(name);
+  auto* form = program != nullptr && program->Controller() != nullptr
+                   ? vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()))
+                   : nullptr;
+  if (form == nullptr || !form->Visible())
+    Out("event error no window of " + name.substr(0, 40) + " is shown");
+  return form != nullptr && form->Visible() ? form : nullptr;
+}
+
+// "key PROGRAM KEY": the key by its shortcut name ("F2", "Enter",
+// "Ctrl+Tab") pressed on the focused control of the program's window.
+void PressKey(THostApplication& app, const std::string& arg) {
+  std::string name;
+  vcl::TCustomForm* form = CommandWindow(app, arg, name);
+  if (form == nullptr) return;
+  const vcl::TShortCut shortCut = vcl::TextToShortCut(name);
+  if (shortCut == 0) return Out("event error unknown key '" + name.substr(0, 20) + "'");
+  vcl::Word key = 0;
+  vcl::TShiftState shift;
+  vcl::ShortCutToKey(shortCut, key, shift);
+  try {
+    vcl::SendKey(form, key, shift);
+  } catch (const std::exception& e) {
+    Out(std::string("event error ") + e.what());
+  }
+  vcl::Application->ProcessMessages();
+  Out("event key " + vcl::UpperCase(arg.substr(0, arg.find(' '))) + " " + name.substr(0, 20));
+}
+
+// "focus PROGRAM CONTROL": the program's window active with the focus on
+// its control named CONTROL.
+void FocusNamedControl(THostApplication& app, const std::string& arg) {
+  std::string name;
+  vcl::TCustomForm* form = CommandWindow(app, arg, name);
+  if (form == nullptr) return;
+  auto* control = vcl::As<vcl::TWinControl>(form->FindComponent(name));
+  if (control == nullptr) return Out("event error no control " + name.substr(0, 40));
+  form->Activate();
+  form->FocusControl(control);
+  Out("event focus " + vcl::UpperCase(arg.substr(0, arg.find(' '))) + " " + name);
 }
 
 std::string DefaultWorkFolder() {
@@ -265,6 +321,18 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     if (app.MainForm() != nullptr)
       for (const auto& p : app.MainForm()->Programs())
         Out("event program " + p.ID + (p.Open ? " open" : " closed"));
+  } else if (cmd == "key") {
+    PressKey(app, arg);
+  } else if (cmd == "focus") {
+    FocusNamedControl(app, arg);
+  } else if (cmd == "modal-shot") {
+    // "modal-shot FILE [ok]": the next modal window pictured into FILE, and
+    // with "ok" accepted.
+    const size_t space = arg.rfind(' ');
+    const bool accept = space != std::string::npos && arg.substr(space + 1) == "ok";
+    const std::string file = accept ? arg.substr(0, space) : arg;
+    if (unattended == nullptr || file.empty()) return Out("event error modal-shot needs --control and FILE");
+    unattended->PictureNext(file, accept, [](const AnsiString& f) { Out("event modal-shot " + f); });
   } else if (cmd == "quit") {
     vcl::Application->Terminate();
   } else if (!cmd.empty()) {
@@ -316,6 +384,7 @@ int main(int argc, char** argv) {
             Err(caption + ": " + (text.empty() ? AnsiString("(closed unanswered)") : text));
         });
     vcl::SetModalDriver(driver.get());
+    unattended = driver.get();
   }
   if (settings.Control) {
     app.OnEvent = [](const AnsiString& line) { Out("event " + line); };

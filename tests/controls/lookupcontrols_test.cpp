@@ -15,6 +15,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Glyphs.h"
+#include "tests/controls/BuiltGlyphs.h"
 #include "tests/controls/ControlShot.h"
 
 namespace dizo {
@@ -39,26 +40,6 @@ void TLookupForm::WMOpenF2Window(TMessage& m) { got.push_back({m.Msg, m.WParam, 
 namespace {
 
 using test::ControlShot;
-
-// Loads the glyph library the build made; the build always writes the file
-// that names it, so a missing file or library is a failure, not a skip.
-testing::AssertionResult LoadBuiltGlyphs() {
-#ifdef GLYPH_LIBRARY_PATH_FILE
-  std::ifstream in(GLYPH_LIBRARY_PATH_FILE);
-  if (!in) return testing::AssertionFailure() << "no glyph library path file " << GLYPH_LIBRARY_PATH_FILE;
-  std::string path;
-  std::getline(in, path);
-  if (path.empty() || !std::filesystem::exists(path))
-    return testing::AssertionFailure()
-           << "the glyph library '" << path << "' named by " << GLYPH_LIBRARY_PATH_FILE << " is missing";
-  SetGlyphLibraryFolder(std::filesystem::path(path).parent_path().string());
-  if (GetMaxBmpID() <= 0)
-    return testing::AssertionFailure() << "the glyph library " << path << " holds no glyph";
-  return testing::AssertionSuccess();
-#else
-  return testing::AssertionFailure() << "the build names no glyph library (GLYPH_LIBRARY_PATH_FILE)";
-#endif
-}
 
 struct Form {
   TLookupForm* form = CreateForm<TLookupForm>(nullptr);

@@ -454,12 +454,14 @@ TEST_F(DmRadicalUnitTest, KeyConditionsQuoteByTypeAndUseTheStoredValue) {
   ds.FieldDefs().Add("TA009", ftInteger, 0);
   ds.FieldDefs().Add("TA010", ftFloat, 0);
   ds.FieldDefs().Add("TA011", ftString, 10);
+  ds.FieldDefs().Add("TA012", ftBytes, 3);
   ds.CreateDataSet();
   ds.Append();
   ds.FieldByName("TA001")->SetAsString("A01");
   ds.FieldByName("TA002")->SetAsString("O'Neil");
   ds.FieldByName("TA009")->SetAsInteger(42);
   ds.FieldByName("TA010")->SetAsFloat(2.5);
+  ds.FieldByName("TA012")->SetAsString(AnsiString("'\x01\xFF", 3));
   // A display handler never reaches the condition.
   ds.FieldByName("TA001")->OnGetText = Bind<TdmRadical>(dm, &TdmRadical::DOGetText);
   struct Case {
@@ -474,6 +476,7 @@ TEST_F(DmRadicalUnitTest, KeyConditionsQuoteByTypeAndUseTheStoredValue) {
       {"TA001,TA009,TA010", "A", "", "A.TA001='A01' and A.TA009=42 and A.TA010=2.5"},
       {"X.TA001,NOSUCH,TA009", "A", "MA001,B.MB002", "A.MA001='A01' and B.MB002=42"},
       {"TA011", "", "", "TA011 IS NULL"},
+      {"TA012", "", "", "TA012=X'2701FF'"},
       {"", "A", "", ""},
   };
   for (const Case& c : cases) {

@@ -6,23 +6,13 @@
 #include <fstream>
 
 #include "platform/vcl/Glyphs.h"
+#include "tests/controls/BuiltGlyphs.h"
 #include "tests/forms/FormsFixture.h"
 
 namespace dizo::test {
 
 // The glyph library the build made, when it made one.
-inline bool UseBuiltGlyphs() {
-#ifdef GLYPH_LIBRARY_PATH_FILE
-  std::ifstream in(GLYPH_LIBRARY_PATH_FILE);
-  std::string path;
-  std::getline(in, path);
-  if (path.empty() || !std::filesystem::exists(path)) return false;
-  vcl::SetGlyphLibraryFolder(std::filesystem::path(path).parent_path().string());
-  return vcl::GetMaxBmpID() > 0;
-#else
-  return false;
-#endif
-}
+inline bool UseBuiltGlyphs() { return bool(LoadBuiltGlyphs()); }
 
 // A picture of the form as it is shown, saved as <name>.png in the test
 // folder.

@@ -137,5 +137,18 @@ TEST(ArrayDialogLook, ScreenshotsInChineseAndEnglish) {
   }
 }
 
+TEST_F(ArrayDialogTest, TheDocumentWindowsValuePickListIsThisDialog) {
+  w.Driver().Answer([](TCustomForm& form) {
+    auto& f = static_cast<TfrmFArray&>(form);
+    f.StringGrid1->SetCol(0);
+    f.StringGrid1->SetRow(1);
+    static_cast<TButton*>(f.FindComponent("btnOK"))->Click();
+  });
+  AnsiString picked;
+  EXPECT_TRUE(w.window->ShowValueArray(VarArrayOf({"1", "2"}), VarArrayOf({"新增", "取消"}), picked));
+  EXPECT_EQ(picked, "2");
+  EXPECT_EQ(w.Driver().Records.back().ClassName, "TfrmFArray");
+}
+
 }  // namespace
 }  // namespace dizo::test

@@ -14,6 +14,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/ShellAPI.h"
 #include "tests/forms/FormsFixture.h"
@@ -415,6 +416,31 @@ TEST_F(BaseCommands, TheFormDocumentsRequiredControlsAddTheirBoundFields) {
   EXPECT_EQ(w->GetFormDoc(), w->GetFormDoc());
 }
 
+TEST_F(BaseCommands, AFormDocumentThatCannotBeReadIsAnEmptyOne) {
+  const struct {
+    const char* what;
+    bool failing;
+    const char* text;
+  } cases[] = {{"not XML", false, "<MT_User><Components>"}, {"blank", false, "  "}, {"call fails", true, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.env.proxy.Failing.clear();
+    world.env.proxy.Altered.clear();
+    if (c.failing)
+      world.env.proxy.Failing.insert("GetFormat");
+    else
+      world.env.proxy.Altered["GetFormat"] = [&](const Variant&) { return Variant(AnsiToWide(c.text, 936)); };
+    TWindowPtr window = Open();
+    const int calls = world.env.proxy.Count("GetFormat");
+    TMT_Doc* doc = window->GetFormDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Components()->childNodes()->length(), 0);
+    window->LoadRequiredFields();
+    EXPECT_EQ(window->GetFormDoc(), doc);
+    EXPECT_EQ(world.env.proxy.Count("GetFormat"), calls + 1);  // asked once
+  }
+}
+
 TEST_F(BaseCommands, PerUserSettingsComeFromTheServerForTheConnectedUserOnly) {
   EXPECT_TRUE(w->IsKeepOnAdd);
   EXPECT_TRUE(w->IsFocusPageOne);
@@ -468,6 +494,50 @@ TEST_F(BaseCommands, ColourDataByKeysUsesTypedLiterals) {
   w->Dm()->cdsMain = saved;
 }
 
+TEST_F(BaseCommands, CreationLoadsThePicturesAndMarksBlankShortHints) {
+  EXPECT_EQ(w->ImageList1->Count(), 10);
+  EXPECT_EQ(w->btnLast->ImageIndex, 8);
+  const struct {
+    const char *hint, *after;
+  } hints[] = {{"|长提示", " |长提示"}, {"短|长", "短|长"}, {"", ""}, {"提示", "提示"}};
+  for (const auto& h : hints) {
+    w->pnlHead->SetHint(h.hint);
+    w->InitControls();
+    EXPECT_EQ(w->pnlHead->Hint(), h.after) << h.hint;
+  }
+}
+
+TEST_F(BaseCommands, ADateComboLeftBlankClearsItsDateField) {
+  TField* date = Head()->FieldByName("TA003");
+  AnsiString mask;
+  w->Dm()->DateFieldEditMask(mask);
+  ASSERT_FALSE(w->DateSeparator.empty());
+  const AnsiString blank = "    " + w->DateSeparator + "  " + w->DateSeparator + "  ";
+  ASSERT_TRUE(w->EditRecord());
+  const AnsiString stored = date->AsString();
+  ASSERT_FALSE(stored.empty());
+  const struct {
+    const char* what;
+    AnsiString mask, text;
+    bool readOnly, cleared;
+  } cases[] = {
+      {"typed", mask, "2024", false, false},
+      {"other mask", "!99", blank, false, false},
+      {"read-only", mask, blank, true, false},
+      {"blank", mask, blank, false, true},
+  };
+  for (const auto& c : cases) {
+    date->ReadOnly = false;
+    date->SetAsString(stored);
+    date->EditMask = c.mask;
+    date->ReadOnly = c.readOnly;
+    w->edtDocDate->SetText(c.text);
+    w->DateComboExit(w->edtDocDate);
+    EXPECT_EQ(date->IsNull(), c.cleared) << c.what;
+  }
+  date->ReadOnly = false;
+}
+
 // A query dialog that answers a fixed condition.
 class TFixedQuery : public IQueryDialog {
  public:
@@ -503,6 +573,19 @@ TEST_F(BaseCommands, RequeryReopensWithTheQueryDialogsCondition) {
   EXPECT_EQ(w->LastCondition, "");
   EXPECT_GT(Head()->RecordCount(), 1);
   w->QueryDialog = nullptr;
+}
+
+TEST_F(BaseCommands, ClosingFreesTheOwnedQueryDialogOnce) {
+  const int before = w->ComponentCount();
+  TFixedQuery query(w.get());
+  ASSERT_EQ(w->ComponentCount(), before + 1);
+  w->QueryDialog = &query;
+  TCloseAction action = caHide;
+  w->FormClose(w.get(), action);
+  EXPECT_EQ(w->QueryDialog, nullptr);
+  EXPECT_EQ(w->ComponentCount(), before);
+  w->FormClose(w.get(), action);
+  EXPECT_EQ(w->ComponentCount(), before);
 }
 
 TEST_F(BaseCommands, LookupsOnReadOnlyFieldsAreRefusedAndF11PicksACharacter) {

@@ -414,20 +414,33 @@ TEST_F(LookupsTest, TheHandshakeEndsAlsoWhenTheF2CodeRaises) {
   EXPECT_EQ(w->LookupHandshake, 0);
 }
 
-TEST_F(LookupsTest, LookupKeysAreRefusedOnReadOnlyControlsAndFields) {
+TEST_F(LookupsTest, TheMakersLookupControlFillsTheLineThroughTheWindowsLookupCode) {
   TLookupWindowPtr w = Open();
+  // The control asks the lookup server's provider (the data module's
+  // lookup connection, logged in with the window) for the rows of the
+  // lookup that the window's F2 code names.
+  w->cboItem->SetRemoteServer(w->DataModule->scLookUpData);
+  w->cboItem->LookupProvider = "pvdF2Win";
+  AnsiString firstShown;
+  driver.Answer([&](TCustomForm& form) {
+    auto& list = static_cast<TMzLookupForm&>(form);
+    firstShown = list.Grid->Cells(0, 1);
+    list.Grid->SetRow(2);
+    list.OkButton->Click();
+  });
+  EXPECT_TRUE(w->cboItem->Lookup("PU-300"));
+  EXPECT_EQ(firstShown, "PU-3001");
   TwwClientDataSet* body = w->Dm()->cdsBody;
-  w->edtReason->ReadOnly = true;
-  body->FieldByName("TB008")->ReadOnly = true;
-  w->grdBody->SetSelectedField(body->FieldByName("TB008"));
-  EXPECT_TRUE(w->LookupTargetReadOnly(w->edtReason));
-  EXPECT_TRUE(w->LookupTargetReadOnly(w->edtQuantity));
-  EXPECT_TRUE(w->LookupTargetReadOnly(w->grdBody));
-  EXPECT_FALSE(w->LookupTargetReadOnly(w->edtDocType));
-  EXPECT_FALSE(w->LookupTargetReadOnly(w->cboItem));
-  EXPECT_FALSE(w->LookupTargetReadOnly(nullptr));
-  w->grdBody->SetSelectedField(body->FieldByName("TB004"));
-  EXPECT_FALSE(w->LookupTargetReadOnly(w->grdBody));
+  EXPECT_EQ(body->FieldByName("TB004")->AsString(), "PU-3002");
+  EXPECT_FALSE(body->FieldByName("TB005")->AsString().empty());
+  EXPECT_EQ(w->LookupHandshake, 0);
+  EXPECT_EQ(host().F2Window->Last("F2GetData"), nullptr);  // the host's own list is not used
+  // With fast input one exact match is taken without the list.
+  w->FastInputEnabled = true;
+  const size_t shown = driver.Records.size();
+  EXPECT_TRUE(w->cboItem->Lookup("PU-3005"));
+  EXPECT_EQ(driver.Records.size(), shown);
+  EXPECT_EQ(body->FieldByName("TB004")->AsString(), "PU-3005");
 }
 
 }  // namespace

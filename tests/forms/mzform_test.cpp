@@ -10,6 +10,7 @@
 #include "platform/vcl/Grids.h"
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmBaseTest.h"
+#include "tests/forms/plugin/frmLookupTest.h"
 #include "tests/localisation/ShippedPackages.h"
 
 namespace dizo::test {
@@ -335,7 +336,9 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
   TWindowPtr radical(world.NewWindow());
   std::unique_ptr<TfrmBaseTest, TWindowDeleter> base(
       static_cast<TfrmBaseTest*>(CreateForm(TfrmBaseTest::StaticClass(), nullptr)));
-  const std::vector<TfrmRadical*> windows = {radical.get(), base.get()};
+  std::unique_ptr<TfrmLookupTest, TWindowDeleter> lookups(
+      static_cast<TfrmLookupTest*>(CreateForm(TfrmLookupTest::StaticClass(), nullptr)));
+  const std::vector<TfrmRadical*> windows = {radical.get(), base.get(), lookups.get()};
   const int packages = ForEachShippedPackage(
       FORMS_PACKAGES_DIR, [&](const std::filesystem::path& shipped, const IXMLDOMNodePtr& root) {
         EXPECT_EQ(root->nodeName(), shipped.stem().string());
@@ -379,7 +382,7 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
           if (component != nullptr) check(component, child);
         }
       });
-  EXPECT_EQ(packages, 12);
+  EXPECT_EQ(packages, 15);
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ class TFakeHostManager : public TAutoObject {
  public:
   std::map<std::string, AnsiString> Messages;  // "E000032" -> text
   std::vector<AnsiString> Asked;               // kinds and numbers asked, "E000032"
+  std::vector<Variant> HelpCalls;              // the commands of CallHelp
   Variant Dependency = 8000;
   Integer Product = 7;
   bool FailProduct = false;
@@ -79,16 +80,15 @@ class TFakeHostManager : public TAutoObject {
   std::shared_ptr<TFakeService> Counter =
       std::make_shared<TFakeService>(std::initializer_list<const char*>{"GETCOUNTER", "GetSysInfo"});
   int ServiceRequests = 0;
-  std::vector<Variant> HelpCalls;  // the commands of CallHelp
 
   TFakeHostManager() {
     Publish({AutoMethod("GetMessage", &TFakeHostManager::GetMessage),
-             AutoMethod("CallHelp", &TFakeHostManager::CallHelp),
              AutoProperty("DependencyVersion", &TFakeHostManager::GetDependency),
              AutoProperty("ProductID", &TFakeHostManager::GetProduct),
              AutoProperty("Com_Validator", &TFakeHostManager::GetValidator),
              AutoProperty("Com_F2Window", &TFakeHostManager::GetF2Window),
              AutoProperty("Com_Counter", &TFakeHostManager::GetCounter)});
+    Publish({AutoMethod("CallHelp", &TFakeHostManager::CallHelp)});
   }
   AnsiString GetMessage(const AnsiString& kind, const AnsiString& id) {
     Asked.push_back(kind + id);

@@ -113,6 +113,13 @@ void TfrmLookupTest::FormCreate(TObject* Sender) {
   TfrmRadical::FormCreate(Sender);
 }
 
+void TfrmLookupTest::AfterFormShow() {
+  TfrmRadical::AfterFormShow();
+  if (!Dm()->cdsMain->Active()) Dm()->cdsMain->Open();
+  Dm()->cdsMain->Append();
+  Dm()->cdsBody->Append();
+}
+
 void TfrmLookupTest::OpenF2Window(Word& Key, TWinControl* Control) {
   Calls.push_back("F2 " + (Control != nullptr ? Control->Name() : AnsiString("-")));
   TfrmRadical::OpenF2Window(Key, Control);

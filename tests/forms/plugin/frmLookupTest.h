@@ -54,6 +54,9 @@ class TfrmLookupTest : public TfrmRadical {
   // F3: edtReason the phrases for TA005. The F4 code opens nothing.
   void OpenF2Window(vcl::Word& Key, TWinControl* Control) override;
   void OpenF3Window(vcl::Word& Key, TWinControl* Control) override;
+  // Shown, the window enters a new document: the head opened with a new
+  // record and a new body line.
+  void AfterFormShow() override;
   std::vector<AnsiString> Calls;  // "F2 edtDocType", ...
 
   void FormCreate(TObject* Sender);

@@ -93,10 +93,10 @@ struct ChangeOrderCase {
   void Component(Database& db, const std::string& from, const std::string& to, const char* column,
                  const Variant& value) {
     const char* pairs[][2] = {{"MD003", "TC005"}, {"MD004", "TC006"}, {"MD005", "TC007"}, {"MD006", "TC008"},
-                              {"MD007", "TC009"}, {"MD008", "TC010"}, {"MD009", "TC011"}, {"MD010", "TC020"},
-                              {"MD011", "TC013"}, {"MD012", "TC014"}, {"MD013", "TC015"}, {"MD014", "TC016"},
-                              {"MD016", "TC019"}, {"MDC01", "TCC02"}, {"MDC02", "TCC03"}, {"MD032", "TC032"},
-                              {"MD033", "TC033"}, {"MD034", "TC034"}};
+                              {"MD007", "TC009"}, {"MD008", "TC010"}, {"MD009", "TC011"}, {"MD010", "TC012"},
+                              {"MD018", "TC020"}, {"MD011", "TC013"}, {"MD012", "TC014"}, {"MD013", "TC015"},
+                              {"MD014", "TC016"}, {"MD017", "TC019"}, {"MDC01", "TCC02"}, {"MDC02", "TCC03"},
+                              {"MD033", "TC032"}, {"MD034", "TC033"}, {"MD032", "TC034"}};
     db.Exec(
         "INSERT INTO BOMTC (COMPANY, CREATOR, USR_GROUP, FLAG, TC001, TC002, TC003, TC004) VALUES ('01', "
         "'admin', 'G01', 1, ?, ?, '0001', ?)",

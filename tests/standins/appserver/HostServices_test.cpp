@@ -58,6 +58,23 @@ TEST_F(HostServicesTest, ChecksAnswerRealRowsWithTheirPositions) {
   auto date = VarToStr((*line)[9]);
   EXPECT_TRUE(host.CheckValue("BOMMD", "10", VarArrayOf({"FG-1001", component, process, date})));
   EXPECT_FALSE(host.CheckValue("BOMMD", "10", VarArrayOf({"FG-1001", component, process, "20991231"})));
+  // The bill line's positions by meaning: feed spacing, material type, fixed
+  // loss, quantity-based loss and cross scheduling, in both checks.
+  db->Exec(
+      "UPDATE BOMMD SET MD018=2.5, MD017='3', MD033=7, MD034='Y', MD032='1', MD010='X' "
+      "WHERE MD001='FG-1001' AND MD002='0010'");
+  for (const char* check : {"C 13", "BOMMD 02"}) {
+    SCOPED_TRACE(check);
+    const std::string name(check, std::string(check).find(' '));
+    auto row =
+        host.CheckValue(name, std::string(check).substr(name.size() + 1), VarArrayOf({"FG-1001", "0010"}));
+    ASSERT_TRUE(row);
+    EXPECT_DOUBLE_EQ(vcl::StrToFloat(VarToStr((*row)[8])), 2.5);
+    EXPECT_EQ(VarToStr((*row)[14]), "3");
+    EXPECT_DOUBLE_EQ(vcl::StrToFloat(VarToStr((*row)[17])), 7.0);
+    EXPECT_EQ(VarToStr((*row)[18]), "Y");
+    EXPECT_EQ(VarToStr((*row)[19]), "1");
+  }
 
   EXPECT_EQ(VarToStr((*host.CheckValue("CMSMW", "01", VarArrayOf({"0060"})))[0]), "组装");
   auto program = host.CheckValue("ADMMB", "06", VarArrayOf({"dizo27", "DEMO"}));

@@ -398,6 +398,34 @@ TEST_P(ProvidersTest, LookupServerServesTheLookupWindowsRows) {
   EXPECT_EQ(cds->RecordCount(), 300);
   EXPECT_THROW(cds->DataRequest(VarArrayOf({"NOSUCH", "01", Variant()})), vcl::Exception);
   EXPECT_THROW(cds->DataRequest("INVMB"), vcl::Exception);
+
+  // The lookup controls' request: [opening parameters, search text, most
+  // rows] answered as [captions, rows, limited].
+  const struct {
+    const char* search;
+    int most;
+    int rows;
+    bool limited;
+    const char* first;
+  } cases[] = {{"", 0, 3, false, "EC01"},
+               {"ec0", 0, 3, false, "EC01"},
+               {"EC02", 0, 1, false, "EC02"},
+               {"", 2, 2, true, "EC01"},
+               {"WO", 0, 0, false, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.search + std::string(" ") + std::to_string(c.most));
+    const Variant open = VarArrayOf({"CMSMQ", "01", VarArrayOf({"41"}), 1, "", kDemoDatabase});
+    const Variant answer = cds->DataRequest(VarArrayOf({open, c.search, c.most}));
+    ASSERT_TRUE(answer.IsArray());
+    const Variant rows = answer.GetElement({1});
+    EXPECT_EQ(rows.ElementCount(), c.rows);
+    EXPECT_EQ(answer.GetElement({2}).AsBoolean(), c.limited);
+    if (c.rows > 0) {
+      EXPECT_EQ(vcl::VarToStr(rows.GetElement({0}).GetElement({0})), c.first);
+      EXPECT_EQ(vcl::VarToStr(answer.GetElement({0}).GetElement({1})), "F2");
+    }
+  }
+  EXPECT_THROW(cds->DataRequest(VarArrayOf({VarArrayOf({"CMSMQ"}), "", 0})), vcl::Exception);
 }
 
 INSTANTIATE_TEST_SUITE_P(InProcessAndSocket, ProvidersTest, ::testing::Bool(),
