@@ -142,26 +142,6 @@ vcl::TCustomForm* CommandWindow(THostApplication& app, const std::string& arg, s
   return form != nullptr && form->Visible() ? form : nullptr;
 }
 
-// "key PROGRAM KEY": the key by its shortcut name ("F2", "Enter",
-// "Ctrl+Tab") pressed on the focused control of the program's window.
-void PressKey(THostApplication& app, const std::string& arg) {
-  std::string name;
-  vcl::TCustomForm* form = CommandWindow(app, arg, name);
-  if (form == nullptr) return;
-  const vcl::TShortCut shortCut = vcl::TextToShortCut(name);
-  if (shortCut == 0) return Out("event error unknown key '" + name.substr(0, 20) + "'");
-  vcl::Word key = 0;
-  vcl::TShiftState shift;
-  vcl::ShortCutToKey(shortCut, key, shift);
-  try {
-    vcl::SendKey(form, key, shift);
-  } catch (const std::exception& e) {
-    Out(std::string("event error ") + e.what());
-  }
-  vcl::Application->ProcessMessages();
-  Out("event key " + vcl::UpperCase(arg.substr(0, arg.find(' '))) + " " + name.substr(0, 20));
-}
-
 // "focus PROGRAM CONTROL": the program's window active with the focus on
 // its control named CONTROL.
 void FocusNamedControl(THostApplication& app, const std::string& arg) {
@@ -201,32 +181,17 @@ vcl::TComponent* FindNamed(vcl::TComponent* owner, const std::string& name) {
   return nullptr;
 }
 
-// "click PROGRAM NAME" clicks the window's control of that name, "focus
-// PROGRAM NAME" gives it the input focus.
-void RunControlCommand(vcl::TCustomForm* form, const std::string& cmd, const std::string& program,
-                       const std::string& name) {
+// "click PROGRAM NAME": a click on the window's control of that name.
+void ClickNamedControl(THostApplication& app, const std::string& arg) {
+  std::string name;
+  vcl::TCustomForm* form = CommandWindow(app, arg, name);
+  if (form == nullptr) return;
   auto* control = vcl::As<vcl::TControl>(FindNamed(form, name));
-  if (control == nullptr) {
-    Out("event error no control " + name.substr(0, 40) + " in " + program);
-    return;
-  }
-  if (cmd == "click") {
-    if (!control->Enabled()) {
-      Out("event error " + name.substr(0, 40) + " is disabled");
-      return;
-    }
-    control->Click();
-  } else {
-    auto* win = vcl::As<vcl::TWinControl>(control);
-    if (win == nullptr || !win->CanFocus()) {
-      Out("event error " + name.substr(0, 40) + " cannot take the focus");
-      return;
-    }
-    win->SetFocus();
-  }
+  if (control == nullptr) return Out("event error no control " + name.substr(0, 40));
+  if (!control->Enabled()) return Out("event error " + name.substr(0, 40) + " is disabled");
+  control->Click();
   vcl::Application->ProcessMessages();
-  Out("event " + std::string(cmd == "click" ? "clicked " : "focused ") + vcl::UpperCase(program) + " " +
-      name);
+  Out("event clicked " + vcl::UpperCase(arg.substr(0, arg.find(' '))) + " " + name);
 }
 
 void RunCommandUnguarded(THostApplication& app, const std::string& line);
@@ -279,14 +244,8 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
       app.MainForm()->GetFormImage()->SaveToFile(arg);
       Out("event screenshot " + arg);
     }
-  } else if (cmd == "click" || cmd == "focus") {
-    std::string name, rest;
-    SplitProgramArgument(arg, name, rest);
-    vcl::TCustomForm* form = ProgramWindow(app.FindProgram(name));
-    if (form == nullptr || !form->Visible())
-      Out("event error no window of " + name + " is shown");
-    else
-      RunControlCommand(form, cmd, name, rest);
+  } else if (cmd == "click") {
+    ClickNamedControl(app, arg);
   } else if (cmd == "type" || cmd == "key") {
     // "type PROGRAM TEXT", "key PROGRAM KEY": into the program's window.
     std::string name, rest;
@@ -321,8 +280,6 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     if (app.MainForm() != nullptr)
       for (const auto& p : app.MainForm()->Programs())
         Out("event program " + p.ID + (p.Open ? " open" : " closed"));
-  } else if (cmd == "key") {
-    PressKey(app, arg);
   } else if (cmd == "focus") {
     FocusNamedControl(app, arg);
   } else if (cmd == "modal-shot") {

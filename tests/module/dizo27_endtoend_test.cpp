@@ -43,10 +43,10 @@ TEST_F(Dizo27EndToEnd, AChangeOrderWithTwoBodyLinesIsEnteredSavedAndReadBack) {
   host->Send("open DIZO27C 1");  // a new document
   ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << HostLog();
   const std::vector<std::pair<std::string, std::string>> steps = {
-      {"type DIZO27C EC01", "event typed"},           {"key DIZO27C Tab", "event key"},
-      {"focus DIZO27C gdBody1", "event focused"},     {"type DIZO27C FG-1036", "event typed"},
-      {"key DIZO27C Enter", "event key"},             {"key DIZO27C Ins", "event key"},
-      {"key DIZO27C Left", "event key"},              {"type DIZO27C FG-1037", "event typed"},
+      {"type DIZO27C EC01", "event typed"},     {"key DIZO27C Tab", "event key"},
+      {"focus DIZO27C gdBody1", "event focus"}, {"type DIZO27C FG-1036", "event typed"},
+      {"key DIZO27C Enter", "event key"},       {"key DIZO27C Ins", "event key"},
+      {"key DIZO27C Left", "event key"},        {"type DIZO27C FG-1037", "event typed"},
       {"key DIZO27C Enter", "event key"},
   };
   for (const auto& [command, answer] : steps) {
@@ -65,19 +65,20 @@ TEST_F(Dizo27EndToEnd, AChangeOrderWithTwoBodyLinesIsEnteredSavedAndReadBack) {
   EXPECT_EQ(host->Wait(), 0) << HostLog();
 
   // The new head: numbered by the counter from its date (EC01: date and three digits).
-  const std::string head = Query("SELECT TA002, TA009 FROM BOMTA WHERE TA001='EC01' AND CREATOR='admin' "
-                                 "ORDER BY CREATE_DATE DESC LIMIT 1");
+  const std::string head = Query(
+      "SELECT TA002, TA009 FROM BOMTA WHERE TA001='EC01' AND CREATOR='admin' "
+      "ORDER BY CREATE_DATE DESC LIMIT 1");
   const std::string number = head.substr(0, head.find('|'));
   const std::string date = head.substr(head.find('|') + 1, 8);
   ASSERT_EQ(number.size(), 11u) << head;
   EXPECT_EQ(number, date + "001");
   // Its body lines, with the bill's unit, version, batch and work-order type
   // before the change.
-  const std::string lines =
-      Query("SELECT TB003, TB104, TB105 = C.MC002, CAST(TB107 AS INTEGER) = C.MC008, TB108 = C.MC004, "
-            "TB109 = C.MC009 FROM BOMTB JOIN BOMMC C ON C.MC001 = TB104 AND C.COMPANY = BOMTB.COMPANY "
-            "WHERE TB001='EC01' AND TB002='" +
-            number + "' ORDER BY TB104");
+  const std::string lines = Query(
+      "SELECT TB003, TB104, TB105 = C.MC002, CAST(TB107 AS INTEGER) = C.MC008, TB108 = C.MC004, "
+      "TB109 = C.MC009 FROM BOMTB JOIN BOMMC C ON C.MC001 = TB104 AND C.COMPANY = BOMTB.COMPANY "
+      "WHERE TB001='EC01' AND TB002='" +
+      number + "' ORDER BY TB104");
   EXPECT_EQ(lines, "0001|FG-1036|1|1|1|1\n0002|FG-1037|1|1|1|1\n");
 }
 

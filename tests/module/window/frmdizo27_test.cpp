@@ -84,9 +84,12 @@ TEST_F(Dizo27Window, OpensWithTheDemoChangeOrdersAndTheProgramsSettings) {
   EXPECT_FALSE(w->Dm()->cdsMain->FieldByName("TA009")->EditMask.empty());
   EXPECT_EQ(w->Dm()->cdsMain->FieldByName("TA003")->EditMask,
             w->Dm()->cdsMain->FieldByName("TA009")->EditMask);
-  // No component-line window yet: its button stays disabled.
-  EXPECT_EQ(w->FootWindow, nullptr);
-  EXPECT_FALSE(w->btnFoot->Enabled());
+  // The detail windows are made at the end of the initialisation; the
+  // component-line window's button follows it.
+  EXPECT_NE(w->FootWindow, nullptr);
+  EXPECT_NE(w->HandWindow, nullptr);
+  EXPECT_EQ(w->FootWindow->Owner(), w);
+  EXPECT_TRUE(w->btnFoot->Enabled());
   EXPECT_EQ(w->btnFoot, w->gdBody1->IndicatorButton());
   for (const auto& r : Messages()) ADD_FAILURE() << r.Caption << ": " << r.Text;
   w->GetFormImage()->SaveToFile(std::string(TEST_BINARY_DIR) + "/dizo27-inprocess.png");
@@ -360,8 +363,13 @@ TEST_F(Dizo27Window, SavingChecksTheDefaultSelectionsOfEveryConfiguredBodyLine) 
     body->Post();
     for (int i = 0; i < 2; ++i) {
       foot->Append();
-      put(foot, "TC004", i == 0 ? "0010" : "0020");
-      put(foot, "TC015", i < defaults ? "Y" : "N");
+      for (auto [name, value] : {std::pair{"TC004", i == 0 ? "9010" : "9020"},
+                                 {"TC005", i == 0 ? "PU-3001" : "PU-3002"},
+                                 {"TC008", "1"},
+                                 {"TC009", "1"},
+                                 {"TC011", "0010"},
+                                 {"TC015", i < defaults ? "Y" : "N"}})
+        put(foot, name, value);
       foot->Post();
     }
   };
