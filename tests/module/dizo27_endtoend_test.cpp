@@ -45,7 +45,7 @@ TEST_F(Dizo27EndToEnd, AChangeOrderWithTwoBodyLinesIsEnteredSavedAndReadBack) {
   const std::vector<std::pair<std::string, std::string>> steps = {
       {"type DIZO27C EC01", "event typed"},     {"key DIZO27C Tab", "event key"},
       {"focus DIZO27C gdBody1", "event focus"}, {"type DIZO27C FG-1036", "event typed"},
-      {"key DIZO27C Enter", "event key"},       {"key DIZO27C Ins", "event key"},
+      {"key DIZO27C Enter", "event key"},       {"key DIZO27C Down", "event key"},
       {"key DIZO27C Left", "event key"},        {"type DIZO27C FG-1037", "event typed"},
       {"key DIZO27C Enter", "event key"},
   };
