@@ -73,6 +73,22 @@ class IDocumentOwner : public IDataModuleOwner {
     vcl::MessageBox(0, Text, Caption, vcl::MB_OK | vcl::MB_ICONERROR);
   }
 
+  // The exports: the working folder (the client configuration's profile
+  // folder, ending in a backslash), a built-in GB text converted for the
+  // interface, the warning dialog (OK), a plain message, the Yes/No
+  // question (true for Yes) and the window that parents what is opened.
+  virtual AnsiString WorkingFolder() const { return ""; }
+  virtual AnsiString ConvertInterfaceText(const AnsiString& Text) { return Text; }
+  virtual void ShowWarningDialog(const AnsiString& Text) {
+    vcl::MessageDlg(Text, vcl::mtWarning, vcl::TMsgDlgButtons{vcl::mbOK}, 0);
+  }
+  virtual void ShowPlainMessage(const AnsiString& Text) { vcl::ShowMessage(Text); }
+  virtual bool AskYesNo(const AnsiString& Text) {
+    return vcl::MessageDlg(Text, vcl::mtConfirmation, vcl::TMsgDlgButtons{vcl::mbYes, vcl::mbNo}, 0) ==
+           vcl::mrYes;
+  }
+  virtual vcl::HWND DialogParent() { return 0; }
+
   // The window's component of that name, or nullptr.
   virtual vcl::TComponent* FindOwnedComponent(const AnsiString& Name) { return nullptr; }
 };

@@ -311,4 +311,8 @@ void NumberFieldDisplayFormat(int Decimals, AnsiString& Format) {
 
 void NumberFieldEditFormat(AnsiString& Format) { Format = "##0.#######"; }
 
+#if EDITION == 50
+void NumberFieldDisplayFormat(AnsiString& Format) { NumberFieldDisplayFormat(0, Format); }
+#endif
+
 }  // namespace dizo

@@ -122,6 +122,10 @@ AnsiString DBDateTimeToDisplay(const AnsiString& Stored, int Layout, const AnsiS
 // 0 decimals: "#,##0.#######"; 1 to 11: "#,##0." and that many zeros; a
 // negative count (or one above 11) leaves Format as it is.
 void NumberFieldDisplayFormat(int Decimals, AnsiString& Format);
+#if EDITION == 50
+// Edition 5.0 has no decimals: always "#,##0.#######".
+void NumberFieldDisplayFormat(AnsiString& Format);
+#endif
 void NumberFieldEditFormat(AnsiString& Format);
 
 }  // namespace dizo

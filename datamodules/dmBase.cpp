@@ -679,6 +679,8 @@ void TdmBase::cdsMainAfterScroll(TDataSet* DataSet) {
 }
 
 void TdmBase::cdsMainAfterOpen(TDataSet* DataSet) {
+  // A reopened head has new fields: they convert as the first ones did.
+  InstallFieldConversion(this, DataSet);
   for (int i = 0; i < CurrencyFieldLists.Count(); ++i) {
     const AnsiString name = CurrencyFieldLists.Names(i);
     const AnsiString field = name.substr(0, name.find("||"));

@@ -76,6 +76,13 @@ class TdmDouble : public TdmSingle {
   void CopyMappedHeadFields();
   void CopyFromLastBodyLine();
   void SortBodyByField(const AnsiString& FieldName);
+
+  // The exports of every head record's body lines, one row per line: the
+  // head's key fields, then the body's visible fields; at most
+  // MaxExportLines lines (with a warning beyond). As the single-table
+  // exports: a workbook through the spreadsheet program, or an .xls file.
+  bool ExportHeadBodyToExcel(TDataSet* Head, TDataSet* Body, bool TypedNumbers, vcl::TComponent* Grid);
+  bool ExportHeadBodyToXls(TDataSet* Head, TDataSet* Body, vcl::TComponent* Grid);
   // Nests cdsBody1 in the head's dataset field when it is not nested.
   bool NestBody();
 

@@ -413,23 +413,58 @@ void TdmRadical::SetupSystemFields(TDataSet* DataSet) {
   DataSet->EnableControls();
 }
 
+#if EDITION == 50
+void TdmRadical::SetupSystemFields(TDataSet* DataSet, const AnsiString& LanguageType) {
+  if (DataSet == nullptr || LanguageType != "CHT") return;
+  for (const TSystemLabel& label : kSystemLabels) {
+    TField* f = DataSet->FindField(label.Field);
+    if (f == nullptr) continue;
+    f->SetDisplayLabel(label.Default);
+    if (SameText(label.Field, "CREATE_DATE") || SameText(label.Field, "MODI_DATE"))
+      f->OnGetText = Bind(this, &TdmRadical::SystemDateGetText);
+  }
+}
+
+void TdmRadical::SystemDateGetText(TField* Sender, AnsiString& Text, bool) {
+  Text.clear();
+  if (Sender->IsNull()) return;
+  Text = DBDateToDisplay(Sender->AsString().substr(0, 8), DateType, DateSeparator);
+}
+#endif
+
+namespace {
+
+void ConvertFields(TdmRadical* DataModule, TDataSet* ds) {
+  ds->DisableControls();
+  for (TField* f : ds->Fields()) {
+    f->SetDisplayLabel(DataModule->ConvertToUI(f->DisplayLabel()));
+    const bool text = Is<TStringField>(f) || (EDITION != 50 && Is<TMemoField>(f));
+    if (!text) continue;
+    if (!f->OnGetText) f->OnGetText = Bind(DataModule, &TdmRadical::DOGetText);
+    if (!f->OnSetText) f->OnSetText = Bind(DataModule, &TdmRadical::DOSetText);
+  }
+  // Controls that already show an open dataset show it again, converted.
+  if (ds->Active()) ds->DataEvent(deDataSetChange);
+  ds->EnableControls();
+}
+
+}  // namespace
+
 void InstallDataModuleConversion(TdmRadical* DataModule) {
   if (DataModule == nullptr) return;
-  for (int i = 0; i < DataModule->ComponentCount(); ++i) {
-    auto* ds = As<TwwClientDataSet>(DataModule->Components(i));
-    if (ds == nullptr) continue;
-    ds->DisableControls();
-    for (TField* f : ds->Fields()) {
-      f->SetDisplayLabel(DataModule->ConvertToUI(f->DisplayLabel()));
-      const bool text = Is<TStringField>(f) || (EDITION != 50 && Is<TMemoField>(f));
-      if (!text) continue;
-      if (!f->OnGetText) f->OnGetText = Bind(DataModule, &TdmRadical::DOGetText);
-      if (!f->OnSetText) f->OnSetText = Bind(DataModule, &TdmRadical::DOSetText);
-    }
-    // Controls that already show an open dataset show it again, converted.
-    if (ds->Active()) ds->DataEvent(deDataSetChange);
-    ds->EnableControls();
-  }
+  for (int i = 0; i < DataModule->ComponentCount(); ++i)
+    if (auto* ds = As<TwwClientDataSet>(DataModule->Components(i))) ConvertFields(DataModule, ds);
+  DataModule->FieldConversion = true;
+}
+
+void InstallFieldConversion(TdmRadical* DataModule, TDataSet* DataSet) {
+  if (DataModule == nullptr || DataSet == nullptr || !DataModule->FieldConversion) return;
+  // Fields kept from before (their text fields converting already) keep
+  // their converted labels.
+  bool fresh = false;
+  for (TField* f : DataSet->Fields())
+    if ((Is<TStringField>(f) || (EDITION != 50 && Is<TMemoField>(f))) && !f->OnGetText) fresh = true;
+  if (fresh) ConvertFields(DataModule, DataSet);
 }
 
 void TdmRadical::DOGetText(TField* Sender, AnsiString& Text, bool) { Text = ConvertToUI(Sender->AsString()); }

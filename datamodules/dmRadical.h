@@ -60,6 +60,8 @@ class TdmRadical : public vcl::TDataModule {
   TBrokers* Broker = nullptr;  // the owner form's broker; not owned
   // The result of the last Connect (-1 before one ran).
   vcl::Integer ConnectResult = -1;
+  // InstallDataModuleConversion ran: reopened datasets get it too.
+  bool FieldConversion = false;
 
   // --- Virtual operations, in their order.
   virtual void SetDefaultValues() {}
@@ -92,6 +94,13 @@ class TdmRadical : public vcl::TDataModule {
   void FetchServerDate();
   void SetSystemFieldsVisible(TDataSet* DataSet, bool Show);
   void SetupSystemFields(TDataSet* DataSet);
+#if EDITION == 50
+  // Edition 5.0: only for the language type "CHT", the seven built-in
+  // labels, and the record dates shown as dates (of a longer stored value,
+  // its date).
+  void SetupSystemFields(TDataSet* DataSet, const AnsiString& LanguageType);
+  void SystemDateGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+#endif
   // Condition := "name=value" per key field, joined by " and ". Values come
   // from the stored value (the database's encoding, never the display text)
   // and are written by their type: numbers as numbers, dates quoted as
@@ -194,6 +203,9 @@ class TdmRadical : public vcl::TDataModule {
 // TwwClientDataSet of the module that have no handlers of their own, and
 // converts every field's label for the interface.
 void InstallDataModuleConversion(TdmRadical* DataModule);
+// The same for one dataset's fields, for fields made again when the
+// dataset is reopened; nothing until the module's conversion is installed.
+void InstallFieldConversion(TdmRadical* DataModule, TDataSet* DataSet);
 // The save path: posts what is being edited (so that its checks run), turns
 // the pending change counters of the current document into stored ones and
 // sends one update; True when it had no errors. A platform exception is

@@ -1,5 +1,6 @@
 #include "datamodules/dmSingle.h"
 
+#include "datamodules/Exporter.h"
 #include "kernel/knlLog.h"
 #include "kernel/knlProps.h"
 #include "kernel/knlStrings.h"
@@ -36,7 +37,10 @@ TdmSingle::TdmSingle(TComponent* AOwner) : TdmBase(AOwner) {}
 
 TdmSingle::~TdmSingle() = default;
 
-void TdmSingle::Define() { cdsMain->OnReconcileError = Bind(this, &TdmSingle::cdsMainReconcileError); }
+void TdmSingle::Define() {
+  DefineExportComponents(*this);
+  cdsMain->OnReconcileError = Bind(this, &TdmSingle::cdsMainReconcileError);
+}
 
 AnsiString TdmSingle::LangText(const AnsiString& Section, const AnsiString& Key,
                                const AnsiString& Default) const {

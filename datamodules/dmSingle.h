@@ -10,6 +10,7 @@
 // of the head's loss lines.
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include "datamodules/dmBase.h"
@@ -28,6 +29,11 @@ int KeyCount(const AnsiString& List);
 // exactly; found is false (and Shown untouched) when no item has it.
 bool FindComboItem(const vcl::TStrings& Items, const AnsiString& Value, AnsiString& Shown);
 
+class IOLEExcel;
+
+// The most body lines a head-and-body export writes.
+inline constexpr int MaxExportLines = 65535;
+
 class TdmSingle : public TdmBase {
   VCL_CLASS(TdmSingle, TdmBase)
   explicit TdmSingle(vcl::TComponent* AOwner);
@@ -44,12 +50,27 @@ class TdmSingle : public TdmBase {
   Variant PresetValues;  // [0][i] field names, [1][i] values
   AnsiString HeadOrder;
   bool MultiSelectVisible = false;
+  // The spreadsheet component of the exports (owned by the module; nullptr
+  // when none is registered).
+  IOLEExcel* OLEExcel1 = nullptr;
+  // The clock of the export file names (the local time when empty).
+  std::function<vcl::TDateTime()> ExportClock;
 
   // --- Virtual operations, in their order.
   virtual void SetAutoKey(bool On);
   virtual void ApplyPresetValues();
   virtual void GetAutoKeyField(AnsiString& Name);
+  // The exports of DataSet's visible fields into a spreadsheet file under
+  // the user's export folder (ExportFileName), each offering to open it:
+  // an .xls file written without the spreadsheet program (numbers typed),
+  // a workbook through it with typed cells (TypedNumbers: floats as
+  // numbers with their decimals, else as texts), a workbook of display
+  // texts. True when the file was written or there was nothing to export;
+  // False when no file could be written.
+  virtual bool ExportToXlsFile(TDataSet* DataSet, vcl::TComponent* Grid);
   virtual void SyncBodyKeys() {}
+  virtual bool ExportToExcel(TDataSet* DataSet, vcl::TComponent* Grid, bool TypedNumbers);
+  virtual bool ExportToExcelAsText(TDataSet* DataSet, vcl::TComponent* Grid);
   virtual void FetchAllRecords(vcl::TCustomClientDataSet* DataSet);
   using TdmBase::GetFieldDecimals;
   // The decimals of the first decimal group 0 to 10 that names FieldName
@@ -89,6 +110,13 @@ class TdmSingle : public TdmBase {
   void cdsMainReconcileError(vcl::TCustomClientDataSet* DataSet, vcl::EReconcileError* E,
                              vcl::TUpdateKind UpdateKind, vcl::TReconcileAction& Action);
   void MultiSelectedGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+
+  // The export folder (working folder + "c_data\" + user id) and a new
+  // file name in it (program id, "_", the clock as yyyymmddhhnnss, ".xls";
+  // "_2", "_3" ... before ".xls" when taken). EInOutError for an id that
+  // could leave its folder.
+  AnsiString ExportFolder() const;
+  AnsiString ExportFileName(const AnsiString& Folder) const;
 
   void Define();
 

@@ -20,6 +20,7 @@ namespace dizo {
 using vcl::AnsiString;
 
 class TMzCheckBox;
+class TfrmBase;
 class TMzRadioButton;
 class TfrmSearchDlg;
 
@@ -199,6 +200,9 @@ class TfrmSearchDlg : public vcl::TForm {
 // raises the platform's field-not-found error.
 bool SearchDataSet(vcl::TwwDBGrid* Grid, const AnsiString& FieldName, const AnsiString& Text,
                    bool FromBeginning, bool Backward, bool WholeWords, bool CaseSensitive);
+
+// The document window's quick search over the grid (see QuickSearch.cpp).
+void ShowQuickSearch(TfrmBase& Window, vcl::TwwDBGrid& Grid);
 
 // Whether a column's text (trailing blanks already removed) matches.
 bool SearchTextMatches(const AnsiString& FieldText, const AnsiString& Text, bool WholeWords,

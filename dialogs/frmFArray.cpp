@@ -16,9 +16,6 @@ using namespace vcl;
 VCL_IMPLEMENT_CLASS(TfrmFArray)
 VCL_FORM_DEFINITION(TfrmFArray, Define)
 
-// The document windows' value pick list is this one.
-static const bool registeredPickList = (RegisterValueArrayDialog(&ShowArrayDialog), true);
-
 namespace {
 
 // The platform's rounding: halves to the even neighbour.

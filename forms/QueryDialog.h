@@ -28,8 +28,9 @@ class IQueryDialog {
                        const AnsiString& SelectList, bool HideTopRows) = 0;
   // Binds the body of a master-detail window; BodyJoins is the text of the
   // body's select statement between its table and WHERE.
-  virtual void PrepareBody(vcl::TDataSet* DataSet, const AnsiString& BodyTable, const AnsiString& BodyKeyFields,
-                           const AnsiString& BodySelectList, const AnsiString& BodyJoins) = 0;
+  virtual void PrepareBody(vcl::TDataSet* DataSet, const AnsiString& BodyTable,
+                           const AnsiString& BodyKeyFields, const AnsiString& BodySelectList,
+                           const AnsiString& BodyJoins) = 0;
   // Selects the top-rows item N, inserting it first when missing.
   virtual void SetTopRows(int N) = 0;
   virtual int GetTopRows() = 0;
@@ -45,6 +46,16 @@ class IQueryDialog {
   virtual bool ApplyScheme(int Page, const AnsiString& Text) = 0;
   // The dialog as a component of its owner window (owned by it).
   virtual vcl::TComponent* Component() = 0;
+};
+
+// What the dialog asks of the window that owns it, when the window offers
+// the saved schemes in its query button's menu: the menu is loaded again
+// after a scheme was saved or deleted (a renamed scheme's item in the menu
+// named "mnCondition" is renamed by the dialog itself).
+class IQueryDialogOwner {
+ public:
+  virtual ~IQueryDialogOwner() = default;
+  virtual void LoadConditionMenu() = 0;
 };
 
 // Makes the query dialog owned by a window (the dialog's component is owned

@@ -39,6 +39,22 @@ void ColorFilter(TCanvas& c) {
   c.FrameRect(Rect(1, 1, 15, 15));
 }
 
+void Save(TCanvas& c) {
+  c.Brush()->SetColor(clNavy);
+  c.FillRect(Rect(2, 2, 14, 14));
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(Rect(4, 3, 12, 8));
+  c.Brush()->SetColor(clSilver);
+  c.FillRect(Rect(5, 10, 11, 14));
+}
+
+void Cancel(TCanvas& c) {
+  c.Pen()->SetColor(clRed);
+  c.Pen()->SetWidth(2);
+  c.Polyline({Point(3, 3), Point(13, 13)});
+  c.Polyline({Point(13, 3), Point(3, 13)});
+}
+
 void SortMark(TCanvas& c, bool ascending) {
   c.Pen()->SetColor(clGray);
   c.Brush()->SetColor(clGray);
@@ -61,6 +77,12 @@ void AddSingleToolImages(TImageList* Images) {
         break;
       case ColorFilterImage:
         ColorFilter(c);
+        break;
+      case SaveImage:
+        Save(c);
+        break;
+      case CancelImage:
+        Cancel(c);
         break;
       default:
         SortMark(c, image == SortAscendingImage);

@@ -3,6 +3,7 @@
 #include "controls/LabelledEdits.h"
 #include "datamodules/FieldHandlers.h"
 #include "datamodules/dmBase.h"
+#include "forms/QuickSearch.h"
 #include "kernel/GridLayout.h"
 #include "kernel/knlDataSets.h"
 #include "kernel/knlLog.h"
@@ -24,6 +25,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/MzLookup.h"
 #include "platform/vcl/ShellAPI.h"
+#include "platform/vcl/wwDBGrid.h"
 
 namespace dizo {
 
@@ -1082,9 +1084,21 @@ void TfrmBase::miManagerClick(TObject*) {
 }
 
 void TfrmBase::mnSearchClick(TObject*) {
-  // The search dialog needs a grid; the dialog itself comes with the search
-  // dialog unit.
-  if (!InGrid(ActiveControl())) return;
+  TwwDBGrid* grid = nullptr;
+  for (TControl* c = ActiveControl(); c != nullptr && grid == nullptr; c = c->Parent())
+    grid = As<TwwDBGrid>(c);
+  if (grid == nullptr) return;
+  // Scrolling through the search must not fetch the next packets.
+  auto* dm = As<TdmBase>(DataModule);
+  const bool fetch = dm != nullptr && dm->FetchFlag;
+  if (dm != nullptr) dm->FetchFlag = false;
+  try {
+    RunQuickSearch(*this, *grid);
+  } catch (...) {
+    if (dm != nullptr) dm->FetchFlag = fetch;
+    throw;
+  }
+  if (dm != nullptr) dm->FetchFlag = fetch;
 }
 
 void TfrmBase::miExitClick(TObject*) { Close(); }

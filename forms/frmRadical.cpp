@@ -38,16 +38,6 @@ constexpr const char* kLoginSection = "Login";
 
 }  // namespace
 
-AnsiString ProgramIDFromFileName(const AnsiString& FileName) {
-  const AnsiString name = ExtractFileName(FileName);
-  const size_t point = name.find('.');
-  if (point == AnsiString::npos) return "";
-  size_t end = point;
-  while (end > 0 && !(name[end - 1] >= '0' && name[end - 1] <= '9')) --end;
-  if (end == 0) return "";
-  return UpperCase(name.substr(0, end));
-}
-
 bool IsHostedProgramFile(const AnsiString& FileName) { return !SameText(ExtractFileExt(FileName), ".exe"); }
 
 bool IsHostExecutable(const AnsiString& ExeName) {
@@ -285,6 +275,18 @@ AnsiString TfrmRadical::GetLangMessage(const AnsiString& Section, const AnsiStri
   AnsiString value;
   GetLangString(Section, Key, value, true, Default);
   return value;
+}
+
+AnsiString TfrmRadical::ConvertInterfaceText(const AnsiString& Text) {
+  return VarToStr(MzConverter->ConvertUIValue(Variant(Text)));
+}
+
+void TfrmRadical::ShowWarningDialog(const AnsiString& Text) {
+  MessageDlg(Text, mtWarning, TMsgDlgButtons{mbOK});
+}
+
+bool TfrmRadical::AskYesNo(const AnsiString& Text) {
+  return MessageDlg(Text, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes;
 }
 
 void TfrmRadical::RebindDataSource(TDataSource* DataSource) {

@@ -17,6 +17,7 @@
 #include "kernel/BrokerOwner.h"
 #include "kernel/Brokers.h"
 #include "kernel/HostedForm.h"
+#include "kernel/ModuleName.h"
 
 namespace vcl {
 class TToolBar;
@@ -30,10 +31,6 @@ namespace dizo {
 using vcl::TShiftState;
 using vcl::TWinControl;
 
-// The program id of a module file: the name without folder cut after the
-// last digit before its first point, upper-cased ("DIZO27C.so" gives
-// "DIZO27"); empty without a digit before the point or without a point.
-AnsiString ProgramIDFromFileName(const AnsiString& FileName);
 // Whether a stored program file runs inside the host: its extension is not
 // ".exe" (in any letter case).
 bool IsHostedProgramFile(const AnsiString& FileName);
@@ -181,6 +178,11 @@ class TfrmRadical : public TMzForm, public THostedForm, public IBrokerOwner, pub
   AnsiString InterfaceCodePage() const override { return GetUICodePage(); }
   bool HasHostCondition() const override { return !HostCondition.empty(); }
   vcl::TComponent* FindOwnedComponent(const AnsiString& Name) override { return FindComponent(Name); }
+  AnsiString WorkingFolder() const override { return ClientFolder; }
+  AnsiString ConvertInterfaceText(const AnsiString& Text) override;
+  void ShowWarningDialog(const AnsiString& Text) override;
+  bool AskYesNo(const AnsiString& Text) override;
+  vcl::HWND DialogParent() override { return Handle(); }
 
  public:
   // Hosted, the window's parent is the desktop window.

@@ -1,5 +1,7 @@
 #include "forms/frmSingle.h"
 
+#include <algorithm>
+
 #include "datamodules/dmSingle.h"
 #include "forms/SingleImages.h"
 #include "kernel/knlDates.h"
@@ -213,7 +215,6 @@ void TfrmSingle::FormCreate(TObject* Sender) {
   // user-defined and browse pages, which stay last.
   tbsUDF->SetPageIndex(pgHead->PageCount() - 1);
   tbsBrowse->SetPageIndex(pgHead->PageCount() - 1);
-  // The run-time buttons stand after ToolButton6.
   const int left = ToolButton6->Left() + ToolButton6->Width();
   ColorButton = MakeControl<TToolButton>(this, ToolBar1, "ColorButton");
   ColorButton->Style = tbsDropDown;
@@ -224,6 +225,7 @@ void TfrmSingle::FormCreate(TObject* Sender) {
   CalcButton = MakeControl<TToolButton>(this, ToolBar1, "CalcButton");
   CalcButton->SetHint("计算器");
   CalcButton->SetBounds(left, 0, 25, 25);
+  PlaceToolButtons();
   CalcButton->OnClick = TNotifyEvent(this, &TfrmSingle::miCaclClick);
   if (auto* dm = As<TdmBase>(DataModule)) gdHead->SetDataSource(dm->dsMain);
   gdHead->SetTitleImageList(imgSingle);
@@ -237,7 +239,24 @@ void TfrmSingle::FormCreate(TObject* Sender) {
   }
   CalcButton->ImageIndex = oldCount + CalculatorImage;
   ColorButton->ImageIndex = oldCount + ColorFilterImage;
+  btnOK->ImageIndex = oldCount + SaveImage;
+  btnCancel->ImageIndex = oldCount + CancelImage;
   ArrangeToolButtons(ToolBar1);
+}
+
+// Save and cancel follow delete, the run-time buttons ToolButton6: the tool
+// bar lays its buttons out in the order of its controls.
+void TfrmSingle::PlaceToolButtons() {
+  TControl* added[] = {btnOK, btnCancel, ColorButton, CalcButton};
+  std::vector<TControl*> order;
+  for (int i = 0; i < ToolBar1->ControlCount(); ++i) {
+    TControl* c = ToolBar1->Controls(i);
+    if (std::find(std::begin(added), std::end(added), c) != std::end(added)) continue;
+    order.push_back(c);
+    if (c == btnDelete) order.insert(order.end(), {btnOK, btnCancel});
+    if (c == ToolButton6) order.insert(order.end(), {ColorButton, CalcButton});
+  }
+  for (TControl* c : order) c->BringToFront();
 }
 
 void TfrmSingle::FormDestroy(TObject* Sender) {
@@ -275,6 +294,8 @@ void TfrmSingle::InitControls() {
   }
   IsColorManage = GetUserSetting("InputSettings003", "IsColorManage", false);
   FastInputEnabled = GetUserSetting("InputSettings004", "FastInputEnabled", true);
+  // The query command follows whether a dialog exists now.
+  UpdateActions();
 }
 
 void TfrmSingle::PrepareQueryDialog() {
@@ -326,7 +347,8 @@ void TfrmSingle::MarkFieldColors() {
 
 void TfrmSingle::FormShow(TObject* Sender) {
   HostConditionOpened = false;
-  if (IsColorManage) CreateColorComponents("");
+  // The colour filter's button shows once colour management has filled its
+  // menu.
   ColorButton->SetVisible(IsColorManage && btnQuery->Visible() && pmColorCondition->Items()->Count() > 0);
   ArrangeToolButtons(ToolBar1);
   TfrmRadical::FormShow(Sender);
@@ -499,7 +521,9 @@ void TfrmSingle::LoadConditionMenu() {
         any = true;
       }
     } catch (const Exception& e) {
-      WriteAlertLog(HostConditionLogName, e.Message);
+      // The window works without its saved schemes; the failure is kept.
+      WriteAlertLog(Broker->ProgramID.empty() ? AnsiString("DIZO27C") : Broker->ProgramID,
+                    "LoadConditionMenu: " + e.Message);
     }
   }
   btnQuery->Style = any ? tbsDropDown : tbsButton;
@@ -558,6 +582,10 @@ bool TfrmSingle::SaveRecord() {
   return result;
 }
 
+void TfrmSingle::ApplyCustomDefaults(bool Body) {
+  if (!Body) GetFormDoc()->ApplyComboDefaults(this);
+}
+
 bool TfrmSingle::CancelEdit(bool Ask) {
   const bool result = TfrmBase::CancelEdit(Ask);
   if (result) LastCondition = "1=1";
@@ -613,9 +641,12 @@ void TfrmSingle::NextDocNo(AnsiString& Number) {
       date = FormatDateTime("yyyymmdd", field->AsDateTime());
     } else {
       date = Trim(field->AsString());
-      if (!IsValidDBDate(date) || date.empty()) date = FormatDateTime("yyyymmdd", Date());
     }
-    Broker->QueryMaxSeq(dm->cdsMain, dm->MainTable, dm->MainKeyFields, date, Number);
+    // A document without a valid date gets no number.
+    if (date.empty() || !IsValidDBDate(date))
+      Number.clear();
+    else
+      Broker->QueryMaxSeq(dm->cdsMain, dm->MainTable, dm->MainKeyFields, date, Number);
   } catch (const Exception&) {
     Number.clear();
   }

@@ -35,7 +35,7 @@ std::vector<AnsiString> FieldNames(const AnsiString& List);
 // the dataset's name compared without regard to case.
 std::vector<AnsiString> RequiredFieldsOf(const AnsiString& List, const AnsiString& DataSet);
 
-class TfrmSingle : public TfrmBase {
+class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   VCL_CLASS(TfrmSingle, TfrmBase)
   explicit TfrmSingle(vcl::TComponent* AOwner);
   ~TfrmSingle() override;
@@ -142,10 +142,19 @@ class TfrmSingle : public TfrmBase {
   void OpenWithCondition(vcl::TDataSet* DataSet, const AnsiString& Condition,
                          const AnsiString& Order) override;
 
+  // --- The head grid as the data module sees it: the current row's
+  // selection, and its columns made again after the fields changed.
+  bool HeadRowSelected() override;
+  void HeadGridLayoutChanged() override;
+  // A new head record: the customisation document's defaults for the head
+  // controls (the body's belong to the master-detail window).
+  void ApplyCustomDefaults(bool Body) override;
+
   // The calculator on a control: its value in, the result written back.
   void CalculatorInput(vcl::TWinControl* Control);
-  // The saved-scheme menu from the server's schemes of the user.
-  void LoadConditionMenu();
+  // The saved-scheme menu from the server's schemes of the user (also after
+  // the query dialog saved or deleted one).
+  void LoadConditionMenu() override;
   // The head pages' enabling by the page rights (Editing: not browse).
   void ApplyPageRights(bool Editing);
   // The query dialog (nullptr without a registered factory).
@@ -198,6 +207,9 @@ class TfrmSingle : public TfrmBase {
   void ChangePage(vcl::TTabSheet* Page);
   // Toggles the head grid's selection of the current row.
   void ToggleSelection();
+  // Orders the tool bar's buttons: save and cancel after delete, the
+  // run-time buttons after ToolButton6.
+  void PlaceToolButtons();
 
  private:
   std::vector<AnsiString> schemeNames_;  // the saved schemes' names as stored, by item Tag

@@ -201,6 +201,15 @@ void TfrmSingle::CalculatorInput(TWinControl* Control) {
 // ---------------------------------------------------------------------------
 // Head grid
 
+bool TfrmSingle::HeadRowSelected() {
+  return gdHead != nullptr && gdHead->DataSet() != nullptr && gdHead->DataSet()->Active() &&
+         gdHead->IsSelectedRecord();
+}
+
+void TfrmSingle::HeadGridLayoutChanged() {
+  if (gdHead != nullptr) gdHead->LayoutChanged();
+}
+
 void TfrmSingle::gdHeadDblClick(TObject* Sender) {
   auto* dm = As<TdmSingle>(DataModule);
   if (dm != nullptr && dm->MultiSelectField != nullptr && gdHead->SelectedField() == dm->MultiSelectField) {
@@ -318,6 +327,11 @@ void TfrmSingle::UpdateActions() {
   const bool editing = Editing(head);
   const bool browsing = EditState() == 0;
   const bool hasRecords = head->Active() && head->RecordCount() > 0;
+  // Without a query dialog there is nothing to query with.
+  if (QueryDialog == nullptr) {
+    btnQuery->SetEnabled(false);
+    miQuery->SetEnabled(false);
+  }
   btnPrint->SetEnabled(btnPrint->Enabled() && !ReportProgram.empty() && browsing && hasRecords && CanPrint &&
                        (Permissions & pmPrint) != 0);
   for (TMenuItem* item : {miPrint, miPreview, miVoucherFormats}) item->SetEnabled(btnPrint->Enabled());

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <vector>
 
+#include "kernel/knlStrings.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
@@ -91,10 +92,7 @@ AnsiString OSAccountName() {
 }
 
 AnsiString ProfileFolderOf(const AnsiString& rootPath, const AnsiString& userName) {
-  bool bad = userName.empty() || userName.size() > 256 || userName == "." || userName == "..";
-  for (unsigned char c : userName)
-    if (c == '\\' || c == '/' || c == ':' || c < 0x20 || c == 0x7f) bad = true;
-  if (bad) throw EInOutError("Invalid user name for a profile folder: \"" + userName + "\"");
+  if (!IsPlainFileName(userName)) throw EInOutError("Invalid user name for a profile folder: \"" + userName + "\"");
   return rootPath + "Profile\\" + userName + "\\";
 }
 

@@ -30,6 +30,13 @@ void FillNullFields(vcl::TDataSet* DataSet);
 // BeforeScroll and AfterScroll for the work (restored also on failure).
 // An empty dataset deletes nothing. Always true.
 bool DeleteAllRecords(vcl::TDataSet* DataSet, bool Nested, bool SuspendEvents);
+#if EDITION == 50
+// Edition 5.0 has no suspension: the dataset's delete and scroll handlers
+// run for every deleted record.
+inline bool DeleteAllRecords(vcl::TDataSet* DataSet, bool Nested) {
+  return DeleteAllRecords(DataSet, Nested, false);
+}
+#endif
 
 // On the last fetched record (or past it) fetches the next packet;
 // otherwise moves to the last fetched record without fetching.

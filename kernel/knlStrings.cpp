@@ -195,6 +195,13 @@ void CutToken(AnsiString& Text, const AnsiString& Delimiter, AnsiString& Token) 
   Text = std::move(rest);
 }
 
+bool IsPlainFileName(const AnsiString& Name) {
+  if (Name.empty() || Name.size() > 256 || Name == "." || Name == "..") return false;
+  for (unsigned char c : Name)
+    if (c == '\\' || c == '/' || c == ':' || c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
 int TokenCount(const AnsiString& Text, const AnsiString& Delimiter) {
   if (Text.empty()) return 0;
   const CharScanner chars;

@@ -36,6 +36,10 @@ AnsiString GetToken(const AnsiString& Text, const AnsiString& Delimiter, int N);
 void CutToken(AnsiString& Text, const AnsiString& Delimiter, AnsiString& Token);
 // The number of delimiters in Text plus 1; 0 for an empty Text.
 int TokenCount(const AnsiString& Text, const AnsiString& Delimiter);
+// Whether Name can name one file or folder inside another without leaving
+// it: not empty, at most 256 bytes, neither "." nor "..", and without "\",
+// "/", ":" or a control character.
+bool IsPlainFileName(const AnsiString& Name);
 
 // ---------------------------------------------------------------------------
 // Filling and replacing

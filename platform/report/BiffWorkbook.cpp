@@ -197,7 +197,38 @@ void PutCell(std::string& out, std::uint16_t row, const TBiffCell& c) {
   out.append(b, 4 + length);
 }
 
+// The bytes PutCell writes for the cell.
+size_t CellSize(const TBiffCell& c) {
+  switch (c.Kind) {
+    case TBiffCellKind::Number:
+      return 18;
+    case TBiffCellKind::Text:
+      return 14;
+    case TBiffCellKind::Boolean:
+      return 12;
+    case TBiffCellKind::Blank:
+      return c.Style == 0 ? 0 : 10;
+  }
+  return 0;
+}
+
+// A sheet's substream is handed on once this much of it is put together.
+constexpr std::size_t kFlushSize = 256 * 1024;
+// A stream shorter than this lies in the compound document's mini stream.
+constexpr std::uint64_t kMiniStreamBytes = 4096;
+
 }  // namespace
+
+// The bytes of a sheet's substream: BOF, DIMENSIONS, a ROW record per row
+// with cells, the cells, WINDOW2 and EOF.
+std::size_t SheetSize(const TBiffSheet& sheet) {
+  std::size_t n = 20 + 18 + 22 + 4;
+  for (const auto& row : sheet.rows_) {
+    if (!row.empty()) n += 20;
+    for (const TBiffCell& c : row) n += CellSize(c);
+  }
+  return n;
+}
 
 // ---------------------------------------------------------------------------
 // TBiffSheet
@@ -313,17 +344,12 @@ std::uint16_t TBiffWorkbook::StyleId(const TBiffStyle& style) {
   return std::uint16_t(styles_.size() - 1);
 }
 
-std::string TBiffWorkbook::WorkbookStream() const {
+std::string TBiffWorkbook::Globals() const {
   std::string out;
-  // Room for every record: the cells at 18 bytes at most, a ROW record a
-  // row, the texts at two bytes a character.
-  size_t records = 0, texts = 0;
-  for (const auto& sheet : sheets_) {
-    records += 64 + sheet->rows_.size() * 20;
-    for (const auto& row : sheet->rows_) records += row.size() * 18;
-  }
+  // Room for every record: the texts at two bytes a character.
+  size_t texts = 0;
   for (std::uint32_t i = 0; i < strings_.Count(); ++i) texts += 3 + strings_.At(i).size() * 2;
-  out.reserve(4096 + records + texts + texts / 8224 * 5);
+  out.reserve(4096 + texts + texts / 8224 * 5);
 
   // Fonts (0 .. 3 are the default font; the index 4 is never used) and
   // number formats of the styles.
@@ -384,45 +410,62 @@ std::string TBiffWorkbook::WorkbookStream() const {
   PutSharedStrings(out, strings_, textCells);
   Record(out, kEOF, 0);
 
+  // Each sheet's substream follows the globals and the sheets before it.
+  std::size_t position = out.size();
   for (size_t s = 0; s < sheets_.size(); ++s) {
-    const TBiffSheet& sheet = *sheets_[s];
-    le::Patch32(out, sheetPositions[s], std::uint32_t(out.size()));
-    PutBOF(out, 0x0010);
-    Record(out, kDimensions, 14);
-    le::Put32(out, 0);
-    le::Put32(out, std::uint32_t(sheet.rows_.size()));
-    le::Put16(out, 0);
-    le::Put16(out, std::uint16_t(sheet.columns_));
-    le::Put16(out, 0);
-    // Blocks of 32 rows: their ROW records, then their cells.
-    for (size_t first = 0; first < sheet.rows_.size(); first += 32) {
-      const size_t last = std::min(first + 32, sheet.rows_.size());
-      for (size_t r = first; r < last; ++r) {
-        const auto& cells = sheet.rows_[r];
-        if (cells.empty()) continue;
-        Record(out, kRow, 16);
-        le::Put16(out, std::uint16_t(r));
-        le::Put16(out, cells.front().Column);
-        le::Put16(out, std::uint16_t(cells.back().Column + 1));
-        le::Put16(out, 0x00FF);  // default height
-        le::Put32(out, 0);
-        le::Put16(out, 0x0100);
-        le::Put16(out, kFirstCellXF);
-      }
-      for (size_t r = first; r < last; ++r)
-        for (const TBiffCell& c : sheet.rows_[r]) PutCell(out, std::uint16_t(r), c);
-    }
-    Record(out, kWindow2, 18);
-    le::Put16(out, s == 0 ? 0x06B6 : 0x00B6);  // grid, headers, zeros; the first sheet selected
-    le::Put16(out, 0);
-    le::Put16(out, 0);
-    le::Put16(out, 0x40);  // header colour: automatic
-    le::Put16(out, 0);
-    le::Put16(out, 0);
-    le::Put16(out, 0);
-    le::Put32(out, 0);
-    Record(out, kEOF, 0);
+    le::Patch32(out, sheetPositions[s], std::uint32_t(position));
+    position += SheetSize(*sheets_[s]);
   }
+  return out;
+}
+
+void TBiffWorkbook::PutSheet(std::string& out, size_t s,
+                             const std::function<void(std::string&)>& flush) const {
+  const TBiffSheet& sheet = *sheets_[s];
+  PutBOF(out, 0x0010);
+  Record(out, kDimensions, 14);
+  le::Put32(out, 0);
+  le::Put32(out, std::uint32_t(sheet.rows_.size()));
+  le::Put16(out, 0);
+  le::Put16(out, std::uint16_t(sheet.columns_));
+  le::Put16(out, 0);
+  // Blocks of 32 rows: their ROW records, then their cells.
+  for (size_t first = 0; first < sheet.rows_.size(); first += 32) {
+    const size_t last = std::min(first + 32, sheet.rows_.size());
+    for (size_t r = first; r < last; ++r) {
+      const auto& cells = sheet.rows_[r];
+      if (cells.empty()) continue;
+      Record(out, kRow, 16);
+      le::Put16(out, std::uint16_t(r));
+      le::Put16(out, cells.front().Column);
+      le::Put16(out, std::uint16_t(cells.back().Column + 1));
+      le::Put16(out, 0x00FF);  // default height
+      le::Put32(out, 0);
+      le::Put16(out, 0x0100);
+      le::Put16(out, kFirstCellXF);
+    }
+    for (size_t r = first; r < last; ++r)
+      for (const TBiffCell& c : sheet.rows_[r]) PutCell(out, std::uint16_t(r), c);
+    if (flush && out.size() >= kFlushSize) flush(out);
+  }
+  Record(out, kWindow2, 18);
+  le::Put16(out, s == 0 ? 0x06B6 : 0x00B6);  // grid, headers, zeros; the first sheet selected
+  le::Put16(out, 0);
+  le::Put16(out, 0);
+  le::Put16(out, 0x40);  // header colour: automatic
+  le::Put16(out, 0);
+  le::Put16(out, 0);
+  le::Put16(out, 0);
+  le::Put32(out, 0);
+  Record(out, kEOF, 0);
+}
+
+std::string TBiffWorkbook::WorkbookStream() const {
+  std::string out = Globals();
+  std::size_t total = out.size();
+  for (const auto& sheet : sheets_) total += SheetSize(*sheet);
+  out.reserve(total);
+  for (size_t s = 0; s < sheets_.size(); ++s) PutSheet(out, s, nullptr);
   return out;
 }
 
@@ -434,8 +477,29 @@ std::string TBiffWorkbook::SaveToBytes() const {
 
 void TBiffWorkbook::SaveTo(TReplacingFile& file) const {
   if (sheets_.empty()) throw EBiffError("A workbook needs at least one sheet");
-  const std::string stream = WorkbookStream();
-  WriteCompoundFile({{u"Workbook", stream}}, [&](std::string_view piece) { file.Write(piece); });
+  auto toFile = [&](std::string_view piece) { file.Write(piece); };
+  const std::string globals = Globals();
+  std::uint64_t size = globals.size();
+  for (const auto& sheet : sheets_) size += SheetSize(*sheet);
+  if (size < kMiniStreamBytes) {
+    const std::string stream = WorkbookStream();
+    WriteCompoundFile({{u"Workbook", stream}}, toFile);
+    return;
+  }
+  // The sheets go to the file in pieces through one buffer: the stream,
+  // the same bytes as WorkbookStream's, is never held whole.
+  TCompoundStream stream{u"Workbook", size, [&](const std::function<void(std::string_view)>& write) {
+                           write(globals);
+                           std::string buffer;
+                           buffer.reserve(kFlushSize + 64 * 1024);
+                           auto flush = [&](std::string& b) {
+                             write(b);
+                             b.clear();
+                           };
+                           for (size_t s = 0; s < sheets_.size(); ++s) PutSheet(buffer, s, flush);
+                           write(buffer);
+                         }};
+  WriteCompoundFile({stream}, toFile);
 }
 
 void TBiffWorkbook::SaveToFile(const AnsiString& fileName) const {

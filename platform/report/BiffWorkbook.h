@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,7 +69,11 @@ struct TBiffCell {
 };
 
 class TBiffWorkbook;
+class TBiffSheet;
 class TReplacingFile;
+
+// The bytes of the sheet's part of the workbook stream.
+std::size_t SheetSize(const TBiffSheet& sheet);
 
 class TBiffSheet {
  public:
@@ -93,6 +99,7 @@ class TBiffSheet {
 
  private:
   friend class TBiffWorkbook;
+  friend std::size_t SheetSize(const TBiffSheet& sheet);
   class TReplacingFile;
   TBiffSheet(TBiffWorkbook& book, WideString name) : book_(&book), name_(std::move(name)) {}
   TBiffCell& At(int row, int col);
@@ -140,6 +147,11 @@ class TBiffWorkbook {
   void CheckSheetName(const WideString& name, const TBiffSheet* sheet) const;
 
  private:
+  // The globals substream, the sheets' positions in it set; and a sheet's
+  // substream appended to out (handed to flush, when given, in pieces).
+  std::string Globals() const;
+  void PutSheet(std::string& out, std::size_t sheet, const std::function<void(std::string&)>& flush) const;
+
   std::vector<std::unique_ptr<TBiffSheet>> sheets_;
   std::vector<TBiffStyle> styles_;
   TSharedStrings strings_;

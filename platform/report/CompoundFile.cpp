@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "platform/report/LittleEndian.h"
 #include "platform/rtl/Exceptions.h"
@@ -88,6 +89,8 @@ void WriteCompoundFile(const std::vector<TCompoundStream>& streams,
     for (size_t j = 0; j < i; ++j)
       if (!NameLess(name, streams[j].Name) && !NameLess(streams[j].Name, name))
         throw EInOutError("A compound document cannot hold two streams of one name");
+    if (streams[i].Produce && streams[i].Size < kMiniStreamCutoff)
+      throw EInOutError("A produced stream of a compound document needs at least 4096 bytes");
   }
 
   // Directory: the root, then the streams in the given order.
@@ -97,7 +100,7 @@ void WriteCompoundFile(const std::vector<TCompoundStream>& streams,
   for (size_t i = 0; i < streams.size(); ++i) {
     dir[i + 1].Name = streams[i].Name;
     dir[i + 1].Type = kTypeStream;
-    dir[i + 1].Size = streams[i].Bytes.size();
+    dir[i + 1].Size = streams[i].Length();
   }
 
   // The mini stream: the short streams, each from a 64-byte boundary.
@@ -105,7 +108,7 @@ void WriteCompoundFile(const std::vector<TCompoundStream>& streams,
   std::vector<std::uint32_t> miniFat;
   for (size_t i = 0; i < streams.size(); ++i) {
     const std::string_view bytes = streams[i].Bytes;
-    if (bytes.empty() || bytes.size() >= kMiniStreamCutoff) continue;
+    if (streams[i].Produce || bytes.empty() || bytes.size() >= kMiniStreamCutoff) continue;
     const std::uint32_t first = std::uint32_t(mini.size() / kMiniSectorSize);
     const std::uint32_t count = CeilDiv(bytes.size(), kMiniSectorSize);
     mini += bytes;
@@ -126,7 +129,7 @@ void WriteCompoundFile(const std::vector<TCompoundStream>& streams,
     return runs.back().first;
   };
   for (size_t i = 0; i < streams.size(); ++i)
-    if (streams[i].Bytes.size() >= kMiniStreamCutoff) dir[i + 1].Start = allocate(streams[i].Bytes.size());
+    if (streams[i].Length() >= kMiniStreamCutoff) dir[i + 1].Start = allocate(streams[i].Length());
   if (!mini.empty()) {
     dir[0].Start = allocate(mini.size());
     dir[0].Size = mini.size();
@@ -186,11 +189,22 @@ void WriteCompoundFile(const std::vector<TCompoundStream>& streams,
 
   // The long streams go out as they are, each padded to whole sectors.
   for (const TCompoundStream& s : streams)
-    if (s.Bytes.size() >= kMiniStreamCutoff) {
+    if (s.Length() >= kMiniStreamCutoff) {
       write(out);
       out.clear();
-      write(s.Bytes);
-      if (s.Bytes.size() % kSectorSize != 0) out.resize(kSectorSize - s.Bytes.size() % kSectorSize, '\0');
+      if (s.Produce) {
+        std::uint64_t produced = 0;
+        s.Produce([&](std::string_view piece) {
+          produced += piece.size();
+          write(piece);
+        });
+        if (produced != s.Size)
+          throw EInOutError("A stream of a compound document gave " + std::to_string(produced) +
+                            " bytes instead of " + std::to_string(s.Size));
+      } else {
+        write(s.Bytes);
+      }
+      if (s.Length() % kSectorSize != 0) out.resize(kSectorSize - s.Length() % kSectorSize, '\0');
     }
   const size_t base = out.size();
   out += mini;

@@ -6,6 +6,7 @@
 // more than 109 FAT sectors are needed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,21 @@
 namespace vcl {
 
 struct TCompoundStream {
+  using TProducer = std::function<void(const std::function<void(std::string_view piece)>& write)>;
+  TCompoundStream(WideString name, std::string_view bytes) : Name(std::move(name)), Bytes(bytes) {}
+  // A stream of Size bytes (at least 4096, the mini stream's cutoff) that
+  // Produce hands to write in pieces, in order, when the document reaches
+  // it, so that it is never held whole. Producing another count of bytes
+  // raises EInOutError.
+  TCompoundStream(WideString name, std::uint64_t size, TProducer produce)
+      : Name(std::move(name)), Size(size), Produce(std::move(produce)) {}
+
   WideString Name;         // at most 31 characters
   std::string_view Bytes;  // the contents (held by the caller)
+  std::uint64_t Size = 0;
+  TProducer Produce;
+
+  std::uint64_t Length() const { return Produce ? Size : Bytes.size(); }
 };
 
 // The document holding the streams in its root storage, handed to write in

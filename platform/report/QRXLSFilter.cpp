@@ -1,10 +1,39 @@
 #include "platform/report/QRXLSFilter.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/rtl/SysUtils.h"
 
 namespace vcl {
+
+bool TryPlainDecimal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++i;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false, seen = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + std::uint64_t(c - '0');
+      if (digits != 0 && ++count > 15) return false;  // leading zeros add no digit
+      seen = true;
+      decimals += point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!seen || decimals > 22) return false;
+  const double v = double(digits) / kPowers[decimals];
+  value = negative ? -v : v;
+  return true;
+}
 
 TQRXLSFilter::TQRXLSFilter(const AnsiString& fileName) : fileName_(fileName) {}
 
@@ -29,7 +58,7 @@ void TQRXLSFilter::WriteData(int cellType, int row, int col, const AnsiString& t
   switch (cellType) {
     case XLSCellNumber: {
       double value = 0;
-      if (!TryStrToFloat(text, value))
+      if (!TryPlainDecimal(text, value) && !TryStrToFloat(text, value))
         throw EBiffError("The number cell at row " + IntToStr(row) + ", column " + IntToStr(col) +
                          " has the text \"" + text + "\", which is not a number");
       sheet_->SetNumber(row, col, value);

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/report/BiffWorkbook.h"
 #include "platform/report/ReplacingFile.h"
@@ -31,6 +32,13 @@ namespace vcl {
 // Cell types of WriteData.
 constexpr int XLSCellNumber = 2;
 constexpr int XLSCellText = 3;
+
+// Reads a plain decimal text ("-123", "45.678", ".5") of at most 15 digits
+// (leading zeros aside) and 22 decimals exactly as TryStrToFloat does, without its general path:
+// the digits as an integer divided by a power of ten, both exact doubles,
+// is the correctly rounded value. False (value untouched) for any other
+// text, which the caller reads the general way.
+bool TryPlainDecimal(std::string_view text, double& value);
 
 class TQRXLSFilter {
  public:

@@ -62,6 +62,8 @@ bool SameStr(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
 
 AnsiString QuotedStr(std::string_view s);
+// Text for HTML and XML content and attributes: & < > " ' as entities.
+AnsiString HTMLEncode(std::string_view s);
 // Surrounds s with quote, doubling each quote inside (double-byte aware).
 AnsiString AnsiQuotedStr(std::string_view s, char quote);
 // The inverse of AnsiQuotedStr; s unchanged when it does not start with quote.

@@ -175,30 +175,7 @@ const std::vector<Lookup>& Lookups() {
 // The workflow's answers
 
 // Text for XML element content and HTML: the five special characters escaped.
-std::string Escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  return out;
-}
+std::string Escaped(std::string_view text) { return vcl::HTMLEncode(text); }
 
 std::string Element(const char* name, std::string_view text) {
   return std::string("<") + name + ">" + Escaped(text) + "</" + name + ">";
@@ -544,9 +521,79 @@ std::optional<std::string> HostServices::QueryMaxSeq(std::string_view table, std
   return prefix + std::string(digits - serial.size(), '0') + serial;
 }
 
+namespace {
+
+// The values of a computed field's sources: element 4 of the parameters.
+std::vector<Variant> SourceValues(const Variant& params) {
+  std::vector<Variant> out;
+  if (!params.IsArray() || params.LowBound(1) + 4 > params.HighBound(1)) return out;
+  const Variant values = params.GetElement({params.LowBound(1) + 4});
+  if (!values.IsArray()) return out;
+  for (int i = values.LowBound(1); i <= values.HighBound(1); ++i) out.push_back(values.GetElement({i}));
+  return out;
+}
+
+// A stored computed-field expression with each "[source]" placeholder (and
+// the quotes around it) turned into a bound parameter holding the value at
+// that source's place in the rule's source list.
+std::pair<std::string, std::vector<Variant>> BindSources(const std::string& expression,
+                                                         const std::string& sources,
+                                                         const std::vector<Variant>& values) {
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start < sources.size();) {
+    std::size_t end = sources.find(';', start);
+    std::string entry =
+        vcl::Trim(sources.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (!entry.empty() && entry.back() == ']') entry.pop_back();
+    if (!entry.empty()) names.push_back(vcl::UpperCase(entry));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::string sql;
+  std::vector<Variant> bound;
+  for (std::size_t i = 0; i < expression.size();) {
+    const std::size_t open = expression.find('[', i);
+    const std::size_t close = open == std::string::npos ? std::string::npos : expression.find(']', open);
+    if (close == std::string::npos) {
+      sql += expression.substr(i);
+      break;
+    }
+    const std::string name = vcl::UpperCase(expression.substr(open + 1, close - open - 1));
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at == names.end()) {
+      sql += expression.substr(i, close + 1 - i);
+      i = close + 1;
+      continue;
+    }
+    const std::size_t index = std::size_t(at - names.begin());
+    // A placeholder written as a quoted text gives up its quotes.
+    const bool quoted = open > i && expression[open - 1] == '\'' && close + 1 < expression.size() &&
+                        expression[close + 1] == '\'';
+    sql += expression.substr(i, (quoted ? open - 1 : open) - i) + "?";
+    bound.push_back(index < values.size() ? Variant(vcl::VarToStr(values[index])) : Variant(std::string()));
+    i = close + 1 + (quoted ? 1 : 0);
+  }
+  return {sql, bound};
+}
+
+}  // namespace
+
+Variant HostServices::ComputedFieldValue(const Variant& params) {
+  const std::string expression = ParamText(params, 0);
+  auto rules =
+      db_.Query("SELECT TL012 FROM ADMTL WHERE COMPANY=? AND TL013=? AND TL014='Y' ORDER BY TL001, TL002",
+                {id_.company, expression});
+  if (rules.empty())
+    throw EDatabaseError("QueryUDFData: the expression is not a computed field rule of this company");
+  auto [sql, bound] = BindSources(expression, vcl::VarToStr(rules[0][0]), SourceValues(params));
+  Rows rows = guard_.Query(db_, sql, bound);
+  return rows.empty() ? Variant() : RowsOf(rows);
+}
+
 Variant HostServices::GetCounter(std::string_view name, const Variant& params) {
   std::string fn = vcl::UpperCase(name);
-  if (fn == "SIMPLESQL" || fn == "QUERYUDFDATA") {
+  if (fn == "QUERYUDFDATA") return ComputedFieldValue(params);
+  if (fn == "SIMPLESQL") {
     Rows rows = guard_.Query(db_, ParamText(params, 0));
     return rows.empty() ? Variant() : RowsOf(rows);
   }

@@ -61,6 +61,10 @@ class HostServices {
 
  private:
   Rows Run(std::string_view sql, const Variant& params, int paramCount);
+  // QueryUDFData: [expression, "", database, "N", source values]; only a
+  // valid stored rule's expression of the session's company runs, its
+  // sources bound as parameters, read-only under the guard.
+  Variant ComputedFieldValue(const Variant& params);
 
   Database& db_;
   SessionIdentity id_;

@@ -1,5 +1,7 @@
 #include "standins/razorodesk/HostForms.h"
 
+#include "standins/razorodesk/MessageLinks.h"
+
 #include "platform/rtl/SysUtils.h"
 
 namespace razorodesk {
@@ -105,6 +107,7 @@ void TMainForm::Define() {
   memMessages->SetAlign(alClient);
   memMessages->ReadOnly = true;
   memMessages->ScrollBars = ssVertical;
+  memMessages->OnDblClick = TNotifyEvent(this, &TMainForm::MessagesDblClick);
   SetPrograms({});
 }
 
@@ -164,6 +167,24 @@ void TMainForm::ListDblClick(TObject*) {
 
 void TMainForm::ExitClick(TObject*) { Close(); }
 
+bool TMainForm::OpenMessage(int index) {
+  if (index < 0 || index >= int(messages_.size())) return false;
+  const auto link = ParseMessageLink(messages_[size_t(index)]);
+  if (!link || !OnOpenMessageLink) return false;
+  OnOpenMessageLink(link->Program, LinkKeyCondition(*link));
+  return true;
+}
+
+void TMainForm::MessagesDblClick(TObject*) {
+  // The line of the caret: each message is one line.
+  const AnsiString text = memMessages->Text();
+  const int caret = std::min<int>(memMessages->SelStart(), int(text.size()));
+  int line = 0;
+  for (int i = 0; i < caret; ++i)
+    if (text[size_t(i)] == '\n') ++line;
+  OpenMessage(line);
+}
+
 void TMainForm::WMCopyData(TMessage& message) {
   const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(message.LParam);
   if (data == nullptr || data->lpData == nullptr || data->cbData == 0 || data->cbData > (1u << 20)) {
@@ -207,7 +228,7 @@ AnsiString MessageCentreLine(const AnsiString& summary) {
       text += c;
     }
   }
-  text = StringReplace(text, "&nbsp", " ", {rfReplaceAll});
+  text = HtmlUnescape(StringReplace(text, "&nbsp", " ", {rfReplaceAll}));
   // Blanks collapse to one.
   AnsiString out;
   for (char c : text)

@@ -67,6 +67,12 @@ class TMainForm : public vcl::TForm {
   std::function<void(const AnsiString& program)> OnRunProgram;
   std::function<void()> OnReapPrograms;
   std::function<void(const AnsiString& text)> OnMessageCentre;
+  // Activating a message-centre line with a document link: the program and
+  // the key condition the host made from the link's key values.
+  std::function<void(const AnsiString& program, const AnsiString& condition)> OnOpenMessageLink;
+  // Opens the document of message index (a line without a link does nothing);
+  // false when there is nothing to open.
+  bool OpenMessage(int index);
   void Define();  // the form's definition
 
  protected:
@@ -77,6 +83,7 @@ class TMainForm : public vcl::TForm {
   void RunClick(vcl::TObject* sender);
   void ExitClick(vcl::TObject* sender);
   void ListDblClick(vcl::TObject* sender);
+  void MessagesDblClick(vcl::TObject* sender);
   void RefreshList();
   std::vector<TProgramEntry> programs_;
   std::vector<AnsiString> messages_;

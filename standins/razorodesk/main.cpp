@@ -269,9 +269,7 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
         last != std::string::npos && last > 0 ? arg.rfind(' ', last - 1) : std::string::npos;
     TProgramHost* program =
         middle != std::string::npos ? app.FindProgram(arg.substr(middle + 1, last - middle - 1)) : nullptr;
-    auto* form = program != nullptr && program->Controller() != nullptr
-                     ? vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()))
-                     : nullptr;
+    vcl::TCustomForm* form = ProgramWindow(program);
     if (form != nullptr && SaveMenuPicture(form, arg.substr(last + 1), arg.substr(0, middle)))
       Out("event menu " + arg.substr(0, middle));
     else

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "dialogs/DialogRegistration.h"
 #include "dialogs/frmFArray.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Grids.h"
@@ -138,6 +139,7 @@ TEST(ArrayDialogLook, ScreenshotsInChineseAndEnglish) {
 }
 
 TEST_F(ArrayDialogTest, TheDocumentWindowsValuePickListIsThisDialog) {
+  RegisterDocumentDialogs();
   w.Driver().Answer([](TCustomForm& form) {
     auto& f = static_cast<TfrmFArray&>(form);
     f.StringGrid1->SetCol(0);

@@ -3,7 +3,10 @@
 // properties.
 #include <gtest/gtest.h>
 
+#include "dialogs/DocuConditionCF.h"
 #include "dialogs/MzConfirmDateForm.h"
+#include "dialogs/MzQBE.h"
+#include "dialogs/ShowStatusCF.h"
 #include "dialogs/frmFArray.h"
 #include "localisation/LanguageController.h"
 #include "tests/dialogs/DialogsFixture.h"
@@ -19,7 +22,11 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
   std::map<std::string, TCustomForm*> dialogs = {
       {"TfrmMzDialog", w.NewDialog<TfrmMzDialog>()},
       {"TMzConfirmDateForm", w.NewDialog<TMzConfirmDateForm>()},
-      {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))}};
+      {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))},
+      {"TQBEForm", w.NewDialog<TQBEForm>()},
+      {"TfrmShowStatus", w.NewDialog<TfrmShowStatus>()}};
+  dialogs["TfrmDocuCondition"] =
+      static_cast<TCustomForm*>(CreateForm(TfrmDocuCondition::StaticClass(), dialogs["TQBEForm"]));
   const int packages = ForEachShippedPackage(
       DIALOGS_PACKAGES_DIR, [&](const std::filesystem::path&, const IXMLDOMNodePtr& root) {
         ASSERT_EQ(dialogs.count(root->nodeName()), 1u) << root->nodeName();
@@ -41,7 +48,9 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
           EXPECT_TRUE(component != nullptr || attributes->getNamedItem("Msg") != nullptr);
         }
       });
-  EXPECT_EQ(packages, 9);
+  EXPECT_EQ(packages, 18);
+  dialogs["TfrmDocuCondition"]->Free();
+  dialogs.erase("TfrmDocuCondition");
   for (auto& [name, dialog] : dialogs) dialog->Free();
 }
 

@@ -40,6 +40,8 @@ class TFormsWorld {
     CopyLanguagePackages();
     // The language library the converter loads for a converting interface.
     vcl::WriteFileAtomic("C:\\Erp\\Rizavadozo.dll", vcl::ReadFileBytes(ZARADA_CLIENT_DIR "/Rizavadozo.dll"));
+    // The GB/Big5 table an interface of code page 950 converts with.
+    vcl::WriteFileAtomic("C:\\Erp\\Language", vcl::ReadFileBytes(ZARADA_CLIENT_DIR "/Language"));
     vcl::Application->SetExeName(kHostExe);
   }
   ~TFormsWorld() { vcl::Application->SetExeName(""); }

@@ -7,6 +7,9 @@
 
 #include <filesystem>
 
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateUtils.h"
+#include "standins/appserver/Storage.h"
 #include "tests/standins/razorodesk/Processes.h"
 
 namespace {
@@ -23,6 +26,8 @@ class FormsEndToEnd : public ::testing::Test {
     fs::create_directories(client);
     fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "MultiLanguage", client / "MultiLanguage");
     fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "Rizavadozo.dll", client / "Rizavadozo.dll");
+    // The GB/Big5 code table of a converting interface.
+    fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "Language", client / "Language");
     std::ofstream(dir_ / "zarada.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n"
                                           "\"ClientPath\"=\"C:\\\\Zarada\\\\Client\\\\\"\r\n\r\n"
                                           "[HKEY_CLASSES_ROOT\\RazoroDesk.Manager]\r\n\"InprocServer32\"=\""
@@ -52,11 +57,12 @@ class FormsEndToEnd : public ::testing::Test {
   std::vector<std::string> Environment() const {
     return {"REGISTRY_FILE=" + (dir_ / "zarada.reg").string(), "DRIVES_ROOT=" + (dir_ / "drives").string()};
   }
-  std::unique_ptr<Child> Host() {
+  // The host with the test program of a work folder under testplugins/.
+  std::unique_ptr<Child> Host(const std::string& folder = "radical/") {
     return std::make_unique<Child>(
         std::vector<std::string>{RAZORODESK_EXE, "--server", "localhost:" + std::to_string(port_), "--user",
                                  "admin", "--company", "01", "--database", "DEMO", "--work-folder",
-                                 std::string(TEST_PLUGINS_DIR) + "radical/", "--password-stdin", "--control"},
+                                 std::string(TEST_PLUGINS_DIR) + folder, "--password-stdin", "--control"},
         (dir_ / "razorodesk.log").string(), Environment());
   }
   std::string HostLog() { return e2e::ReadFile((dir_ / "razorodesk.log").string()); }
@@ -139,6 +145,87 @@ TEST_F(FormsEndToEnd, TheStandAloneProgramLogsInWithThePasswordOnItsInputAndOpen
     EXPECT_EQ(program.Lines[0], status == 0 ? reinterpret_cast<const char*>(opened) : "start failed");
   }
   EXPECT_EQ(e2e::ReadFile(shot).substr(1, 3), "PNG");
+}
+
+// The single-table window in razorodesk against appserver: opened in mode
+// 1 (a new document), a head typed in and saved with F12; the row is read
+// back from the server's database; then opened in browse mode with a
+// condition, its browse page pictured.
+TEST_F(FormsEndToEnd, ASingleTableDocumentIsEnteredInModeOneSavedAndReadBack) {
+  for (const auto& [language, codePage] :
+       {std::pair{"CHS", "936"}, std::pair{"CHT", "950"}, std::pair{"ENG", "437"}}) {
+    SCOPED_TRACE(language);
+    WriteClientIni(codePage);
+    auto host = Host("single/");
+    host->Send("admin");
+    ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+    host->Send("open DIZO27C 1");
+    ASSERT_TRUE(host->WaitFor("event start DIZO27C")) << HostLog();
+    ASSERT_TRUE(host->Saw("event start DIZO27C 0")) << HostLog();
+    // The host types GB text; a Big5 interface gets a plain one.
+    const std::string reason =
+        std::string(codePage == std::string("950") ? "saved end to end"
+                                                   : reinterpret_cast<const char*>(u8"端到端保存的变更单")) +
+        " " + language;
+    // The focus is on the document type after the add.
+    for (const std::string& command :
+         {std::string("type DIZO27C EC01"), std::string("key DIZO27C Tab"), std::string("key DIZO27C Tab"),
+          std::string("key DIZO27C Tab"), std::string("type DIZO27C 1"), std::string("key DIZO27C Tab"),
+          "type DIZO27C " + reason}) {
+      host->Send(command);
+      ASSERT_TRUE(host->WaitFor("event ")) << command << HostLog();
+      ASSERT_EQ(host->Lines.back().rfind("event error", 0), std::string::npos) << host->Lines.back();
+    }
+    const std::string head = std::string(TEST_BINARY_DIR) + "/single-head-" + language + ".png";
+    fs::remove(head);
+    host->Send("screenshot " + head + " DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
+    host->Send("key DIZO27C F12");
+    ASSERT_TRUE(host->WaitFor("event key")) << HostLog();
+    for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << line;
+    {
+      appserver::Database db(dir_ / "data" / "DEMO.db", false);
+      auto rows = db.Query("SELECT TA001, TA002, TA003, TA004 FROM BOMTA WHERE TA005 = ?",
+                           {vcl::Utf8ToAnsi(reason, 936)});
+      ASSERT_EQ(rows.size(), 1u);
+      const std::string today = vcl::FormatDateTime("yyyymmdd", vcl::Date());
+      EXPECT_EQ(vcl::VarToStr(rows[0][0]), "EC01");
+      const std::string number = vcl::VarToStr(rows[0][1]);
+      EXPECT_EQ(number.substr(0, 8), today);  // the validator's next number of the day
+      EXPECT_EQ(number.size(), 11u);
+      EXPECT_EQ(vcl::VarToStr(rows[0][2]), today);
+      EXPECT_EQ(vcl::VarToStr(rows[0][3]), "1");
+    }
+    host->Send("close DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
+    // Browse mode with the host's condition; Ctrl+Shift+Tab wraps to the
+    // browse page.
+    host->Send("open DIZO27C 2 TA001='EC01'");
+    ASSERT_TRUE(host->WaitFor("event start DIZO27C")) << HostLog();
+    host->Send("key DIZO27C Ctrl+Shift+Tab");
+    ASSERT_TRUE(host->WaitFor("event key")) << HostLog();
+    const std::string browse = std::string(TEST_BINARY_DIR) + "/single-browse-" + language + ".png";
+    fs::remove(browse);
+    host->Send("screenshot " + browse + " DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
+    EXPECT_EQ(e2e::ReadFile(browse).substr(1, 3), "PNG");
+    // The window's own menus (the menu pictures draw GB and English texts).
+    for (const char* item : {"miData", "mnExport", "mnBatch", "mnTools"}) {
+      if (codePage == std::string("950")) break;
+      const std::string shot =
+          std::string(TEST_BINARY_DIR) + "/single-menu-" + item + "-" + language + ".png";
+      fs::remove(shot);
+      host->Send("menu " + shot + " DIZO27C " + item);
+      ASSERT_TRUE(host->WaitFor("event menu")) << host->Lines.back() << HostLog();
+      EXPECT_EQ(e2e::ReadFile(shot).substr(1, 3), "PNG") << item;
+    }
+    for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << line;
+    host->Send("close DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
+    host->CloseInput();
+    EXPECT_TRUE(host->WaitFor("event bye"));
+    EXPECT_EQ(host->Wait(), 0) << HostLog();
+  }
 }
 
 }  // namespace

@@ -184,13 +184,13 @@ TEST_F(SingleTest, EachHostModeRunsFromTheControllerThroughTheWindow) {
     if (expect == "new") {
       EXPECT_EQ(head->State(), dsInsert);
       EXPECT_EQ(w->Status->Panels(0).Text, "新增");
-      EXPECT_EQ(w->ActiveControl(), w->edtDocType);
+      EXPECT_EQ(w->ActiveControl(), w->edTA001);
       EXPECT_EQ(w->pgHead->ActivePage(), w->tbsHead1);
     } else if (expect == "one") {
       EXPECT_EQ(head->State(), dsEdit);
       EXPECT_EQ(head->RecordCount(), 1);
       EXPECT_EQ(head->FieldByName("TA002")->AsString(), "20240105001");
-      EXPECT_EQ(w->ActiveControl(), w->edtReason);
+      EXPECT_EQ(w->ActiveControl(), w->edTA005);
     } else if (expect == "print") {
       EXPECT_EQ(w->Calls, std::vector<AnsiString>{"print"});
       EXPECT_FALSE(w->PrintPreview);
@@ -205,7 +205,7 @@ TEST_F(SingleTest, EachHostModeRunsFromTheControllerThroughTheWindow) {
       EXPECT_EQ(Pos("TA002", w->RequiredFields()), 0) << w->RequiredFields();
       const size_t asked = world.env.host->F2Window->Calls.size();
       Word key = VK_F11;
-      w->OpenF11Window(key, w->edtReason);
+      w->OpenF11Window(key, w->edTA005);
       EXPECT_EQ(world.env.host->F2Window->Calls.size(), asked);
     }
     EXPECT_TRUE(w->HostCondition.empty());
@@ -311,6 +311,18 @@ TEST_F(SingleTest, AnInsertIsNumberedSavedAndReadBackFromTheDatabase) {
   }
 }
 
+TEST_F(SingleTest, ANewHeadTakesTheCustomisationsComboDefault) {
+  TSingleWindowPtr w = Open();
+  w->Show();
+  ASSERT_TRUE(w->AddRecord(true));
+  EXPECT_EQ(w->Dm()->cdsMain->FieldByName("TA006")->AsString(), "D");
+  // A hidden combo gives no default.
+  w->Dm()->cdsMain->Cancel();
+  w->cboUDF03->SetVisible(false);
+  ASSERT_TRUE(w->AddRecord(true));
+  EXPECT_EQ(w->Dm()->cdsMain->FieldByName("TA006")->AsString(), "");
+}
+
 TEST_F(SingleTest, ARefusedSaveShowsE000008AndKeepsTheRecordEditable) {
   world.env.host->Messages["E000008"] = "保存失败";
   TSingleWindowPtr w = Open();
@@ -327,6 +339,36 @@ TEST_F(SingleTest, ARefusedSaveShowsE000008AndKeepsTheRecordEditable) {
   EXPECT_EQ(StoredRows("TA005='重复的单号'"), 0u);
 }
 
+// The head's keys are checked before the list of required fields.
+TEST_F(SingleTest, ABlankHeadKeyIsReportedBeforeTheRequiredFields) {
+  world.env.host->Messages["E000003"] = "%s不可空白";
+  TSingleWindowPtr w = Open();
+  w->Show();
+  ASSERT_NE(Pos("TA004", w->RequiredFields()), 0) << w->RequiredFields();
+  const AnsiString required = w->RequiredFields();
+  ASSERT_TRUE(w->AddRecord(true));
+  TClientDataSet* head = w->Dm()->cdsMain;
+  head->FieldByName("TA005")->SetAsString("没有单别");
+  head->FieldByName("TA001")->OnChange = TFieldNotifyEvent();  // no numbering here
+  const struct {
+    const char* Fill;   // field filled before the check
+    const char* Blank;  // the field the message names
+  } steps[] = {{"", "TA001"}, {"TA001", "TA002"}, {"TA002", "TA004"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Blank);
+    if (*step.Fill != 0)
+      head->FieldByName(step.Fill)->SetAsString(AnsiString(step.Fill) == "TA001" ? "EC02" : "M9999");
+    const size_t before = Messages().size();
+    EXPECT_FALSE(w->CheckRequired(head));
+    ASSERT_EQ(Messages().size(), before + 1);
+    EXPECT_NE(Messages().back().Text.find(head->FieldByName(step.Blank)->DisplayLabel()), std::string::npos)
+        << Messages().back().Text;
+    EXPECT_EQ(w->RequiredFields(), required);
+  }
+  head->FieldByName("TA004")->SetAsString("0");
+  EXPECT_TRUE(w->CheckRequired(head));
+}
+
 TEST_F(SingleTest, NextDocNoSendsTheDocumentDateAsYearMonthDayInEveryLayout) {
   for (const int layout : {1, 2, 3}) {
     SCOPED_TRACE(layout);
@@ -341,6 +383,40 @@ TEST_F(SingleTest, NextDocNoSendsTheDocumentDateAsYearMonthDayInEveryLayout) {
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(VarToStr(call->Args[3]), "20240131");
     EXPECT_EQ(number, "20240131001");
+  }
+  // A date field gives its date as YYYYMMDD.
+  {
+    TSingleWindowPtr w = Open();
+    w->DateLayout = 3;
+    TClientDataSet* head = w->Dm()->cdsMain;
+    head->Close();
+    head->ProviderName = "";
+    head->FieldDefs().Clear();
+    head->FieldDefs().Add("TA001", ftString, 4);
+    head->FieldDefs().Add("TA002", ftString, 11);
+    head->FieldDefs().Add("TA003", ftDate, 0);
+    head->CreateDataSet();
+    head->OnNewRecord = TDataSetNotifyEvent();  // the module's defaults are for the server's fields
+    head->Append();
+    head->FieldByName("TA001")->SetAsString("EC01");
+    head->FieldByName("TA003")->SetAsDateTime(EncodeDate(2024, 1, 31));
+    AnsiString number;
+    w->NextDocNo(number);
+    EXPECT_EQ(VarToStr(world.env.host->Validator->Last("QueryMaxSeq")->Args[3]), "20240131");
+    EXPECT_EQ(number, "20240131001");
+  }
+  // A blank or invalid document date gets no number.
+  for (const char* date : {"", "20240231", "2024013"}) {
+    SCOPED_TRACE(date);
+    world.env.host->Messages["E000033"] = "取号失败";
+    TSingleWindowPtr w = Open();
+    ASSERT_TRUE(w->AddRecord(true));
+    w->Dm()->cdsMain->FieldByName("TA003")->SetAsString(date);
+    const size_t asked = world.env.host->Validator->Calls.size();
+    AnsiString number;
+    EXPECT_THROW(w->NextDocNo(number), EAbort);
+    EXPECT_TRUE(SawMessage("取号失败"));
+    EXPECT_EQ(world.env.host->Validator->Calls.size(), asked);
   }
   // No date field: today.
   TSingleWindowPtr w = Open();
@@ -416,12 +492,12 @@ TEST_F(SingleTest, EnterMovesOnFromAPagesLastControlAndSavesOnTheLastOne) {
   TSingleWindowPtr w = Open();
   w->Show();
   ASSERT_EQ(w->PageLastControls->Count(), 2);
-  EXPECT_EQ(w->PageLastControls->Get(0), "edtReason");
+  EXPECT_EQ(w->PageLastControls->Get(0), "edTA005");
   ASSERT_NE(w->LastEntryControl, nullptr);
   EXPECT_EQ(w->LastEntryControl->Name(), w->PageLastControls->Get(1));
   ASSERT_TRUE(w->AddRecord(true));
   EnterHead(*w, "EC01", "20240131", "回车保存");
-  w->edtReason->SetFocus();
+  w->edTA005->SetFocus();
   SendKey(w.get(), VK_RETURN);
   EXPECT_EQ(w->pgHead->ActivePage(), w->tbsHead2);
   EXPECT_EQ(w->Dm()->cdsMain->State(), dsInsert);
@@ -449,11 +525,11 @@ TEST_F(SingleTest, ThePlusKeyOpensTheHostsCalculatorInANumberFieldOnly) {
   EXPECT_EQ(Pos("+", w->edtAmount->Text()), 0) << w->edtAmount->Text();
   // A text field takes the key as typed.
   w->pgHead->SetActivePage(w->tbsHead1);
-  w->edtReason->SetFocus();
-  w->edtReason->SetText("");
+  w->edTA005->SetFocus();
+  w->edTA005->SetText("");
   SendChar(w.get(), '+');
   EXPECT_EQ(driver.Records.size(), before + 1);
-  EXPECT_EQ(w->edtReason->Text(), "+");
+  EXPECT_EQ(w->edTA005->Text(), "+");
 }
 
 TEST_F(SingleTest, APercentFieldGetsTheCalculatorsResultTimesAHundred) {
@@ -561,7 +637,15 @@ TEST_F(SingleTest, WithoutAQueryDialogTheWindowOpensWithoutOne) {
   TSingleWindowPtr w = Open();
   w->Show();
   EXPECT_EQ(w->Query(), nullptr);
+  EXPECT_FALSE(w->btnQuery->Enabled());
+  EXPECT_FALSE(w->miQuery->Enabled());
   EXPECT_TRUE(w->QueryRecords());
+  // With the dialog the same user may query.
+  RegisterQueryDialogFactory([](TComponent* owner) { return lastQuery = new TScriptedQuery(owner); });
+  TSingleWindowPtr other = Open();
+  other->Show();
+  EXPECT_TRUE(other->btnQuery->Enabled());
+  EXPECT_TRUE(other->miQuery->Enabled());
 }
 
 // ---------------------------------------------------------------------------
@@ -573,11 +657,11 @@ TEST_F(SingleTest, RequiredAndKeyFieldsTakeTheirColours) {
   w->SetRequiredFields("cdsMain:TA005;cdsOther:TA006");
   w->edtRemark->SetColor(clWindow);
   w->MarkFieldColors();
-  EXPECT_EQ(w->edtReason->Color(), RequiredFieldColor);
-  EXPECT_EQ(w->edtDocType->Color(), KeyFieldColor);
-  EXPECT_EQ(w->edtDocNo->Color(), KeyFieldColor);
+  EXPECT_EQ(w->edTA005->Color(), RequiredFieldColor);
+  EXPECT_EQ(w->edTA001->Color(), KeyFieldColor);
+  EXPECT_EQ(w->edTA002->Color(), KeyFieldColor);
   EXPECT_EQ(w->edtRemark->Color(), clWindow);
-  EXPECT_EQ(w->edtDocDate->Color(), clWindow);
+  EXPECT_EQ(w->edTA003->Color(), clWindow);
 }
 
 TEST_F(SingleTest, TheFreePanelTakesTheWidthLessTheFixedPanels) {
@@ -612,6 +696,100 @@ TEST_F(SingleTest, TitleClicksSortTheHeadAndShowTheDirection) {
 }
 
 // ---------------------------------------------------------------------------
+// Enabling, page rights and batch printing
+
+TEST_F(SingleTest, PrintSaveAndBatchCommandsFollowTheStateAndTheReportProgram) {
+  TSingleWindowPtr w = Open();
+  w->Show();
+  struct TCase {
+    const char* ReportProgram;
+    bool Edit;
+    bool Print, Ok, BatchSelect, BrowseTab;
+  };
+  const TCase cases[] = {
+      {"", false, false, false, false, true},
+      {"DIZR27", false, true, false, true, true},
+      {"DIZR27", true, false, true, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.ReportProgram) + (c.Edit ? " edit" : " browse"));
+    w->ReportProgram = c.ReportProgram;
+    if (c.Edit) {
+      ASSERT_TRUE(w->EditRecord());
+    }
+    w->UpdateActions();
+    EXPECT_EQ(w->btnPrint->Enabled(), c.Print);
+    EXPECT_EQ(w->miPrint->Enabled(), c.Print);
+    EXPECT_EQ(w->miBBPrint->Enabled(), c.Print);
+    EXPECT_EQ(w->btnOK->Enabled(), c.Ok);
+    EXPECT_EQ(w->miCancel->Enabled(), c.Ok);
+    EXPECT_EQ(w->miBBSelectAll->Enabled(), c.BatchSelect);
+    EXPECT_EQ(w->Dm()->MultiSelectVisible, c.BatchSelect);
+    EXPECT_EQ(w->tbsBrowse->TabVisible(), c.BrowseTab);
+    EXPECT_EQ(w->miTable2Excel->Enabled(), !c.Edit);
+  }
+  ASSERT_TRUE(w->CancelEdit(false));
+  // Without the print permission nothing prints.
+  w->Permissions = Word(pmAllPermissions & ~pmPrint);
+  w->UpdateActions();
+  EXPECT_FALSE(w->btnPrint->Enabled());
+  EXPECT_FALSE(w->miBBPrint->Enabled());
+}
+
+TEST_F(SingleTest, BatchPrintPrintsEverySelectedRowAndClearsTheSelection) {
+  TSingleWindowPtr w = Open();
+  w->Show();
+  w->ReportProgram = "DIZR27";
+  w->UpdateActions();
+  w->miBBSelectAllClick(nullptr);
+  const int rows = w->Dm()->cdsMain->RecordCount();
+  ASSERT_GT(rows, 2);
+  EXPECT_EQ(int(w->gdHead->SelectedList().size()), rows);
+  EXPECT_EQ(w->pgHead->ActivePage(), w->tbsBrowse);
+  EXPECT_TRUE(w->Dm()->FetchFlag);
+  EXPECT_TRUE(w->HeadRowSelected());  // the selection column's text
+  w->miBBUnSelectAllClick(nullptr);
+  EXPECT_TRUE(w->gdHead->SelectedList().empty());
+  EXPECT_FALSE(w->HeadRowSelected());
+  // Two rows selected: two prints, then no selection.
+  TClientDataSet* head = w->Dm()->cdsMain;
+  head->First();
+  w->gdHead->SelectRecord();
+  head->Next();
+  head->Next();
+  w->gdHead->SelectRecord();
+  w->miBBPrintClick(nullptr);
+  EXPECT_EQ(w->Calls, (std::vector<AnsiString>{"print", "print"}));
+  EXPECT_TRUE(w->gdHead->SelectedList().empty());
+}
+
+TEST_F(SingleTest, HeadPagesFollowThePageRightsWhileEditing) {
+  TSingleWindowPtr w = Open();
+  w->Show();
+  EXPECT_TRUE(w->tbsBrowse->Enabled());
+  TRights rights;  // page 1 may not be edited
+  for (int e = 0; e < 64; ++e)
+    if (e != 1 && w->Rights.Contains(e)) rights.Include(e);
+  w->Rights = rights;
+  ASSERT_TRUE(w->EditRecord());
+  EXPECT_TRUE(w->tbsHead1->Enabled());
+  EXPECT_FALSE(w->tbsHead2->Enabled());
+  EXPECT_FALSE(w->tbsBrowse->Enabled());
+  EXPECT_TRUE(w->pnlHead->Enabled());
+  // The key fields' controls are fixed while editing, free while adding.
+  EXPECT_FALSE(w->edTA001->Enabled());
+  EXPECT_TRUE(w->edTA005->Enabled());
+  ASSERT_TRUE(w->CancelEdit(false));
+  EXPECT_TRUE(w->edTA001->Enabled());
+  EXPECT_TRUE(w->tbsBrowse->Enabled());
+  EXPECT_FALSE(w->tbsHead1->Enabled());
+  // A double click on a browse row shows the first page.
+  w->pgHead->SetActivePage(w->tbsBrowse);
+  w->gdHeadDblClick(w->gdHead);
+  EXPECT_EQ(w->pgHead->ActivePage(), w->tbsHead1);
+}
+
+// ---------------------------------------------------------------------------
 // Language packages
 
 TEST(SinglePackages, EachLanguageGivesThePagesMenusAndHintsTheirTexts) {
@@ -641,6 +819,27 @@ TEST(SinglePackages, EachLanguageGivesThePagesMenusAndHintsTheirTexts) {
     EXPECT_EQ(utf8(w->CalcButton->Hint()), text(c.Calculator));
     EXPECT_EQ(utf8(w->miOK->Caption()), text(c.Ok));
     EXPECT_NE(w->tbsHead2->Caption(), "");
+  }
+}
+
+// A reopened head makes its fields again: they show the data converted
+// for a Big5 interface as the first ones did.
+TEST(SingleConversion, AReopenedHeadConvertsItsTextsAsBefore) {
+  TFormsWorld world("950");
+  TSingleWindowPtr w(static_cast<TfrmSingleTest*>(CreateForm(TfrmSingleTest::StaticClass(), nullptr)));
+  w->SetProgramFile(kPluginFile);
+  w->Broker->WorkManager = OleObject(world.env.host);
+  ASSERT_TRUE(w->Initialize(TFormsWorld::HostParams()));
+  TClientDataSet* head = w->Dm()->cdsMain;
+  const AnsiString condition = "TA001='EC01' and TA002='20240105001'";
+  w->OpenWithCondition(head, condition, "");
+  const AnsiString shown = head->FieldByName("TA005")->DisplayText();
+  const AnsiString label = head->FieldByName("TA005")->DisplayLabel();
+  EXPECT_EQ(AnsiToUtf8(shown, 950), reinterpret_cast<const char*>(u8"客戶要求變更"));
+  for (int round = 0; round < 2; ++round) {
+    w->OpenWithCondition(head, condition, "");
+    EXPECT_EQ(head->FieldByName("TA005")->DisplayText(), shown);
+    EXPECT_EQ(head->FieldByName("TA005")->DisplayLabel(), label);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmBaseTest.h"
 #include "tests/forms/plugin/frmLookupTest.h"
+#include "tests/forms/plugin/frmSingleTest.h"
 #include "tests/localisation/ShippedPackages.h"
 
 namespace dizo::test {
@@ -338,7 +339,9 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
       static_cast<TfrmBaseTest*>(CreateForm(TfrmBaseTest::StaticClass(), nullptr)));
   std::unique_ptr<TfrmLookupTest, TWindowDeleter> lookups(
       static_cast<TfrmLookupTest*>(CreateForm(TfrmLookupTest::StaticClass(), nullptr)));
-  const std::vector<TfrmRadical*> windows = {radical.get(), base.get(), lookups.get()};
+  std::unique_ptr<TfrmSingleTest, TWindowDeleter> single(
+      static_cast<TfrmSingleTest*>(CreateForm(TfrmSingleTest::StaticClass(), nullptr)));
+  const std::vector<TfrmRadical*> windows = {radical.get(), base.get(), lookups.get(), single.get()};
   const int packages = ForEachShippedPackage(
       FORMS_PACKAGES_DIR, [&](const std::filesystem::path& shipped, const IXMLDOMNodePtr& root) {
         EXPECT_EQ(root->nodeName(), shipped.stem().string());
@@ -382,7 +385,7 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
           if (component != nullptr) check(component, child);
         }
       });
-  EXPECT_EQ(packages, 15);
+  EXPECT_EQ(packages, 21);
 }
 
 }  // namespace

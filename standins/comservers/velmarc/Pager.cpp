@@ -12,32 +12,10 @@ using namespace vcl;
 
 namespace {
 
+// Text for the notice's HTML: the special characters escaped, line breaks
+// as <br>.
 AnsiString Escaped(const AnsiString& s) {
-  AnsiString out;
-  for (char c : s) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\r':
-        break;
-      case '\n':
-        out += "<br>";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return StringReplace(StringReplace(HTMLEncode(s), "\r", "", {rfReplaceAll}), "\n", "<br>", {rfReplaceAll});
 }
 
 AnsiString Text(const Variant& v) {

@@ -20,6 +20,12 @@ void TdmSingleTest::Define() {
   DocDateField = "TA003";
 }
 
+void TdmSingleTest::SetDefaultValues() {
+  TdmSingle::SetDefaultValues();
+  TField* date = cdsMain->FindField("TA003");
+  if (date != nullptr && date->AsString().empty() && !Today.empty()) date->SetAsString(Today);
+}
+
 void TdmSingleTest::cdsMainAfterOpen(TDataSet* DataSet) {
   TdmSingle::cdsMainAfterOpen(DataSet);
   if (TField* type = DataSet->FindField("TA001"))
@@ -61,17 +67,20 @@ void TfrmSingleTest::Define() {
   tbsHead2->SetCaption("其他信息");
   tbsHead2->SetPageControl(pgHead);
   lblDocType = Make<TLabel>(this, tbsHead1, "lblDocType", "单别", 12, 15, 70, 16);
-  edtDocType = Make<TDBEdit>(this, tbsHead1, "edtDocType", "", 88, 12, 60, 22);
-  edtDocType->SetDataField("TA001");
+  edTA001 = Make<TDBEdit>(this, tbsHead1, "edTA001", "", 88, 12, 60, 22);
+  edTA001->SetDataField("TA001");
   lblDocNo = Make<TLabel>(this, tbsHead1, "lblDocNo", "单号", 170, 15, 60, 16);
-  edtDocNo = Make<TDBEdit>(this, tbsHead1, "edtDocNo", "", 236, 12, 120, 22);
-  edtDocNo->SetDataField("TA002");
+  edTA002 = Make<TDBEdit>(this, tbsHead1, "edTA002", "", 236, 12, 120, 22);
+  edTA002->SetDataField("TA002");
   lblDocDate = Make<TLabel>(this, tbsHead1, "lblDocDate", "单据日期", 12, 47, 70, 16);
-  edtDocDate = Make<TDBEdit>(this, tbsHead1, "edtDocDate", "", 88, 44, 90, 22);
-  edtDocDate->SetDataField("TA003");
+  edTA003 = Make<TDBEdit>(this, tbsHead1, "edTA003", "", 88, 44, 90, 22);
+  edTA003->SetDataField("TA003");
+  lblUrgent = Make<TLabel>(this, tbsHead1, "lblUrgent", "紧急", 196, 47, 56, 16);
+  edTA004 = Make<TDBEdit>(this, tbsHead1, "edTA004", "", 256, 44, 30, 22);
+  edTA004->SetDataField("TA004");
   lblReason = Make<TLabel>(this, tbsHead1, "lblReason", "变更原因", 12, 79, 70, 16);
-  edtReason = Make<TDBEdit>(this, tbsHead1, "edtReason", "", 88, 76, 400, 22);
-  edtReason->SetDataField("TA005");
+  edTA005 = Make<TDBEdit>(this, tbsHead1, "edTA005", "", 88, 76, 400, 22);
+  edTA005->SetDataField("TA005");
   lblRemark = Make<TLabel>(this, tbsHead2, "lblRemark", "备注", 12, 15, 70, 16);
   edtRemark = Make<TDBEdit>(this, tbsHead2, "edtRemark", "", 88, 12, 400, 22);
   edtRemark->SetDataField("TA006");
@@ -80,6 +89,8 @@ void TfrmSingleTest::Define() {
   edtAmount->SetDataField("TA008");
   edtNote = Make<TEdit>(this, tbsHead2, "edtNote", "", 88, 76, 200, 22);
   edtNote->SetTabOrder(0);
+  cboUDF03 = Make<TwwDBComboBox>(this, tbsHead2, "cboUDF03", "", 300, 76, 100, 22);
+  cboUDF03->SetDataField("TA006");
   OnCreate = TNotifyEvent(this, &TfrmSingleTest::FormCreate);
 }
 
@@ -87,11 +98,26 @@ void TfrmSingleTest::FormCreate(TObject* Sender) {
   // The program window makes its data module before the levels' creation code.
   DataModule = CreateDataModule<TdmSingleTest>(this);
   for (TDBEdit* edit :
-       {edtDocType, edtDocNo, edtDocDate, edtReason, edtRemark, static_cast<TDBEdit*>(edtAmount)})
+       {edTA001, edTA002, edTA003, edTA004, edTA005, edtRemark, static_cast<TDBEdit*>(edtAmount)})
     edit->SetDataSource(Dm()->dsMain);
-  KeyCombo = edtDocType;
-  FirstEdit = edtReason;
+  cboUDF03->SetDataSource(Dm()->dsMain);
+  KeyCombo = edTA001;
+  FirstEdit = edTA005;
   TfrmSingle::FormCreate(Sender);
+}
+
+void TfrmSingleTest::InitControls() {
+  TfrmSingle::InitControls();
+  // The browse grid's columns, titled in the interface's language.
+  const struct {
+    const char *Field, *Width, *Key, *Title;
+  } columns[] = {{"TA001", "6", "sColType", "单别"},        {"TA002", "14", "sColNumber", "单号"},
+                 {"TA003", "10", "sColDate", "单据日期"},   {"TA004", "7", "sColUrgent", "紧急"},
+                 {"TA005", "28", "sColReason", "变更原因"}, {"TA007", "10", "sColConfirmed", "审核"}};
+  gdHead->Selected()->Clear();
+  for (const auto& c : columns)
+    gdHead->Selected()->Add(AnsiString(c.Field) + "\t" + c.Width + "\t" +
+                            GetLangMessage("TfrmSingleTest", c.Key, c.Title));
 }
 
 bool TfrmSingleTest::PrintRecord() {

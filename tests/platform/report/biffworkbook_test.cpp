@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "platform/rtl/CodePage.h"
@@ -298,6 +300,58 @@ TEST(BiffWorkbook, AFailedSaveLeavesTheOlderFileAndNoTemporaryOne) {
   const xlstest::Book read = xlstest::ReadXls(folder.File("book.xls"));
   ASSERT_EQ(read.Error, "");
   EXPECT_EQ(read.Sheets.at(0).Name, "Old");
+}
+
+}  // namespace
+
+namespace {
+
+// A saved file streams its sheets to the disk in pieces; its bytes are
+// those of the workbook built in memory, whatever its size and shape.
+TEST(BiffWorkbook, TheStreamedFileHoldsTheBytesOfTheWholeWorkbook) {
+  xlstest::ScratchFolder folder;
+  struct Case {
+    const char* Name;
+    int Sheets, Rows, Cols;
+  } cases[] = {
+      {"tiny", 1, 1, 1},      // below the mini stream's cutoff: saved whole
+      {"small", 1, 40, 8},    // just above it
+      {"wide", 2, 300, 256},  // two sheets, several pieces each
+      {"long", 1, 30000, 3},  // many pieces, DIFAT sectors
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBiffWorkbook book;
+    const std::uint16_t red =
+        book.StyleId(TBiffStyle{TBiffFont{u"Arial", 200, true, false, false, 0, 10}, u"0.00"});
+    for (int s = 0; s < c.Sheets; ++s) {
+      TBiffSheet& sheet = book.AddSheet(u"S" + AnsiToWide(std::to_string(s)));
+      for (int r = 0; r < c.Rows; ++r)
+        for (int col = 0; col < c.Cols; ++col) {
+          switch ((r + col) % 4) {
+            case 0:
+              sheet.SetNumber(r, col, r * 0.5 + col);
+              break;
+            case 1:
+              sheet.SetText(r, col, u"变更" + AnsiToWide(std::to_string(r % 97)));
+              break;
+            case 2:
+              sheet.SetBoolean(r, col, r % 2 == 0);
+              break;
+            default:
+              sheet.SetStyle(r, col, red);  // a styled blank
+          }
+        }
+    }
+    const std::string file = folder.File(std::string(c.Name) + ".xls");
+    book.SaveToFile(file);
+    std::ifstream in(file, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string whole = book.SaveToBytes();
+    ASSERT_EQ(saved.size(), whole.size());
+    EXPECT_TRUE(saved == whole);
+    EXPECT_EQ(xlstest::ReadXls(file).Error, "");
+  }
 }
 
 }  // namespace

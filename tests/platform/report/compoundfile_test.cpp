@@ -75,3 +75,28 @@ TEST(CompoundFile, RefusesNamesThatAreEmptyTooLongOrTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+// A produced stream goes out in its pieces; one that gives another length
+// than it declared, or that is short enough for the mini stream, is refused.
+TEST(CompoundFile, ProducedStreamsAreTheirPiecesAndNoOtherLength) {
+  const std::string bytes = Bytes(70000, 3);
+  auto pieces = [&](size_t cut) {
+    return [&, cut](const std::function<void(std::string_view)>& write) {
+      for (size_t at = 0; at < bytes.size(); at += cut) write(std::string_view(bytes).substr(at, cut));
+    };
+  };
+  const std::string whole = BuildCompoundFile({{u"Workbook", bytes}});
+  for (size_t cut : {size_t(1000), size_t(4096), size_t(65536)})
+    EXPECT_TRUE(BuildCompoundFile({{u"Workbook", bytes.size(), pieces(cut)}}) == whole) << cut;
+  EXPECT_THROW(BuildCompoundFile({{u"Workbook", bytes.size() + 1, pieces(1000)}}), EInOutError);
+  EXPECT_THROW(BuildCompoundFile({{u"Workbook", bytes.size() - 1, pieces(1000)}}), EInOutError);
+  EXPECT_THROW(BuildCompoundFile({{u"Small", 100,
+                                   [](const std::function<void(std::string_view)>& write) {
+                                     write(std::string(100, 'x'));
+                                   }}}),
+               EInOutError);
+}
+
+}  // namespace

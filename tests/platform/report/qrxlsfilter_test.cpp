@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <random>
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/platform/report/XlsReadBack.h"
 
 namespace {
@@ -28,6 +31,60 @@ class TXLSExportLike : public TQRXLSFilter {
   }
   int created = 0, closed = 0;
 };
+
+// The quick reading of plain decimals gives TryStrToFloat's value, bit for
+// bit, and leaves every other text to it.
+TEST(QRXLSFilter, PlainDecimalsReadAsTheGeneralPathReadsThem) {
+  struct Case {
+    const char* Text;
+    bool Plain;
+  } cases[] = {
+      {"0", true},
+      {"-0", true},
+      {"12.5", true},
+      {".5", true},
+      {"5.", true},
+      {"-123.456", true},
+      {"999999999999999", true},
+      {"0.1", true},
+      {"1234567.8901234", true},
+      {"0.0000000000000000000001", true},
+      {"1000000000000000", false},  // 16 digits
+      {"1e3", false},
+      {"+1", false},
+      {"1,5", false},
+      {"", false},
+      {"-", false},
+      {".", false},
+      {"1.2.3", false},
+      {" 1", false},
+      {"nan", false},
+      {"0.00000000000000000000001", false},  // 23 decimals
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    double quick = 42, general = 0;
+    EXPECT_EQ(TryPlainDecimal(c.Text, quick), c.Plain);
+    if (!c.Plain) {
+      EXPECT_EQ(quick, 42);
+      continue;
+    }
+    ASSERT_TRUE(TryStrToFloat(c.Text, general));
+    EXPECT_EQ(std::memcmp(&quick, &general, sizeof quick), 0) << quick << " " << general;
+  }
+  std::mt19937_64 random(7);
+  for (int n = 0; n < 100000; ++n) {
+    std::string text = random() % 4 == 0 ? "-" : "";
+    const int whole = int(random() % 9), fraction = int(random() % (16 - whole));
+    for (int d = 0; d < whole; ++d) text += char('0' + random() % 10);
+    if (fraction > 0 || whole == 0) text += '.';
+    for (int d = 0; d < std::max(fraction, whole == 0 ? 1 : 0); ++d) text += char('0' + random() % 10);
+    double quick = 0, general = 0;
+    ASSERT_TRUE(TryPlainDecimal(text, quick)) << text;
+    ASSERT_TRUE(TryStrToFloat(text, general)) << text;
+    ASSERT_EQ(std::memcmp(&quick, &general, sizeof quick), 0) << text;
+  }
+}
 
 TEST(QRXLSFilter, WritesTypedCellsFromZero) {
   xlstest::ScratchFolder folder;

@@ -149,6 +149,21 @@ TEST_F(HostServicesTest, PeopleAreFoundByIdWithoutTheirHashes) {
   EXPECT_THROW(host.GetCounter("SimpleSQL", VarArrayOf({"SELECT MA004 FROM MZTMA"})), vcl::EDatabaseError);
 }
 
+// A computed field runs only a stored rule's expression, with the values
+// bound where the rule's sources stand, never spliced into the text.
+TEST_F(HostServicesTest, ComputedFieldsRunOnlyStoredRulesWithBoundValues) {
+  auto compute = [&](const char* expression, Variant values) {
+    return host.GetCounter("QueryUDFData", VarArrayOf({expression, "", "DEMO", "N", values}));
+  };
+  const char* lengths = "SELECT LENGTH('[BOMTA.TA005]')+LENGTH('[BOMTA.TA006]')";
+  EXPECT_EQ(compute(lengths, VarArrayOf({"ab'c", "de"}))[0][0].AsInteger(), 6) << "a quote stays a character";
+  EXPECT_EQ(compute(lengths, VarArrayOf({"x' OR '1'='1", ""}))[0][0].AsInteger(), 12);
+  EXPECT_EQ(compute(lengths, VarArrayOf({"abc"}))[0][0].AsInteger(), 3) << "a missing value is empty";
+  EXPECT_EQ(VarToStr(compute("SELECT 'D'", Variant())[0][0]), "D");
+  for (const char* other : {"SELECT MA004 FROM ADMMA", "SELECT 'D' ", "SELECT 0"})  // not stored, or off
+    EXPECT_THROW(compute(other, VarArrayOf({"x"})), vcl::EDatabaseError) << other;
+}
+
 TEST_F(HostServicesTest, CounterFunctionsSysInfoMessagesAndLookups) {
   Variant rows = host.GetCounter("SimpleSQL",
                                  VarArrayOf({"SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001='DIZO27'",

@@ -1,0 +1,12 @@
+// Hands the document windows the dialogs they reach through registered
+// functions (forms/ cannot include dialogs/): the value pick list, the
+// quick search, the query-by-example dialog, and the exports' spreadsheet
+// component and progress window (which the data modules reach). The
+// plug-in's start-up calls it once.
+#pragma once
+
+namespace dizo {
+
+void RegisterDocumentDialogs();
+
+}  // namespace dizo

@@ -1,0 +1,71 @@
+#include "dialogs/ShowStatusCF.h"
+
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Gauges.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace dizo {
+
+using namespace vcl;
+
+VCL_IMPLEMENT_CLASS(TfrmShowStatus)
+VCL_FORM_DEFINITION(TfrmShowStatus, Define)
+
+TfrmShowStatus::TfrmShowStatus(TComponent* AOwner) : TMzForm(AOwner) {}
+
+void TfrmShowStatus::Define() {
+  SetName("frmShowStatus");
+  SetCaption("Status");
+  SetBorderStyle(bsSingle);
+  BorderIcons = TBorderIcons{biSystemMenu};
+  Position = poScreenCenter;
+  SetClientWidth(360);
+  SetClientHeight(86);
+  Bevel1 = new TBevel(this);
+  Bevel1->SetName("Bevel1");
+  Bevel1->SetParent(this);
+  Bevel1->SetBounds(8, 8, 344, 70);
+  Label1 = new TLabel(this);
+  Label1->SetName("Label1");
+  Label1->SetParent(this);
+  Label1->SetCaption("处理进度");
+  Label1->SetBounds(20, 18, 320, 16);
+  StatusBar = new TGauge(this);
+  StatusBar->SetName("StatusBar");
+  StatusBar->SetParent(this);
+  StatusBar->SetBounds(20, 42, 320, 22);
+  StatusBar->SetBackColor(clWindow);
+  StatusBar->SetForeColor(clBlue);
+  StatusBar->SetProgress(0);
+}
+
+void TfrmShowStatus::ShowStatus(const AnsiString& Text, int Min, int Max) {
+  SetCaption(Text);
+  MzConverter->ConvertFormCaption(this, GetUIConvertMode());
+  Label1->SetCaption(Text);
+  MzConverter->ConvertCaption(Label1, GetUIConvertMode());
+  MzConverter->ConvertFont(Label1, GetUIConvertMode());
+  if (Min != Max || Max != 0) {
+    StatusBar->SetMinValue(std::min(Min, Max));
+    StatusBar->SetMaxValue(Max);
+    StatusBar->SetMinValue(Min);
+    StatusBar->SetProgress(Min);
+    StatusBar->Show();
+  } else {
+    StatusBar->Hide();
+  }
+  Show();
+  Update();
+}
+
+void TfrmShowStatus::SetMaximum(int Max) { StatusBar->SetMaxValue(Max); }
+
+void TfrmShowStatus::StepIt() {
+  if (StatusBar->Progress() >= StatusBar->MaxValue()) return;
+  StatusBar->AddProgress(1);
+  if (Visible()) StatusBar->Update();
+}
+
+void TfrmShowStatus::CloseStatus() { Close(); }
+
+}  // namespace dizo
