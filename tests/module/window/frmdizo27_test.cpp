@@ -281,6 +281,7 @@ TEST_F(Dizo27Window, TheItemBeforeTheChangeShowsTheItemMastersAnswerBySystemValu
       for (int r = 0; r < grid->RowCount(); ++r) shown.emplace_back(grid->Cells(0, r), grid->Cells(1, r));
       form.SetModalResult(mrCancel);
     });
+    ASSERT_EQ(body->FieldByName("TB104")->AsString(), "OLD-1");
     w->btnTB104Click(w->btnTB104);
     EXPECT_EQ(shown, c.Rows);
     // F3 on the column shows the same dialog; another relation value gives no text.
