@@ -192,7 +192,6 @@ TEST_F(Dizo27Window, LookUpKeysAskTheHostForTheChangeOrdersTables) {
   // The date and phrase pickers of the head.
   driver.Records.clear();
   Press(w, VK_F2, w->edTA009);
-  for (const auto& a : world.env.host->Asked) std::cerr << "asked: " << a << "\n";
   EXPECT_EQ(w->Dm()->cdsMain->FieldByName("TA009")->AsString(), "20240301");
   Press(w, VK_F2, w->edTA005);
   EXPECT_EQ(w->Dm()->cdsMain->FieldByName("TA005")->AsString(), "常用");
