@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/DialogRegistration.h"
 #include "host/MTCtrller.h"
 #include "module/frmDizo27.h"
 #include "platform/rtl/SysUtils.h"
@@ -22,6 +23,8 @@ class Dizo27Window : public ::testing::Test {
  protected:
   Dizo27Window() : saved_(frmRadicalClass) {
     frmRadicalClass = TfrmDizo27::StaticClass();
+    // As the library's start-up does.
+    RegisterDocumentDialogs();
     SetGlyphLibraryFolder(ZARADA_CLIENT_DIR);
   }
   ~Dizo27Window() override {
