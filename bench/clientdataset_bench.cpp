@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Seconds.h"
 #include "platform/automation/Automation.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataPacket.h"
@@ -42,14 +43,7 @@ void Check(bool ok, const std::string& what) {
   failed = true;
 }
 
-double Seconds(const std::function<void()>& f) {
-  // <chrono> does not compile with the GB execution character set: use the clock directly.
-  timespec a, b;
-  clock_gettime(CLOCK_MONOTONIC, &a);
-  f();
-  clock_gettime(CLOCK_MONOTONIC, &b);
-  return double(b.tv_sec - a.tv_sec) + double(b.tv_nsec - a.tv_nsec) / 1e9;
-}
+using bench::Seconds;
 
 // ---------------------------------------------------------------------------
 // Appending and editing lines under one head

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/LoopbackWireServer.h"
+#include "bench/Seconds.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/SocketConnection.h"
 #include "platform/db/provider/ProviderHost.h"
@@ -94,14 +95,7 @@ std::size_t PlainRead(sqlite3* db, std::vector<PlainRow>& rows) {
   return bytes;
 }
 
-double Seconds(const std::function<void()>& f) {
-  // <chrono> does not compile with the GB execution character set: use the clock directly.
-  timespec a, b;
-  clock_gettime(CLOCK_MONOTONIC, &a);
-  f();
-  clock_gettime(CLOCK_MONOTONIC, &b);
-  return double(b.tv_sec - a.tv_sec) + double(b.tv_nsec - a.tv_nsec) / 1e9;
-}
+using bench::Seconds;
 
 void BM_OpenThroughProvider(benchmark::State& state) {
   sqlite3* db = MakeDb();

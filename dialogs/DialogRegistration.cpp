@@ -1,18 +1,30 @@
 #include "dialogs/DialogRegistration.h"
 
+#include "dialogs/ColorQBEForm.h"
 #include "dialogs/ExportDialogs.h"
 #include "dialogs/MzQBE.h"
 #include "dialogs/MzSearch.h"
 #include "dialogs/frmFArray.h"
+#include "dialogs/frmOptions.h"
+#include "dialogs/frmSetXQINFO.h"
+#include "dialogs/frmXqInfo.h"
+#include "forms/ColorFilterDialog.h"
 #include "forms/Lookups.h"
+#include "forms/OptionsDialog.h"
 #include "forms/QuickSearch.h"
+#include "forms/SignOffDialogs.h"
 
 namespace dizo {
 
 void RegisterDocumentDialogs() {
   RegisterValueArrayDialog(&ShowArrayDialog);
   RegisterQuickSearch(&ShowQuickSearch);
+  RegisterColorFilterDialogFactory([](vcl::TComponent* Owner, const TColorConditions* Conditions) {
+    return static_cast<IColorFilterDialog*>(CreateColorQBEForm(Owner, Conditions));
+  });
+  RegisterOptionsDialog(&ShowOptionsDialog);
   RegisterQueryDialogFactory(&NewQBEDialog);
+  RegisterSignOffDialogs(&ShowSetXQINFO, &ShowXqInfo);
   RegisterExportComponents();
 }
 

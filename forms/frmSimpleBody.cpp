@@ -127,9 +127,9 @@ void TfrmSimpleBody::Define() {
   // Status: state, free text, the counter's label and the counter.
   if (Status != nullptr) {
     Status->ClearPanels();
-    // Panel 0 holds the English state words too.
+    // Panels 0 and 2 hold the English words too.
     const std::pair<const char*, int> panels[] = {
-        {"浏览", 56}, {"", 150}, {"单据笔数", 60}, {"0/0", 50}, {"", 60}};
+        {"浏览", 56}, {"", 150}, {"单据笔数", 80}, {"0/0", 50}, {"", 60}};
     for (const auto& [text, width] : panels) {
       TStatusPanel& p = Status->AddPanel();
       p.Text = text;
@@ -591,9 +591,7 @@ void TfrmSimpleBody::SetEditMode(bool On) {
 
 bool TfrmSimpleBody::StartEdit() {
   if (DetailDataSet == nullptr || DetailDataSet->State() != dsBrowse) return false;
-  auto* client = DetailClient();
-  if (client == nullptr || DetailClone == nullptr || !CloneCursorSafe(client, DetailClone))
-    throw Exception("simple body clone error!!");
+  if (!RefreshClone()) throw Exception("simple body clone error!!");
   if (!DetailDataSet->IsEmpty()) return true;
   AddRecord(true);
   return false;
@@ -892,6 +890,34 @@ void TfrmSimpleBody::DBGridTitleButtonClick(TObject* Sender, const AnsiString& A
 
 void TfrmSimpleBody::DBGridDblClick(TObject* Sender) {
   if (CloseOnDblClick && !DetailEditing()) CloseForm();
+}
+
+namespace {
+
+// The master's current record as text: its key values (the whole record
+// when it names no keys).
+AnsiString MasterRecordText(TDataSet* Master, const AnsiString& Keys) {
+  if (Master == nullptr || !Master->Active()) return "-";
+  AnsiString text = IntToStr(Master->RecNo()) + "|";
+  for (int i = 1; i <= TokenCount(Keys, ","); ++i)
+    if (TField* f = Master->FindField(Trim(StripSortDirections(GetToken(Keys, ",", i)))))
+      text += f->AsString() + "\t";
+  return text;
+}
+
+}  // namespace
+
+bool TfrmSimpleBody::RefreshClone() {
+  auto* client = DetailClient();
+  cloneMaster_.clear();
+  if (client == nullptr || DetailClone == nullptr || !CloneCursorSafe(client, DetailClone)) return false;
+  cloneMaster_ = MasterRecordText(MasterDataSet, MasterKeys);
+  return true;
+}
+
+bool TfrmSimpleBody::EnsureClone() {
+  if (!cloneMaster_.empty() && cloneMaster_ == MasterRecordText(MasterDataSet, MasterKeys)) return true;
+  return RefreshClone();
 }
 
 bool TfrmSimpleBody::DetailKeyExists(TField* Field, const AnsiString& Fields) {

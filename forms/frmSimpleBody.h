@@ -119,6 +119,11 @@ class TfrmSimpleBody : public TfrmBase {
   // cancelled and EAbort follows the message naming the row.
   void SyncDetailKeys();
   void SetEditMode(bool On);
+  // Re-clones DetailClone from the detail's cursor; false when that failed.
+  bool RefreshClone();
+  // DetailClone as a clone of the detail under the master's current record:
+  // re-cloned only when it is not one yet or the master moved since.
+  bool EnsureClone();
   // Whether the detail dataset is editing or inserting.
   bool DetailEditing() const;
   // Whether the detail dataset is open and holds rows.
@@ -189,6 +194,8 @@ class TfrmSimpleBody : public TfrmBase {
       afterScroll_;
   TTakenEvent<vcl::TNotifyEvent> stateChange_;
   bool redactBusy_ = false;
+  // The master's record the clone was made under (empty: no clone yet).
+  AnsiString cloneMaster_;
 };
 
 // Whether the dataset is editing or inserting.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "datamodules/dmSingle.h"
+#include "forms/OptionsDialog.h"
 #include "forms/SingleImages.h"
 #include "kernel/knlDates.h"
 #include "kernel/knlLog.h"
@@ -677,11 +678,44 @@ void TfrmSingle::miPreviewClick(TObject* Sender) {
   PrintPreview = false;
 }
 
-// The options dialog, the Excel exports and the colour filter are offered
-// with their enabling; what they do comes with their own units.
-void TfrmSingle::miOptionsClick(TObject* Sender) {}
-void TfrmSingle::miTable2ExcelClick(TObject* Sender) {}
-void TfrmSingle::miTable2Excel2Click(TObject* Sender) {}
+// The options dialog; on OK the window's input flags and the data module's
+// number display take its values (the dialog wrote them to the server).
+void TfrmSingle::miOptionsClick(TObject*) {
+  TOptionValues v;
+  v.IsFocusPageOne = IsFocusPageOne;
+  v.IsKeepOnAdd = IsKeepOnAdd;
+  v.IsColorManage = IsColorManage;
+  if (!RunOptionsDialog(this, v)) return;
+  IsKeepOnAdd = v.IsKeepOnAdd;
+  IsFocusPageOne = v.IsFocusPageOne;
+  if (IsColorManage && !v.IsColorManage) {
+    IsColorManage = false;
+    if (ColorButton != nullptr) ColorButton->SetVisible(false);
+  }
+  auto* dm = As<TdmBase>(DataModule);
+  if (dm == nullptr) return;
+  dm->QuantityZeroPadding = v.QuantityFieldAutoZero;
+  dm->QuantityThousands = v.QuantityFieldThousand;
+  dm->MoneyZeroPadding = v.MoneyFieldAutoZero;
+  dm->MoneyThousands = v.MoneyFieldThousand;
+  // The grids repaint with the new display.
+  for (int i = 0; i < dm->ComponentCount(); ++i)
+    if (auto* source = As<TDataSource>(dm->Components(i))) {
+      TDataSet* ds = source->DataSet();
+      source->SetDataSet(nullptr);
+      source->SetDataSet(ds);
+    }
+}
+
+// The colour filter comes with the colour conditions of the window.
+
+// The head list into a new workbook with typed cells, or into an .xls file.
+void TfrmSingle::miTable2ExcelClick(TObject*) {
+  if (auto* dm = As<TdmSingle>(DataModule)) dm->ExportToExcel(dm->cdsMain, gdHead, true);
+}
+void TfrmSingle::miTable2Excel2Click(TObject*) {
+  if (auto* dm = As<TdmSingle>(DataModule)) dm->ExportToXlsFile(dm->cdsMain, gdHead);
+}
 void TfrmSingle::ColorButtonClick(TObject* Sender) {}
 
 }  // namespace dizo

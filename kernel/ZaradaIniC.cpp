@@ -185,6 +185,8 @@ bool TZaradaIniC::Read(int edition) {
   TMemIniFile ini(IniFileName);
   LangType = ini.ReadString("Client Components", "LangType", "ENG");
   if (edition >= 90) CreateGifBeforeSendXq = ini.ReadString("UserDefine", "CreateGifBeforeSendXq", "Y");
+  SignOffSenderIP = Trim(ini.ReadString("UserDefine", "SignOffSenderIP", "127.0.0.1"));
+  if (SignOffSenderIP.empty()) SignOffSenderIP = "127.0.0.1";
   ReadCodePages(ini, edition);
   SupportCallBack = SupportCallBackOf(ini.ReadString("Server Information", "SupportCallBack", "0"));
   AnsiString hosts = Trim(ini.ReadString("Server Information", "ComputerName", "127.0.0.1"));

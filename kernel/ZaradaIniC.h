@@ -124,6 +124,9 @@ class TZaradaIniC : public TZaradaIniReader {
   vcl::OleVariant ServerList;
   AnsiString LangType;
   AnsiString CreateGifBeforeSendXq;
+  // The sender address of the workflow's opinion request ([UserDefine]
+  // SignOffSenderIP, default 127.0.0.1).
+  AnsiString SignOffSenderIP;
   // The message centre: AutoCheckNewMsg, CheckInterval, PopupMsg, LoginCheck.
   AnsiString AutoCheckNewMsg;
   AnsiString CheckInterval;

@@ -134,7 +134,7 @@ bool TfrmDIZO27HF::CheckRequired(TDataSet* DataSet) {
   if (dm == nullptr || DataSet != dm->cdsHand || DetailClone == nullptr) return true;
   // The clone holds the loss lines of the whole document: the threshold is
   // compared within its own component line.
-  if (!CloneCursorSafe(dm->cdsHand, DetailClone)) return true;
+  if (!EnsureClone()) return true;
   TField* threshold = DataSet->FieldByName("TL005");
   if (KeyExistsInClone(DetailClone, threshold, "TL003+TL004+TL005")) {
     Broker->MsgBox("E", "100100", {"【" + threshold->DisplayLabel() + "】"}, false);
@@ -174,7 +174,7 @@ void TfrmDIZO27HF::LoadLossLines(const AnsiString& Item, const AnsiString& Seque
   } catch (const Exception&) {
   }
   if (!hand->IsEmpty()) return;
-  CloneCursorSafe(hand, DetailClone);
+  RefreshClone();
   Variant rows;
   Broker->CallCounter("SimpleSQL", VarArrayOf({LossStepsSql(Item, Sequence), AnsiString(LossStepsColumns)}),
                       rows);

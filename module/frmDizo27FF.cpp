@@ -231,7 +231,7 @@ bool TfrmDizo27FF::CheckRequired(TDataSet* DataSet) {
   TdmDizo27* dm = Dm();
   if (dm == nullptr || DataSet != dm->cdsFoot) return true;
   TField* sequence = DataSet->FieldByName("TC004");
-  CloneCursorSafe(dm->cdsFoot, DetailClone);
+  EnsureClone();
   if (DetailKeyExists(sequence)) {
     Broker->MsgBox("E", "100100", {sequence->DisplayLabel()}, false);
     return false;
@@ -360,6 +360,8 @@ void TfrmDizo27FF::FormShow(TObject* Sender) {
   // show may start a first row of its own.
   const bool noLines = dm != nullptr && dm->cdsFoot->Active() && dm->cdsFoot->IsEmpty();
   TfrmSimpleBody::FormShow(Sender);
+  // The corner button belongs to the grid, which the packages do not reach.
+  btnHand->SetHint(GetLangMessage("TfrmDizo27FF", "sHandHint", "分量损耗信息"));
   if (!noLines || !btnRedact->Enabled() || dm->cdsBody1->FieldByName("TB004C3")->AsString() != "C") return;
   if (dm->cdsFoot->State() == dsInsert && !dm->cdsFoot->Modified()) dm->cdsFoot->Cancel();
   if (!dm->cdsFoot->IsEmpty()) return;
@@ -370,7 +372,7 @@ bool TfrmDizo27FF::LoadBillLines() {
   TdmDizo27* dm = Dm();
   TCustomClientDataSet* foot = dm->cdsFoot;
   TDataSet* body = dm->cdsBody1;
-  CloneCursorSafe(foot, DetailClone);
+  RefreshClone();
   const AnsiString item = body->FieldByName("TB004")->AsString();
   Variant rows;
   Broker->CallCounter(

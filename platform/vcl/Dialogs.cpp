@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/db/FilterExpr.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -275,36 +276,73 @@ VCL_IMPLEMENT_CLASS(TOpenDialog)
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
 
-bool TOpenDialog::Execute() {
-  const AnsiString folder = IncludeTrailingPathDelimiter(InitialDir.empty() ? GetCurrentDir() : InitialDir);
+namespace {
+
+// The folder a file dialog lists: InitialDir, else the current folder.
+AnsiString DialogFolder(const AnsiString& initialDir) {
+  return IncludeTrailingPathDelimiter(initialDir.empty() ? GetCurrentDir() : initialDir);
+}
+
+// The first pattern of the filter's first pair; "*" without a filter.
+AnsiString FirstFilterMask(const AnsiString& filter) {
+  const size_t bar = filter.find('|');
+  if (bar == AnsiString::npos) return "*";
+  AnsiString masks = filter.substr(bar + 1);
+  masks = masks.substr(0, masks.find('|'));
+  masks = Trim(masks.substr(0, masks.find(';')));
+  return masks.empty() ? AnsiString("*") : masks;
+}
+
+// The form of the open and save dialogs: the folder's files matching mask
+// in the list box "Files" (a click copies one into the edit), the edit
+// "FileName" starting at fileName's bare name, OK and Cancel. Returns the
+// edit.
+TEdit* BuildFileDialog(TForm* f, const AnsiString& name, const AnsiString& title, const AnsiString& folder,
+                       const AnsiString& mask, const AnsiString& fileName) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(MapPath(folder), ec))
-    if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(MapPath(folder), ec)) {
+    const std::string file = entry.path().filename().string();
+    if (entry.is_regular_file(ec) && MatchesMask(file, mask, true, false)) names.push_back(file);
+  }
   std::sort(names.begin(), names.end());
+  SetUpDialogForm(f, name, title, 420, 300);
+  auto* files = new TListBox(f);
+  files->SetName("Files");
+  files->SetParent(f);
+  files->SetBounds(8, 8, 404, 216);
+  for (const auto& n : names) files->Items()->Add(n);
+  auto* edit = new TEdit(f);
+  edit->SetName("FileName");
+  edit->SetParent(f);
+  edit->SetBounds(8, 232, 404, 21);
+  edit->SetText(ExtractFileName(fileName));
+  files->OnClick = TNotifyEvent::Function([files, edit](TObject*) {
+    if (files->ItemIndex() >= 0) edit->SetText(files->Items()->Strings(files->ItemIndex()));
+  });
+  AddOkCancelButtons(f, 256, 264);
+  f->SetActiveControl(edit);
+  return edit;
+}
+
+// The typed name in full: a bare name lies in the folder.
+AnsiString TypedFileName(const AnsiString& typed, const AnsiString& folder) {
+  AnsiString name = Trim(typed);
+  const bool bare = name.find_first_of("/\\:") == AnsiString::npos;
+  if (!name.empty() && bare) name = folder + name;
+  return name;
+}
+
+}  // namespace
+
+bool TOpenDialog::Execute() {
+  const AnsiString folder = DialogFolder(InitialDir);
   auto* f = CreateForm<TForm>(Application);
   bool ok = false;
   try {
-    SetUpDialogForm(f, "OpenDialog", Title, 420, 300);
-    auto* files = new TListBox(f);
-    files->SetName("Files");
-    files->SetParent(f);
-    files->SetBounds(8, 8, 404, 216);
-    for (const auto& n : names) files->Items()->Add(n);
-    auto* edit = new TEdit(f);
-    edit->SetName("FileName");
-    edit->SetParent(f);
-    edit->SetBounds(8, 232, 404, 21);
-    edit->SetText(ExtractFileName(FileName));
-    files->OnClick = TNotifyEvent::Function([files, edit](TObject*) {
-      if (files->ItemIndex() >= 0) edit->SetText(files->Items()->Strings(files->ItemIndex()));
-    });
-    AddOkCancelButtons(f, 256, 264);
-    f->SetActiveControl(edit);
+    TEdit* edit = BuildFileDialog(f, "OpenDialog", Title, folder, "*", FileName);
     if (f->ShowModal() == mrOk) {
-      AnsiString name = Trim(edit->Text());
-      const bool bare = name.find_first_of("/\\:") == AnsiString::npos;
-      if (!name.empty() && bare) name = folder + name;
+      const AnsiString name = TypedFileName(edit->Text(), folder);
       if (!name.empty() && FileExists(name)) {
         FileName = name;
         ok = true;
@@ -316,6 +354,40 @@ bool TOpenDialog::Execute() {
   }
   f->Free();
   return ok;
+}
+
+VCL_IMPLEMENT_CLASS(TSaveDialog)
+
+TSaveDialog::TSaveDialog(TComponent* AOwner) : TComponent(AOwner) {}
+
+bool TSaveDialog::Execute() {
+  const AnsiString folder = DialogFolder(InitialDir);
+  AnsiString start = FileName;
+  for (;;) {
+    auto* f = CreateForm<TForm>(Application);
+    AnsiString name;
+    try {
+      TEdit* edit = BuildFileDialog(f, "SaveDialog", Title, folder, FirstFilterMask(Filter), start);
+      if (f->ShowModal() != mrOk) {
+        f->Free();
+        return false;
+      }
+      name = TypedFileName(edit->Text(), folder);
+    } catch (...) {
+      f->Free();
+      throw;
+    }
+    f->Free();
+    if (!name.empty() && ExtractFileExt(name).empty() && !DefaultExt.empty()) name += "." + DefaultExt;
+    start = name;
+    if (name.empty() || ExtractFileName(name).empty() || !DirectoryExists(ExtractFileDir(name))) continue;
+    if (Options.Contains(ofOverwritePrompt) && FileExists(name) &&
+        MessageDlg(ExtractFileName(name) + " already exists.\nDo you want to replace it?", mtWarning,
+                   {mbYes, mbNo}, 0) != mrYes)
+      continue;
+    FileName = name;
+    return true;
+  }
 }
 
 TScriptedModalDriver::TScriptedModalDriver() : previous_(SetModalDriver(this)) {}

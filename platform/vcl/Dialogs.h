@@ -73,6 +73,29 @@ class TOpenDialog : public TComponent {
   bool Execute();
 };
 
+enum TOpenOption { ofOverwritePrompt, ofHideReadOnly, ofEnableSizing };
+using TOpenOptions = Set<TOpenOption>;
+
+// The file-save dialog: the modal form "SaveDialog" laid out as the open
+// dialog, listing the folder's files that match the first pattern of the
+// filter's first pair ("Text files|*.txt;*.log|All|*.*"). After OK the name
+// (a bare name taken in the folder, DefaultExt added when it has no
+// extension) must lie in an existing folder; with ofOverwritePrompt an
+// existing file is only taken after a Yes to the warning "<name> already
+// exists. Do you want to replace it?", else the dialog shows again. True,
+// with FileName the full name, after OK; false after Cancel.
+class TSaveDialog : public TComponent {
+  VCL_CLASS(TSaveDialog, TComponent)
+  explicit TSaveDialog(TComponent* AOwner);
+  AnsiString FileName;
+  AnsiString InitialDir;  // the folder listed; the current folder when empty
+  AnsiString Title = "Save As";
+  AnsiString DefaultExt;  // without the dot
+  AnsiString Filter;
+  TOpenOptions Options{ofHideReadOnly, ofEnableSizing};
+  bool Execute();
+};
+
 // A modal driver for tests: answers each modal form with the next queued
 // answer (or DefaultResult) and records every form it saw.
 struct TModalRecord {

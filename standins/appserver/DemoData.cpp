@@ -132,9 +132,10 @@ void SeedDemo(Database& db, HashStrength strength) {
                       {"MB003", "DIZO27R"},
                       {"MB004", ""},
                       {"MB005", ""},
-                      {"MB006", ""},
-                      {"MB007", ""},
-                      {"MB008", ""},
+                      // The workflow's database, site and address.
+                      {"MB006", "QUENDA"},
+                      {"MB007", "示范签核站"},
+                      {"MB008", "127.0.0.1"},
                       {"MB009", "Y"},
                       {"MB010", "W"},
                       {"MB011", "BOM"},
@@ -191,7 +192,7 @@ void SeedDemo(Database& db, HashStrength strength) {
                              {"sys068", "数量小数位", "3"}, {"SYS024", "成本权限", "1"},
                              {"SYS025", "审核日期", "1"},   {"SYS042", "传送次数", "Y"},
                              {"SYS045", "多语言", "N"},     {"SYS053", "条码输入", "1"},
-                             {"SYS060", "签核队列", "N"},   {"SYS078", "工单单别", "Y"},
+                             {"SYS060", "签核队列", "Y"},   {"SYS078", "工单单别", "Y"},
                              {"SYS079", "工艺", "Y"},       {"SYS151", "查询笔数", "200"},
                              {"SYS174", "新签核", "N"},     {"VAD002", "示范", "示范"}};
   for (auto& p : params) in.Insert("ADMSP", {{"SP001", p[0]}, {"SP002", p[1]}, {"SP003", p[2]}});

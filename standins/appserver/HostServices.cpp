@@ -11,10 +11,12 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/DocumentServer.h"
+#include "standins/appserver/Http.h"
 #include "standins/appserver/PasswordHash.h"
 #include "standins/appserver/Schema.h"
 #include "standins/appserver/SignOffQueue.h"
 #include "standins/appserver/UserSettings.h"
+#include "standins/appserver/WorkflowRecords.h"
 
 namespace appserver {
 
@@ -174,6 +176,8 @@ const std::vector<Lookup>& Lookups() {
 // ---------------------------------------------------------------------------
 // The workflow's answers
 
+}  // namespace
+
 // Text for XML element content and HTML: the five special characters escaped.
 std::string Escaped(std::string_view text) { return vcl::HTMLEncode(text); }
 
@@ -273,6 +277,8 @@ Rows ApprovalRecords(Database& db, const std::string& company, const std::string
       {form, keys, company});
 }
 
+namespace {
+
 std::string RetVal(const std::string& errNum, std::string_view errDis, const std::string& approveInfo) {
   return "<RetVal><RetInfo>" + Element("ErrNum", errNum) + Element("ErrDis", errDis) +
          "</RetInfo><ApproveInfo>" + approveInfo + "</ApproveInfo></RetVal>";
@@ -324,116 +330,27 @@ std::string XqApproveAnswer(Database& db, const std::string& company, const Vari
   return RetVal("0", "", "<PassNoInfoList>" + list + "</PassNoInfoList>");
 }
 
-std::string NodeText(const vcl::IXMLDOMNodePtr& root, const char* xpath) {
-  auto node = root->selectSingleNode(xpath);
-  return node ? vcl::Trim(node->text()) : std::string();
-}
-
-// A file name part of plain characters only, with a hash of the original so
-// that distinct sheets never share a page.
-std::string FileStem(const std::string& form, const std::string& sheet) {
-  std::string stem;
-  for (char c : (form + "-" + sheet).substr(0, 60))
-    stem += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
-  char hash[20];
-  std::snprintf(hash, sizeof hash, "-%016zx", std::hash<std::string>{}(form + '\x03' + sheet));
-  return stem + hash;
-}
-
-std::string FileUrl(const std::filesystem::path& file) {
-  std::string out = "file://";
-  for (unsigned char c : file.string()) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
-
-// The opinion page: the sheet's approval records as an HTML table (UTF-8).
-std::filesystem::path WriteOpinionPage(Database& db, const std::string& company, const std::string& form,
-                                       const std::string& sheet, const std::string& documentKeys) {
-  Rows rows = ApprovalRecords(db, company, form, documentKeys);
-  auto utf8 = [](const std::string& ansi) { return Escaped(vcl::AnsiToUtf8(ansi)); };
-  std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + utf8("签核意见") + " " +
-                     utf8(sheet) + "</title></head>\n<body><h1>" + utf8("签核意见") + "</h1>\n<p>" +
-                     utf8("表单") + " " + utf8(form) + " " + utf8("单号") + " " + utf8(sheet) + "</p>\n";
-  static const char* const headers[] = {"关号",     "支号",       "流程角色", "要求时间",   "签核时间",
-                                        "签核状态", "收件者编号", "收件者",   "签核者编号", "签核者"};
-  if (rows.empty()) {
-    html += "<p>" + utf8("尚无签核记录") + "</p>\n";
-  } else {
-    html += "<table border=\"1\">\n<tr>";
-    for (const char* h : headers) html += "<th>" + utf8(h) + "</th>";
-    html += "</tr>\n";
-    for (const auto& row : rows) {
-      html += "<tr>";
-      for (const auto& v : row) html += "<td>" + utf8(vcl::VarToStr(v)) + "</td>";
-      html += "</tr>\n";
-    }
-    html += "</table>\n";
-  }
-  html += "</body></html>\n";
-
-  std::filesystem::path folder = db.File().parent_path() / "opinions";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  std::filesystem::path file = std::filesystem::absolute(folder / (FileStem(form, sheet) + ".html"), ec);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << html;
-  out.close();
-  if (!out) throw vcl::EInOutError("CallWebService: cannot write the opinion page " + file.string());
-  return file;
-}
-
 // "CallWebService" [address, second connection value, request, "N"]: the
-// company's own workflow service answers the request method
-// GetApproveOpinion with the address of the sheet's opinion page.
+// request goes to the company's own workflow service, which must be on this
+// machine; its answer comes back as it is.
 std::string WebServiceAnswer(Database& db, const std::string& company, const Variant& params) {
   auto settings = db.Query("SELECT MB008, MB009 FROM MZTMB WHERE MB001=?", {company});
-  if (settings.empty() || vcl::VarToStr(settings[0][0]).empty() ||
-      vcl::VarToStr(settings[0][0]) != ParamText(params, 0) ||
+  const std::string address = ParamText(params, 0);
+  if (settings.empty() || vcl::VarToStr(settings[0][0]).empty() || vcl::VarToStr(settings[0][0]) != address ||
       vcl::VarToStr(settings[0][1]) != ParamText(params, 1))
-    throw EDatabaseError("CallWebService: '" + ParamText(params, 0).substr(0, 80) +
+    throw EDatabaseError("CallWebService: '" + address.substr(0, 80) +
                          "' is not the company's workflow service");
-  auto doc = vcl::CoDOMDocument::Create();
-  if (!doc->loadXML(ParamText(params, 2)))
-    throw EDatabaseError("CallWebService: the request is not well-formed XML: " +
-                         doc->parseError()->reason());
-  auto root = doc->documentElement();
-  if (!root || root->nodeName() != "Request")
-    throw EDatabaseError("CallWebService: the request's root element is not Request");
-  const std::string method = NodeText(root, "RequestMethod");
-  if (method != "GetApproveOpinion")
-    throw EDatabaseError("CallWebService: request method '" + method.substr(0, 40) + "' is not served");
-  const std::string form = NodeText(root, "RequestContent/ContentText/Form/TargetFormID");
-  const std::string sheet = NodeText(root, "RequestContent/ContentText/Form/TargetSheetNo");
-  if (form.empty() || sheet.empty())
-    throw EDatabaseError("CallWebService: the request names no TargetFormID and TargetSheetNo");
-
-  // The sheet's document, from the sheets the workflow made for its documents.
-  auto sheets = db.Query("SELECT ME001, ME002, ME003, ME004, ME005, ME006, ME007 FROM XQSME WHERE COMPANY=?",
-                         {company});
-  for (const auto& row : sheets) {
-    auto sheetDoc = vcl::CoDOMDocument::Create();
-    if (!sheetDoc->loadXML(vcl::VarToStr(row[6])) || !sheetDoc->documentElement()) continue;
-    auto top = sheetDoc->documentElement();
-    if (NodeText(top, "ResponseContent/ContentText/Form/TargetFormID") != form ||
-        NodeText(top, "ResponseContent/ContentText/Form/TargetSheetNo") != sheet)
-      continue;
-    std::vector<std::string> keys;
-    for (int k = 1; k <= 5; ++k)
-      if (!vcl::VarToStr(row[k]).empty()) keys.push_back(vcl::VarToStr(row[k]));
-    auto page = WriteOpinionPage(db, company, form, sheet, JoinKeys(keys));
-    return "<Response><ResponseContent><ContentText>" + Element("URL", FileUrl(page)) +
-           "</ContentText></ResponseContent></Response>";
+  if (!IsLoopbackHost(UrlHost(address)))
+    throw EDatabaseError("CallWebService: the workflow service '" + address.substr(0, 80) +
+                         "' is not an http address on this machine (127.0.0.1, localhost); it is not called");
+  HttpResponse answer;
+  try {
+    answer = HttpCall("POST", address, "text/xml", ParamText(params, 2));
+  } catch (const std::exception& e) {
+    throw EDatabaseError(std::string("CallWebService: ") + e.what());
   }
-  throw EDatabaseError("CallWebService: the workflow has no sheet '" + sheet.substr(0, 40) + "' of form '" +
-                       form.substr(0, 20) + "'");
+  if (answer.status != 200) throw EDatabaseError("CallWebService: " + answer.body.substr(0, 300));
+  return answer.body;
 }
 
 }  // namespace

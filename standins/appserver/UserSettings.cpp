@@ -8,6 +8,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/DemoData.h"
 
 namespace appserver {
 
@@ -138,6 +139,11 @@ void SeedDemoUserSettings(Database& db, std::string_view company) {
         "INSERT INTO ADMUD (COMPANY, CREATOR, CREATE_DATE, FLAG, UD001, UD002, UD003, UD004) "
         "VALUES (?, 'wangxm', '20240102 09:00:00', 1, 'wangxm', ?, ?, 'False')",
         {std::string(company), std::string(kAllPrograms), std::string(key)});
+  // lixh works with colour management in the change-order program.
+  db.Exec(
+      "INSERT INTO ADMUD (COMPANY, CREATOR, CREATE_DATE, FLAG, UD001, UD002, UD003, UD004) "
+      "VALUES (?, 'lixh', '20240102 09:00:00', 1, 'lixh', ?, 'InputSettings003/IsColorManage', 'True')",
+      {std::string(company), std::string(kProgramId)});
 }
 
 }  // namespace appserver

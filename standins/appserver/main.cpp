@@ -1,4 +1,7 @@
-// appserver --data DIR [--port 211] [--listen 127.0.0.1] [--init-demo | --check]
+// appserver --data DIR [--port 211] [--listen 127.0.0.1] [--workflow-port N] [--init-demo | --check]
+//
+// --workflow-port starts the workflow's approval service on 127.0.0.1:N
+// (0: a free port) and writes its address into each company's settings.
 //
 // It refuses to start with a data folder that does not exist (unless
 // --init-demo makes it) or with a database file in it that is not a
@@ -11,10 +14,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/ApprovalService.h"
 #include "standins/appserver/DemoData.h"
 #include "standins/appserver/Schema.h"
 #include "standins/appserver/ServerClasses.h"
@@ -30,7 +35,8 @@ bool ParsePort(const std::string& text, int& port) {
 }
 
 constexpr const char* kUsage =
-    "usage: appserver --data DIR [--port 211] [--listen 127.0.0.1] [--init-demo | --check]\n";
+    "usage: appserver --data DIR [--port 211] [--listen 127.0.0.1] [--workflow-port N] [--init-demo | "
+    "--check]\n";
 
 // Every database file of the folder opens and holds tables; otherwise the
 // first that does not, with what to do, on standard error (false).
@@ -81,9 +87,10 @@ int main(int argc, char** argv) {
   bool initDemo = false;
   bool checkOnly = false;  // check the data folder and end
   appserver::ServerOptions options;
+  int workflowPort = -1;  // no approval service
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if ((arg == "--data" || arg == "--port" || arg == "--listen") &&
+    if ((arg == "--data" || arg == "--port" || arg == "--listen" || arg == "--workflow-port") &&
         (i + 1 >= argc || *argv[i + 1] == 0 || std::strncmp(argv[i + 1], "--", 2) == 0)) {
       std::fprintf(stderr, "appserver: %s needs a value\n%s", arg.c_str(), kUsage);
       return 2;
@@ -97,6 +104,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--port") {
       if (!ParsePort(argv[++i], options.port)) {
         std::fprintf(stderr, "appserver: invalid port '%s'\n", argv[i]);
+        return 2;
+      }
+    } else if (arg == "--workflow-port") {
+      if (!ParsePort(argv[++i], workflowPort)) {
+        std::fprintf(stderr, "appserver: invalid workflow port '%s'\n", argv[i]);
         return 2;
       }
     } else if (arg == "--listen") {
@@ -131,9 +143,16 @@ int main(int argc, char** argv) {
     appserver::SocketServer server(appserver::SocketServer::SessionFactory(appserver::ServedClasses(storage)),
                                    options);
     server.Start();
+    std::unique_ptr<appserver::ApprovalService> workflow;
+    if (workflowPort >= 0) {
+      workflow = std::make_unique<appserver::ApprovalService>(dir, workflowPort);
+      workflow->Start();
+      std::fprintf(stderr, "appserver: approval service on 127.0.0.1:%d\n", workflow->Port());
+    }
     int sig = 0;
     sigwait(&stopSignals, &sig);
     std::fprintf(stderr, "appserver: %s received, stopping\n", sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    if (workflow) workflow->Stop();
     server.Stop();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "appserver: %s\n", e.what());

@@ -3,11 +3,15 @@
 // properties.
 #include <gtest/gtest.h>
 
+#include "dialogs/ColorQBEForm.h"
 #include "dialogs/DocuConditionCF.h"
 #include "dialogs/MzConfirmDateForm.h"
 #include "dialogs/MzQBE.h"
 #include "dialogs/ShowStatusCF.h"
 #include "dialogs/frmFArray.h"
+#include "dialogs/frmOptions.h"
+#include "dialogs/frmSetXQINFO.h"
+#include "dialogs/frmXqInfo.h"
 #include "localisation/LanguageController.h"
 #include "tests/dialogs/DialogsFixture.h"
 #include "tests/localisation/ShippedPackages.h"
@@ -23,8 +27,12 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
       {"TfrmMzDialog", w.NewDialog<TfrmMzDialog>()},
       {"TMzConfirmDateForm", w.NewDialog<TMzConfirmDateForm>()},
       {"TfrmFArray", static_cast<TCustomForm*>(CreateForm(TfrmFArray::StaticClass(), w.window.get()))},
+      {"TColorQBEForm", CreateColorQBEForm(w.window.get(), nullptr)},
+      {"TfrmOptions", w.NewDialog<TfrmOptions>()},
       {"TQBEForm", w.NewDialog<TQBEForm>()},
-      {"TfrmShowStatus", w.NewDialog<TfrmShowStatus>()}};
+      {"TfrmShowStatus", w.NewDialog<TfrmShowStatus>()},
+      {"TfrmSetXQINFO", w.NewDialog<TfrmSetXQINFO>()},
+      {"TfrmXqInfo", static_cast<TCustomForm*>(CreateForm(TfrmXqInfo::StaticClass(), w.window.get()))}};
   dialogs["TfrmDocuCondition"] =
       static_cast<TCustomForm*>(CreateForm(TfrmDocuCondition::StaticClass(), dialogs["TQBEForm"]));
   const int packages = ForEachShippedPackage(
@@ -42,13 +50,17 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
             const AnsiString name = attributes->item(a)->nodeName();
             if (name == "Msg") continue;  // a message text
             ASSERT_NE(component, nullptr);
+            if (name.rfind("Items_", 0) == 0) {  // a line of a list's items
+              EXPECT_NE(GetPropInfo(component, "Items"), nullptr) << name;
+              continue;
+            }
             EXPECT_TRUE(name == "Caption" || name == "Hint") << name;
             EXPECT_NE(GetPropInfo(component, name), nullptr) << name;
           }
           EXPECT_TRUE(component != nullptr || attributes->getNamedItem("Msg") != nullptr);
         }
       });
-  EXPECT_EQ(packages, 18);
+  EXPECT_EQ(packages, 30);
   dialogs["TfrmDocuCondition"]->Free();
   dialogs.erase("TfrmDocuCondition");
   for (auto& [name, dialog] : dialogs) dialog->Free();

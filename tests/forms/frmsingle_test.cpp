@@ -5,6 +5,7 @@
 // schemes, the field colours, the status bar and the head grid's sorting.
 #include <gtest/gtest.h>
 
+#include "forms/OptionsDialog.h"
 #include "host/MTCtrller.h"
 #include "kernel/knlLog.h"
 #include "platform/rtl/CodePage.h"
@@ -841,6 +842,35 @@ TEST(SingleConversion, AReopenedHeadConvertsItsTextsAsBefore) {
     EXPECT_EQ(head->FieldByName("TA005")->DisplayText(), shown);
     EXPECT_EQ(head->FieldByName("TA005")->DisplayLabel(), label);
   }
+}
+
+// The options command hands the dialog's values to the window's input flags
+// and the data module's number display.
+TEST_F(SingleTest, TheOptionsDialogsValuesReachTheWindowAndItsDataModule) {
+  auto w = Open();
+  int shown = 0;
+  RegisterOptionsDialog([&](TComponent*, TOptionValues& v) {
+    ++shown;
+    EXPECT_TRUE(v.IsKeepOnAdd) << "the dialog starts from the window's values";
+    v.IsKeepOnAdd = false;
+    v.IsFocusPageOne = false;
+    v.MoneyFieldThousand = false;
+    return true;
+  });
+  w->miOptions->Click();
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(w->IsKeepOnAdd);
+  EXPECT_FALSE(w->IsFocusPageOne);
+  EXPECT_FALSE(w->Dm()->MoneyThousands);
+  EXPECT_TRUE(w->Dm()->QuantityThousands);
+  // Cancel changes nothing.
+  RegisterOptionsDialog([&](TComponent*, TOptionValues& v) {
+    v.IsKeepOnAdd = true;
+    return false;
+  });
+  w->miOptions->Click();
+  EXPECT_FALSE(w->IsKeepOnAdd);
+  RegisterOptionsDialog({});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/LabelledEdits.h"
+#include "forms/frmSimpleBody.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/Grids.h"
 #include "tests/forms/FormsFixture.h"
@@ -329,6 +330,19 @@ TObject* ResolvePath(TObject* object, const std::vector<AnsiString>& parts) {
   return object;
 }
 
+// The single-grid window over the base test window's local dataset.
+class TfrmSimpleBodyOver : public TfrmSimpleBody {
+  VCL_CLASS(TfrmSimpleBodyOver, TfrmSimpleBody)
+  explicit TfrmSimpleBodyOver(TComponent* AOwner) : TfrmSimpleBody(AOwner) {}
+  void FormCreate(TObject* Sender) {
+    DBGrid->SetDataSource(static_cast<TfrmBaseTest*>(Owner())->Dm()->dsOther);
+    TfrmSimpleBody::FormCreate(Sender);
+  }
+  void Define() { OnCreate = TNotifyEvent(this, &TfrmSimpleBodyOver::FormCreate); }
+};
+VCL_IMPLEMENT_CLASS(TfrmSimpleBodyOver)
+VCL_FORM_DEFINITION(TfrmSimpleBodyOver, Define)
+
 // Every package the forms ship parses, belongs to a class of one test
 // window's chain, names only components that window has and sets only
 // texts.
@@ -341,7 +355,8 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
       static_cast<TfrmLookupTest*>(CreateForm(TfrmLookupTest::StaticClass(), nullptr)));
   std::unique_ptr<TfrmSingleTest, TWindowDeleter> single(
       static_cast<TfrmSingleTest*>(CreateForm(TfrmSingleTest::StaticClass(), nullptr)));
-  const std::vector<TfrmRadical*> windows = {radical.get(), base.get(), lookups.get(), single.get()};
+  auto* detail = static_cast<TfrmRadical*>(CreateForm(TfrmSimpleBodyOver::StaticClass(), base.get()));
+  const std::vector<TfrmRadical*> windows = {radical.get(), base.get(), lookups.get(), single.get(), detail};
   const int packages = ForEachShippedPackage(
       FORMS_PACKAGES_DIR, [&](const std::filesystem::path& shipped, const IXMLDOMNodePtr& root) {
         EXPECT_EQ(root->nodeName(), shipped.stem().string());
@@ -385,7 +400,7 @@ TEST(ShippedPackages, ParseAndNameOnlyExistingComponentsAndTextProperties) {
           if (component != nullptr) check(component, child);
         }
       });
-  EXPECT_EQ(packages, 21);
+  EXPECT_EQ(packages, 24);
 }
 
 }  // namespace

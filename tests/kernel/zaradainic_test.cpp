@@ -183,6 +183,7 @@ TEST_F(ZaradaIniCTest, ClientFolderGetsABackslashAndSettingsAreRead) {
   EXPECT_EQ(ini.ProductVersion, "9.0.1");
   EXPECT_TRUE(ini.SupportCallBack);
   EXPECT_EQ(ini.CreateGifBeforeSendXq, "Y");
+  EXPECT_EQ(ini.SignOffSenderIP, "127.0.0.1");
   EXPECT_EQ(ini.AutoCheckNewMsg, "1");
   EXPECT_EQ(ini.CheckInterval, "5");
   EXPECT_EQ(ini.PopupMsg, "1");
@@ -193,6 +194,13 @@ TEST_F(ZaradaIniCTest, ClientFolderGetsABackslashAndSettingsAreRead) {
   EXPECT_EQ(old.LangType, "CHT");
   EXPECT_EQ(old.CreateGifBeforeSendXq, "");
   EXPECT_EQ(old.CheckInterval, "");
+
+  // The opinion request's sender address, a setting of its own.
+  for (const auto& [line, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"SignOffSenderIP=10.1.2.3", "10.1.2.3"}, {"SignOffSenderIP= ", "127.0.0.1"}, {"", "127.0.0.1"}}) {
+    Client("[UserDefine]\r\n" + line + "\r\n");
+    EXPECT_EQ(TZaradaIniC(90).SignOffSenderIP, expected) << line;
+  }
 
   // No file at all: every default.
   Client("");

@@ -6,68 +6,20 @@
 // server in process over the demo data, the host's services answering from
 // the same database); the counter's server functions are recorded.
 //
-// A test program includes this header once (it defines the owner's class).
+// A test program includes this header once (DetailOwner.h defines a class).
 #pragma once
 
 #include <filesystem>
 #include <optional>
 
-#include "forms/frmBase.h"
-#include "module/Dizo27Details.h"
 #include "module/frmDIZO27HF.h"
 #include "module/frmDizo27FF.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "tests/module/DetailOwner.h"
 #include "tests/module/Dizo27Fixture.h"
 
 namespace dizo::test {
-
-class TfrmDetailOwner : public TfrmBase, public IDizo27Owner {
-  VCL_CLASS(TfrmDetailOwner, TfrmBase)
-  explicit TfrmDetailOwner(TComponent* AOwner) : TfrmBase(AOwner) {}
-  // Made as the main window makes them, after its start.
-  TCustomForm* FootWindow = nullptr;
-  TCustomForm* HandWindow = nullptr;
-  TdmDizo27* Dm() const { return static_cast<TdmDizo27*>(DataModule); }
-  void CreateDetails() {
-    FootWindow = CreateDizo27FF(this);
-    HandWindow = CreateDIZO27HF(this);
-    for (TCustomForm* w : {FootWindow, HandWindow})
-      if (w != nullptr) w->FreeNotification(this);
-  }
-
-  void FormCreate(TObject* Sender) {
-    DataModule = CreateDataModule<TdmDizo27>(this);
-    TfrmBase::FormCreate(Sender);
-  }
-  void Define() { OnCreate = TNotifyEvent(this, &TfrmDetailOwner::FormCreate); }
-
-  bool SyncDetailKeys() override {
-    auto* w = dynamic_cast<IDizo27FootWindow*>(FootWindow);
-    return w != nullptr && w->SyncDetailKeys();
-  }
-  void SetLossButtonEnabled(bool Enabled) override {
-    if (auto* w = dynamic_cast<IDizo27FootWindow*>(FootWindow)) w->SetLossButtonEnabled(Enabled);
-  }
-  void RedrawFootColumn(const AnsiString& FieldName) override {
-    if (auto* w = dynamic_cast<IDizo27FootWindow*>(FootWindow)) w->RedrawFootColumn(FieldName);
-  }
-  void LoadLossLines(const AnsiString& Item, const AnsiString& Sequence) override {
-    if (auto* w = dynamic_cast<IDizo27HandWindow*>(HandWindow)) w->LoadLossLines(Item, Sequence);
-  }
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TfrmBase::Notification(AComponent, Operation);
-    if (Operation != opRemove) return;
-    if (AComponent == FootWindow) FootWindow = nullptr;
-    if (AComponent == HandWindow) HandWindow = nullptr;
-  }
-};
-
-VCL_IMPLEMENT_CLASS(TfrmDetailOwner)
-VCL_FORM_DEFINITION(TfrmDetailOwner, Define)
-VCL_PUBLISHED(TfrmDetailOwner) { Method("FormCreate", &TfrmDetailOwner::FormCreate); }
 
 // One call of a counter function: its name and its parameters.
 struct TCounterCall {
@@ -96,15 +48,7 @@ class DetailWindowsFixture : public Dizo27Fixture {
     };
     owner = static_cast<TfrmDetailOwner*>(CreateForm(TfrmDetailOwner::StaticClass(), nullptr));
     TBrokers* b = owner->Broker;
-    b->WorkManager = OleObject(host);
-    b->Validator = OleObject(host->Validator);
-    b->F2Window = OleObject(host->F2Window);
-    b->Counter = OleObject(host->Counter);
-    b->ProgramID = appserver::kProgramId;
-    b->UserID = "admin";
-    b->CompanyID = appserver::kDemoCompany;
-    b->UserGroup = "G01";
-    b->DataBase = appserver::kDemoDatabase;
+    LogInAsTheDemosAdministrator(b, host);
     ASSERT_TRUE(b->LoadSysInfo());
     // The data module of the fixture's plain owner gives way to the window's.
     dm = owner->Dm();

@@ -8,7 +8,9 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/wwDBComboBox.h"
 #include "platform/vcl/wwDBEdit.h"
+#include "tests/localisation/ShippedPackages.h"
 #include "tests/module/DetailWindowsFixture.h"
 
 namespace dizo::test {
@@ -85,7 +87,48 @@ TEST_P(DetailWindowsLook, BothWindowsShowTheirTextsInTheLanguage) {
   EXPECT_FALSE(Foot()->btnAdd->Visible());
   EXPECT_TRUE(Foot()->btnRedact->Visible());
   EXPECT_GT(Foot()->btnRedact->Left(), 0);
+  EXPECT_EQ(AnsiToUtf8(Foot()->btnHand->Hint(), CodePageOf(l)), U8(l.handCaption));
   EXPECT_NE(Foot()->btnRedact->Left(), Foot()->btnTC004->Left());
+}
+
+// The windows' packages name only their own components and set only texts
+// and lines of their lists (a list line keeps its stored value after the tab).
+TEST_F(DetailWindowsFixture, ThePackagesNameOnlyTheWindowsTexts) {
+  const int packages = ForEachShippedPackage(
+      MODULE_PACKAGES_DIR, [&](const std::filesystem::path& shipped, const IXMLDOMNodePtr& root) {
+        TCustomForm* window = root->nodeName() == "TfrmDizo27FF"   ? static_cast<TCustomForm*>(Foot())
+                              : root->nodeName() == "TfrmDIZO27HF" ? static_cast<TCustomForm*>(Hand())
+                                                                   : nullptr;
+        if (window == nullptr) return;  // another window's package
+        IXMLDOMNodeListPtr children = root->childNodes();
+        for (int i = 0; i < children->length(); ++i) {
+          IXMLDOMNodePtr child = children->item(i);
+          if (child->nodeType() != NODE_ELEMENT) continue;
+          SCOPED_TRACE(child->nodeName());
+          TComponent* component = window->FindComponent(child->nodeName());
+          const bool message = child->attributes()->length() == 1 && child->attributes()->getNamedItem("Msg");
+          if (message) continue;
+          ASSERT_NE(component, nullptr);
+          IXMLDOMNamedNodeMapPtr attributes = child->attributes();
+          for (int a = 0; a < attributes->length(); ++a) {
+            const AnsiString name = attributes->item(a)->nodeName();
+            const AnsiString value = attributes->item(a)->text();
+            SCOPED_TRACE(name);
+            if (name.rfind("Items_", 0) == 0) {
+              auto* list = dynamic_cast<TwwDBComboBox*>(component);
+              ASSERT_NE(list, nullptr);
+              const int n = std::stoi(name.substr(6));
+              ASSERT_LT(n, list->Items()->Count());
+              EXPECT_EQ(value.substr(value.find('\t') + 1), list->ItemValue(n));
+            } else if (name.rfind("Lines_", 0) == 0) {
+              EXPECT_LT(std::stoi(name.substr(6)), 25);
+            } else {
+              EXPECT_TRUE(name == "Caption" || name == "Hint");
+            }
+          }
+        }
+      });
+  EXPECT_GE(packages, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DetailWindowsLook, ::testing::ValuesIn(kLanguages),

@@ -4,6 +4,7 @@
 // exact text), the loss lines loaded from the bill, the close checks, the
 // guarded deletions and the loss-line window's toggle following the
 // component-line window's.
+#include "forms/Lookups.h"
 #include "platform/vcl/wwDBComboDlg.h"
 #include "platform/vcl/wwDBEdit.h"
 #include "tests/module/DetailWindowsFixture.h"
@@ -132,6 +133,79 @@ TEST_F(DetailWindows, TheSequenceEditorTakesDigitsOnly) {
     Foot()->cboTC004GKeyPress(Foot()->cboTC004G, key);
     EXPECT_EQ(key, kept) << int(typed);
   }
+}
+
+TEST_F(DetailWindows, LookupKeysOpenTheColumnsLookups) {
+  EditFirstLine();
+  ASSERT_TRUE(dm->cdsFoot->Locate("TC004", "0020", {}));
+  // Outside edit mode the read-only grid refuses them.
+  Word refused = VK_F2;
+  EXPECT_THROW(Foot()->OpenF2Window(refused, Foot()->DBGrid), EAbort);
+  Foot()->SetEditMode(true);
+  struct Case {
+    Word key;
+    const char* column;
+    const char* call;   // the host's lookup-window call
+    const char* table;  // its first argument, for look-ups
+    const char* code;
+  };
+  const Case cases[] = {
+      {VK_F2, "TC004", "F2GetData", "BOMMD", "02"}, {VK_F2, "TC005", "F2GetData", "INVMB", "01"},
+      {VK_F2, "TC011", "F2GetData", "CMSMW", "01"}, {VK_F2, "TC013", "ShowInputDay", "", ""},
+      {VK_F2, "TC014", "ShowInputDay", "", ""},     {VK_F2, "TC018", "GetPhrase2", "", ""},
+      {VK_F3, "TC005", "F2GetData", "BOMMD", "02"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + (c.key == VK_F2 ? " F2" : " F3"));
+    Foot()->DBGrid->SetSelectedField(F(c.column));
+    host->F2Window->Calls.clear();
+    Word key = c.key;
+    if (c.key == VK_F2)
+      Foot()->OpenF2Window(key, Foot()->DBGrid);
+    else
+      Foot()->OpenF3Window(key, Foot()->DBGrid);
+    ASSERT_EQ(host->F2Window->Calls.size(), 1u);
+    EXPECT_EQ(host->F2Window->Calls[0].Name, c.call);
+    if (std::string(c.table).empty()) continue;
+    // One array: the look-up's name and code first.
+    const Variant& request = host->F2Window->Calls[0].Args[0];
+    ASSERT_TRUE(request.IsArray());
+    EXPECT_EQ(VarToStr(request.GetElement({0})), c.table);
+    EXPECT_EQ(VarToStr(request.GetElement({1})), c.code);
+    EXPECT_TRUE(IsEditing(dm->cdsFoot));  // put into edit first
+  }
+  dm->cdsFoot->Cancel();
+  // F3 on the sequence shows the line as it was before the change.
+  dm->cdsFoot->Edit();
+  SetFieldTextQuiet(F("TC105"), "PU-3006", false);
+  SetFieldTextQuiet(F("TC119"), "3", false);
+  Foot()->DBGrid->SetSelectedField(F("TC004"));
+  std::vector<AnsiString> captions, values;
+  RegisterValueArrayDialog([&](TMzForm*, const Variant& v0, const Variant& v1, AnsiString&) {
+    for (int i = v0.LowBound(1); i <= v0.HighBound(1); ++i) {
+      captions.push_back(VarToStr(v0.GetElement({i})));
+      values.push_back(VarToStr(v1.GetElement({i})));
+    }
+    return false;
+  });
+  Word key = VK_F3;
+  checks.clear();
+  Foot()->OpenF3Window(key, Foot()->DBGrid);
+  RegisterValueArrayDialog({});
+  EXPECT_EQ(checks["INVMB 61"], 1);
+  // The rows in their order: the process rows by SYS078, the small unit by
+  // Sys024.
+  const bool process = broker->GetSysValue("SYS078") == "Y", small = broker->GetSysValue("Sys024") == "2";
+  const size_t unit = small ? 1 : 0;
+  ASSERT_EQ(captions.size(), 17u + (process ? 2 : 0) + unit);
+  EXPECT_EQ(captions[0], "元件品号");
+  EXPECT_EQ(values[0], "PU-3006");
+  EXPECT_EQ(values[1], Scalar("SELECT MB002 FROM INVMB WHERE MB001='PU-3006'"));
+  EXPECT_EQ(captions[12 + unit], "材料类型");
+  EXPECT_EQ(values[12 + unit], "3:供应商供料");
+  EXPECT_EQ(captions[13 + unit], "交叉排程");
+  EXPECT_EQ(captions[14 + unit], process ? "工    艺" : "组合替代");
+  EXPECT_EQ(captions.back(), "固定损耗量");
+  dm->cdsFoot->Cancel();
 }
 
 // --- The bill of a configured item ------------------------------------------

@@ -516,10 +516,26 @@ TEST_F(SimpleBody, KeyTitlesAreColouredAndTitlesSortOutsideEditMode) {
   EXPECT_EQ(dm->GetIndexField(dm->cdsFoot), F("TC005"));
 }
 
-TEST_F(SimpleBody, HelpContextOutsideTheWindowIsTheBase) {
+TEST_F(SimpleBody, HelpContextFollowsTheGridsSelectedField) {
   AnsiString context;
   probe->GetHelpContext("1127", context);
-  EXPECT_EQ(context, "11270000");
+  EXPECT_EQ(context, "11270000");  // the window is not active
+  EditDoc("EC01", "20240116001");
+  EditLine("0001");
+  AnsiString inGrid, ownContext;
+  driver.Answer([&](TCustomForm& form) {
+    probe->DBGrid->SetFocus();
+    probe->DBGrid->SetSelectedField(F("TC005"));
+    probe->GetHelpContext("1127", inGrid);
+    probe->DBGrid->HelpContext = 4711;
+    probe->GetHelpContext("1127", ownContext);
+    probe->DBGrid->HelpContext = 0;
+    owner->SetEditState(0);
+    form.SetModalResult(mrOk);
+  });
+  probe->ShowModal();
+  EXPECT_EQ(inGrid, "11271005");
+  EXPECT_EQ(ownContext, "4711");
 }
 
 }  // namespace

@@ -42,5 +42,22 @@ TEST(DemoSignOff, TheValidatorsAnswerCarriesTheFormAndItsFields) {
   EXPECT_NE(VarToStr(xml).find("<"), std::string::npos);
 }
 
+TEST(DemoSignOff, TheProgramNamesTheWorkflowAndTheQueueIsOn) {
+  testing::DemoDatabase demo;
+  auto db = demo.Open();
+  HostServices host{*db, {"admin", kDemoCompany, kDemoDatabase}};
+  auto program = host.CheckValue("ADMMB", "06", VarArrayOf({kProgramId, kDemoDatabase}));
+  ASSERT_TRUE(program);
+  // The broker reads the workflow's database, site and address here.
+  EXPECT_EQ(VarToStr((*program)[4]), "QUENDA");
+  EXPECT_EQ(VarToStr((*program)[5]), "示范签核站");
+  EXPECT_EQ(VarToStr((*program)[6]), "127.0.0.1");
+  Variant info = host.GetSysInfo();
+  std::string queue;
+  for (int i = 0; i <= info.HighBound(2); ++i)
+    if (VarToStr(info.GetElement({0, i})) == "SYS060") queue = VarToStr(info.GetElement({1, i}));
+  EXPECT_EQ(queue, "Y");
+}
+
 }  // namespace
 }  // namespace appserver

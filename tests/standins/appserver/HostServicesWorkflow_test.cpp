@@ -1,5 +1,6 @@
 // The workflow's answers of the counter: approval information of a document
-// (GetXqApprove) and the approval opinion page (CallWebService).
+// (GetXqApprove) and the approval opinion page (CallWebService, through the
+// company's approval service on loopback).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/ApprovalService.h"
 #include "standins/appserver/DemoWorkflow.h"
 #include "standins/appserver/HostServices.h"
 #include "tests/standins/appserver/DemoDatabase.h"
@@ -24,8 +26,13 @@ using vcl::VarToStr;
 class WorkflowTest : public ::testing::Test {
  protected:
   DemoDatabase demo;
+  // The company's approval service on a free loopback port (no take-up:
+  // the demo's sheets stay as they are).
+  ApprovalService service{demo.storage().Dir(), 0};
+  bool serving = (service.StartServing(), true);
   std::unique_ptr<Database> db = demo.Open();
   HostServices host{*db, {"admin", "01", "DEMO"}};
+  const std::string serviceUrl = service.ServiceUrl(kDemoDatabase, "01");
 
   std::string Approve(const std::string& condition, const std::string& form = kDemoSignOffForm,
                       const std::string& codePage = "936") {
@@ -71,9 +78,9 @@ class WorkflowTest : public ::testing::Test {
            form + "</TargetFormID><TargetSheetNo>" + sheet +
            "</TargetSheetNo></Form></ContentText></RequestContent></Request>";
   }
-  std::string CallWebService(const std::string& request,
-                             const std::string& address = "http://localhost/quenda/ApproveService") {
-    return VarToStr(host.GetCounter("CallWebService", VarArrayOf({address, "QUENDA", request, "N"})));
+  std::string CallWebService(const std::string& request, const std::string& address = "") {
+    return VarToStr(host.GetCounter(
+        "CallWebService", VarArrayOf({address.empty() ? serviceUrl : address, "QUENDA", request, "N"})));
   }
 };
 
@@ -218,20 +225,10 @@ TEST_F(WorkflowTest, OpinionPageOfASheet) {
   auto answer = Load("<?xml version=\"1.0\" encoding=\"GB2312\"?>" +
                      CallWebService(Request("GetApproveOpinion", formId, sheetNo)));
   const std::string url = Text(answer, "//Response/ResponseContent/ContentText/URL");
-  ASSERT_EQ(url.rfind("file:///", 0), 0u) << url;
-  std::string path;
-  for (size_t i = 7; i < url.size(); ++i)
-    if (url[i] == '%' && i + 2 < url.size()) {
-      path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      path += url[i];
-    }
-  ASSERT_TRUE(std::filesystem::exists(path)) << path;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  const std::string html = content.str();
+  ASSERT_EQ(url.rfind("http://127.0.0.1:" + std::to_string(service.Port()) + "/", 0), 0u) << url;
+  const HttpResponse page = HttpCall("GET", url, "", "");
+  ASSERT_EQ(page.status, 200) << page.body;
+  const std::string html = page.body;
   const int records = Scalar("SELECT COUNT(*) FROM XQAPPROVE WHERE XA002=?", {keys});
   size_t rows = 0;
   for (size_t p = html.find("<tr>"); p != std::string::npos; p = html.find("<tr>", p + 1)) ++rows;

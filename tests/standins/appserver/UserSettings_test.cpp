@@ -47,6 +47,14 @@ TEST_F(UserSettingsTest, DemoUserKeepsTwoInputSettingsOff) {
   EXPECT_EQ(Get(wang, "wangxm", "DIZO27", "InputSettings003"), "");
 }
 
+TEST_F(UserSettingsTest, DemoUserWorksWithColourManagementInTheChangeOrderProgram) {
+  HostServices li{*db, {"lixh", "01", "DEMO"}};
+  EXPECT_EQ(Get(li, "lixh", "DIZO27", "InputSettings003"),
+            "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>");
+  EXPECT_EQ(Get(li, "lixh", "OTHER", "InputSettings003"), "");
+  EXPECT_EQ(Get(admin, "admin", "DIZO27", "InputSettings003"), "");
+}
+
 TEST_F(UserSettingsTest, ProgramValuesWinOverThoseOfAllPrograms) {
   Set(admin, "admin", kStars, "InputSettings003/IsColorManage", "False");
   Set(admin, "admin", kStars, "InputSettings003/Other", "1");
