@@ -443,6 +443,8 @@ void ConvertFields(TdmRadical* DataModule, TDataSet* ds) {
     if (!f->OnGetText) f->OnGetText = Bind(DataModule, &TdmRadical::DOGetText);
     if (!f->OnSetText) f->OnSetText = Bind(DataModule, &TdmRadical::DOSetText);
   }
+  // Controls that already show an open dataset show it again, converted.
+  if (ds->Active()) ds->DataEvent(deDataSetChange);
   ds->EnableControls();
 }
 

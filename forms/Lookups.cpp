@@ -3,6 +3,7 @@
 #include "forms/Lookups.h"
 
 #include "controls/LookupMessages.h"
+#include "datamodules/dmRadical.h"
 #include "forms/frmRadical.h"
 #include "kernel/knlDates.h"
 #include "kernel/knlLog.h"
@@ -195,6 +196,15 @@ void TfrmRadical::PickDate(TField* Field) {
     const TDateTime date = DBDateToDate(picked);
     if (date == 0) throw EConvertError("'" + picked + "' is not a valid date");
     Field->SetAsDateTime(date);
+  } else if (auto* dm = Field->DataSet() != nullptr ? As<TdmRadical>(Field->DataSet()->Owner()) : nullptr;
+             dm != nullptr && Field->OnSetText == Bind(dm, &TdmRadical::DateFieldSetText)) {
+    // A text date of the data module takes the date as it is typed, in the
+    // window's layout; the calendar answers the stored form.
+    const TDateTime date = DBDateToDate(picked);
+    if (date == 0) throw EConvertError("'" + picked + "' is not a valid date");
+    AnsiString shown;
+    FormatDateByType(DateLayout, DateSeparator, shown, date);
+    Field->SetText(shown);
   } else {
     Field->SetText(picked);
   }

@@ -5,26 +5,14 @@
 
 namespace dizo {
 
-namespace {
-
-// A form of the class owned by Owner; nullptr when its creation raised (the
-// window has shown its reason, as a grid without rows does).
-vcl::TCustomForm* CreateOwned(vcl::TClass FormClass, vcl::TComponent* Owner) {
-  try {
-    return vcl::CreateForm(FormClass, Owner);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
-
+// A failed creation raises to the main window, which logs it and goes on
+// without the window.
 vcl::TCustomForm* CreateDizo27FF(vcl::TComponent* Owner) {
-  return CreateOwned(TfrmDizo27FF::StaticClass(), Owner);
+  return vcl::CreateForm(TfrmDizo27FF::StaticClass(), Owner);
 }
 
 vcl::TCustomForm* CreateDIZO27HF(vcl::TComponent* Owner) {
-  return CreateOwned(TfrmDIZO27HF::StaticClass(), Owner);
+  return vcl::CreateForm(TfrmDIZO27HF::StaticClass(), Owner);
 }
 
 }  // namespace dizo

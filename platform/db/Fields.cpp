@@ -7,10 +7,16 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 
 namespace vcl {
 
 VCL_IMPLEMENT_CLASS(TField)
+// What a form's language package sets on a field.
+VCL_PUBLISHED(TField) {
+  Prop("DisplayLabel", &TField::DisplayLabel, &TField::SetDisplayLabel);
+  Prop("DisplayWidth", &TField::DisplayWidth, &TField::SetDisplayWidth);
+}
 VCL_IMPLEMENT_CLASS(TStringField)
 VCL_IMPLEMENT_CLASS(TWideStringField)
 VCL_IMPLEMENT_CLASS(TNumericField)

@@ -421,11 +421,16 @@ void TCustomDBGrid::KeyDown(Word& key, TShiftState shift) {
       key = 0;
       return;
     }
-    if (key == VK_DOWN && shift.Empty() && ds->State() == dsBrowse &&
-        RecordIndex() + TitleOffset() >= RowCount() - 1 && CanInsertByKey() && ds->CanModify()) {
+    if (key == VK_DOWN && shift.Empty() && RecordIndex() + TitleOffset() >= RowCount() - 1 &&
+        CanInsertByKey() && ds->CanModify()) {
       if (handled()) return;
-      ds->Append();
       key = 0;
+      // A new line nobody typed into stays the last; a line being edited is
+      // posted before the next one is appended.
+      if (EditorMode()) HideEditor();
+      if (ds->State() == dsInsert && !ds->Modified()) return;
+      if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Post();
+      ds->Append();
       return;
     }
     if (key == VK_ESCAPE && (ds->State() == dsEdit || ds->State() == dsInsert) && !EditorMode()) {

@@ -380,6 +380,11 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& r) const {
 TPicture::TPicture() : bitmap_(std::make_unique<TBitmap>()) {}
 TPicture::~TPicture() = default;
 void TPicture::Assign(const TPersistent* source) {
+  // Assigning nothing empties the picture, as on the platform.
+  if (source == nullptr) {
+    const TBitmap empty;
+    return bitmap_->Assign(&empty);
+  }
   if (auto* p = dynamic_cast<const TPicture*>(source)) return bitmap_->Assign(p->bitmap_.get());
   if (auto* b = dynamic_cast<const TBitmap*>(source)) return bitmap_->Assign(b);
   TPersistent::Assign(source);

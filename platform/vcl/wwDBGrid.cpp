@@ -240,10 +240,11 @@ void TwwDBGrid::CMChildKey(TMessage& m) {
 
 void TwwDBGrid::CustomEditExit(TObject* Sender) {
   if (savedExit_) savedExit_(Sender);
-  // The focus going anywhere but back to the grid takes the control away,
-  // once the move is done.
-  if (!focusMove_ && ControlExists(this) && HandleAllocated())
-    PostMessage(Handle(), CM_CHECKCUSTOMEDIT, 0, 0);
+  if (focusMove_ || !ControlExists(this)) return;
+  // The focus leaves the grid from its placed control: the grid's exit, and
+  // the control is taken away once the move is done.
+  if (OnExit) OnExit(this);
+  if (ControlExists(this) && HandleAllocated()) PostMessage(Handle(), CM_CHECKCUSTOMEDIT, 0, 0);
 }
 
 void TwwDBGrid::CMCheckCustomEdit(TMessage&) {
@@ -287,14 +288,17 @@ void TwwDBGrid::TopLeftChanged() {
 }
 
 void TwwDBGrid::DoEnter() {
-  TCustomDBGrid::DoEnter();
+  // Back from its own placed control the grid never lost the focus: no OnEnter.
+  if (!focusMove_) TCustomDBGrid::DoEnter();
   UpdateCustomEdit();
 }
 
 void TwwDBGrid::DoExit() {
+  // Into its own placed control the focus stays within the grid, as the
+  // platform treats a control inside another: no OnExit.
+  if (focusMove_) return;
   TCustomDBGrid::DoExit();
-  // The focus going into the placed control keeps it; anywhere else takes it away.
-  if (!focusMove_ && placed_ != nullptr && HandleAllocated()) PostMessage(Handle(), CM_CHECKCUSTOMEDIT, 0, 0);
+  if (placed_ != nullptr && HandleAllocated()) PostMessage(Handle(), CM_CHECKCUSTOMEDIT, 0, 0);
 }
 
 void TwwDBGrid::KeyDown(Word& key, TShiftState shift) {

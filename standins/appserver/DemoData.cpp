@@ -170,6 +170,8 @@ void SeedDemo(Database& db, HashStrength strength) {
   in.Insert("ADMMD", {{"MD001", "BOMTA"}, {"MD002", "UDF01"}, {"MD003", "客户订单"}, {"MD004", "Order"}});
   in.Insert("ADMMD", {{"MD001", "BOMTB"}, {"MD002", "UDF01"}, {"MD003", "图纸版本"}, {"MD004", "Drawing"}});
   in.Insert("NUMFD", {{"FD001", "BOMTC"}, {"FD002", "TC008"}, {"FD003", 16}, {"FD004", 4}});
+  in.Insert("NUMFD", {{"FD001", "BOMTC"}, {"FD002", "TC009"}, {"FD003", 16}, {"FD004", 4}});
+  in.Insert("NUMFD", {{"FD001", "BOMTC"}, {"FD002", "TC032"}, {"FD003", 16}, {"FD004", 4}});
   in.Insert("NUMFD", {{"FD001", "BOMTB"}, {"FD002", "TB008"}, {"FD003", 16}, {"FD004", 2}});
   in.Insert("CMSMF",
             {{"MF001", "RMB"}, {"MF002", "人民币"}, {"MF003", 2}, {"MF004", 4}, {"MF005", 2}, {"MF006", 2}});

@@ -215,7 +215,7 @@ AnsiString RemoteDataModule::SvrData() {
       {"F11_KEY", "TC001,TC002,TC003,TC004"},
       {"H11_KEY", "TL001,TL002,TL003,TL004,TL005"},
       {"H11_TABLE", "BOMTL"},
-      {"G11_TABLE", ""},
+      {"G11_TABLE", "BOMTC"},
       {"USER_GROUP", group},
       {"EX_POWER", controls},
       {"GROUP_LIST", group.empty() ? std::string() : "'" + group + "'"},

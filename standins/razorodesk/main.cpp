@@ -3,7 +3,8 @@
 // With --control the host runs without a person: it reads commands from
 // standard input, one per line ("open PROGRAM [MODE [CONDITION]]", "close PROGRAM",
 // "screenshot FILE [PROGRAM]", "menu FILE PROGRAM ITEM", "type PROGRAM TEXT",
-// "key PROGRAM KEY", "programs", "quit"; the end of input is "quit"),
+// "key PROGRAM KEY", "click PROGRAM NAME", "focus PROGRAM NAME", "programs",
+// "quit"; the end of input is "quit"),
 // writes what happens to standard output ("event ..." lines, UTF-8), and
 // answers every modal window itself ("dialog CAPTION: TEXT", then OK or the
 // window's cancel). With --headless the host answers them the same way and
@@ -141,26 +142,6 @@ vcl::TCustomForm* CommandWindow(THostApplication& app, const std::string& arg, s
   return form != nullptr && form->Visible() ? form : nullptr;
 }
 
-// "key PROGRAM KEY": the key by its shortcut name ("F2", "Enter",
-// "Ctrl+Tab") pressed on the focused control of the program's window.
-void PressKey(THostApplication& app, const std::string& arg) {
-  std::string name;
-  vcl::TCustomForm* form = CommandWindow(app, arg, name);
-  if (form == nullptr) return;
-  const vcl::TShortCut shortCut = vcl::TextToShortCut(name);
-  if (shortCut == 0) return Out("event error unknown key '" + name.substr(0, 20) + "'");
-  vcl::Word key = 0;
-  vcl::TShiftState shift;
-  vcl::ShortCutToKey(shortCut, key, shift);
-  try {
-    vcl::SendKey(form, key, shift);
-  } catch (const std::exception& e) {
-    Out(std::string("event error ") + e.what());
-  }
-  vcl::Application->ProcessMessages();
-  Out("event key " + vcl::UpperCase(arg.substr(0, arg.find(' '))) + " " + name.substr(0, 20));
-}
-
 // "focus PROGRAM CONTROL": the program's window active with the focus on
 // its control named CONTROL.
 void FocusNamedControl(THostApplication& app, const std::string& arg) {
@@ -191,7 +172,46 @@ vcl::TCustomForm* ProgramWindow(TProgramHost* program) {
   return vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()));
 }
 
+// The component of a window by name, also one owned by another of its
+// components (a grid's corner button); nullptr for none.
+vcl::TComponent* FindNamed(vcl::TComponent* owner, const std::string& name) {
+  if (vcl::TComponent* c = owner->FindComponent(name)) return c;
+  for (int i = 0; i < owner->ComponentCount(); ++i)
+    if (vcl::TComponent* c = FindNamed(owner->Components(i), name)) return c;
+  return nullptr;
+}
+
+// "click PROGRAM NAME": a click on the window's control of that name.
+void ClickNamedControl(THostApplication& app, const std::string& arg) {
+  std::string name;
+  vcl::TCustomForm* form = CommandWindow(app, arg, name);
+  if (form == nullptr) return;
+  auto* control = vcl::As<vcl::TControl>(FindNamed(form, name));
+  if (control == nullptr) return Out("event error no control " + name.substr(0, 40));
+  if (!control->Enabled()) return Out("event error " + name.substr(0, 40) + " is disabled");
+  control->Click();
+  vcl::Application->ProcessMessages();
+  Out("event clicked " + vcl::UpperCase(arg.substr(0, arg.find(' '))) + " " + name);
+}
+
+void RunCommandUnguarded(THostApplication& app, const std::string& line);
+
+// A command is what a person does: what it posts is handled before the next
+// one (a person's next key comes after the queue is drained); a silent
+// abort ends it quietly, as the application's message loop ends an event;
+// another failure is reported and the host goes on.
 void RunCommand(THostApplication& app, const std::string& line) {
+  try {
+    RunCommandUnguarded(app, line);
+    vcl::Application->ProcessMessages();
+  } catch (const vcl::EAbort&) {
+    Out("event aborted");
+  } catch (const std::exception& e) {
+    Out(std::string("event error ") + e.what());
+  }
+}
+
+void RunCommandUnguarded(THostApplication& app, const std::string& line) {
   std::string cmd = line.substr(0, line.find(' '));
   std::string arg = line.size() > cmd.size() ? vcl::Trim(line.substr(cmd.size() + 1)) : "";
   if (cmd == "open") {
@@ -224,6 +244,8 @@ void RunCommand(THostApplication& app, const std::string& line) {
       app.MainForm()->GetFormImage()->SaveToFile(arg);
       Out("event screenshot " + arg);
     }
+  } else if (cmd == "click") {
+    ClickNamedControl(app, arg);
   } else if (cmd == "type" || cmd == "key") {
     // "type PROGRAM TEXT", "key PROGRAM KEY": into the program's window.
     std::string name, rest;
@@ -232,7 +254,7 @@ void RunCommand(THostApplication& app, const std::string& line) {
     if (form == nullptr || !form->Visible()) {
       Out("event error no window of " + name + " is shown");
     } else if (cmd == "type") {
-      SendUtf8Text(form, rest, 936);
+      SendUtf8Text(form, rest, int(vcl::GetACP()));
       Out("event typed " + vcl::UpperCase(name));
     } else if (SendNamedKey(form, rest)) {
       Out("event key " + vcl::UpperCase(name) + " " + rest.substr(0, 20));
@@ -256,8 +278,6 @@ void RunCommand(THostApplication& app, const std::string& line) {
     if (app.MainForm() != nullptr)
       for (const auto& p : app.MainForm()->Programs())
         Out("event program " + p.ID + (p.Open ? " open" : " closed"));
-  } else if (cmd == "key") {
-    PressKey(app, arg);
   } else if (cmd == "focus") {
     FocusNamedControl(app, arg);
   } else if (cmd == "modal-shot") {

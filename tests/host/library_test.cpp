@@ -1,6 +1,7 @@
-// The built plug-in library loaded as the host loads it: its one export
-// hands out controllers, and opening reports that no document window class
-// is registered.
+// The built plug-in libraries loaded as the host loads them: the one export
+// hands out controllers; edition 5.0's opening reports that no document
+// window class is registered (edition 9.0's window is opened by the host's
+// end-to-end tests).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -12,17 +13,36 @@
 namespace dizo {
 namespace {
 
-TEST(Library, LoadsGivesControllersAndOpenNamesTheMissingFormClass) {
-  void* library = dlopen(DIZO27C_PATH, RTLD_NOW | RTLD_LOCAL);
+TEST(Library, BothEditionsLoadAndGiveIndependentControllers) {
+  for (const char* path : {DIZO27C_PATH, DIZO27C_50_PATH}) {
+    SCOPED_TRACE(path);
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto get = reinterpret_cast<TGetControllerFunc>(dlsym(library, "GetController"));
+    ASSERT_NE(get, nullptr);
+    {
+      std::unique_ptr<TDLLBaseController> a(get()), b(get());
+      ASSERT_NE(a, nullptr);
+      EXPECT_NE(a.get(), b.get());
+      EXPECT_TRUE(a->IsClosed());
+      EXPECT_EQ(a->GetVisible(), 0);
+      EXPECT_TRUE(a->GetFormText().empty());
+    }
+    // Only the controller's export is visible.
+    EXPECT_EQ(dlsym(library, "_ZN4dizo15frmRadicalClassE"), nullptr);
+    EXPECT_EQ(dlsym(library, "_ZN4dizo10TfrmDizo2711StaticClassEv"), nullptr);
+    dlclose(library);
+  }
+}
+
+TEST(Library, EditionFiveOpenNamesTheMissingFormClass) {
+  void* library = dlopen(DIZO27C_50_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   auto get = reinterpret_cast<TGetControllerFunc>(dlsym(library, "GetController"));
   ASSERT_NE(get, nullptr);
   {
-    std::unique_ptr<TDLLBaseController> a(get()), b(get());
+    std::unique_ptr<TDLLBaseController> a(get());
     ASSERT_NE(a, nullptr);
-    EXPECT_NE(a.get(), b.get());
-    EXPECT_TRUE(a->IsClosed());
-    EXPECT_EQ(a->GetVisible(), 0);
     try {
       a->Open(vcl::VarArrayOf({"U01", "C01", "DEMO", 0, 0}));
       ADD_FAILURE() << "Open succeeded without a form class";
@@ -31,8 +51,6 @@ TEST(Library, LoadsGivesControllersAndOpenNamesTheMissingFormClass) {
     }
     EXPECT_TRUE(a->IsClosed());
   }
-  // Only the controller's export is visible.
-  EXPECT_EQ(dlsym(library, "_ZN4dizo15frmRadicalClassE"), nullptr);
   dlclose(library);
 }
 

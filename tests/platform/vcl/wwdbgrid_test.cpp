@@ -126,6 +126,34 @@ TEST(wwDBGrid, TypingEditsTheFieldThroughOnSetTextAndEnterMovesToTheNextColumn) 
   EXPECT_EQ(g->SelectedIndex(), 1);
 }
 
+TEST(wwDBGrid, DownOnTheLastLinePostsItAndAppendsTheNext) {
+  Order o;
+  TwwDBGrid* g = o.grid;
+  g->KeyOptions.Include(dgAllowInsert);
+  o.lines->Last();
+  SendKey(o.form, VK_DOWN);
+  ASSERT_EQ(o.lines->State(), dsInsert) << "Down past the last line appends one";
+  const int withNew = o.lines->RecordCount();
+  // A new line nobody typed into stays the last.
+  SendKey(o.form, VK_DOWN);
+  EXPECT_EQ(o.lines->RecordCount(), withNew);
+  EXPECT_EQ(o.lines->State(), dsInsert);
+  g->SetSelectedIndex(0);
+  SendText(o.form, "0104");
+  SendKey(o.form, VK_DOWN);
+  EXPECT_EQ(o.lines->State(), dsInsert) << "the typed line is posted and the next appended";
+  EXPECT_EQ(o.lines->RecordCount(), withNew + 1);
+  o.lines->Cancel();
+  EXPECT_EQ(o.lines->RecordCount(), withNew);
+  o.lines->Last();
+  EXPECT_EQ(o.lines->FieldByName("LineNo")->AsString(), "0104");
+  // Without the key option Down only moves.
+  g->KeyOptions.Exclude(dgAllowInsert);
+  SendKey(o.form, VK_DOWN);
+  EXPECT_EQ(o.lines->State(), dsBrowse);
+  EXPECT_EQ(o.lines->RecordCount(), withNew);
+}
+
 TEST(wwDBGrid, CalcCellColorsSeesThePaintedRowWithoutScrolling) {
   Order o;
   TwwDBGrid* g = o.grid;

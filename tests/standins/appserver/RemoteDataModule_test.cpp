@@ -107,21 +107,15 @@ TEST_F(RemoteDataModuleMethodsTest, SettingsNameTheProgramsTablesKeysRightsAndLi
   TStringList settings;
   settings.SetText(Session("wangxm").Invoke("SvrData").AsString());
   const std::pair<const char*, const char*> expected[] = {
-      {"M11_TABLE", "BOMTA"},
-      {"M11_KEY", "TA001,TA002"},
-      {"D11_TABLE", "BOMTB"},
-      {"D11_KEY", "TB001,TB002,TB003"},
-      {"F11_TABLE", "BOMTC"},
-      {"F11_KEY", "TC001,TC002,TC003,TC004"},
-      {"H11_TABLE", "BOMTL"},
-      {"H11_KEY", "TL001,TL002,TL003,TL004,TL005"},
-      {"USER_GROUP", "G02"},
-      {"GROUP_LIST", "'G02'"},
-      {"POWER_DATA", "X,N,Y,YYYNNYRNYNNN,-YYNNNN,-NNNNNN"},
-      {"MAX_RECORD", "40"},
-      {"BaseLimited", "N"}};
+      {"M11_TABLE", "BOMTA"},  {"M11_KEY", "TA001,TA002"},
+      {"D11_TABLE", "BOMTB"},  {"D11_KEY", "TB001,TB002,TB003"},
+      {"F11_TABLE", "BOMTC"},  {"F11_KEY", "TC001,TC002,TC003,TC004"},
+      {"H11_TABLE", "BOMTL"},  {"H11_KEY", "TL001,TL002,TL003,TL004,TL005"},
+      {"G11_TABLE", "BOMTC"},  {"USER_GROUP", "G02"},
+      {"GROUP_LIST", "'G02'"}, {"POWER_DATA", "X,N,Y,YYYNNYRNYNNN,-YYNNNN,-NNNNNN"},
+      {"MAX_RECORD", "40"},    {"BaseLimited", "N"}};
   for (auto [name, value] : expected) EXPECT_EQ(settings.Values(name), value) << name;
-  for (const char* name : {"G11_TABLE", "EX_POWER"}) EXPECT_GE(settings.IndexOfName(name), 0) << name;
+  for (const char* name : {"EX_POWER"}) EXPECT_GE(settings.IndexOfName(name), 0) << name;
   // The select texts are what the query dialog takes apart: columns before
   // the first FROM, the body's joins between LEFT and WHERE.
   const std::string head = settings.Values("M11_SELECT"), body = settings.Values("D11_SELECT");

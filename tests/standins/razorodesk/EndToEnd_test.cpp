@@ -39,13 +39,14 @@ class EndToEnd : public ::testing::Test {
   }
   // A host logged in as user, loading programs from folder under the test
   // programs' folder (or from an absolute folder).
-  std::unique_ptr<Child> Host(const std::string& user, const std::string& folder, int port = 0) {
+  std::unique_ptr<Child> Host(const std::string& user, const std::string& folder, int port = 0,
+                              const std::vector<std::string>& options = {}) {
     const std::string work = folder.rfind('/', 0) == 0 ? folder : std::string(TEST_PLUGINS_DIR) + folder;
-    return std::make_unique<Child>(
-        std::vector<std::string>{
-            RAZORODESK_EXE, "--server", "localhost:" + std::to_string(port ? port : port_), "--user", user,
-            "--company", "01", "--database", "DEMO", "--work-folder", work, "--password-stdin", "--control"},
-        (dir_ / ("razorodesk-" + user + ".log")).string());
+    std::vector<std::string> argv = {
+        RAZORODESK_EXE, "--server", "localhost:" + std::to_string(port ? port : port_), "--user", user,
+        "--company", "01", "--database", "DEMO", "--work-folder", work, "--password-stdin", "--control"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return std::make_unique<Child>(argv, (dir_ / ("razorodesk-" + user + ".log")).string());
   }
   std::string HostLog(const std::string& user) {
     return ReadFile((dir_ / ("razorodesk-" + user + ".log")).string());
@@ -330,10 +331,11 @@ TEST(EndToEndUnderXvfb, TheProgramListTakesClicksAfterAnErrorBox) {
   EXPECT_EQ(child.Wait(100000), 0);
 }
 
-// The real plug-in without its change-order window: the controller's Open
-// fails with the library's internal error, which the host shows and survives.
-TEST_F(EndToEnd, TheRealPluginReportsItsMissingWindowClass) {
-  auto host = Host("admin", PLUGINS_DIR);
+// Edition 5.0's real plug-in has no change-order window yet: the
+// controller's Open fails with the library's internal error, which the host
+// shows and survives. (Edition 9.0's window: tests/module.)
+TEST_F(EndToEnd, TheRealEditionFivePluginReportsItsMissingWindowClass) {
+  auto host = Host("admin", PLUGINS_DIR, 0, {"--edition", "5.0"});
   host->Send("admin");
   ASSERT_TRUE(host->WaitFor("event ready")) << HostLog("admin");
   host->Send("open DIZO27C");

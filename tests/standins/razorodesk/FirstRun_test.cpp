@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/standins/razorodesk/Processes.h"
@@ -124,6 +125,28 @@ TEST_F(FirstRun, TheUsersIniAndRegistryEditsSurviveTheNextRun) {
   EXPECT_EQ(reg.find("/old/module.so"), std::string::npos) << reg;
 }
 
+// The language chosen for a run is written into the INI file and stays for
+// the runs without one.
+TEST_F(FirstRun, TheLanguageOfARunGoesIntoTheIniFile) {
+  for (const auto& [options, language, codePage] :
+       {std::tuple{std::vector<std::string>{"--language", "CHT"}, "CHT", "950"},
+        std::tuple{std::vector<std::string>{}, "CHT", "950"},
+        std::tuple{std::vector<std::string>{"--language", "ENG"}, "ENG", "437"}}) {
+    SCOPED_TRACE(language);
+    std::vector<std::string> argv = {"--headless"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"--", "--control"});
+    auto run = Run(argv);
+    ASSERT_TRUE(run->WaitFor("event login ok admin", 60000)) << RunLog();
+    run->CloseInput();
+    EXPECT_TRUE(run->WaitFor("event bye")) << RunLog();
+    run->Wait(20000);
+    const std::string ini = ReadFile(Ini().string());
+    EXPECT_NE(ini.find(std::string("LangType=") + language + "\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(std::string("UICodePage=") + codePage + "\n"), std::string::npos) << ini;
+  }
+}
+
 TEST_F(FirstRun, AHeadlessRunWithAWrongPasswordEndsWithItsMessage) {
   auto run = Run({"--headless", "--user", "admin", "--password", "wrong"});
   const long long start = NowMs();
@@ -197,6 +220,8 @@ TEST_F(FirstRun, AnOptionWithoutItsValueSaysSoInOneLine) {
                {{"--edition", ""}, "run: --edition needs a value (9.0 or 5.0)\n"},
                {{"--password"}, "run: --password needs a value (the user's password)\n"},
                {{"--edition", "7.0"}, "run: --edition must be 9.0 or 5.0\n"},
+               {{"--language"}, "run: --language needs a value (CHS, CHT or ENG)\n"},
+               {{"--language", "FR"}, "run: --language must be CHS, CHT or ENG\n"},
                {{"--nonsense"}, "run: unknown option '--nonsense' (see the head of scripts/run)\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
