@@ -44,14 +44,20 @@ TEST_F(Dizo27EndToEnd, AChangeOrderWithTwoBodyLinesIsEnteredSavedAndReadBack) {
   ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << HostLog();
   const std::vector<std::pair<std::string, std::string>> steps = {
       {"type DIZO27C EC01", "event typed"},     {"key DIZO27C Tab", "event key"},
-      {"focus DIZO27C gdBody1", "event focus"}, {"type DIZO27C FG-1036", "event typed"},
+      // The body's first column is the line number; the main item follows.
+      {"focus DIZO27C gdBody1", "event focus"}, {"key DIZO27C Right", "event key"},
+      {"type DIZO27C FG-1036", "event typed"},
       {"key DIZO27C Enter", "event key"},       {"key DIZO27C Down", "event key"},
       {"key DIZO27C Left", "event key"},        {"type DIZO27C FG-1037", "event typed"},
       {"key DIZO27C Enter", "event key"},
   };
   for (const auto& [command, answer] : steps) {
     host->Send(command);
-    ASSERT_TRUE(host->WaitFor(answer)) << command << "\n" << HostLog();
+    ASSERT_TRUE(host->WaitFor(answer)) << command << "\n" << HostLog() << [&] {
+      std::string all;
+      for (const auto& l : host->Lines) all += l + "\n";
+      return all;
+    }();
   }
   const std::string shot = std::string(TEST_BINARY_DIR) + "/dizo27-entered-CHS.png";
   host->Send("screenshot " + shot + " DIZO27C");
