@@ -3,6 +3,7 @@
 #include "controls/FDBGrid.h"
 #include "datamodules/dmDouble.h"
 #include "forms/DoubleImages.h"
+#include "forms/MessageSummary.h"
 #include "forms/QueryDialog.h"
 #include "kernel/ColorComponents.h"
 #include "kernel/UDFFields.h"
@@ -38,6 +39,7 @@ VCL_PUBLISHED(TfrmDouble) {
   Method("btnQuendaClick", &TfrmDouble::btnQuendaClick);
   Method("mnuCopyClick", &TfrmDouble::mnuCopyClick);
   Method("miBodyToExcelClick", &TfrmDouble::miBodyToExcelClick);
+  Method("MzPagerClick", &TfrmDouble::MzPagerClick);
   Method("miBodyToExcel2Click", &TfrmDouble::miBodyToExcel2Click);
   Method("miBBSelectAllClick", &TfrmDouble::miBBSelectAllClick);
   Method("miOpenF2WindowClick", &TfrmDouble::miOpenF2WindowClick);
@@ -159,6 +161,7 @@ void TfrmDouble::Define() {
   btnInvalid = MakeButton(this, ToolBar1, "btnInvalid", "作废", -1);
   DropDownPopupMenu = Make<TPopupMenu>(this, "DropDownPopupMenu");
   MzPager = MakeItem(this, DropDownPopupMenu->Items(), "MzPager", "消息中心");
+  MzPager->OnClick = TNotifyEvent(this, &TfrmDouble::MzPagerClick);
   Attach = MakeItem(this, DropDownPopupMenu->Items(), "Attach", "附件");
   Attach->SetVisible(false);
   Attach->OnClick = TNotifyEvent(this, &TfrmDouble::AttachClick);
@@ -579,10 +582,28 @@ void TfrmDouble::btnAttachClick(TObject*) {
   ShowAttachmentImage();
 }
 
-// The body's exports belong to the data module's Excel output.
-void TfrmDouble::miBodyToExcelClick(TObject*) {}
+// The heads with their body lines into a new workbook with typed cells, or
+// into an .xls file.
+void TfrmDouble::miBodyToExcelClick(TObject*) {
+  if (TdmDouble* dm = Dm()) dm->ExportHeadBodyToExcel(dm->cdsMain, dm->cdsBody1, true, gdBody1);
+}
 
-void TfrmDouble::miBodyToExcel2Click(TObject*) {}
+void TfrmDouble::miBodyToExcel2Click(TObject*) {
+  if (TdmDouble* dm = Dm()) dm->ExportHeadBodyToXls(dm->cdsMain, dm->cdsBody1, gdBody1);
+}
+
+void TfrmDouble::MzPagerClick(TObject*) {
+  TdmDouble* dm = Dm();
+  AnsiString where;
+  if (dm == nullptr || Broker == nullptr || !dm->BuildKeyWhere(where)) return;
+  std::vector<TSummaryKey> keys;
+  for (int n = 1; n <= KeyCount(dm->MainKeyFields); ++n)
+    if (TField* f = dm->cdsMain->FindField(Trim(GetToken(dm->MainKeyFields, ",", n))))
+      keys.push_back({f->FieldName, f->DisplayLabel(), f->Text()});
+  SendMessageSummary(Handle(), BuildMessageSummary(Broker->GetProgramName(Broker->ProgramID),
+                                                   Broker->CompanyID, Broker->ProgramID, keys));
+  SetWindowState(wsMinimized);
+}
 
 void TfrmDouble::miOpenF2WindowClick(TObject*) {
   SendMessage(Handle(), WM_OPENF2WINDOW, 0, LPARAM(popOpenF2Window->PopupComponent));

@@ -275,6 +275,9 @@ class TfrmDouble : public TfrmSingle {
   void FormKeyPress(vcl::TObject* Sender, char& Key);
   void btnReFreshClick(vcl::TObject* Sender);
   void btnAttachClick(vcl::TObject* Sender);
+  // "消息中心": the current document's summary to the shell's message centre;
+  // the window is minimised afterwards.
+  void MzPagerClick(vcl::TObject* Sender);
   void btnQuendaClick(vcl::TObject* Sender) {}
   void mnuCopyClick(vcl::TObject* Sender);
   void miBodyToExcelClick(vcl::TObject* Sender);

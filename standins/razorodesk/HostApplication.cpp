@@ -38,6 +38,7 @@ THostApplication::~THostApplication() {
     TMainForm* form = mainForm_;
     mainForm_ = nullptr;
     form->OnRunProgram = nullptr;
+    form->OnOpenMessageLink = nullptr;
     form->OnReapPrograms = nullptr;
     form->Free();
   }
@@ -158,6 +159,10 @@ TMainForm* THostApplication::CreateMainWindow() {
   mainForm_->stbStatus->SetSimpleText("服务器 " + settings_.ServerHost + ":" +
                                       IntToStr(settings_.ServerPort) + "  用户 " + settings_.User);
   mainForm_->OnRunProgram = [this](const AnsiString& program) { OpenProgram(program); };
+  // A message-centre line's document: the program browses it by its keys.
+  mainForm_->OnOpenMessageLink = [this](const AnsiString& program, const AnsiString& condition) {
+    OpenProgram(program, Variant(condition), 0);
+  };
   mainForm_->OnReapPrograms = [this] { ReapClosed(); };
   mainForm_->OnMessageCentre = [this](const AnsiString& text) { Event("message " + text); };
   mainForm_->OnClose = TCloseEvent::Function([this](TObject*, TCloseAction& action) {

@@ -10,6 +10,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Keys.h"
+#include "platform/vcl/Messages.h"
 #include "platform/vcl/wwDBComboBox.h"
 #include "platform/vcl/wwDBComboDlg.h"
 #include "tests/forms/FormsFixture.h"
@@ -746,6 +747,26 @@ TEST_F(DoubleWindowTest, PrintingHandsTheReportProgramItsDocument) {
   w->ReportProgram = "";
   EXPECT_FALSE(w->PrintRecord());
   EXPECT_EQ(world.env.host->WorkCalls.size(), 1u);
+}
+
+// "消息中心" hands the current document to the shell's message centre by its
+// keys and minimises the window.
+TEST_F(DoubleWindowTest, TheMessageCentreGetsTheDocumentsSummary) {
+  auto w = Open();
+  std::vector<std::string> got;
+  const HWND shell = RegisterForeignWindow("VAD_Zarada_MainMenu", "", [&](HWND, UINT msg, WPARAM, LPARAM l) {
+    if (msg == WM_COPYDATA)
+      got.emplace_back(static_cast<const char*>(reinterpret_cast<const COPYDATASTRUCT*>(l)->lpData));
+    return LRESULT(1);
+  });
+  w->MzPager->Click();
+  UnregisterForeignWindow(shell);
+  ASSERT_EQ(got.size(), 1u);
+  const TDataSet* head = w->TestDm()->cdsMain;
+  EXPECT_EQ(got[0].rfind("KQNT:", 0), 0u) << got[0];
+  EXPECT_NE(got[0].find("/query/TA001=" + head->FieldByName("TA001")->AsString()), std::string::npos)
+      << got[0];
+  EXPECT_EQ(w->WindowState(), wsMinimized);
 }
 
 }  // namespace
