@@ -6,9 +6,13 @@
 #include "platform/rtl/Strings.h"
 
 namespace {
+// Keys opened for one input: names that the reader folds together (blanks
+// trimmed) can make a key its own sub-key, so the walk is bounded in all.
+int opened = 0;
+
 void Walk(vcl::TRegistry& reg, const vcl::AnsiString& key, int depth) {
   using namespace vcl;
-  if (depth > 8 || !reg.OpenKeyReadOnly(key)) return;
+  if (depth > 8 || ++opened > 512 || !reg.OpenKeyReadOnly(key)) return;
   TStringList values, keys;
   reg.GetValueNames(&values);
   for (int i = 0; i < values.Count(); ++i) {
@@ -40,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string path = fuzz::WriteScratch("fuzz.reg", "");
   setenv("REGISTRY_FILE", path.c_str(), 1);
   fuzz::WriteScratch("fuzz.reg", fuzz::Bytes(data, size));
+  opened = 0;
   for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     try {
       TRegistry reg(KEY_READ);

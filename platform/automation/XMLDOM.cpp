@@ -852,6 +852,39 @@ bool IXMLDOMDocument::load(const AnsiString& fileName) {
   }
   return Parse(WideToUtf8(wide), fileName);
 }
+// Whether UTF-8 text can be written in the encoding as it is (names,
+// instructions, comments and CDATA cannot hold character references).
+bool Encodable(const std::string& encoding, const std::string& utf8) {
+  if (encoding == "UTF-8" || encoding.rfind("UTF-16", 0) == 0) return true;
+  Converter cv(encoding);
+  if (!cv.Handle) return false;
+  UErrorCode st = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(cv.Handle, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &st);
+  const WideString wide = Utf8ToWide(utf8);
+  std::string out(wide.size() * 4 + 16, '\0');
+  st = U_ZERO_ERROR;
+  ucnv_fromUChars(cv.Handle, out.data(), static_cast<int32_t>(out.size()),
+                  reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()), &st);
+  return U_SUCCESS(st);
+}
+
+// Raises when a name or a text without references holds a character the
+// encoding lacks: such a document could not be read again.
+void CheckMarkupEncodable(const std::string& encoding, pugi::xml_node node) {
+  for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) {
+    bool ok = Encodable(encoding, n.name());
+    if (n.type() == pugi::node_pi || n.type() == pugi::node_comment || n.type() == pugi::node_cdata)
+      ok = ok && Encodable(encoding, n.value());
+    for (pugi::xml_attribute a = n.first_attribute(); ok && a; a = a.next_attribute()) {
+      ok = Encodable(encoding, a.name());
+      if (n.type() == pugi::node_declaration) ok = ok && Encodable(encoding, a.value());
+    }
+    if (!ok)
+      detail::Raise("The document cannot be written in the encoding " + encoding +
+                    ": a name holds a character it lacks.");
+    CheckMarkupEncodable(encoding, n);
+  }
+}
 
 void IXMLDOMDocument::save(const AnsiString& fileName) const {
   pugi::xml_node root = XmlAccess::Node(*this);
@@ -861,6 +894,7 @@ void IXMLDOMDocument::save(const AnsiString& fileName) const {
     declared = first.attribute("encoding").value();
   std::string encoding = declared.empty() ? "UTF-8" : ConverterFor(declared);
   if (encoding.empty()) detail::Raise("System does not support the specified encoding '" + declared + "'.");
+  CheckMarkupEncodable(encoding, root);
   StringWriter w;
   for (pugi::xml_node c : root.children()) {
     c.print(w, "", detail::kFormat);

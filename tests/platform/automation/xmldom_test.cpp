@@ -404,3 +404,21 @@ TEST_F(XmlDomTest, SavedInTheEncodingOfTheFirstDeclaration) {
   ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
   EXPECT_THROW(doc->save((dir_ / "two-saved.xml").string()), EOleException);
 }
+
+// A name the document's encoding cannot hold is refused on saving: written
+// as a character reference it would make the file unreadable.
+TEST_F(XmlDomTest, ANameTheEncodingLacksIsNotSaved) {
+  const fs::path in = dir_ / "name.xml";
+  std::ofstream(in, std::ios::binary) << "\xEF\xBB\xBFml<?xml vr\xD2\x8E" "1=\"odi\" encoding=\"GBK\"?>\rng \n<DoR/>";
+  IXMLDOMDocumentPtr doc = CoDOMDocument::Create();
+  ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
+  const fs::path out = dir_ / "name-saved.xml";
+  EXPECT_THROW(doc->save(out.string()), EOleException);
+  EXPECT_FALSE(fs::exists(out));
+  // Text the encoding lacks still becomes a character reference.
+  std::ofstream(in, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"GBK\"?><Doc a=\"\xD2\x8E\">\xD2\x8E</Doc>";
+  ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
+  doc->save(out.string());
+  IXMLDOMDocumentPtr back = CoDOMDocument::Create();
+  EXPECT_TRUE(back->load(out.string())) << back->parseError()->reason();
+}
