@@ -6,8 +6,8 @@
 #include "platform/rtl/Strings.h"
 
 namespace {
-// Keys opened for one input: names that the reader folds together (blanks
-// trimmed) can make a key its own sub-key, so the walk is bounded in all.
+// Keys opened for one input: many nested blank-named keys made the walk
+// take seconds, so it is bounded in all.
 int opened = 0;
 
 void Walk(vcl::TRegistry& reg, const vcl::AnsiString& key, int depth) {
