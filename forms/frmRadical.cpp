@@ -330,25 +330,33 @@ void TfrmRadical::OpenF3Window(Word& Key, TWinControl* Control) { FocusOutsideGr
 void TfrmRadical::OpenF4Window(Word& Key, TWinControl* Control) { FocusOutsideGrid(Control); }
 void TfrmRadical::OpenF11Window(Word& Key, TWinControl* Control) { FocusOutsideGrid(Control); }
 
+bool TfrmRadical::OpenLookupKey(Word& Key) {
+  switch (Key) {
+    case VK_F2:
+      LookupHandshake = 0;
+      OpenF2Window(Key, ActiveControl());
+      return true;
+    case VK_F3:
+      OpenF3Window(Key, ActiveControl());
+      return true;
+    case VK_F4:
+      OpenF4Window(Key, ActiveControl());
+      return true;
+    case VK_F11:
+      OpenF11Window(Key, ActiveControl());
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TfrmRadical::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   switch (Key) {
     case VK_F1:
       ShowHelp();
       return;
-    case VK_F2:
-      LookupHandshake = 0;
-      OpenF2Window(Key, ActiveControl());
-      return;
-    case VK_F3:
-      OpenF3Window(Key, ActiveControl());
-      return;
-    case VK_F4:
-      OpenF4Window(Key, ActiveControl());
-      return;
-    case VK_F11:
-      OpenF11Window(Key, ActiveControl());
-      return;
     default:
+      if (OpenLookupKey(Key)) return;
       break;
   }
   if (Key == 'V' && Shift == TShiftState{ssCtrl, ssAlt})

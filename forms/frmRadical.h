@@ -149,6 +149,9 @@ class TfrmRadical : public TMzForm, public THostedForm, public IBrokerOwner, pub
   void FormDestroy(TObject* Sender);
   void FormClose(TObject* Sender, vcl::TCloseAction& Action);
   void FormKeyDown(TObject* Sender, vcl::Word& Key, TShiftState Shift);
+  // F2, F3, F4 and F11 open their lookups on the active control; false for
+  // any other key.
+  bool OpenLookupKey(vcl::Word& Key);
   void FormKeyPress(TObject* Sender, char& Key);
   void FormResize(TObject* Sender);
   void FormShow(TObject* Sender);

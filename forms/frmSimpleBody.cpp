@@ -793,25 +793,7 @@ void TfrmSimpleBody::FormResize(TObject* Sender) {
 // Keys
 
 void TfrmSimpleBody::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
-  if (EditMode) {
-    switch (Key) {
-      case VK_F2:
-        LookupHandshake = 0;
-        OpenF2Window(Key, ActiveControl());
-        return;
-      case VK_F3:
-        OpenF3Window(Key, ActiveControl());
-        return;
-      case VK_F4:
-        OpenF4Window(Key, ActiveControl());
-        return;
-      case VK_F11:
-        OpenF11Window(Key, ActiveControl());
-        return;
-      default:
-        break;
-    }
-  }
+  if (EditMode && OpenLookupKey(Key)) return;
   if (Key == VK_ESCAPE && DataModule != nullptr && DetailDataSet != nullptr) {
     // Handled here: the grid does not cancel the row behind the question.
     Key = 0;
