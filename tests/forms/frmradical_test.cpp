@@ -336,7 +336,7 @@ TEST(RadicalLanguages, TheEnglishInterfaceTranslatesTheWindowAndItsGridTitles) {
   EXPECT_EQ(window->btnReload->Hint(), "Read the documents again");
   EXPECT_EQ(window->miAdd->Caption(), "&Add");
   EXPECT_EQ(window->btnAdd->Hint(), "Add");
-  EXPECT_EQ(window->Status->Panels(2).Text, "Documents");
+  EXPECT_EQ(window->Status->Panels(2).Text, "Docs");
   // The grid's columns were built when the head opened, before the package.
   EXPECT_EQ(window->grdMain->ColumnTitle(0), "Type");
   EXPECT_EQ(window->grdMain->ColumnTitle(3), "Change reason");

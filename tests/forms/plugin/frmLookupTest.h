@@ -22,8 +22,8 @@ namespace dizo::test {
 class TdmLookupTest : public TdmBase {
   VCL_CLASS(TdmLookupTest, TdmBase)
   explicit TdmLookupTest(vcl::TComponent* AOwner);
-  // Local item lines: TB003 line, TB004 item, TB005 name, TB006
-  // specification, TB008 quantity (float), TB009 date (date field).
+  // Local item lines: TB003 line, TB004 item, TB005 name, TB006 model,
+  // TB008 quantity (float), TB009 date (date field).
   vcl::TwwClientDataSet* cdsBody = nullptr;
   vcl::TDataSource* dsBody = nullptr;
   void Define();
