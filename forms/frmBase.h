@@ -165,6 +165,8 @@ class TfrmBase : public TfrmRadical, public TCommandFlags {
   void OpenF4Window(vcl::Word& Key, TWinControl* Control) override;
   void OpenF11Window(vcl::Word& Key, TWinControl* Control) override;
   void AfterFormShow() override;
+  // Edition 5.0: the inherited levels, then this level's dictionary.
+  void ApplyLevelDictionary() override;
   void InitControls() override;
   void InitSysParams() override;
   void InitDefaults() override;

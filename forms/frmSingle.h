@@ -126,6 +126,8 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   // --- Overrides of the document commands.
   void InitDefaults() override;
   void InitSysParams() override;
+  // Edition 5.0: the inherited levels, then this level's dictionary.
+  void ApplyLevelDictionary() override;
   void InitControls() override;
   void LoadRequiredFields() override;
   void MarkFieldColors() override;
