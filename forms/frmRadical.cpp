@@ -371,9 +371,11 @@ bool TfrmRadical::OpenLookupKey(Word& Key) {
     case VK_F4:
       OpenF4Window(Key, ActiveControl());
       return true;
+#if EDITION != 50
     case VK_F11:
       OpenF11Window(Key, ActiveControl());
       return true;
+#endif
     default:
       return false;
   }

@@ -27,7 +27,11 @@ inline constexpr vcl::TColor KeyFieldColor = 0x00C8C800;       // RGB (0, 200, 2
 // The daily log of a host condition that cannot be opened.
 inline constexpr const char* HostConditionLogName = "Class BaseCF-476";
 // The width of the status bar's other panels: panel 1 takes the rest.
+#if EDITION == 50
+inline constexpr int StatusFixedWidth = 170;
+#else
 inline constexpr int StatusFixedWidth = 290;
+#endif
 
 // The names of a ","-separated field list, trimmed, blanks dropped.
 std::vector<AnsiString> FieldNames(const AnsiString& List);

@@ -1,7 +1,8 @@
-// Edition 5.0's document form root: the local dictionary's levels applied
-// from the root down and then the program's objects, the program's name
-// from the program master (its id quoted) and the start errors of other
-// programs shown by the window itself.
+// Edition 5.0's document form root and commands: the local dictionary's
+// levels applied from the root down and then the program's objects, the
+// program's name from the program master (its id quoted), the start errors
+// of other programs shown by the window itself, the three status panels,
+// the state words by language type and the exact merge of required fields.
 #include <gtest/gtest.h>
 
 #include "forms/frmDouble.h"
@@ -116,6 +117,31 @@ TEST_F(Radical50, StartErrorsOfOtherProgramsAreShownWithTheProgramsName) {
   const Variant params = call->Args[1];
   EXPECT_EQ(VarToStr(params.GetElement({params.LowBound(1)})),
             "SELECT MB002 FROM ADMMB WHERE MB001='INVI''02'");
+}
+
+TEST_F(Radical50, ThreeStatusPanelsAndTheStateWordsByLanguageType) {
+  ASSERT_EQ(window->Status->PanelCount(), 3) << "state, free text, connection";
+  struct Case {
+    const char* langType;
+    int kind;
+    const char* text;
+  } cases[] = {{"ENG", 1, "Browse"}, {"ENG", 2, "Edit"}, {"ENG", 3, "Insert"}, {"CHT", 1, "浏览"},
+               {"CHS", 2, "更改"},   {"CHS", 3, "新增"}, {"ENG", 4, ""}};
+  for (const Case& c : cases)
+    EXPECT_EQ(StateTextByLanguage(c.kind, c.langType), c.text) << c.langType << c.kind;
+  // The Chinese words on an English system when the language type says so.
+  window->LangType = "CHT";
+  window->ShowState(1);
+  EXPECT_EQ(window->Status->Panels(0).Text, "浏览");
+  window->LangType = "ENG";
+  window->ShowState(3);
+  EXPECT_EQ(window->Status->Panels(0).Text, "Insert");
+}
+
+TEST(RequiredFields50, EntriesMergeOnlyWhenTheDataSetNamesMatchExactly) {
+  EXPECT_EQ(BuildRequiredFields("cdsMain:TA001;CDSMAIN:TA002", true), "cdsMain:TA001;CDSMAIN:TA002");
+  EXPECT_EQ(BuildRequiredFields("cdsMain:TA001;cdsMain:TA002,TA001", true), "cdsMain:TA002,TA001");
+  EXPECT_EQ(BuildRequiredFields("cdsMain:TA001;CDSMAIN:TA002"), "CDSMAIN:TA002,TA001") << "9.0 merges";
 }
 
 }  // namespace
