@@ -296,8 +296,8 @@ void TQBEForm::ListMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
   listHint_->Font()->Assign(list->Font());
   TRect r = list->ItemRect(index);
   const TPoint origin = list->ClientToScreen(TPoint{r.Left, r.Top});
-  TRect place(origin.x, origin.y, origin.x + measure.Canvas()->TextWidth(text) + 6,
-              origin.y + r.Bottom - r.Top);
+  TRect place{origin.x, origin.y, origin.x + measure.Canvas()->TextWidth(text) + 6,
+              origin.y + r.Bottom - r.Top};
   listHint_->ActivateHint(place, text);
 }
 

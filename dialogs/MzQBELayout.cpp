@@ -43,7 +43,7 @@ std::unique_ptr<TBitmap> SchemePicture(int size) {
   picture->SetSize(size, size);
   TCanvas* c = picture->Canvas();
   c->Brush()->SetColor(clFuchsia);
-  c->FillRect(TRect(0, 0, size, size));
+  c->FillRect(Rect(0, 0, size, size));
   c->Brush()->SetColor(clWhite);
   c->Pen()->SetColor(TColor(0x805020));
   const int m = size / 8;

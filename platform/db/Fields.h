@@ -15,7 +15,7 @@ namespace vcl {
 
 class TDataSet;
 class TField;
-class TRecordLayout;
+struct TRecordLayout;
 
 using TFieldNotifyEvent = TEvent<void(TField* Sender)>;
 using TFieldGetTextEvent = TEvent<void(TField* Sender, AnsiString& Text, bool DisplayText)>;
