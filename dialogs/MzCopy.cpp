@@ -49,7 +49,6 @@ void TfrmCopy::Define() {
   SetBorderStyle(bsDialog);
   Position = poScreenCenter;
   KeyPreview = true;
-  SetClientWidth(kGroupWidth + 24);
   OnCloseQuery = TCloseQueryEvent(this, &TfrmCopy::FormCloseQuery);
   OnKeyDown = TKeyEvent(this, &TfrmCopy::FormKeyDown);
 
@@ -110,17 +109,22 @@ void TfrmCopy::Define() {
 }
 
 void TfrmCopy::FitRows(int Rows) {
-  const int groupHeight = kRowTop + std::max(Rows, 1) * kRowPitch + 6;
+  const int groupHeight = kRowTop + std::max(Rows, 1) * kRowPitch + 4;
   grpSource->SetBounds(4, 2, kGroupWidth, groupHeight);
   grpDest->SetBounds(4, 2, kGroupWidth, groupHeight);
-  pgCopy->SetBounds(8, 8, kGroupWidth + 8, groupHeight + 12);
-  const int buttonsTop = pgCopy->Top() + pgCopy->Height() + 10;
-  BBPrior->SetBounds(kGroupWidth + 16 - 3 * 92, buttonsTop, 86, 26);
-  BBOK->SetBounds(kGroupWidth + 16 - 2 * 92, buttonsTop, 86, 26);
-  BBCancel->SetBounds(kGroupWidth + 16 - 92, buttonsTop, 86, 26);
-  SetClientHeight(buttonsTop + 26 + 10);
+  // The page control's own frame (and its empty tab row) around the pages.
+  pgCopy->SetBounds(8, 4, kGroupWidth + 12, 100);
+  const TRect inner = pgCopy->ClientRect();
+  pgCopy->SetHeight(100 - (inner.Bottom - inner.Top) + groupHeight + 6);
+  const int buttonsTop = pgCopy->Top() + pgCopy->Height() + 8;
+  const int right = pgCopy->Left() + pgCopy->Width();
+  BBPrior->SetBounds(right - 3 * 92 + 6, buttonsTop, 86, 26);
+  BBOK->SetBounds(right - 2 * 92 + 6, buttonsTop, 86, 26);
+  BBCancel->SetBounds(right - 92 + 6, buttonsTop, 86, 26);
+  SetClientWidth(right + 8);
+  SetClientHeight(buttonsTop + 26 + 8);
   for (int i = 0; i < CopyKeyRows; ++i)
-    btnDest[i]->SetBounds(kEditLeft + kEditWidth + 2, kRowTop + i * kRowPitch, 21, 21);
+    btnDest[i]->SetBounds(kEditLeft + kEditWidth + 4, kRowTop + i * kRowPitch, 21, 21);
 }
 
 TfrmDouble* TfrmCopy::Window() const { return As<TfrmDouble>(Owner()); }
