@@ -204,11 +204,10 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   void gdHeadCalcTitleAttributes(TObject* Sender, const AnsiString& FieldName, vcl::TFont* Font,
                                  vcl::TBrush* Brush, vcl::TAlignment& Alignment);
 
-
   // --- User-defined fields and colour conditions (frmSingleUDF.cpp,
   // frmSingleColor.cpp).
-  TUDFFields* UDFRules = nullptr;                 // owned; the tracked rules of "Z01"
-  TColorComponents* ColorComponents = nullptr;    // owned
+  TUDFFields* UDFRules = nullptr;                   // owned; the tracked rules of "Z01"
+  TColorComponents* ColorComponents = nullptr;      // owned
   IColorFilterDialog* ColorFilterDialog = nullptr;  // a component of the window
 
   // Binds the user-defined edits and combos to their head fields and labels
