@@ -5,6 +5,8 @@
 #include "datamodules/dmSingle.h"
 #include "forms/OptionsDialog.h"
 #include "forms/SingleImages.h"
+#include "kernel/ColorComponents.h"
+#include "kernel/UDFFields.h"
 #include "kernel/knlDates.h"
 #include "kernel/knlLog.h"
 #include "kernel/knlProps.h"
@@ -148,6 +150,7 @@ void TfrmSingle::Define() {
   tbsHead1 = page("tbsHead1", "详细字段");
   tbsUDF = page("tbsUDF", "自定义信息");
   tbsBrowse = page("tbsBrowse", "信息浏览");
+  DefineUDFControls();
   gdHead = MakeControl<TFDBGrid>(this, tbsBrowse, "gdHead");
   gdHead->SetAlign(alClient);
   gdHead->SetReadOnly(true);
@@ -264,6 +267,9 @@ void TfrmSingle::FormDestroy(TObject* Sender) {
   TfrmRadical::FormDestroy(Sender);
   delete PageLastControls;
   PageLastControls = nullptr;
+  ReleaseTrackedUDFRules();
+  delete ColorComponents;
+  ColorComponents = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -281,7 +287,16 @@ void TfrmSingle::InitSysParams() {
   LastEntryControl = nullptr;
   CollectPageFocusControls(pgHead, *PageLastControls, LastEntryControl);
   while (PageLastControls->Count() > 16) PageLastControls->Delete(PageLastControls->Count() - 1);
-  if (DataModule != nullptr) SetupUDFFields();
+  if (DataModule != nullptr) {
+    ReleaseTrackedUDFRules();
+    try {
+      UDFRules = LoadTrackedUDFRules(UpperCase(Broker->ProgramID), "Z01").release();
+    } catch (const Exception& e) {
+      // Without its rules the window computes nothing; it still opens.
+      WriteAlertLog("Class SingleUDF", e.Message);
+    }
+    SetupUDFFields();
+  }
 }
 
 void TfrmSingle::InitControls() {
