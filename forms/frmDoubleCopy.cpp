@@ -19,7 +19,6 @@
 namespace dizo {
 
 using namespace vcl;
-#define PENDING_UDF(a, b, c, d) (void)(a), (void)(b), (void)(c), (void)(d)
 
 namespace {
 
@@ -190,7 +189,7 @@ void TfrmDouble::CopyDocument() {
   // are none to lift while the values go in.
   WriteCopiedValues(head, headValues);
   try {
-    PENDING_UDF(UDFPrefix, UpperCase(Broker->ProgramID), head, CopyHeadKeys);
+    ComputeCopiedUDFValues(UDFPrefix, UpperCase(Broker->ProgramID), head, CopyHeadKeys);
   } catch (const std::exception&) {
     // A copy rule that cannot be computed leaves its field as copied.
   }
@@ -219,7 +218,8 @@ void TfrmDouble::CopyDocument() {
         if (i == last) dm->LastCopiedRow = true;
         AfterCopyBody();
         try {
-          PENDING_UDF(UDFPrefix + "D", UpperCase(Broker->ProgramID), body, ElementOf(CopyBodyKeys, i));
+          ComputeCopiedUDFValues(UDFPrefix + "D", UpperCase(Broker->ProgramID), body,
+                                 ElementOf(CopyBodyKeys, i));
         } catch (const std::exception&) {
           // As for the head.
         }
