@@ -202,6 +202,9 @@ class TfrmDouble : public TfrmSingle {
   // inserting (nothing is reopened then).
   bool CopyFromSource(TfrmDouble* Window, const Variant& SourceKeys, Variant& HeadValues, Variant& Extras,
                       Variant& BodyRows);
+  // The copy rules of the rule set over DataSet's new record, from the
+  // source's key values; a failure leaves the copied values.
+  void RecomputeCopiedUDF(const AnsiString& RuleSet, vcl::TDataSet* DataSet, const Variant& SourceKeys);
 
   // --- Overrides of the lower levels.
   void OpenF2Window(vcl::Word& Key, TWinControl* Control) override;

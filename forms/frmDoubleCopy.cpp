@@ -138,14 +138,16 @@ bool TfrmDouble::CopyFromSource(TfrmDouble* Window, const Variant& SourceKeys, V
   BodyRows = VarArrayCreate({0, lines}, varVariant);
   Extras = VarArrayCreate({0, lines}, varVariant);
   HeadValues = VarArrayCreate({0, head->FieldCount() - 1}, varVariant);
-  window->CopyBodyKeys = VarArrayCreate({0, lines - 1}, varVariant);
+  if (EDITION != 50) window->CopyBodyKeys = VarArrayCreate({0, lines - 1}, varVariant);
 
   for (int i = 0; i < head->FieldCount(); ++i) {
     Variant value;
     window->GetHeadCopyValue(head->Fields()[i], value);
     HeadValues.PutElement({i}, value);
   }
-  window->CopyHeadKeys = KeyTexts(head, dm->MainKeyFields);
+  // Edition 5.0 recomputes nothing after a copy, so it keeps no source keys.
+  constexpr bool withKeys = EDITION != 50;
+  if (withKeys) window->CopyHeadKeys = KeyTexts(head, dm->MainKeyFields);
   window->AfterCopySourceKeys();
 
   body->DisableControls();
@@ -162,7 +164,7 @@ bool TfrmDouble::CopyFromSource(TfrmDouble* Window, const Variant& SourceKeys, V
       Variant extra;
       window->GetBodyRowExtra(extra);
       Extras.PutElement({line}, extra);
-      window->CopyBodyKeys.PutElement({line}, KeyTexts(body, dm->BodyKeyFields));
+      if (withKeys) window->CopyBodyKeys.PutElement({line}, KeyTexts(body, dm->BodyKeyFields));
     }
   } catch (...) {
     body->EnableControls();
@@ -171,6 +173,15 @@ bool TfrmDouble::CopyFromSource(TfrmDouble* Window, const Variant& SourceKeys, V
   body->EnableControls();
 
   return window->AddRecord(true);
+}
+
+void TfrmDouble::RecomputeCopiedUDF(const AnsiString& RuleSet, TDataSet* DataSet, const Variant& SourceKeys) {
+  if (EDITION == 50) return;
+  try {
+    ComputeCopiedUDFValues(RuleSet, UpperCase(Broker->ProgramID), DataSet, SourceKeys);
+  } catch (const std::exception&) {
+    // A copy rule that cannot be computed leaves its field as copied.
+  }
 }
 
 void TfrmDouble::CopyDocument() {
@@ -188,11 +199,7 @@ void TfrmDouble::CopyDocument() {
   // The client datasets hold no record constraints of their own, so there
   // are none to lift while the values go in.
   WriteCopiedValues(head, headValues);
-  try {
-    ComputeCopiedUDFValues(UDFPrefix, UpperCase(Broker->ProgramID), head, CopyHeadKeys);
-  } catch (const std::exception&) {
-    // A copy rule that cannot be computed leaves its field as copied.
-  }
+  RecomputeCopiedUDF(UDFPrefix, head, CopyHeadKeys);
   AfterCopyHead();
 
   TDataSet* body = dm->cdsBody1;
@@ -217,12 +224,7 @@ void TfrmDouble::CopyDocument() {
         WriteCopiedValues(body, row);
         if (i == last) dm->LastCopiedRow = true;
         AfterCopyBody();
-        try {
-          ComputeCopiedUDFValues(UDFPrefix + "D", UpperCase(Broker->ProgramID), body,
-                                 ElementOf(CopyBodyKeys, i));
-        } catch (const std::exception&) {
-          // As for the head.
-        }
+        RecomputeCopiedUDF(UDFPrefix + "D", body, ElementOf(CopyBodyKeys, i));
         body->Post();
         const Variant extra = ElementOf(extras, i);
         if (VarIsArray(extra)) SetBodyRowExtra(extra);
