@@ -187,6 +187,8 @@ TEST_F(SingleUDFTest, FailingRulesOfOneChangeShowOneMessage) {
 }
 
 TEST_F(SingleUDFTest, ACopiedDocumentsValuesUseTheCopyMapping) {
+  // Only this test's rule in the set: the demo's own copy rule goes.
+  world.env.db->Exec("DELETE FROM ADMTK WHERE TK003='F01'", {});
   // A rule set whose source is a value of the copy's source document.
   world.env.db->Exec(
       "INSERT INTO ADMTK (COMPANY, TK001, TK002, TK003, TK004, TK005) VALUES ('01', 'DZ09', 'DIZO27', 'F01', "
