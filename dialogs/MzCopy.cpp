@@ -188,11 +188,24 @@ void TfrmCopy::BBOKClick(TObject*) {
 }
 
 void TfrmCopy::FormCloseQuery(TObject*, bool& CanClose) {
-  if (ModalResult() != mrOk || AllowBlank) return;
-  for (int i = 0; i < CopyKeyRows; ++i) {
+  if (ModalResult() != mrOk) return;
+  for (int i = 0; i < CopyKeyRows && !AllowBlank; ++i) {
     if (!edSource[i]->Visible() || !edDest[i]->Visible()) continue;
     if (edSource[i]->Text().empty() || edDest[i]->Text().empty()) {
       ReportBlank(i);
+      if (edDest[i]->CanFocus()) edDest[i]->SetFocus();
+      CanClose = false;
+      return;
+    }
+  }
+  // The keys typed last go into the new head before the edits are freed
+  // (OK by Enter leaves the focus in its edit).
+  for (int i = 0; i < CopyKeyRows; ++i) {
+    if (!edDest[i]->Visible() || edDest[i]->Field() == nullptr) continue;
+    try {
+      edDest[i]->DataLink()->UpdateRecord();
+    } catch (const std::exception& e) {
+      MessageDlg(e.what(), mtError, TMsgDlgButtons{mbOK});
       if (edDest[i]->CanFocus()) edDest[i]->SetFocus();
       CanClose = false;
       return;

@@ -116,7 +116,7 @@ class CopyTest : public ::testing::Test {
         d.edDest[i]->SetFocus();
         d.edDest[i]->SetText(i == 0 ? AnsiString("EC01") : NewNumber);
       }
-      d.BBOK->SetFocus();
+      // OK as Enter gives it: the focus stays in the last edit.
       d.BBOK->Click();
     });
   }
@@ -190,9 +190,10 @@ TEST_F(CopyTest, ThreeLinesBecomeANewDocumentInOrderWithRecomputedUserFields) {
   }
 
   ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
-  EXPECT_EQ(Scalar("SELECT TA005 || '|' || UDF06 || '|' || CREATOR || '|' || CAST(FLAG AS INTEGER) FROM BOMTA "
-                   "WHERE TA001='EC01' AND TA002='20240720001'"),
-            "source reason|EC01-2023'0001|admin|1");
+  EXPECT_EQ(
+      Scalar("SELECT TA005 || '|' || UDF06 || '|' || CREATOR || '|' || CAST(FLAG AS INTEGER) FROM BOMTA "
+             "WHERE TA001='EC01' AND TA002='20240720001'"),
+      "source reason|EC01-2023'0001|admin|1");
   EXPECT_EQ(
       Scalar("SELECT GROUP_CONCAT(TB003 || ':' || TB004 || ':' || UDF02, ',') FROM (SELECT * FROM BOMTB "
              "WHERE TB001='EC01' AND TB002='20240720001' ORDER BY TB003)"),
