@@ -50,6 +50,14 @@ class TCopyWindow : public TfrmDoubleTest {
     Hooks.push_back(AnsiString("body") + (TestDm()->LastCopiedRow ? " last" : "") +
                     (TestDm()->BodyChangeFlag ? " changes" : ""));
   }
+  // Each source line's item rides along and comes back on its new line.
+  void GetBodyRowExtra(Variant& Extra) override {
+    Extra = VarArrayOf({TestDm()->cdsBody1->FieldByName("TB004")->AsString()});
+  }
+  void SetBodyRowExtra(const Variant& Extra) override {
+    Hooks.push_back("extra " + VarToStr(Extra.GetElement({0})) + " on " +
+                    TestDm()->cdsBody1->FieldByName("TB003")->AsString());
+  }
   void OpenF2Window(Word& Key, TWinControl* Control) override {
     if (Key == VK_F2) LookedUp.push_back(Control);
   }
@@ -174,7 +182,9 @@ TEST_F(CopyTest, ThreeLinesBecomeANewDocumentInOrderWithRecomputedUserFields) {
   EXPECT_NE(head->FieldByName("FLAG")->AsString(), "7");
   // The copy rule of the head, computed by the server from the source keys.
   EXPECT_EQ(head->FieldByName("UDF06")->AsString(), "EC01-2023'0001");
-  const std::vector<AnsiString> hooks = {"keys 2023'0001", "head", "body", "body", "body last"};
+  const std::vector<AnsiString> hooks = {
+      "keys 2023'0001",   "head", "body", "extra P01 on 0001", "body", "extra P02 on 0002", "body last",
+      "extra P03 on 0003"};
   EXPECT_EQ(w->Hooks, hooks);
   EXPECT_TRUE(dm->BodyChangeFlag);
   EXPECT_FALSE(dm->LastCopiedRow);
