@@ -69,13 +69,6 @@ TClientDataSet* SchemeDataSet(TdmBase* dm) {
 #endif
 }
 
-// The hourglass cursor for a scope.
-struct THourglass {
-  TCursor saved = Screen->Cursor();
-  THourglass() { Screen->SetCursor(crHourGlass); }
-  ~THourglass() { Screen->SetCursor(saved); }
-};
-
 }  // namespace
 
 std::vector<AnsiString> FieldNames(const AnsiString& List) {
@@ -163,6 +156,8 @@ void TfrmSingle::Define() {
   gdHead->OnTitleButtonClick = TwwTitleButtonClickEvent(this, &TfrmSingle::gdHeadTitleButtonClick);
   gdHead->OnCalcTitleImage = TwwCalcTitleImageEvent(this, &TfrmSingle::gdHeadCalcTitleImage);
   gdHead->OnCalcTitleAttributes = TwwCalcTitleAttributesEvent(this, &TfrmSingle::gdHeadCalcTitleAttributes);
+  gdHead->OnCalcCellColors = TwwCalcCellColorsEvent(this, &TfrmSingle::gdHeadCalcCellColors);
+  gdHead->OnMouseMove = TMouseMoveEvent(this, &TfrmSingle::gdHeadMouseMove);
 
   // Menus: the data menu's print, preview, save and cancel; export, batch
   // and tools.
@@ -363,11 +358,16 @@ void TfrmSingle::MarkFieldColors() {
 
 void TfrmSingle::FormShow(TObject* Sender) {
   HostConditionOpened = false;
-  // The colour filter's button shows once colour management has filled its
-  // menu.
-  ColorButton->SetVisible(IsColorManage && btnQuery->Visible() && pmColorCondition->Items()->Count() > 0);
+  // The colour rules, their menu and dialog at the first show; the button
+  // shows with a colour dialog.
+  if (IsColorManage) LoadColorRules();
+  ColorButton->SetVisible(IsColorManage && btnQuery->Visible() && ColorFilterDialog != nullptr);
   ArrangeToolButtons(ToolBar1);
   TfrmRadical::FormShow(Sender);
+  if (IsColorManage && ColorComponents != nullptr) {
+    ColorComponents->SaveControls();
+    if (auto* dm = As<TdmSingle>(DataModule)) dm->RefreshRowColor();
+  }
   LoadConditionMenu();
   if (HostConditionOpened) {
     if (auto* dm = As<TdmSingle>(DataModule)) dm->RefreshRowColor();
@@ -420,6 +420,7 @@ void TfrmSingle::AfterFormShow() {
     default:
       break;
   }
+  if (OpenMode != 10) SetupUDFHints();
   if (OpenMode == 11) ImportData(condition);
 }
 
@@ -462,6 +463,7 @@ bool TfrmSingle::AddRecord(bool Prepare) {
 bool TfrmSingle::EditRecord() {
   if (DataModule == nullptr) return false;
   if (IsFocusPageOne || pgHead->ActivePage() == tbsBrowse) pgHead->SetActivePage(tbsHead1);
+  if (IsColorManage) ClearColorMarks();
   const bool result = TfrmBase::EditRecord();
   if (FirstEdit != nullptr && FirstEdit->CanFocus()) FirstEdit->SetFocus();
   return result;
@@ -704,6 +706,7 @@ void TfrmSingle::miOptionsClick(TObject*) {
   IsKeepOnAdd = v.IsKeepOnAdd;
   IsFocusPageOne = v.IsFocusPageOne;
   if (IsColorManage && !v.IsColorManage) {
+    ClearColorMarks();
     IsColorManage = false;
     if (ColorButton != nullptr) ColorButton->SetVisible(false);
   }
@@ -722,8 +725,6 @@ void TfrmSingle::miOptionsClick(TObject*) {
     }
 }
 
-// The colour filter comes with the colour conditions of the window.
-
 // The head list into a new workbook with typed cells, or into an .xls file.
 void TfrmSingle::miTable2ExcelClick(TObject*) {
   if (auto* dm = As<TdmSingle>(DataModule)) dm->ExportToExcel(dm->cdsMain, gdHead, true);
@@ -731,6 +732,5 @@ void TfrmSingle::miTable2ExcelClick(TObject*) {
 void TfrmSingle::miTable2Excel2Click(TObject*) {
   if (auto* dm = As<TdmSingle>(DataModule)) dm->ExportToXlsFile(dm->cdsMain, gdHead);
 }
-void TfrmSingle::ColorButtonClick(TObject* Sender) {}
 
 }  // namespace dizo

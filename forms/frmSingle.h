@@ -23,6 +23,7 @@ class TUDFField;
 class TUDFFields;
 class TColorComponents;
 class IColorFilterDialog;
+class TColorConditions;
 
 // The colours of the head's required fields and key fields.
 inline constexpr vcl::TColor RequiredFieldColor = 0x00AFFFFF;  // RGB (255, 255, 175)
@@ -41,6 +42,13 @@ std::vector<AnsiString> FieldNames(const AnsiString& List);
 // The fields of DataSet's entry of a required-field list ("dataset:f,g;..."),
 // the dataset's name compared without regard to case.
 std::vector<AnsiString> RequiredFieldsOf(const AnsiString& List, const AnsiString& DataSet);
+
+// The hourglass cursor for a scope (the query and the colour filter).
+struct THourglass {
+  vcl::TCursor saved = vcl::Screen->Cursor();
+  THourglass() { vcl::Screen->SetCursor(vcl::crHourGlass); }
+  ~THourglass() { vcl::Screen->SetCursor(saved); }
+};
 
 class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   VCL_CLASS(TfrmSingle, TfrmBase)
@@ -256,8 +264,24 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   void gdHeadCalcCellColors(TObject* Sender, vcl::TField* Field, vcl::TGridDrawState State, bool Highlight,
                             vcl::TFont* Font, vcl::TBrush* Brush);
   void gdHeadMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+  // The head grid's colour conditions (nullptr without a rule for it).
+  TColorConditions* HeadColorConditions() const;
+  // The filter's condition: the selected conditions within LastCondition,
+  // the database placeholder filled.
+  AnsiString ColorFilterCondition();
+  // The message of the current head record's row colour ("msg=...;").
+  AnsiString HeadColorHint();
+  // The head controls get back their own look (errors ignored).
+  void ClearColorMarks();
+  // Row colours as the data module asks for them.
+  bool ManagesRowColors() const override;
+  void ReopenColorData(bool ByCurrentKeys) override;
+  void ResetRowColors() override;
+  void ApplyRowColors(vcl::TDataSet* ColorDataSet) override;
   // The user-defined edits and combos of the page tbsUDF.
   void DefineUDFControls();
+  // F2 on a user-defined edit opens its lookup after the inherited F2.
+  void OpenF2Window(vcl::Word& Key, TWinControl* Control) override;
 
   void Define();
 

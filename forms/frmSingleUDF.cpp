@@ -148,7 +148,7 @@ bool TfrmSingle::UDFLookup(TComponent* Component, TField* Field, const AnsiStrin
   TDataSet* dataSet = Field->DataSet();
   if (dataSet != nullptr && !InEditState(dataSet)) dataSet->Edit();
   if (!NamesServerLookup(source)) {
-    SetFieldText(Field, Broker->GetPhrase(Field->AsString()), false);
+    PickPhrase(Field);
     return true;
   }
   const AnsiString ref = value("RefFileID");
@@ -178,6 +178,13 @@ bool TfrmSingle::UDFLookup(TComponent* Component, TField* Field, const AnsiStrin
     joined += (c == row.LowBound(1) ? "" : ",") + VarToStr(row.GetElement({c}));
   SetFieldText(Field, joined, false);
   return true;
+}
+
+void TfrmSingle::OpenF2Window(Word& Key, TWinControl* Control) {
+  TfrmBase::OpenF2Window(Key, Control);
+  if (Control == nullptr || !SameText(Control->Name().substr(0, 5), "edUDF")) return;
+  if (auto* edit = As<TDBEdit>(Control); edit != nullptr && edit->Field() != nullptr)
+    UDFLookup(edit, edit->Field());
 }
 
 // ---------------------------------------------------------------------------
