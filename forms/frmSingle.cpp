@@ -612,9 +612,17 @@ bool TfrmSingle::CancelEdit(bool Ask) {
 }
 
 void TfrmSingle::OpenWithCondition(TDataSet* DataSet, const AnsiString& Condition, const AnsiString& Order) {
-  TfrmBase::OpenWithCondition(DataSet, Condition, Order);
   auto* dm = As<TdmSingle>(DataModule);
-  if (dm == nullptr || DataSet != dm->cdsMain) return;
+  const bool head = dm != nullptr && DataSet == dm->cdsMain;
+  try {
+    TfrmBase::OpenWithCondition(DataSet, Condition, Order);
+  } catch (...) {
+    if (head) TrackUDFSources(UDFRules);
+    throw;
+  }
+  if (!head) return;
+  // The computed fields' sources may be new fields now.
+  TrackUDFSources(UDFRules);
   const AnsiString fields = dm->cdsMain->IndexFieldNames();
   if (!fields.empty()) dm->HeadOrder = fields;
 }

@@ -259,6 +259,11 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   void WriteUDFValue(TUDFField* Rule, vcl::TField* Target, vcl::TStrings* Values, bool& Reported);
   // Gives the tracked source fields their own change handlers back.
   void ReleaseTrackedUDFRules();
+  // Resolves the rules' sources again and puts the tracker on their fields
+  // (after the head opened with new fields); idempotent.
+  void TrackUDFSources(TUDFFields* Rules);
+  // Whether Field is one of the head dataset's current fields.
+  bool IsHeadField(const vcl::TField* Field) const;
   void ColorMenuDrawItem(TObject* Sender, vcl::TCanvas* ACanvas, vcl::TRect ARect, bool Selected);
   void ColorMenuMeasureItem(TObject* Sender, vcl::TCanvas* ACanvas, int& Width, int& Height);
   void gdHeadCalcCellColors(TObject* Sender, vcl::TField* Field, vcl::TGridDrawState State, bool Highlight,

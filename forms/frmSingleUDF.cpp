@@ -220,28 +220,44 @@ TField* TfrmSingle::FindUDFSourceField(const AnsiString& SourceName) {
 std::unique_ptr<TUDFFields> TfrmSingle::LoadTrackedUDFRules(const AnsiString& ProgramID,
                                                             const AnsiString& RuleSet) {
   std::unique_ptr<TUDFFields> rules = GetUDFFieldList(ProgramID, RuleSet, "Y");
+  TrackUDFSources(rules.get());
+  return rules;
+}
+
+bool TfrmSingle::IsHeadField(const TField* Field) const {
+  auto* dm = As<TdmBase>(DataModule);
+  return Field != nullptr && dm != nullptr && dm->cdsMain->Fields().IndexOf(Field) >= 0;
+}
+
+void TfrmSingle::TrackUDFSources(TUDFFields* Rules) {
+  if (Rules == nullptr) return;
   const TFieldNotifyEvent tracker(this, &TfrmSingle::UDFFieldChanged);
-  for (int i = 0; i < rules->Count(); ++i) {
-    TUDFRelatedFields* sources = rules->GetItem(i)->RelatedFields();
+  // The handler a field had before it was tracked, by field: a field feeding
+  // several rules keeps the one it had before the first, and the tracker
+  // never chains to itself.
+  std::vector<std::pair<TField*, TFieldNotifyEvent>> previous;
+  for (int i = 0; i < Rules->Count(); ++i) {
+    TUDFRelatedFields* sources = Rules->GetItem(i)->RelatedFields();
     for (int s = 0; s < sources->Count(); ++s) {
       TUDFRelatedField* source = sources->GetItem(s);
-      if (source->Field == nullptr) continue;
-      // A field feeding several rules keeps the handler it had before the
-      // first: the tracker never chains to itself.
-      if (source->Field->OnChange == tracker) {
-        for (int j = 0; j <= i; ++j)
-          if (TUDFRelatedField* earlier = rules->GetItem(j)->RelatedFields()->FindByField(source->Field);
-              earlier != nullptr && earlier != source && !(earlier->OldOnChange == tracker)) {
-            source->OldOnChange = earlier->OldOnChange;
-            break;
-          }
+      TField* field = FindUDFSourceField(source->FieldName);
+      // A head opened anew has new fields: the stored ones are gone.
+      if (field != source->Field) source->OldOnChange = TFieldNotifyEvent();
+      source->Field = field;
+      if (field == nullptr) continue;
+      auto known =
+          std::find_if(previous.begin(), previous.end(), [field](const auto& p) { return p.first == field; });
+      if (known != previous.end()) {
+        source->OldOnChange = known->second;
         continue;
       }
-      source->OldOnChange = source->Field->OnChange;
-      source->Field->OnChange = tracker;
+      if (!(field->OnChange == tracker)) {
+        source->OldOnChange = field->OnChange;
+        field->OnChange = tracker;
+      }
+      previous.emplace_back(field, source->OldOnChange);
     }
   }
-  return rules;
 }
 
 void TfrmSingle::ReleaseTrackedUDFRules() {
@@ -251,7 +267,7 @@ void TfrmSingle::ReleaseTrackedUDFRules() {
     TUDFRelatedFields* sources = UDFRules->GetItem(i)->RelatedFields();
     for (int s = 0; s < sources->Count(); ++s) {
       TUDFRelatedField* source = sources->GetItem(s);
-      if (source->Field != nullptr && source->Field->OnChange == tracker)
+      if (IsHeadField(source->Field) && source->Field->OnChange == tracker)
         source->Field->OnChange = source->OldOnChange;
     }
   }

@@ -5,8 +5,10 @@
 // user-defined page and the key values of the current head record.
 #include <gtest/gtest.h>
 
+#include "controls/LabelledEdits.h"
 #include "kernel/UDFFields.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Keys.h"
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmSingleTest.h"
 
@@ -32,8 +34,10 @@ class SingleUDFTest : public ::testing::Test {
  protected:
   SingleUDFTest() { world.env.host->Messages["E000032"] = "E000032 %s"; }
 
-  TWindow Open() {
+  // Without: the user-defined edits the window leaves out.
+  TWindow Open(std::initializer_list<const char*> without = {}) {
     TWindow w(static_cast<TfrmSingleTest*>(CreateForm(TfrmSingleTest::StaticClass(), nullptr)));
+    for (const char* name : without) delete w->FindComponent(name);
     w->SetProgramFile(kPluginFile);
     w->Broker->WorkManager = OleObject(world.env.host);
     EXPECT_TRUE(w->Initialize(VarArrayOf({"admin", "01", "DEMO", Integer(0), AnsiString("9.0")})));
@@ -160,6 +164,24 @@ TEST_F(SingleUDFTest, ATrackedSourceRecomputesItsRulesAndKeepsItsOwnHandler) {
   head->FieldByName("UDF01")->SetAsString("PH-5001");
   EXPECT_EQ(head->FieldByName("UDF02")->AsString(), "虚设件01");
   EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+  head->Cancel();
+  // A query opens the head with new fields: they are tracked again, and the
+  // document type still numbers.
+  w->OpenWithCondition(head, "BOMTA.TA001='EC01'", "");
+  ASSERT_FALSE(head->IsEmpty());
+  head->Edit();
+  head->FieldByName("TA005")->SetAsString("a");
+  head->FieldByName("TA006")->SetAsString("b");
+  EXPECT_EQ(head->FieldByName("UDF51")->AsString(), "2");
+  head->Cancel();
+  NewHead(*w, "x", "y");
+  head->FieldByName("TA001")->SetAsString("EC01");
+  EXPECT_FALSE(head->FieldByName("TA002")->AsString().empty());
+  head->Cancel();
+  // A query the server refuses leaves the window working, and closing it
+  // gives the fields their own handlers back.
+  EXPECT_ANY_THROW(w->OpenWithCondition(head, "NOSUCH=1", ""));
+  w.reset();
 }
 
 TEST_F(SingleUDFTest, FailingRulesOfOneChangeShowOneMessage) {
@@ -237,6 +259,122 @@ TEST_F(SingleUDFTest, KeyValuesAreTextsWithQuotesDoubled) {
   ASSERT_EQ(keys.ElementCount(), 2);
   EXPECT_EQ(VarToStr(keys[0]), "EC01");
   EXPECT_EQ(VarToStr(keys[1]), "20''24");
+}
+
+TEST_F(SingleUDFTest, UserDefinedFieldsAreBoundAndLabelled) {
+  // No labels on the server: the fields with an edit count from 1 (the test
+  // window has no edUDF03; edUDF02 is left out here).
+  world.env.db->Exec("DELETE FROM ADMMD", {});
+  {
+    TWindow w = Open({"edUDF02"});
+    TDataSet* head = w->Dm()->cdsMain;
+    struct Case {
+      const char *field, *label;
+    } cases[] = {
+        {"UDF01", "自定义项1"}, {"UDF04", "自定义项2"}, {"UDF05", "自定义项3"}, {"UDF51", "自定义项11"}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.field);
+      EXPECT_EQ(head->FieldByName(c.field)->DisplayLabel(), c.label);
+      EXPECT_FALSE(head->FieldByName(c.field)->Visible);
+      auto* edit = As<TMzBtnDBEdit>(w->FindComponent(AnsiString("ed") + c.field));
+      ASSERT_NE(edit, nullptr);
+      EXPECT_EQ(edit->Caption(), c.label);
+      EXPECT_EQ(edit->DataField(), c.field);
+      EXPECT_EQ(edit->DataSource(), w->Dm()->dsMain);
+    }
+    // Fields without an edit keep their own label and stay in the grids.
+    EXPECT_TRUE(head->FieldByName("UDF02")->Visible);
+    EXPECT_TRUE(head->FieldByName("UDF03")->Visible);
+    // The combo of a field is bound but lies off-screen.
+    auto* combo = As<TMzDBComboBox>(w->FindComponent("cboUDF01"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->DataField(), "UDF01");
+    EXPECT_EQ(combo->DataSource(), w->Dm()->dsMain);
+    EXPECT_EQ(combo->Left(), -1000);
+    EXPECT_EQ(combo->Caption(), "自定义项1");
+  }
+}
+
+TEST_F(SingleUDFTest, ServerLabelsByTheInterfaceCodePage) {
+  struct Case {
+    const char *codePage, *label;
+  } cases[] = {{"936", "客户订单"}, {"437", "Order"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    world.WriteClientIni(c.codePage);
+    TWindow w = Open();
+    EXPECT_EQ(w->Dm()->cdsMain->FieldByName("UDF01")->DisplayLabel(), c.label);
+  }
+}
+
+TEST_F(SingleUDFTest, HintsOfTheUserDefinedEdits) {
+  // The demo's form document: edUDF01 a lookup on the items, edUDF02 the
+  // common phrases; edUDF04 has no setting.
+  TWindow w = Open();
+  w->Show();
+  auto edit = [&](const char* name) { return As<TMzBtnDBEdit>(w->FindComponent(name)); };
+  EXPECT_EQ(edit("edUDF01")->Hint(), "[F2]" + edit("edUDF01")->Caption() + "查询");
+  EXPECT_EQ(edit("edUDF02")->Hint(), "[F2]常用语查询");
+  EXPECT_EQ(edit("edUDF04")->Hint(), "[F2]常用语查询");
+  // Embedded (open mode 10): no hints.
+  TWindow embedded(static_cast<TfrmSingleTest*>(CreateForm(TfrmSingleTest::StaticClass(), nullptr)));
+  embedded->SetProgramFile(kPluginFile);
+  embedded->Broker->WorkManager = OleObject(world.env.host);
+  ASSERT_TRUE(embedded->Initialize(VarArrayOf({"admin", "01", "DEMO", Integer(0), AnsiString("9.0")})));
+  embedded->OpenMode = 10;
+  embedded->Show();
+  EXPECT_EQ(As<TMzBtnDBEdit>(embedded->FindComponent("edUDF02"))->Hint(), "");
+}
+
+TEST_F(SingleUDFTest, F2OnAUserDefinedEditOpensItsLookupOrThePhrases) {
+  world.env.db->Exec(
+      "INSERT INTO F2LINK (COMPANY, LK001, LK002, LK003, LK004, LK005) VALUES ('01', '1', 'INVI02', 'MB001', "
+      "'INVMB', '01')",
+      {});
+  world.env.host->F2Window->Handlers["F2GetData"] = [](std::vector<Variant>&) {
+    return VarArrayOf({VarArrayOf({"PH-5001", "虚设件01"}), VarArrayOf({"PH-5002", "x"})});
+  };
+  world.env.host->F2Window->Handlers["GetPhrase2"] = [](std::vector<Variant>& args) {
+    args[3] = Variant(AnsiString("客户要求"));
+    return Variant(Integer(0));
+  };
+  TWindow w = Open();
+  TDataSet* head = w->Dm()->cdsMain;
+  NewHead(*w, "abc", "de");
+  head->FieldByName("TA001")->SetAsString("EC01");
+  Word key = VK_F2;
+  w->OpenF2Window(key, As<TWinControl>(w->FindComponent("edUDF01")));
+  // The first row's values joined.
+  EXPECT_EQ(head->FieldByName("UDF01")->AsString(), "PH-5001,虚设件01");
+  const auto* call = world.env.host->F2Window->Last("F2GetData");
+  ASSERT_NE(call, nullptr);
+  const Variant& args = call->Args[0];
+  EXPECT_EQ(VarToStr(args[0]), "INVMB");
+  EXPECT_EQ(VarToStr(args[1]), "01");
+  // The condition fields' values in order, the rest of the ten empty.
+  const Variant& params = args[2];
+  ASSERT_EQ(params.ElementCount(), 10);
+  EXPECT_EQ(VarToStr(params[0]), "EC01");
+  EXPECT_EQ(VarToStr(params[1]), head->FieldByName("TA002")->AsString());
+  EXPECT_EQ(VarToStr(params[2]), "");
+  EXPECT_EQ(VarToStr(args[11]), "MB001,MB002");
+  EXPECT_EQ(VarToStr(args[12]), "MB001");
+  EXPECT_EQ(VarToStr(args[13]), "UDF01");
+  // Written past read-only (the program's own lookup call).
+  head->FieldByName("UDF01")->Clear();
+  head->FieldByName("UDF01")->ReadOnly = true;
+  EXPECT_TRUE(w->UDFLookup(w->FindComponent("edUDF01"), head->FieldByName("UDF01")));
+  EXPECT_EQ(head->FieldByName("UDF01")->AsString(), "PH-5001,虚设件01");
+  EXPECT_TRUE(head->FieldByName("UDF01")->ReadOnly);
+  head->FieldByName("UDF01")->ReadOnly = false;
+  // "Custom": the common phrases.
+  w->OpenF2Window(key, As<TWinControl>(w->FindComponent("edUDF02")));
+  EXPECT_EQ(head->FieldByName("UDF02")->AsString(), "客户要求");
+  // A lookup the server does not know opens nothing.
+  world.env.db->Exec("DELETE FROM F2LINK", {});
+  const size_t calls = world.env.host->F2Window->Calls.size();
+  w->OpenF2Window(key, As<TWinControl>(w->FindComponent("edUDF01")));
+  EXPECT_EQ(world.env.host->F2Window->Calls.size(), calls);
 }
 
 }  // namespace
