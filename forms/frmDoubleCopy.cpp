@@ -138,15 +138,15 @@ bool TfrmDouble::CopyFromSource(TfrmDouble* Window, const Variant& SourceKeys, V
   BodyRows = VarArrayCreate({0, lines}, varVariant);
   Extras = VarArrayCreate({0, lines}, varVariant);
   HeadValues = VarArrayCreate({0, head->FieldCount() - 1}, varVariant);
-  if (EDITION != 50) window->CopyBodyKeys = VarArrayCreate({0, lines - 1}, varVariant);
+  // Edition 5.0 recomputes nothing after a copy, so it keeps no source keys.
+  constexpr bool withKeys = EDITION != 50;
+  if (withKeys) window->CopyBodyKeys = VarArrayCreate({0, lines - 1}, varVariant);
 
   for (int i = 0; i < head->FieldCount(); ++i) {
     Variant value;
     window->GetHeadCopyValue(head->Fields()[i], value);
     HeadValues.PutElement({i}, value);
   }
-  // Edition 5.0 recomputes nothing after a copy, so it keeps no source keys.
-  constexpr bool withKeys = EDITION != 50;
   if (withKeys) window->CopyHeadKeys = KeyTexts(head, dm->MainKeyFields);
   window->AfterCopySourceKeys();
 
