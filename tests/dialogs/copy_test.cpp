@@ -236,6 +236,38 @@ TEST_F(CopyTest, AnUnknownSourceIsReportedAndTheDialogStaysOnTheSourcePage) {
   EXPECT_TRUE(w->Hooks.empty());
 }
 
+TEST_F(CopyTest, TheLoadingStepGathersPlainValuesAndTheSourceKeys) {
+  StoreSource("20230003", 2);
+  TCopyWindowPtr w = Open();
+  Variant head, extras, rows;
+  ASSERT_TRUE(w->CopyFromSource(w.get(), VarArrayOf({"EC01", "20230003"}), head, extras, rows));
+  TDataSet* cdsMain = w->TestDm()->cdsMain;
+  ASSERT_EQ(head.ElementCount(), cdsMain->FieldCount());
+  int nested = 0;
+  for (int i = 0; i < cdsMain->FieldCount(); ++i) {
+    TField* f = cdsMain->Fields()[i];
+    nested += f->DataType() == ftDataSet ? 1 : 0;
+    const bool plain = f->DataType() != ftDataSet && !IsLeftOutOfCopy(f->FieldName, "TA001,TA002");
+    EXPECT_EQ(VarIsEmpty(head.GetElement({i})), !plain) << f->FieldName;
+  }
+  EXPECT_GT(nested, 0) << "the body lines' field stays behind";
+  // One row per line and the unassigned extra one.
+  ASSERT_EQ(rows.ElementCount(), 3);
+  EXPECT_TRUE(VarIsArray(rows.GetElement({1})));
+  EXPECT_TRUE(VarIsEmpty(rows.GetElement({2})));
+  ASSERT_EQ(extras.ElementCount(), 3);
+  EXPECT_EQ(VarToStr(w->CopyHeadKeys.GetElement({0})) + VarToStr(w->CopyHeadKeys.GetElement({1})),
+            "EC0120230003");
+  ASSERT_EQ(w->CopyBodyKeys.ElementCount(), 2);
+  const Variant second = w->CopyBodyKeys.GetElement({1});
+  EXPECT_EQ(VarToStr(second.GetElement({0})) + "|" + VarToStr(second.GetElement({1})) + "|" +
+                VarToStr(second.GetElement({2})),
+            "EC01|20230003|0020");
+  // The window now holds a new, empty document.
+  EXPECT_EQ(w->EditState(), 2);
+  EXPECT_EQ(w->TestDm()->cdsBody1->RecordCount(), 0);
+}
+
 TEST_F(CopyTest, AnInsertingWindowAnswersFalseAndReopensNothing) {
   StoreSource("20230004", 2);
   TCopyWindowPtr w = Open();
