@@ -85,20 +85,30 @@ void TQBEForm::Define() {
   SetBorderStyle(bsDialog);
   Position = poScreenCenter;
   KeyPreview = true;
+#if EDITION == 50
+  SetClientWidth(404);
+#else
   SetClientWidth(800);
+#endif
   SetClientHeight(470);
   OnCreate = TNotifyEvent(this, &TQBEForm::FormCreate);
   OnShow = TNotifyEvent(this, &TQBEForm::FormShow);
   OnActivate = TNotifyEvent(this, &TQBEForm::FormActivate);
   OnClose = TCloseEvent(this, &TQBEForm::FormClose);
   DefineBars();
+#if EDITION != 50
   DefineSchemePanel();
+#endif
   PageControl1 = new TPageControl(this);
   PageControl1->SetName("PageControl1");
   PageControl1->SetParent(this);
   PageControl1->SetAlign(vcl::alClient);
   PageControl1->OnChange = TNotifyEvent(this, &TQBEForm::PageControl1Change);
+#if EDITION == 50
+  DefineKeyFilterPage();
+#else
   DefineGridPage();
+#endif
   DefineAdvancedPage();
   DefineBodyPage();
   TabSheet30 = new TTabSheet(this);
@@ -109,8 +119,10 @@ void TQBEForm::Define() {
   TabSheet3->SetTabVisible(false);
   PageControl1->SetActivePage(TabSheet1);
 
+#if EDITION != 50
   moMsgLNG = Make<TMemo>(this, this, "moMsgLNG", 0, 0, 10, 10);
   moMsgLNG->SetVisible(false);
+#endif
   auto makeTemp = [this](const char* name, const char* sourceName, TClientDataSet*& cds, TDataSource*& ds) {
     cds = new TClientDataSet(this);
     cds->SetName(name);
@@ -121,6 +133,13 @@ void TQBEForm::Define() {
   };
   makeTemp("cdsTemp", "dsTemp", cdsTemp, dsTemp);
   makeTemp("cdsTemp2", "dsTemp2", cdsTemp2, dsTemp2);
+#if EDITION == 50
+  for (int i = 0; i < KeyFilterRows; ++i) {
+    cdsTemp->FieldDefs().Add("K" + IntToStr(i + 1), ftString, 255);
+    edKeyValue[i]->SetDataSource(dsTemp);
+    edKeyValue[i]->SetDataField("K" + IntToStr(i + 1));
+  }
+#endif
   for (TwwDBComboBox* combo : {cboValue, cboValue2}) {
     combo->SetDataSource(combo == cboValue ? dsTemp : dsTemp2);
     combo->SetDataField("QBE");
@@ -132,24 +151,33 @@ void TQBEForm::Define() {
 }
 
 void TQBEForm::DefineBars() {
-  Panel2 = Make<TPanel>(this, this, "Panel2", 0, 0, 800, kTopBarHeight);
+  Panel2 = Make<TPanel>(this, this, "Panel2", 0, 0, ClientWidth(), kTopBarHeight);
   Panel2->SetAlign(vcl::alTop);
   Panel2->SetCaption("");
+#if EDITION == 50
+  // A plain combo box with a label of its own.
+  Label2 = Make<TLabel>(this, Panel2, "Label2", 8, 9, 110, 16);
+  Label2->SetCaption("总信息笔数限制");
+  cbTopRow = Make<TMzComboBox>(this, Panel2, "cbTopRow", 124, 6, 90, 21);
+  cbTopRow->SetCaption("");
+#else
   cbTopRow = Make<TMzComboBox>(this, Panel2, "cbTopRow", 130, 6, 90, 21);
   cbTopRow->SetCaption("总信息笔数限制");
   cbTopRow->SetLabelPosition(lpLeft);
+#endif
   for (const char* n : {"500", "0", "100", "200", "1000", "1500"}) cbTopRow->Items()->Add(n);
   cbTopRow->SetText("500");
   cbTopRow->OnKeyPress = TKeyPressEvent(this, &TQBEForm::cbTopRowKeyPress);
 
-  Panel1 = Make<TPanel>(this, this, "Panel1", 0, 430, 800, 40);
+  const int width = ClientWidth();
+  Panel1 = Make<TPanel>(this, this, "Panel1", 0, 430, width, 40);
   Panel1->SetAlign(vcl::alBottom);
   Panel1->SetCaption("");
-  BBOK = Make<TBitBtn>(this, Panel1, "BBOK", 600, 7, 90, 26);
+  BBOK = Make<TBitBtn>(this, Panel1, "BBOK", width - 200, 7, 90, 26);
   BBOK->SetCaption("确定(&O)");
   BBOK->ModalResult = mrOk;
   BBOK->OnClick = TNotifyEvent(this, &TQBEForm::BBOKClick);
-  BBCancel = Make<TBitBtn>(this, Panel1, "BBCancel", 700, 7, 90, 26);
+  BBCancel = Make<TBitBtn>(this, Panel1, "BBCancel", width - 100, 7, 90, 26);
   BBCancel->SetCaption("取消(&C)");
   BBCancel->ModalResult = mrCancel;
   BBCancel->Cancel = true;
@@ -165,6 +193,10 @@ AnsiString TQBEForm::PackageText(const AnsiString& Key, const AnsiString& Defaul
 
 void TQBEForm::FormCreate(TObject* Sender) {
   TMzForm::FormCreate(Sender);
+#if EDITION == 50
+  // Edition 5.0 takes no texts of its own from the language packages.
+  return;
+#endif
   moMsgLNG->Lines()->SetText(PackageText("moMsgLngLines", kDefaultMessages));
   const char* headers[3][2] = {{"Cells00", "查询字段"}, {"Cells10", "操作符"}, {"Cells20", "条件"}};
   for (int c = 0; c < 3; ++c) sg1->SetCells(c, 0, PackageText(headers[c][0], headers[c][1]));
@@ -183,6 +215,7 @@ void TQBEForm::FormCreate(TObject* Sender) {
 }
 
 AnsiString TQBEForm::MsgLine(int i) const {
+  if (moMsgLNG == nullptr) return AnsiString();
   TStrings* lines = moMsgLNG->Lines();
   return i >= 0 && i < lines->Count() ? (*lines)[i] : AnsiString();
 }
@@ -209,14 +242,20 @@ void TQBEForm::ShowError(const AnsiString& Text) { MessageDlg(Text, mtError, {mb
 
 void TQBEForm::Prepare(TDataSet* DataSet, const AnsiString& TableName, const AnsiString& KeyFields,
                        const AnsiString& SelectList, bool HideTopRows) {
+#if EDITION == 50
+  // The dialog converts with its window's language-conversion object.
+  if (auto* owner = As<TMzForm>(Owner())) SetConverterObject(owner->GetConverterObject());
+#endif
   dataSet_ = DataSet;
   tableName_ = TableName;
   keyFields_ = KeyFields;
+#if EDITION != 50
   selectList_ = Trim(SelectList);
   if (SameText(TableName, "ATTACH"))
     selectList_ =
         "MZTMA.MA002 UserName, ADM.MB002 ProgName, VAD.MB002 CompanyName, DMS.Status, DMS.DocName, "
         "DMS.DocType, DMS.Description";
+#endif
   FillFieldLists();
   Panel2->SetVisible(!HideTopRows);
   // The dialog loses the bar's height once, however often it is prepared.
@@ -226,6 +265,14 @@ void TQBEForm::Prepare(TDataSet* DataSet, const AnsiString& TableName, const Ans
   }
   if (HideTopRows) chkBody->SetVisible(false);
   PageControl1->SetActivePage(TabSheet1);
+#if EDITION == 50
+  FillKeyFilterRows();
+  if (!textsConverted_) {
+    MzConverter->ConvertFormExcept(this, Variant(), true);
+    textsConverted_ = true;
+  }
+  return;
+#endif
   recordInfos_.Clear();
   LoadSchemes();
   FillFieldInfo();
@@ -276,8 +323,12 @@ void TQBEForm::cbTopRowKeyPress(TObject* Sender, char& Key) {
 
 void TQBEForm::DoCondition(TObject* Sender) {
   if (PageControl1->ActivePage() == TabSheet1) {
+#if EDITION == 50
+    LastWhere = BuildKeyFilterWhere();
+#else
     if (sg1->EditorMode()) sg1->UpdateText();
     LastWhere = BuildGridCondition();
+#endif
     // The grid has no body condition: an earlier body condition is not
     // carried into this result.
     LastWhereWithBody = LastWhere;
@@ -307,7 +358,11 @@ void TQBEForm::DoCondition(TObject* Sender) {
     const size_t tab = item.find('\t');
     sort.push_back({tab == AnsiString::npos ? item : item.substr(tab + 1), ListBox2->Checked(i)});
   }
+#if EDITION == 50
+  lastOrderBy_ = BuildFieldNameOrderBy(sort);
+#else
   lastOrderBy_ = BuildOrderBy(sort, tableName_, selectList_);
+#endif
 }
 
 void TQBEForm::BBOKClick(TObject* Sender) {
@@ -317,6 +372,8 @@ void TQBEForm::BBOKClick(TObject* Sender) {
   } catch (const EQueryCondition& e) {
     SetModalResult(mrNone);
     ShowError(e.Message);
+  } catch (const EAbort&) {
+    SetModalResult(mrNone);
   }
 }
 
@@ -344,6 +401,9 @@ void TQBEForm::FormShow(TObject* Sender) {
   // The body filter starts unchecked at each show (a message box over the
   // dialog leaves it as the user set it).
   if (chkBody->Visible()) ResetBodyFilter();
+#if EDITION == 50
+  return;
+#endif
   // The field combos' items as high as their text.
   const bool chinese = GetUICodePage() == "936" || GetUICodePage() == "950";
   TBitmap measure;

@@ -217,6 +217,24 @@ class TQBEForm : public TMzForm, public IQueryDialog {
   void FieldComboDrawItem(vcl::TWinControl* Control, int Index, vcl::TRect Rect, vcl::TOwnerDrawState State);
   void cbTopRowKeyPress(TObject* Sender, char& Key);
 
+  // --- Edition 5.0's first page: a key-filter row per head key field (at
+  // most KeyFilterRows), each a label, an operator and a value editor bound
+  // to the field "K<row>" of cdsTemp.
+  static constexpr int KeyFilterRows = 8;
+  vcl::TLabel* lblKeyField[KeyFilterRows] = {};
+  vcl::TComboBox* cboKeyFilter[KeyFilterRows] = {};
+  vcl::TwwDBComboBox* edKeyValue[KeyFilterRows] = {};
+  vcl::TLabel* Label2 = nullptr;
+  void DefineKeyFilterPage();
+  // One row per key field the head dataset has, in key order; the rest hidden.
+  void FillKeyFilterRows();
+  // The key filters' WHERE text; EQueryCondition naming a numeric key
+  // whose value is not a number.
+  AnsiString BuildKeyFilterWhere();
+  // The key fields the rows stand for, in row order.
+  const std::vector<AnsiString>& KeyFilterFields() const { return keyFilterFields_; }
+  void KeyFilterPageKeyPress(TObject* Sender, char& Key);
+
   // --- Saved query schemes.
   void LoadSchemes();
   bool SaveScheme(const AnsiString& Name, bool Replace);
@@ -254,6 +272,11 @@ class TQBEForm : public TMzForm, public IQueryDialog {
   // The advanced line of page 2 (body false) or 3 (body true).
   void AssignLine(bool Body);
   void PrepareEditor(bool Body);
+  // Prepares a value editor (and its check box, when it has one) for field:
+  // masks and text handlers of the field's kind, numeric typing, the pick
+  // list of a custom edit.
+  void PrepareEditorFor(vcl::TField* Field, vcl::TDataSet* Data, vcl::TwwDBComboBox* Value,
+                        vcl::TDBCheckBox* Check, vcl::TField* Qbe);
   void ShowBodyPage(bool Show);
   void ResetBodyFilter();
   AnsiString PackageText(const AnsiString& Key, const AnsiString& Default);
@@ -287,6 +310,7 @@ class TQBEForm : public TMzForm, public IQueryDialog {
   bool numericEntry_ = false;
   AnsiString currentFieldLabel_;
   std::unique_ptr<vcl::THintWindow> listHint_;
+  std::vector<AnsiString> keyFilterFields_;
 };
 
 // Makes the query dialog of a window: created owned by Owner.

@@ -55,11 +55,18 @@ void TQBEForm::PrepareBodyValueEditor() { PrepareEditor(true); }
 
 void TQBEForm::PrepareEditor(bool Body) {
   TComboBox* combo = Body ? cboField2 : cboField;
-  TwwDBComboBox* value = Body ? cboValue2 : cboValue;
-  TDBCheckBox* check = Body ? ckbValue2 : ckbValue;
   TDataSet* data = Body ? bodyDataSet_ : dataSet_;
   const std::vector<AnsiString>& names = Body ? bodyFieldNames_ : headFieldNames_;
-  TField* qbe = QBEField(Body ? cdsTemp2 : cdsTemp);
+  const int index = combo->ItemIndex();
+  TField* field = data == nullptr || index < 0 || index >= int(names.size())
+                      ? nullptr
+                      : data->FindField(names[size_t(index)]);
+  PrepareEditorFor(field, data, Body ? cboValue2 : cboValue, Body ? ckbValue2 : ckbValue,
+                   QBEField(Body ? cdsTemp2 : cdsTemp));
+}
+
+void TQBEForm::PrepareEditorFor(TField* field, TDataSet* data, TwwDBComboBox* value, TDBCheckBox* check,
+                                TField* qbe) {
   qbe->Clear();
   qbe->EditMask.clear();
   qbe->OnGetText = TFieldGetTextEvent();
@@ -70,10 +77,7 @@ void TQBEForm::PrepareEditor(bool Body) {
   value->SetMapList(false);
   value->Style = csDropDown;
   value->SetVisible(true);
-  check->SetVisible(false);
-  const int index = combo->ItemIndex();
-  if (data == nullptr || index < 0 || index >= int(names.size())) return;
-  TField* field = data->FindField(names[size_t(index)]);
+  if (check != nullptr) check->SetVisible(false);
   if (field == nullptr) return;
   if (AdvancedNumeric(field->DataType()))
     value->OnKeyPress = TKeyPressEvent(this, &TQBEForm::ForFloatKeyPress);
@@ -103,7 +107,7 @@ void TQBEForm::PrepareEditor(bool Body) {
   AnsiString kind, params;
   auto* controls = As<TwwClientDataSet>(data);
   if (controls == nullptr || !controls->FindControlType(field->FieldName, kind, params)) return;
-  if (SameText(kind, "CheckBox")) {
+  if (SameText(kind, "CheckBox") && check != nullptr) {
     const size_t semi = params.find(';');
     check->ValueChecked = params.substr(0, semi);
     check->ValueUnchecked = semi == AnsiString::npos ? AnsiString() : params.substr(semi + 1);
@@ -115,6 +119,12 @@ void TQBEForm::PrepareEditor(bool Body) {
       value->Style = source->Style;
       value->SetMapList(source->MapList());
       value->Items()->Assign(source->Items());
+#if EDITION == 50
+      // The key rows' pick lists hold the program's texts, not the interface's.
+      if (check == nullptr)
+        for (int i = 0; i < value->Items()->Count(); ++i)
+          value->Items()->Put(i, RevertUI((*value->Items())[i]));
+#endif
     }
   }
 }
@@ -182,12 +192,34 @@ void TQBEForm::AssignLine(bool Body) {
   }
   const AnsiString text = QBEField(cds)->AsString();
   if (text.empty()) {
+#if EDITION == 50
+    ShowError(UIText("希望您能够先输入您要找的信息!"));
+#else
     ShowError(MsgLine(0));
+#endif
     if (value->Visible() && value->CanFocus()) value->SetFocus();
     return;
   }
   const int index = combo->ItemIndex();
   if (index < 0 || index >= int(names.size()) || data == nullptr) return;
+#if EDITION == 50
+  {
+    TField* field = data->FindField(names[size_t(index)]);
+    const bool numeric = field != nullptr && AdvancedNumeric(field->DataType());
+    AnsiString condition;
+    try {
+      condition = BuildSqlOperatorCondition(Body ? bodyTable_ : tableName_, names[size_t(index)], op->Text(),
+                                            text, numeric);
+    } catch (const EQueryCondition& e) {
+      ShowError(e.Message);
+      if (value->Visible() && value->CanFocus()) value->SetFocus();
+      return;
+    }
+    memo->Lines()->Add(AdvancedMemoLine(memo->Lines()->Count() == 0, logic->ItemIndex() == 1, condition));
+    logic->SetEnabled(memo->Lines()->Count() > 0);
+    return;
+  }
+#endif
   TAdvancedCondition c;
   c.OperatorIndex = op->ItemIndex();
   c.Expression = AfterTab((*combo->Items())[index]);

@@ -1,6 +1,8 @@
 // The field lists of the query-by-example dialog: the entries of the
 // advanced pages' field combos and sort candidates, and the descriptors of
 // the fields the condition grid offers.
+#include <functional>
+
 #include "controls/StringAlignGrid.h"
 #include "datamodules/dmRadical.h"
 #include "dialogs/MzQBE.h"
@@ -99,6 +101,35 @@ int TQBEForm::FieldTypeClass(TFieldType Type) {
   }
 }
 
+#if EDITION == 50
+namespace {
+// Edition 5.0's field lists: every field, calculated and lookup ones too;
+// system columns last, the others when visible and numbered by their last
+// three characters; each entry the name, a blank and the label.
+void FillNamedFieldList(TDataSet* data, bool converted,
+                        const std::function<AnsiString(const AnsiString&)>& revert,
+                        std::vector<AnsiString>& names, std::vector<AnsiString>& entries) {
+  std::vector<AnsiString> systemNames, systemEntries;
+  names.clear();
+  entries.clear();
+  for (TField* field : data->Fields()) {
+    const AnsiString name = field->FieldName;
+    AnsiString label = Trim(field->DisplayLabel());
+    if (!converted) label = revert(label);
+    if (IsSystemFieldName(name)) {
+      systemNames.push_back(name);
+      systemEntries.push_back(name + " " + label);
+    } else if (field->Visible && IsNumberedField(name)) {
+      names.push_back(name);
+      entries.push_back(name + " " + label);
+    }
+  }
+  names.insert(names.end(), systemNames.begin(), systemNames.end());
+  entries.insert(entries.end(), systemEntries.begin(), systemEntries.end());
+}
+}  // namespace
+#endif
+
 AnsiString TQBEForm::FieldEntry(const AnsiString& Label, const AnsiString& Expression) const {
   const AnsiString page = GetUICodePage();
   const size_t width = page == "936" || page == "950" ? 14 : 22;
@@ -125,6 +156,23 @@ TFieldEntryKind TQBEForm::FieldEntryKind(const TField* Field) const {
 
 void TQBEForm::FillFieldLists() {
   if (dataSet_ == nullptr || !dataSet_->Active()) return;
+#if EDITION == 50
+  {
+    std::vector<AnsiString> entries;
+    FillNamedFieldList(
+        dataSet_, textsConverted_, [this](const AnsiString& t) { return RevertData(t); }, headFieldNames_,
+        entries);
+    cboField->Items()->Clear();
+    ListBox1->Items()->Clear();
+    for (const AnsiString& e : entries) {
+      cboField->Items()->Add(e);
+      ListBox1->Items()->Add(e);
+    }
+    if (!entries.empty()) cboField->SetItemIndex(0);
+    PrepareValueEditor();
+    return;
+  }
+#endif
   const std::vector<AnsiString> items = SelectItems(selectList_);
   const bool attach = SameText(tableName_, "ATTACH");
   std::vector<AnsiString> entries, systemEntries, systemNames;
@@ -162,6 +210,19 @@ void TQBEForm::FillFieldLists() {
 
 void TQBEForm::FillBodyFieldLists() {
   if (bodyDataSet_ == nullptr || !bodyDataSet_->Active()) return;
+#if EDITION == 50
+  {
+    std::vector<AnsiString> entries;
+    FillNamedFieldList(
+        bodyDataSet_, textsConverted_, [this](const AnsiString& t) { return RevertData(t); }, bodyFieldNames_,
+        entries);
+    cboField2->Items()->Clear();
+    for (const AnsiString& e : entries) cboField2->Items()->Add(e);
+    if (!entries.empty()) cboField2->SetItemIndex(0);
+    PrepareBodyValueEditor();
+    return;
+  }
+#endif
   const std::vector<AnsiString> items = SelectItems(bodySelectList_);
   const bool attach = SameText(bodyTable_, "ATTACH");
   std::vector<AnsiString> entries, systemEntries, systemNames;

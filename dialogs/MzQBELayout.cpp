@@ -71,6 +71,19 @@ struct TAdvancedRow {
 static TAdvancedRow DefineConditionRow(TQBEForm* form, TTabSheet* page, const char* suffix, int memoHeight) {
   auto name = [suffix](const char* base) { return AnsiString(base) + suffix; };
   TAdvancedRow r{};
+#if EDITION == 50
+  // The narrow dialog: field, operator and value on one line, the AND/OR
+  // choice and the buttons below; the field list is a plain drop-down and
+  // the operators are SQL's own.
+  r.field = Place<TComboBox>(form, page, name("cboField"), 8, 12, 150, 21);
+  r.field->Style = csDropDownList;
+  r.op = Place<TComboBox>(form, page, name("CbOperator"), 164, 12, 56, 21);
+  r.op->Style = csDropDownList;
+  for (const AnsiString& o : SplitLines(C_SqlOperators)) r.op->Items()->Add(o);
+  r.op->SetItemIndex(0);
+  const int valueLeft = 226, valueWidth = 162, logicLeft = 8, logicTop = 38, buttonTop = 48, buttonLeft = 124;
+  const int memoTop = 82, memoWidth = 380;
+#else
   r.field = Place<TComboBox>(form, page, name("cboField"), 8, 12, 190, 21);
   r.field->Style = csOwnerDrawFixed;
   r.op = Place<TComboBox>(form, page, name("CbOperator"), 204, 12, 112, 21);
@@ -79,23 +92,26 @@ static TAdvancedRow DefineConditionRow(TQBEForm* form, TTabSheet* page, const ch
        {"等于", "大于或等于", "小于或等于", "大于", "小于", "不等于", "起始于", "终止于", "包含"})
     r.op->Items()->Add(o);
   r.op->SetItemIndex(0);
-  r.value = Place<TwwDBComboBox>(form, page, name("cboValue"), 322, 12, 138, 21);
+  const int valueLeft = 322, valueWidth = 138, logicLeft = 466, logicTop = 0, buttonTop = 44, buttonLeft = 8;
+  const int memoTop = 76, memoWidth = 568;
+#endif
+  r.value = Place<TwwDBComboBox>(form, page, name("cboValue"), valueLeft, 12, valueWidth, 21);
   r.value->OnExit = TNotifyEvent(form, &TQBEForm::DateFieldDBComboDlgExit);
-  r.check = Place<TDBCheckBox>(form, page, name("ckbValue"), 322, 14, 138, 17);
+  r.check = Place<TDBCheckBox>(form, page, name("ckbValue"), valueLeft, 14, valueWidth, 17);
   r.check->SetCaption("");
   r.check->SetVisible(false);
-  r.logic = Place<TRadioGroup>(form, page, name("rgLogic"), 466, 0, 110, 40);
+  r.logic = Place<TRadioGroup>(form, page, name("rgLogic"), logicLeft, logicTop, 110, 40);
   r.logic->SetCaption("条件关系");
   r.logic->Columns = 2;
   r.logic->Items()->Add("AND");
   r.logic->Items()->Add("OR");
   r.logic->SetItemIndex(0);
   r.logic->SetEnabled(false);
-  r.assign = Place<TBitBtn>(form, page, name("BbAssign"), 8, 44, 86, 25);
+  r.assign = Place<TBitBtn>(form, page, name("BbAssign"), buttonLeft, buttonTop, 86, 25);
   r.assign->SetCaption("添加(&A)");
-  r.clear = Place<TBitBtn>(form, page, name("BBClear"), 100, 44, 86, 25);
+  r.clear = Place<TBitBtn>(form, page, name("BBClear"), buttonLeft + 92, buttonTop, 86, 25);
   r.clear->SetCaption("清除(&L)");
-  r.memo = Place<TMemo>(form, page, name("Memo"), 8, 76, 568, memoHeight);
+  r.memo = Place<TMemo>(form, page, name("Memo"), 8, memoTop, memoWidth, memoHeight);
   r.memo->ScrollBars = ssVertical;
   return r;
 }
@@ -131,7 +147,16 @@ void TQBEForm::DefineGridPage() {
 
 void TQBEForm::DefineAdvancedPage() {
   TabSheet2 = NewPage(this, PageControl1, "TabSheet2", "高级设置");
+#if EDITION == 50
+  TAdvancedRow r = DefineConditionRow(this, TabSheet2, "", 96);
+  // Check box, sort label, lists and buttons of the narrow dialog.
+  const int check[4] = {8, 184, 200, 17}, label[2] = {8, 206}, lists[3] = {224, 160, 132};
+  const int listRight = 228, buttonLeft = 176;
+#else
   TAdvancedRow r = DefineConditionRow(this, TabSheet2, "", 110);
+  const int check[4] = {200, 48, 200, 17}, label[2] = {8, 194}, lists[3] = {212, 256, 144};
+  const int listRight = 320, buttonLeft = 276;
+#endif
   cboField = r.field;
   CbOperator = r.op;
   cboValue = r.value;
@@ -141,19 +166,19 @@ void TQBEForm::DefineAdvancedPage() {
   BBClear = r.clear;
   Memo1 = r.memo;
   Memo1->SetName("Memo1");
-  chkBody = Place<TCheckBox>(this, TabSheet2, "chkBody", 200, 48, 200, 17);
+  chkBody = Place<TCheckBox>(this, TabSheet2, "chkBody", check[0], check[1], check[2], check[3]);
   chkBody->SetCaption("含单身筛选条件");
   chkBody->SetVisible(false);
   chkBody->OnClick = TNotifyEvent(this, &TQBEForm::chkBodyClick);
-  Label1 = Place<TLabel>(this, TabSheet2, "Label1", 8, 194, 200, 16);
+  Label1 = Place<TLabel>(this, TabSheet2, "Label1", label[0], label[1], 200, 16);
   Label1->SetCaption("设置排序字段");
-  ListBox1 = Place<TListBox>(this, TabSheet2, "ListBox1", 8, 212, 256, 144);
+  ListBox1 = Place<TListBox>(this, TabSheet2, "ListBox1", 8, lists[0], lists[1], lists[2]);
   ListBox1->MultiSelect = true;
-  ListBox2 = Place<TCheckListBox>(this, TabSheet2, "ListBox2", 320, 212, 256, 144);
+  ListBox2 = Place<TCheckListBox>(this, TabSheet2, "ListBox2", listRight, lists[0], lists[1], lists[2]);
   ListBox2->DragMode = dmAutomatic;
-  sbAddSort = Place<TSpeedButton>(this, TabSheet2, "sbAddSort", 276, 244, 32, 26);
+  sbAddSort = Place<TSpeedButton>(this, TabSheet2, "sbAddSort", buttonLeft, lists[0] + 32, 32, 26);
   sbAddSort->SetCaption(">");
-  sbDelSort = Place<TSpeedButton>(this, TabSheet2, "sbDelSort", 276, 290, 32, 26);
+  sbDelSort = Place<TSpeedButton>(this, TabSheet2, "sbDelSort", buttonLeft, lists[0] + 78, 32, 26);
   sbDelSort->SetCaption("<");
   sbAddSort->OnClick = TNotifyEvent(this, &TQBEForm::AddSortFields);
   ListBox1->OnDblClick = TNotifyEvent(this, &TQBEForm::AddSortFields);
@@ -161,10 +186,12 @@ void TQBEForm::DefineAdvancedPage() {
   ListBox2->OnDblClick = TNotifyEvent(this, &TQBEForm::DeleteSortField);
   ListBox2->OnDragOver = TDragOverEvent(this, &TQBEForm::ListBox2DragOver);
   ListBox2->OnDragDrop = TDragDropEvent(this, &TQBEForm::ListBox2DragDrop);
+#if EDITION != 50
   for (TCustomListBox* list :
        {static_cast<TCustomListBox*>(ListBox1), static_cast<TCustomListBox*>(ListBox2)})
     list->OnMouseMove = TMouseMoveEvent(this, &TQBEForm::ListMouseMove);
   TabSheet2->OnMouseMove = TMouseMoveEvent(this, &TQBEForm::PageMouseMove);
+#endif
   cboField->OnChange = TNotifyEvent(this, &TQBEForm::cboFieldChange);
   BbAssign->OnClick = TNotifyEvent(this, &TQBEForm::BbAssignClick);
   BBClear->OnClick = TNotifyEvent(this, &TQBEForm::BBClearClick);

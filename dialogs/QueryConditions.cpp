@@ -287,7 +287,6 @@ AnsiString BuildAdvancedCondition(const TAdvancedCondition& c) {
   return "(" + Dotted(c.Table, c.FieldName) + " " + op + " " + value + ")";
 }
 
-namespace {
 std::vector<AnsiString> CommaList(const AnsiString& text) {
   std::vector<AnsiString> items;
   size_t start = 0;
@@ -300,7 +299,6 @@ std::vector<AnsiString> CommaList(const AnsiString& text) {
   }
   return items;
 }
-}  // namespace
 
 AnsiString BuildBodyCondition(const TBodyQuery& q, const AnsiString& headCondition,
                               const AnsiString& bodyCondition) {

@@ -33,6 +33,8 @@ AnsiString PickListValue(const std::vector<AnsiString>& lines, const AnsiString&
                          bool* matched = nullptr);
 // The lines of a multi-line text (CR LF, LF or CR ends a line).
 std::vector<AnsiString> SplitLines(const AnsiString& text);
+// The trimmed, non-empty items of a comma-separated list.
+std::vector<AnsiString> CommaList(const AnsiString& text);
 
 // What the grid knows of a field it offers.
 enum TMaskKind { mkNone, mkDate, mkYearMonth };
@@ -126,5 +128,36 @@ struct TSortField {
 // of the select list.
 AnsiString BuildOrderBy(const std::vector<TSortField>& fields, const AnsiString& headTable,
                         const AnsiString& selectList);
+
+// --- The older dialog of edition 5.0: key filters on its first page, SQL
+// operators on the advanced pages, sort fields by name.
+
+// The operators of an edition 5.0 key-filter row and of its advanced pages.
+extern const char* const C_KeyFilterOperators;  // "<", "<=", "=", ">=", ">", "like"
+extern const char* const C_SqlOperators;        // "=", ">=", "<=", ">", "<", "<>", "like"
+
+// One key-filter row: the key field, its operator and typed value, and
+// whether the key is numeric (its value then stands unquoted).
+struct TKeyFilterRow {
+  AnsiString Field;
+  AnsiString Operator;
+  AnsiString Value;
+  bool Numeric = false;
+};
+// The rows with a value, each "T.K op value", joined by " and ": a text
+// value quoted (quotes doubled), "like" adding "%" to it; a numeric value
+// as typed. EQueryCondition naming the field for a numeric value that is
+// not a number, and for an operator not in C_KeyFilterOperators.
+AnsiString BuildKeyFilterCondition(const AnsiString& table, const std::vector<TKeyFilterRow>& rows);
+// One advanced line: "(T.F op value)" ("F" alone when table is blank), the
+// value quoted unless numeric, "like" adding "%". EQueryCondition for an
+// operator not in C_SqlOperators or a numeric value that is not a number.
+AnsiString BuildSqlOperatorCondition(const AnsiString& table, const AnsiString& field, const AnsiString& op,
+                                     const AnsiString& value, bool numeric);
+// "A asc,B desc": each sort entry's part before its first blank.
+AnsiString BuildFieldNameOrderBy(const std::vector<TSortField>& fields);
+// Whether an edition 5.0 field list offers a field: its last three
+// characters a number above 0 ("TA100" yes, "TA000" and "TB00" no).
+bool IsNumberedField(const AnsiString& name);
 
 }  // namespace dizo

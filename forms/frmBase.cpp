@@ -176,6 +176,10 @@ AnsiString StateText(int Kind, const AnsiString& InterfaceCodePage) {
   return isChinese ? chinese[Kind - 1] : english[Kind - 1];
 }
 
+AnsiString StateTextByLanguage(int Kind, const AnsiString& LangType) {
+  return StateText(Kind, SameText(Trim(LangType), "ENG") ? "437" : "936");
+}
+
 AnsiString RecordCounterText(int RecNo, int Total) {
   return RecNo > 0 ? IntToStr(RecNo) + "/" + IntToStr(Total) : IntToStr(Total);
 }
@@ -192,7 +196,7 @@ AnsiString MergeFieldList(const AnsiString& List) {
   return out;
 }
 
-AnsiString BuildRequiredFields(const AnsiString& List) {
+AnsiString BuildRequiredFields(const AnsiString& List, bool ExactDataSetNames) {
   struct Entry {
     AnsiString DataSet, Fields;
   };
@@ -204,8 +208,9 @@ AnsiString BuildRequiredFields(const AnsiString& List) {
     const AnsiString dataSet = Trim(item.substr(0, colon));
     const AnsiString fields = Trim(item.substr(colon + 1));
     if (dataSet.empty() || fields.empty()) continue;
-    auto same = std::find_if(entries.begin(), entries.end(),
-                             [&](const Entry& e) { return UpperCase(e.DataSet) == UpperCase(dataSet); });
+    auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
+      return ExactDataSetNames ? e.DataSet == dataSet : UpperCase(e.DataSet) == UpperCase(dataSet);
+    });
     AnsiString merged = MergeFieldList(fields + (same != entries.end() ? "," + same->Fields : AnsiString()));
     if (merged.empty()) continue;
     if (same != entries.end()) entries.erase(same);
@@ -257,7 +262,12 @@ void TfrmBase::Define() {
   const struct {
     const char* Text;
     int Width;
+#if EDITION == 50
+    // State, free text and the connection: no document counter.
+  } panels[] = {{"", 70}, {"", 220}, {"", 200}};
+#else
   } panels[] = {{"", 70}, {"", 220}, {"单据笔数", 84}, {"0/0", 90}, {"", 200}};
+#endif
   for (const auto& p : panels) {
     TStatusPanel& panel = Status->AddPanel();
     panel.Text = p.Text;
@@ -391,12 +401,14 @@ void TfrmBase::InitSysParams() {
   if (DataModule->MIDAS != nullptr) {
     const AnsiString address =
         DataModule->MIDAS->Address().empty() ? DataModule->MIDAS->Host() : DataModule->MIDAS->Address();
-    Status->Panels(4).Text = address + " - " + IntToStr(DataModule->MIDAS->Port());
+    Status->Panels(Status->PanelCount() - 1).Text = address + " - " + IntToStr(DataModule->MIDAS->Port());
   }
 }
 
 void TfrmBase::InitControls() {
+#if EDITION != 50
   Status->Panels(2).Text = GetLangMessage("TfrmBase", "sDocCount", "单据笔数");
+#endif
   if (DataModule != nullptr) {
     TfrmRadical::InitControls();
     const AnsiString* groups[] = {&FieldGroup1, &FieldGroup2};
@@ -420,14 +432,24 @@ void TfrmBase::InitControls() {
       TControl* c = Controls(i);
       if (!c->Hint().empty() && Trim(GetShortHint(c->Hint())).empty()) c->SetHint(" " + c->Hint());
     }
+#if EDITION == 50
+    // No number or input settings; the grid layouts come now, not at the
+    // first show.
+    LoadGridLayouts();
+  }
+#else
     if (auto* dm = As<TdmBase>(DataModule)) dm->LoadNumberFieldsSetting();
   }
   IsFocusPageOne = GetUserSetting("InputSettings001", "IsFocusPageOne", true);
   IsKeepOnAdd = GetUserSetting("InputSettings002", "IsKeepOnAdd", true);
+#endif
 }
 
 void TfrmBase::AfterFormShow() {
   TfrmRadical::AfterFormShow();
+#if EDITION == 50
+  return;
+#endif
   if (OpenMode != 10) LoadRequiredFields();
   LoadGridLayouts();
   MarkFieldColors();
@@ -480,11 +502,13 @@ void TfrmBase::RecordChanged(TDataSet* DataSet) {
                       *this);
   }
   ApplyRights();
+#if EDITION != 50
   auto* dm = As<TdmBase>(DataModule);
   if (dm != nullptr && DataSet != nullptr && Status != nullptr) {
     const int recNo = DataSet->Active() ? DataSet->RecNo() : 0;
     Status->Panels(3).Text = RecordCounterText(recNo, dm->ServerRecCount);
   }
+#endif
 }
 
 void TfrmBase::SetFieldsAccess(const AnsiString& List, const AnsiString& Mode) {
@@ -587,16 +611,21 @@ void TfrmBase::SetEditState(int State) {
 }
 
 void TfrmBase::ShowState(int Kind) {
+#if EDITION == 50
+  AnsiString text = StateTextByLanguage(Kind, LangType);
+  if (Converted && !SameText(Trim(LangType), "ENG")) text = ConvertForInterface(MzConverter, text);
+#else
   AnsiString text = StateText(Kind, GetUICodePage());
   if (Converted && (GetUICodePage() == "936" || GetUICodePage() == "950"))
     text = ConvertForInterface(MzConverter, text);
+#endif
   Status->Panels(0).Text = text;
   UpdateActions();
 }
 
 void TfrmBase::SetRequiredFields(const AnsiString& List) {
   if (List == requiredFields_) return;
-  requiredFields_ = BuildRequiredFields(List);
+  requiredFields_ = BuildRequiredFields(List, EDITION == 50);
 }
 
 void TfrmBase::AddRequiredFields(const AnsiString& List) { SetRequiredFields(requiredFields_ + ";" + List); }
@@ -610,7 +639,7 @@ bool TfrmBase::CheckRequired(TDataSet* DataSet) {
   if (DataSet != HeadDataSet() && grid != nullptr)
     grid->SetSelectedField(field);
   else
-    FocusFieldControl(DataSet, field);
+    FocusFieldControl(DataSet, field, EDITION != 50);
   return false;
 }
 
@@ -618,7 +647,7 @@ void TfrmBase::CheckRequiredFields(TDataSet* DataSet) {
   if (!CheckRequired(DataSet)) Abort();
 }
 
-void TfrmBase::FocusFieldControl(TDataSet* DataSet, TField* Field) {
+void TfrmBase::FocusFieldControl(TDataSet* DataSet, TField* Field, bool ShowPages) {
   if (DataModule == nullptr) return;
   TDataSource* source = nullptr;
   for (int i = 0; i < DataModule->ComponentCount(); ++i)
@@ -634,7 +663,7 @@ void TfrmBase::FocusFieldControl(TDataSet* DataSet, TField* Field) {
     if (c != nullptr && c->Visible()) control = c;
   }
   if (control == nullptr) return;
-  for (TWinControl* p = control->Parent(); p != nullptr && p != this; p = p->Parent()) {
+  for (TWinControl* p = control->Parent(); ShowPages && p != nullptr && p != this; p = p->Parent()) {
     auto* sheet = As<TTabSheet>(p);
     if (sheet == nullptr || !sheet->TabVisible() || sheet->PageControl() == nullptr) continue;
     TPageControl* pages = sheet->PageControl();
@@ -660,7 +689,9 @@ bool TfrmBase::AddRecord(bool Prepare) {
 
 bool TfrmBase::EditRecord() {
   auto* dm = As<TdmBase>(DataModule);
-  if (dm == nullptr || !CheckCommandRight(TDocCommand::Edit) || !dm->CheckAllBaseLimited()) return false;
+  // Edition 5.0 has no base-data check.
+  if (dm == nullptr || !CheckCommandRight(TDocCommand::Edit) || (EDITION != 50 && !dm->CheckAllBaseLimited()))
+    return false;
   TCustomClientDataSet* head = dm->cdsMain;
   if (!head->Active() || head->IsEmpty()) return false;
   dm->FetchServerDate();
@@ -676,19 +707,21 @@ bool TfrmBase::DeleteRecord(bool Ask) {
   TCustomClientDataSet* head = dm->cdsMain;
   bool result = false;
   if (CheckCommandRight(TDocCommand::Delete) && head->Active() && !head->IsEmpty() &&
-      dm->CheckAllBaseLimited() && (!Ask || Broker->MsgBox("C", "000001", {}, false) == mrOk)) {
+      (EDITION == 50 || dm->CheckAllBaseLimited()) &&
+      (!Ask || Broker->MsgBox("C", "000001", {}, false) == mrOk)) {
     const int changesBefore = head->ChangeCount();
     const Variant keys = KeyValues(head, dm->MainKeyFields);
     try {
       TDataSetEvents saved;
-      SuspendDataSetEvents(head, saved);
+      // Edition 5.0 deletes with the dataset's events running.
+      if (EDITION != 50) SuspendDataSetEvents(head, saved);
       try {
         head->Delete();
       } catch (...) {
-        ResumeDataSetEvents(head, saved);
+        if (EDITION != 50) ResumeDataSetEvents(head, saved);
         throw;
       }
-      ResumeDataSetEvents(head, saved);
+      if (EDITION != 50) ResumeDataSetEvents(head, saved);
       AnsiString reason;
       if (ApplyCollectingReason(head, reason) != 0)
         throw EDatabaseError(reason.empty() ? AnsiString("The server refused the delete") : reason);
@@ -791,6 +824,11 @@ void TfrmBase::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
 void TfrmBase::OpenWithCondition(TDataSet* DataSet, const AnsiString& Condition, const AnsiString& Order) {
   auto* dataSet = As<TCustomClientDataSet>(DataSet);
   if (dataSet == nullptr) return;
+#if EDITION == 50
+  // Only the reopen: no colour data and no remembered condition.
+  ReopenWithParams(dataSet, Condition, Variant(Order));
+  return;
+#endif
   if (dataSet == HeadDataSet()) {
     LastCondition = Condition;
     LastOrder = Order;
@@ -885,18 +923,22 @@ void TfrmBase::ApplyFormDocToGrid(TComponent* Grid) {
   if (Grid != nullptr) GetFormDoc()->ApplyToGridFields(Grid, Grid->Name());
 }
 
+// The folder of the grid layouts under the grid-view folder: the user's
+// own; edition 5.0 keeps every layout in the common folder.
+AnsiString TfrmBase::LayoutFolder() const { return EDITION == 50 ? AnsiString() : Broker->UserID; }
+
 void TfrmBase::SaveGridLayouts() {
   if (DataModule == nullptr) return;
   for (int i = 0; i < DataModule->ComponentCount(); ++i)
     if (auto* dataSet = As<TDataSet>(DataModule->Components(i)))
-      SaveGridLayout(Broker->UserID, Broker->ProgramID + "C", dataSet, -1);
+      SaveGridLayout(LayoutFolder(), Broker->ProgramID + "C", dataSet, -1);
 }
 
 void TfrmBase::LoadGridLayouts() {
   if (DataModule == nullptr) return;
   for (int i = 0; i < DataModule->ComponentCount(); ++i)
     if (auto* dataSet = As<TDataSet>(DataModule->Components(i)))
-      LoadGridLayout(Broker->UserID, Broker->ProgramID + "C", dataSet, -1);
+      LoadGridLayout(LayoutFolder(), Broker->ProgramID + "C", dataSet, -1);
 }
 
 // ---------------------------------------------------------------------------

@@ -58,14 +58,19 @@ TEnabledCommands EnabledCommands(const TCommandSituation& Situation, const TComm
 // words unless the interface code page is "936" or "950"; empty for
 // another kind.
 AnsiString StateText(int Kind, const AnsiString& InterfaceCodePage);
+// Edition 5.0's state text: the English words for the language type "ENG",
+// the Chinese ones otherwise.
+AnsiString StateTextByLanguage(int Kind, const AnsiString& LangType);
 // The record counter of panel 3: "RecNo/Total" for a positive record
 // number, else the total alone.
 AnsiString RecordCounterText(int RecNo, int Total);
 // The ","-separated names, trimmed, blanks dropped, each once in the order
 // of first appearance.
 AnsiString MergeFieldList(const AnsiString& List);
-// The required-field list rebuilt from List (see SetRequiredFields).
-AnsiString BuildRequiredFields(const AnsiString& List);
+// The required-field list rebuilt from List (see SetRequiredFields);
+// entries of one dataset merge when their names match ignoring case, or
+// exactly with ExactDataSetNames (edition 5.0).
+AnsiString BuildRequiredFields(const AnsiString& List, bool ExactDataSetNames = false);
 // "Table.Field", or Field alone when Table is blank.
 AnsiString QualifyField(const AnsiString& Table, const AnsiString& Field);
 // The Boolean of a per-user setting: the node Key under the document
@@ -165,6 +170,8 @@ class TfrmBase : public TfrmRadical, public TCommandFlags {
   void OpenF4Window(vcl::Word& Key, TWinControl* Control) override;
   void OpenF11Window(vcl::Word& Key, TWinControl* Control) override;
   void AfterFormShow() override;
+  // Edition 5.0: the inherited levels, then this level's dictionary.
+  void ApplyLevelDictionary() override;
   void InitControls() override;
   void InitSysParams() override;
   void InitDefaults() override;
@@ -243,7 +250,10 @@ class TfrmBase : public TfrmRadical, public TCommandFlags {
   // empty again.
   void UndoFailedDelete(vcl::TCustomClientDataSet* Head, int ChangesBefore);
   // Focuses Field's control, making the tab sheets on its way active.
-  void FocusFieldControl(vcl::TDataSet* DataSet, vcl::TField* Field);
+  // Focuses the field's control, bringing its tab sheets forward unless
+  // ShowPages is false.
+  AnsiString LayoutFolder() const;
+  void FocusFieldControl(vcl::TDataSet* DataSet, vcl::TField* Field, bool ShowPages = true);
 };
 
 }  // namespace dizo

@@ -149,11 +149,13 @@ void TfrmDouble::Define() {
   // Wide enough for the English state words as well.
   Status->Panels(0).Width = 56;
   Status->Panels(1).Width = 280;
+#if EDITION != 50
   Status->Panels(2).Text = "单据笔数";
   Status->Panels(2).Width = 60;
   Status->Panels(3).Text = "0/0";
   Status->Panels(3).Width = 50;
   Status->Panels(4).Width = 60;
+#endif
 
   // Tool bar: confirmation, sign-off and attachments.
   btnConfirm = MakeButton(this, ToolBar1, "btnConfirm", "审核", -1);

@@ -192,7 +192,7 @@ class TfrmDouble : public TfrmSingle {
 
   // --- Overrides of the lower levels.
   void OpenF2Window(vcl::Word& Key, TWinControl* Control) override;
-  void ApplyLevelDictionary() override {}
+  void ApplyLevelDictionary() override;
   void InitControls() override;
   void InitSysParams() override;
   void InitDefaults() override;

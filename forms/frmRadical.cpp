@@ -1,5 +1,9 @@
 #include "forms/frmRadical.h"
 
+#if EDITION == 50
+#include "edition5/DD.h"
+#endif
+
 #include "kernel/ZaradaIniC.h"
 #include "platform/automation/ComServer.h"
 #include "platform/db/DataSource.h"
@@ -121,18 +125,30 @@ void TfrmRadical::CreateParams(TCreateParams& Params) {
 }
 
 bool TfrmRadical::RunningInHost() {
+#if EDITION == 50
+  // Hosted exactly when this code runs in the plug-in library.
+  return IsDllModule();
+#else
   if (!ProgramFile.empty()) return IsHostedProgramFile(ProgramFile);
   const AnsiString exe = Application != nullptr ? Application->ExeName() : AnsiString();
   if (IsHostExecutable(exe)) return true;
   ProgramFile = exe;
   return false;
+#endif
 }
 
 AnsiString TfrmRadical::ProgramIDFromFileName() const {
   return ProgramFile.empty() ? AnsiString() : dizo::ProgramIDFromFileName(ProgramFile);
 }
 
-void TfrmRadical::GetProgramID(AnsiString& ID) { ID = ProgramIDFromFileName(); }
+void TfrmRadical::GetProgramID(AnsiString& ID) {
+#if EDITION == 50
+  // The id of the module's own file at this moment.
+  GetModuleProgramID(ID);
+#else
+  ID = ProgramIDFromFileName();
+#endif
+}
 
 TClass TfrmRadical::DataModuleClass() { return TDataModule::StaticClass(); }
 
@@ -188,6 +204,9 @@ void TfrmRadical::InitDefaults() {
     ClientIniFile = config.IniFileName;
     CreateGifBeforeSend =
         config.CreateGifBeforeSendXq.empty() ? AnsiString("Y") : config.CreateGifBeforeSendXq;
+#if EDITION == 50
+    LangType = config.LangType.empty() ? AnsiString("ENG") : config.LangType;
+#endif
   }
   NoDatabasePrefix = false;
 }
@@ -200,8 +219,13 @@ void TfrmRadical::InitSysParams() {
   Rights = TRights();
   if (!DataModule->ConnectServer()) return;
   Broker->UserGroup = Broker->GetServerValue("USER_GROUP");
+#if EDITION == 50
+  // Edition 5.0 has no control-enable list.
+  ParseRights(Broker->GetServerValue("POWER_DATA"), Broker->GetServerValue("GROUP_LIST"), "");
+#else
   ParseRights(Broker->GetServerValue("POWER_DATA"), Broker->GetServerValue("GROUP_LIST"),
               Broker->GetServerValue("EX_POWER"));
+#endif
   DataModule->DateType = DateLayout;
   DataModule->DateSeparator = DateSeparator;
   OleObject server = DataModule->AppServer;
@@ -239,6 +263,7 @@ void TfrmRadical::PrepareDataModuleLanguage() {
 // ---------------------------------------------------------------------------
 // Host services
 
+#if EDITION != 50
 int TfrmRadical::OpenProgram(const AnsiString& ProgramID, const Variant& Condition) {
   Variant result;
   return Broker->ExecWork(ProgramID, Condition, VarArrayOf({Integer(0), Integer(0), Variant()}), result);
@@ -247,6 +272,10 @@ int TfrmRadical::OpenProgram(const AnsiString& ProgramID, const Variant& Conditi
 void TfrmRadical::GetProgramName(const AnsiString& ProgramID, AnsiString& Name) {
   Name = Broker->GetProgramName(ProgramID);
 }
+
+void TfrmRadical::ApplyLevelDictionary() {}
+void TfrmRadical::InitControls() {}
+#endif
 
 // ---------------------------------------------------------------------------
 // Conversions
@@ -342,9 +371,11 @@ bool TfrmRadical::OpenLookupKey(Word& Key) {
     case VK_F4:
       OpenF4Window(Key, ActiveControl());
       return true;
+#if EDITION != 50
     case VK_F11:
       OpenF11Window(Key, ActiveControl());
       return true;
+#endif
     default:
       return false;
   }
@@ -391,6 +422,13 @@ void TfrmRadical::FormPaint(TObject* Sender) {
   if (StartFailed) Close();
 }
 
-void TfrmRadical::FormDestroy(TObject* Sender) {}
+void TfrmRadical::FormDestroy(TObject* Sender) {
+#if EDITION == 50
+  if (DDField != nullptr) {
+    delete DDField;
+    DDField = nullptr;
+  }
+#endif
+}
 
 }  // namespace dizo

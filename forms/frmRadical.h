@@ -36,6 +36,7 @@ using vcl::TWinControl;
 bool IsHostedProgramFile(const AnsiString& FileName);
 // Whether an executable's name marks the host ("RAZORO" in any case).
 bool IsHostExecutable(const AnsiString& ExeName);
+class TDDField;
 
 // The ProgID of the host manager the stand-alone start creates.
 inline constexpr const char* HostManagerProgID = "RazoroDesk.Manager";
@@ -68,6 +69,10 @@ class TfrmRadical : public TMzForm, public THostedForm, public IBrokerOwner, pub
   bool FastInputEnabled = false;
   bool StartFailed = false;  // the stand-alone start failed; closes at the next paint
   Variant LookupParams, LookupReturn;
+#if EDITION == 50
+  AnsiString LangType = "ENG";  // the client configuration's; the dictionary's key
+  TDDField* DDField = nullptr;  // the data module's field dictionary; owned by the form
+#endif
 
   // --- Virtual operations, in their order.
   // Each focuses the control when it is outside a grid and can take the focus.
@@ -76,8 +81,12 @@ class TfrmRadical : public TMzForm, public THostedForm, public IBrokerOwner, pub
   virtual void OpenF4Window(vcl::Word& Key, TWinControl* Control);
   virtual void OpenF11Window(vcl::Word& Key, TWinControl* Control);
   virtual void AfterFormShow() {}
-  virtual void ApplyLevelDictionary() {}
-  virtual void InitControls() {}
+  // Edition 5.0: the local dictionary's objects of the window's level
+  // ("Radical" here; each level below adds its own after the inherited).
+  virtual void ApplyLevelDictionary();
+  // Edition 5.0: the level dictionaries, then the program's objects and its
+  // field dictionary.
+  virtual void InitControls();
   virtual void InitSysParams();
   virtual void InitDefaults();
   virtual int OpenProgram(const AnsiString& ProgramID, const Variant& Condition);

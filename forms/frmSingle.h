@@ -31,7 +31,11 @@ inline constexpr vcl::TColor KeyFieldColor = 0x00C8C800;       // RGB (0, 200, 2
 // The daily log of a host condition that cannot be opened.
 inline constexpr const char* HostConditionLogName = "Class BaseCF-476";
 // The width of the status bar's other panels: panel 1 takes the rest.
+#if EDITION == 50
+inline constexpr int StatusFixedWidth = 170;
+#else
 inline constexpr int StatusFixedWidth = 290;
+#endif
 
 // The names of a ","-separated field list, trimmed, blanks dropped.
 std::vector<AnsiString> FieldNames(const AnsiString& List);
@@ -148,6 +152,8 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   // --- Overrides of the document commands.
   void InitDefaults() override;
   void InitSysParams() override;
+  // Edition 5.0: the inherited levels, then this level's dictionary.
+  void ApplyLevelDictionary() override;
   void InitControls() override;
   void LoadRequiredFields() override;
   void MarkFieldColors() override;

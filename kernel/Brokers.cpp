@@ -384,25 +384,24 @@ int TBrokers::MsgBox(const AnsiString& Kind, const AnsiString& MsgID, const std:
 // ---------------------------------------------------------------------------
 // Program start, printing and notices
 
-AnsiString StartErrorText(int code) {
-  switch (code) {
-    case -1:
-      return "[%s]作业程序文档不存在!";
-    case -2:
-      return "[%s]作业程序文档装入失败!";
-    case -3:
-      return "[%s]作业程序启动时无法录入公用元件!";
-    case -4:
-      return "[%s]作业程序启动时取作业权限错误!";
-    case -5:
-      return "[%s]作业程序无运行作业权限!";
-    case -6:
-      return "[%s]作业程序起始化错误!";
-    case -7:
-      return "[%s]作业程序发生不可预知的错误!";
-    default:
-      return {};
-  }
+AnsiString StartErrorText(int code, int edition) {
+  // Edition 5.0 says "程序" where edition 9.0 says "作业程序".
+  static const char* const texts90[] = {"[%s]作业程序文档不存在!",
+                                        "[%s]作业程序文档装入失败!",
+                                        "[%s]作业程序启动时无法录入公用元件!",
+                                        "[%s]作业程序启动时取作业权限错误!",
+                                        "[%s]作业程序无运行作业权限!",
+                                        "[%s]作业程序起始化错误!",
+                                        "[%s]作业程序发生不可预知的错误!"};
+  static const char* const texts50[] = {"[%s]程序不存在!",
+                                        "[%s]程序装入失败!",
+                                        "[%s]程序启动时无法录入公用元件!",
+                                        "[%s]程序启动时取程序权限错误!",
+                                        "[%s]程序无运行权限!",
+                                        "[%s]程序起始化错误!",
+                                        "[%s]程序发生不可预知的错误!"};
+  if (code > -1 || code < -7) return {};
+  return (edition == 50 ? texts50 : texts90)[-code - 1];
 }
 
 Variant WorkflowJobParams(const Variant& Data, const AnsiString& UserID, const AnsiString& CompanyID,

@@ -50,9 +50,9 @@ int MaxRecordFromSetting(const AnsiString& setting, int edition);
 std::vector<AnsiString> MaxSeqKeyNames(const AnsiString& keyFields);
 
 // The built-in (GB) text of a start error that the host's ExecWork answers:
-// -1 to -7 each have one, with "%s" for the program's name; any other code
-// has the empty text.
-AnsiString StartErrorText(int code);
+// -1 to -7 each have one in each edition, with "%s" for the program's name;
+// any other code has the empty text.
+AnsiString StartErrorText(int code, int edition = 90);
 
 // The parameters of the counter's "INSERTXQJOB" that queue a workflow
 // sign-off job (SendNotice kind 1), as one outer array holding the call's

@@ -8,77 +8,36 @@
 
 #include <filesystem>
 
-#include "tests/standins/razorodesk/Processes.h"
+#include "tests/standins/razorodesk/Workplace.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Child;
 
-class DoubleEndToEnd : public ::testing::Test {
+class DoubleEndToEnd : public e2e::Workplace {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("double-e2e-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    client_ = dir_ / "drives" / "c" / "Zarada" / "Client";
-    fs::create_directories(client_);
-    fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "MultiLanguage", client_ / "MultiLanguage");
-    fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "Rizavadozo.dll", client_ / "Rizavadozo.dll");
-    std::ofstream(dir_ / "zarada.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n"
-                                          "\"ClientPath\"=\"C:\\\\Zarada\\\\Client\\\\\"\r\n";
-    port_ = e2e::FreePort();
-    server_ = std::make_unique<Child>(
-        std::vector<std::string>{APPSERVER_EXE, "--data", (dir_ / "data").string(), "--init-demo", "--port",
-                                 std::to_string(port_), "--listen", "127.0.0.1"},
-        (dir_ / "appserver.log").string());
-    for (int i = 0; i < 500 && !e2e::Listening(port_); ++i) usleep(20 * 1000);
-    ASSERT_TRUE(e2e::Listening(port_)) << e2e::ReadFile((dir_ / "appserver.log").string());
-  }
-  void TearDown() override {
-    if (server_) {
-      server_->Signal(SIGTERM);
-      EXPECT_EQ(server_->Wait(), 0) << e2e::ReadFile((dir_ / "appserver.log").string());
-    }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    StartWorkplace("double-e2e");
+    LinkClientFiles({"MultiLanguage", "Rizavadozo.dll"});
   }
   void WriteClientIni(const std::string& uiCodePage) {
-    std::ofstream(client_ / "ZaradaC.ini")
+    std::ofstream(ClientDir() / "ZaradaC.ini")
         << "[Server Information]\r\nComputerName=localhost\r\nServerPort=" << port_
         << "\r\n[CodePage]\r\nUICodePage=" << uiCodePage
         << "\r\nDBCodePage=936\r\n[Login]\r\nUser=admin\r\nCompany=01\r\nDatabase=DEMO\r\n";
   }
   std::unique_ptr<Child> Host() {
-    auto host = std::make_unique<Child>(
-        std::vector<std::string>{RAZORODESK_EXE, "--server", "localhost:" + std::to_string(port_), "--user",
-                                 "admin", "--company", "01", "--database", "DEMO", "--work-folder",
-                                 std::string(TEST_PLUGINS_DIR) + "double/", "--password-stdin", "--control"},
-        (dir_ / "razorodesk.log").string(),
-        std::vector<std::string>{"REGISTRY_FILE=" + (dir_ / "zarada.reg").string(),
-                                 "DRIVES_ROOT=" + (dir_ / "drives").string()});
+    auto host = std::make_unique<Child>(HostArguments(std::string(TEST_PLUGINS_DIR) + "double/"),
+                                        (dir_ / "razorodesk.log").string(), HostEnvironment());
     host->Send("admin");
     EXPECT_TRUE(host->WaitFor("event ready")) << HostLog();
     return host;
-  }
-  std::string HostLog() { return e2e::ReadFile((dir_ / "razorodesk.log").string()); }
-  // Sends a control command and waits for its answer.
-  void Do(Child& host, const std::string& command, const std::string& answer) {
-    host.Send(command);
-    ASSERT_TRUE(host.WaitFor(answer)) << command << "\n" << HostLog();
   }
   void Key(Child& host, const std::string& key) {
     Do(host, "key DIZO27C " + key, "event key DIZO27C " + key);
   }
   void Type(Child& host, const std::string& text) { Do(host, "type DIZO27C " + text, "event typed DIZO27C"); }
-  void Shot(Child& host, const std::string& name) {
-    const std::string shot = std::string(TEST_BINARY_DIR) + "/" + name + ".png";
-    fs::remove(shot);
-    Do(host, "screenshot " + shot + " DIZO27C", "event screenshot");
-    EXPECT_EQ(e2e::ReadFile(shot).substr(1, 3), "PNG");
-  }
-  fs::path dir_, client_;
-  int port_ = 0;
-  std::unique_ptr<Child> server_;
 };
 
 TEST_F(DoubleEndToEnd, ADocumentWithTwoLinesIsEnteredSavedReadBackAndPrinted) {
@@ -122,7 +81,7 @@ TEST_F(DoubleEndToEnd, ADocumentWithTwoLinesIsEnteredSavedReadBackAndPrinted) {
     Do(*host, "close DIZO27C", "event closed DIZO27C");
     // Opened on the saved document in print mode: the host writes its PDF.
     Do(*host, "open DIZO27C 5 TA001='EC01' and TA002='" + number + "'", "event start DIZO27C");
-    const fs::path pdf = client_ / "Report" / ("DIZO27R_EC01-" + number + ".pdf");
+    const fs::path pdf = ClientDir() / "Report" / ("DIZO27R_EC01-" + number + ".pdf");
     for (int i = 0; i < 250 && !fs::exists(pdf); ++i) usleep(20 * 1000);
     ASSERT_TRUE(fs::exists(pdf)) << HostLog();
     EXPECT_EQ(e2e::ReadFile(pdf.string()).substr(0, 5), "%PDF-");

@@ -10,66 +10,34 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "standins/appserver/Storage.h"
-#include "tests/standins/razorodesk/Processes.h"
+#include "tests/standins/razorodesk/Workplace.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Child;
 
-class FormsEndToEnd : public ::testing::Test {
+class FormsEndToEnd : public e2e::Workplace {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("forms-e2e-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    const fs::path client = dir_ / "drives" / "c" / "Zarada" / "Client";
-    fs::create_directories(client);
-    fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "MultiLanguage", client / "MultiLanguage");
-    fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "Rizavadozo.dll", client / "Rizavadozo.dll");
+    StartWorkplace("forms-e2e",
+                   std::string("\r\n[HKEY_CLASSES_ROOT\\RazoroDesk.Manager]\r\n\"InprocServer32\"=\"") +
+                       RAZORODESK_MANAGER_LIBRARY + "\"\r\n");
     // The GB/Big5 code table of a converting interface.
-    fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "Language", client / "Language");
-    std::ofstream(dir_ / "zarada.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n"
-                                          "\"ClientPath\"=\"C:\\\\Zarada\\\\Client\\\\\"\r\n\r\n"
-                                          "[HKEY_CLASSES_ROOT\\RazoroDesk.Manager]\r\n\"InprocServer32\"=\""
-                                       << RAZORODESK_MANAGER_LIBRARY << "\"\r\n";
-    port_ = e2e::FreePort();
-    server_ = std::make_unique<Child>(
-        std::vector<std::string>{APPSERVER_EXE, "--data", (dir_ / "data").string(), "--init-demo", "--port",
-                                 std::to_string(port_), "--listen", "127.0.0.1"},
-        (dir_ / "appserver.log").string());
-    for (int i = 0; i < 500 && !e2e::Listening(port_); ++i) usleep(20 * 1000);
-    ASSERT_TRUE(e2e::Listening(port_)) << e2e::ReadFile((dir_ / "appserver.log").string());
-  }
-  void TearDown() override {
-    if (server_) {
-      server_->Signal(SIGTERM);
-      EXPECT_EQ(server_->Wait(), 0) << e2e::ReadFile((dir_ / "appserver.log").string());
-    }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    LinkClientFiles({"MultiLanguage", "Rizavadozo.dll", "Language"});
   }
   void WriteClientIni(const std::string& uiCodePage) {
-    std::ofstream(dir_ / "drives" / "c" / "Zarada" / "Client" / "ZaradaC.ini")
+    std::ofstream(ClientDir() / "ZaradaC.ini")
         << "[Server Information]\r\nComputerName=localhost\r\nServerPort=" << port_
         << "\r\n[CodePage]\r\nUICodePage=" << uiCodePage
         << "\r\nDBCodePage=936\r\n[Login]\r\nUser=admin\r\nCompany=01\r\nDatabase=DEMO\r\n";
   }
-  std::vector<std::string> Environment() const {
-    return {"REGISTRY_FILE=" + (dir_ / "zarada.reg").string(), "DRIVES_ROOT=" + (dir_ / "drives").string()};
-  }
+  std::vector<std::string> Environment() const { return HostEnvironment(); }
   // The host with the test program of a work folder under testplugins/.
   std::unique_ptr<Child> Host(const std::string& folder = "radical/") {
-    return std::make_unique<Child>(
-        std::vector<std::string>{RAZORODESK_EXE, "--server", "localhost:" + std::to_string(port_), "--user",
-                                 "admin", "--company", "01", "--database", "DEMO", "--work-folder",
-                                 std::string(TEST_PLUGINS_DIR) + folder, "--password-stdin", "--control"},
-        (dir_ / "razorodesk.log").string(), Environment());
+    return std::make_unique<Child>(HostArguments(std::string(TEST_PLUGINS_DIR) + folder),
+                                   (dir_ / "razorodesk.log").string(), Environment());
   }
-  std::string HostLog() { return e2e::ReadFile((dir_ / "razorodesk.log").string()); }
-
-  fs::path dir_;
-  int port_ = 0;
-  std::unique_ptr<Child> server_;
 };
 
 TEST_F(FormsEndToEnd, TheWindowOpensConnectedAndTranslatedInEachLanguageAndCloses) {

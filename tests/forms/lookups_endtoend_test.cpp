@@ -7,59 +7,28 @@
 
 #include <filesystem>
 
-#include "tests/standins/razorodesk/Processes.h"
+#include "tests/standins/razorodesk/Workplace.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::Child;
 
-class LookupsEndToEnd : public ::testing::Test {
+class LookupsEndToEnd : public e2e::Workplace {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("lookups-e2e-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    const fs::path client = dir_ / "drives" / "c" / "Zarada" / "Client";
-    fs::create_directories(client);
-    fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "MultiLanguage", client / "MultiLanguage");
-    fs::create_symlink(fs::path(ZARADA_CLIENT_DIR) / "Rizavadozo.dll", client / "Rizavadozo.dll");
-    std::ofstream(dir_ / "zarada.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n"
-                                          "\"ClientPath\"=\"C:\\\\Zarada\\\\Client\\\\\"\r\n";
-    port_ = e2e::FreePort();
-    server_ = std::make_unique<Child>(
-        std::vector<std::string>{APPSERVER_EXE, "--data", (dir_ / "data").string(), "--init-demo", "--port",
-                                 std::to_string(port_), "--listen", "127.0.0.1"},
-        (dir_ / "appserver.log").string());
-    for (int i = 0; i < 500 && !e2e::Listening(port_); ++i) usleep(20 * 1000);
-    ASSERT_TRUE(e2e::Listening(port_)) << e2e::ReadFile((dir_ / "appserver.log").string());
-  }
-  void TearDown() override {
-    if (server_) {
-      server_->Signal(SIGTERM);
-      EXPECT_EQ(server_->Wait(), 0) << e2e::ReadFile((dir_ / "appserver.log").string());
-    }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    StartWorkplace("lookups-e2e");
+    LinkClientFiles({"MultiLanguage", "Rizavadozo.dll"});
   }
   void WriteClientIni(const std::string& uiCodePage) {
-    std::ofstream(dir_ / "drives" / "c" / "Zarada" / "Client" / "ZaradaC.ini")
+    std::ofstream(ClientDir() / "ZaradaC.ini")
         << "[Server Information]\r\nComputerName=localhost\r\nServerPort=" << port_
         << "\r\n[CodePage]\r\nUICodePage=" << uiCodePage << "\r\nDBCodePage=936\r\n";
   }
   std::unique_ptr<Child> Host() {
-    return std::make_unique<Child>(
-        std::vector<std::string>{RAZORODESK_EXE, "--server", "localhost:" + std::to_string(port_), "--user",
-                                 "admin", "--company", "01", "--database", "DEMO", "--work-folder",
-                                 std::string(TEST_PLUGINS_DIR) + "lookups/", "--password-stdin", "--control"},
-        (dir_ / "razorodesk.log").string(),
-        std::vector<std::string>{"REGISTRY_FILE=" + (dir_ / "zarada.reg").string(),
-                                 "DRIVES_ROOT=" + (dir_ / "drives").string()});
+    return std::make_unique<Child>(HostArguments(std::string(TEST_PLUGINS_DIR) + "lookups/"),
+                                   (dir_ / "razorodesk.log").string(), HostEnvironment());
   }
-  std::string HostLog() { return e2e::ReadFile((dir_ / "razorodesk.log").string()); }
-
-  fs::path dir_;
-  int port_ = 0;
-  std::unique_ptr<Child> server_;
 };
 
 TEST_F(LookupsEndToEnd, F2OpensTheHostsLookupListAndTheChosenRowFillsTheField) {

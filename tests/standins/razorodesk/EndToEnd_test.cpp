@@ -9,42 +9,33 @@
 #include <vector>
 
 #include "tests/platform/vcl/XClient.h"
-#include "tests/standins/razorodesk/Processes.h"
+#include "tests/standins/razorodesk/Workplace.h"
 
 namespace {
 
 using namespace e2e;
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public Workplace {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("e2e-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    port_ = FreePort();
-    server_ = std::make_unique<Child>(
-        std::vector<std::string>{APPSERVER_EXE, "--data", (dir_ / "data").string(), "--init-demo", "--port",
-                                 std::to_string(port_), "--listen", "127.0.0.1"},
-        (dir_ / "appserver.log").string());
-    for (int i = 0; i < 500 && !Listening(port_); ++i) usleep(20 * 1000);
-    ASSERT_TRUE(Listening(port_)) << ReadFile((dir_ / "appserver.log").string());
-  }
-  void TearDown() override {
-    if (server_) {
-      server_->Signal(SIGTERM);
-      EXPECT_EQ(server_->Wait(), 0) << ReadFile((dir_ / "appserver.log").string());
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  void SetUp() override { StartWorkplace("e2e"); }
   // A host logged in as user, loading programs from folder under the test
   // programs' folder (or from an absolute folder).
   std::unique_ptr<Child> Host(const std::string& user, const std::string& folder, int port = 0,
                               const std::vector<std::string>& options = {}) {
     const std::string work = folder.rfind('/', 0) == 0 ? folder : std::string(TEST_PLUGINS_DIR) + folder;
-    std::vector<std::string> argv = {
-        RAZORODESK_EXE, "--server", "localhost:" + std::to_string(port ? port : port_), "--user", user,
-        "--company", "01", "--database", "DEMO", "--work-folder", work, "--password-stdin", "--control"};
+    std::vector<std::string> argv = {RAZORODESK_EXE,
+                                     "--server",
+                                     "localhost:" + std::to_string(port ? port : port_),
+                                     "--user",
+                                     user,
+                                     "--company",
+                                     "01",
+                                     "--database",
+                                     "DEMO",
+                                     "--work-folder",
+                                     work,
+                                     "--password-stdin",
+                                     "--control"};
     argv.insert(argv.end(), options.begin(), options.end());
     return std::make_unique<Child>(argv, (dir_ / ("razorodesk-" + user + ".log")).string());
   }
@@ -64,10 +55,6 @@ class EndToEnd : public ::testing::Test {
   }
   std::string HeadlessLog() { return ReadFile((dir_ / "razorodesk-headless.log").string()); }
   std::string Server(int port = 0) { return "localhost:" + std::to_string(port ? port : port_); }
-
-  std::filesystem::path dir_;
-  int port_ = 0;
-  std::unique_ptr<Child> server_;
 };
 
 TEST_F(EndToEnd, LogsInOpensAndClosesTheProgramAndBothStopCleanly) {
