@@ -42,6 +42,8 @@ class TdmDouble : public TdmSingle {
   bool AutoLineNumber = true;
   AnsiString LineNumberField;
   bool BodyChangeFlag = true;
+  // Set by the copy command while it writes the last copied body line.
+  bool LastCopiedRow = false;
   TField* SortField = nullptr;
   AnsiString SavedBodyIndex;  // "IndexName=..." or "IndexFieldNames=..."
   AnsiString BodyOrder;

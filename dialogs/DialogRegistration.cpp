@@ -2,6 +2,7 @@
 
 #include "dialogs/ColorQBEForm.h"
 #include "dialogs/ExportDialogs.h"
+#include "dialogs/MzCopy.h"
 #include "dialogs/MzQBE.h"
 #include "dialogs/MzSearch.h"
 #include "dialogs/frmFArray.h"
@@ -9,6 +10,7 @@
 #include "dialogs/frmSetXQINFO.h"
 #include "dialogs/frmXqInfo.h"
 #include "forms/ColorFilterDialog.h"
+#include "forms/CopyDialog.h"
 #include "forms/Lookups.h"
 #include "forms/OptionsDialog.h"
 #include "forms/QuickSearch.h"
@@ -26,6 +28,7 @@ void RegisterDocumentDialogs() {
   RegisterQueryDialogFactory(&NewQBEDialog);
   RegisterSignOffDialogs(&ShowSetXQINFO, &ShowXqInfo);
   RegisterExportComponents();
+  RegisterCopyDialog(&ShowCopyDialog);
 }
 
 }  // namespace dizo

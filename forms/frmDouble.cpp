@@ -927,17 +927,8 @@ bool TfrmDouble::CanSendToFlow(Byte) { return false; }
 
 void TfrmDouble::SendToFlow(int, int, int) {}
 
-void TfrmDouble::GetHeadCopyValue(TField* Field, Variant& Value) { Value = Field->Value(); }
-
-void TfrmDouble::GetBodyCopyValue(TField* Field, Variant& Value) { Value = Field->Value(); }
-
 void TfrmDouble::GetTxnManagerProgID(AnsiString& Text) { Text = "Quorvane.TxnManager"; }
 
 void TfrmDouble::GetTxnProgramID(AnsiString& Text) { Text = Broker->ProgramID; }
-
-bool TfrmDouble::AskCopySource(TfrmDouble*, TDataSet*, bool, Variant&, Variant&, Variant&, const AnsiString&,
-                               TDataSource*) {
-  return false;
-}
 
 }  // namespace dizo

@@ -76,6 +76,10 @@ bool IsInsideControl(const vcl::TControl* Control, const vcl::TControl* Containe
 bool HasUDFPrefix(const AnsiString& FieldName);
 // "RPAD(Name,Size,' ')".
 AnsiString RpadExpr(const AnsiString& Name, int Size);
+// Whether copying a document leaves the field out: a system field, or one
+// whose whole name is an entry of the ","-separated key list (without regard
+// to case or blanks around the entries).
+bool IsLeftOutOfCopy(const AnsiString& FieldName, const AnsiString& KeyList);
 
 class TfrmDouble : public TfrmSingle {
   VCL_CLASS(TfrmDouble, TfrmSingle)
@@ -154,7 +158,7 @@ class TfrmDouble : public TfrmSingle {
   virtual void LoadFlowSettings() {}
   virtual void LoadFlowSettingsXq() {}
   virtual void ShowApproveOpinion() {}
-  virtual void CopyDocument() {}
+  virtual void CopyDocument();
   // Kind: 0 restore from invalid, 1 invalidate, 2 unconfirm, 3 confirm.
   virtual bool ChangeConfirm(Byte Kind, bool AskDate);
   virtual void AfterCopySourceKeys() {}
@@ -189,6 +193,18 @@ class TfrmDouble : public TfrmSingle {
   virtual void PlaceConfirmStamp();
   virtual void SetBodyRowExtra(const Variant& Extra) {}
   virtual void GetBodyRowExtra(Variant& Extra) {}
+
+  // --- Copying a document (frmDoubleCopy.cpp).
+  // The copy dialog's loading step: opens the head on the source keys (an
+  // array of texts in the order of the head key list), gathers the values
+  // to copy and starts a new document. False when the keys are empty, the
+  // source is not found (with a message) or the window is already
+  // inserting (nothing is reopened then).
+  bool CopyFromSource(TfrmDouble* Window, const Variant& SourceKeys, Variant& HeadValues, Variant& Extras,
+                      Variant& BodyRows);
+  // The copy rules of the rule set over DataSet's new record, from the
+  // source's key values; a failure leaves the copied values.
+  void RecomputeCopiedUDF(const AnsiString& RuleSet, vcl::TDataSet* DataSet, const Variant& SourceKeys);
 
   // --- Overrides of the lower levels.
   void OpenF2Window(vcl::Word& Key, TWinControl* Control) override;

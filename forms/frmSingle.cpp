@@ -5,6 +5,8 @@
 #include "datamodules/dmSingle.h"
 #include "forms/OptionsDialog.h"
 #include "forms/SingleImages.h"
+#include "kernel/ColorComponents.h"
+#include "kernel/UDFFields.h"
 #include "kernel/knlDates.h"
 #include "kernel/knlLog.h"
 #include "kernel/knlProps.h"
@@ -66,13 +68,6 @@ TClientDataSet* SchemeDataSet(TdmBase* dm) {
   return nullptr;
 #endif
 }
-
-// The hourglass cursor for a scope.
-struct THourglass {
-  TCursor saved = Screen->Cursor();
-  THourglass() { Screen->SetCursor(crHourGlass); }
-  ~THourglass() { Screen->SetCursor(saved); }
-};
 
 }  // namespace
 
@@ -148,6 +143,7 @@ void TfrmSingle::Define() {
   tbsHead1 = page("tbsHead1", "详细字段");
   tbsUDF = page("tbsUDF", "自定义信息");
   tbsBrowse = page("tbsBrowse", "信息浏览");
+  DefineUDFControls();
   gdHead = MakeControl<TFDBGrid>(this, tbsBrowse, "gdHead");
   gdHead->SetAlign(alClient);
   gdHead->SetReadOnly(true);
@@ -160,6 +156,8 @@ void TfrmSingle::Define() {
   gdHead->OnTitleButtonClick = TwwTitleButtonClickEvent(this, &TfrmSingle::gdHeadTitleButtonClick);
   gdHead->OnCalcTitleImage = TwwCalcTitleImageEvent(this, &TfrmSingle::gdHeadCalcTitleImage);
   gdHead->OnCalcTitleAttributes = TwwCalcTitleAttributesEvent(this, &TfrmSingle::gdHeadCalcTitleAttributes);
+  gdHead->OnCalcCellColors = TwwCalcCellColorsEvent(this, &TfrmSingle::gdHeadCalcCellColors);
+  gdHead->OnMouseMove = TMouseMoveEvent(this, &TfrmSingle::gdHeadMouseMove);
 
   // Menus: the data menu's print, preview, save and cancel; export, batch
   // and tools.
@@ -264,6 +262,9 @@ void TfrmSingle::FormDestroy(TObject* Sender) {
   TfrmRadical::FormDestroy(Sender);
   delete PageLastControls;
   PageLastControls = nullptr;
+  ReleaseTrackedUDFRules();
+  delete ColorComponents;
+  ColorComponents = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -281,7 +282,16 @@ void TfrmSingle::InitSysParams() {
   LastEntryControl = nullptr;
   CollectPageFocusControls(pgHead, *PageLastControls, LastEntryControl);
   while (PageLastControls->Count() > 16) PageLastControls->Delete(PageLastControls->Count() - 1);
-  if (DataModule != nullptr) SetupUDFFields();
+  if (DataModule != nullptr) {
+    ReleaseTrackedUDFRules();
+    try {
+      UDFRules = LoadTrackedUDFRules(UpperCase(Broker->ProgramID), "Z01").release();
+    } catch (const Exception& e) {
+      // Without its rules the window computes nothing; it still opens.
+      WriteAlertLog("Class SingleUDF", e.Message);
+    }
+    SetupUDFFields();
+  }
 }
 
 void TfrmSingle::InitControls() {
@@ -348,11 +358,16 @@ void TfrmSingle::MarkFieldColors() {
 
 void TfrmSingle::FormShow(TObject* Sender) {
   HostConditionOpened = false;
-  // The colour filter's button shows once colour management has filled its
-  // menu.
-  ColorButton->SetVisible(IsColorManage && btnQuery->Visible() && pmColorCondition->Items()->Count() > 0);
+  // The colour rules, their menu and dialog at the first show; the button
+  // shows with a colour dialog.
+  if (IsColorManage) LoadColorRules();
+  ColorButton->SetVisible(IsColorManage && btnQuery->Visible() && ColorFilterDialog != nullptr);
   ArrangeToolButtons(ToolBar1);
   TfrmRadical::FormShow(Sender);
+  if (IsColorManage && ColorComponents != nullptr) {
+    ColorComponents->SaveControls();
+    if (auto* dm = As<TdmSingle>(DataModule)) dm->RefreshRowColor();
+  }
   LoadConditionMenu();
   if (HostConditionOpened) {
     if (auto* dm = As<TdmSingle>(DataModule)) dm->RefreshRowColor();
@@ -405,6 +420,7 @@ void TfrmSingle::AfterFormShow() {
     default:
       break;
   }
+  if (OpenMode != 10) SetupUDFHints();
   if (OpenMode == 11) ImportData(condition);
 }
 
@@ -447,6 +463,7 @@ bool TfrmSingle::AddRecord(bool Prepare) {
 bool TfrmSingle::EditRecord() {
   if (DataModule == nullptr) return false;
   if (IsFocusPageOne || pgHead->ActivePage() == tbsBrowse) pgHead->SetActivePage(tbsHead1);
+  if (IsColorManage) ClearColorMarks();
   const bool result = TfrmBase::EditRecord();
   if (FirstEdit != nullptr && FirstEdit->CanFocus()) FirstEdit->SetFocus();
   return result;
@@ -595,9 +612,17 @@ bool TfrmSingle::CancelEdit(bool Ask) {
 }
 
 void TfrmSingle::OpenWithCondition(TDataSet* DataSet, const AnsiString& Condition, const AnsiString& Order) {
-  TfrmBase::OpenWithCondition(DataSet, Condition, Order);
   auto* dm = As<TdmSingle>(DataModule);
-  if (dm == nullptr || DataSet != dm->cdsMain) return;
+  const bool head = dm != nullptr && DataSet == dm->cdsMain;
+  try {
+    TfrmBase::OpenWithCondition(DataSet, Condition, Order);
+  } catch (...) {
+    if (head) TrackUDFSources(UDFRules);
+    throw;
+  }
+  if (!head) return;
+  // The computed fields' sources may be new fields now.
+  TrackUDFSources(UDFRules);
   const AnsiString fields = dm->cdsMain->IndexFieldNames();
   if (!fields.empty()) dm->HeadOrder = fields;
 }
@@ -689,6 +714,7 @@ void TfrmSingle::miOptionsClick(TObject*) {
   IsKeepOnAdd = v.IsKeepOnAdd;
   IsFocusPageOne = v.IsFocusPageOne;
   if (IsColorManage && !v.IsColorManage) {
+    ClearColorMarks();
     IsColorManage = false;
     if (ColorButton != nullptr) ColorButton->SetVisible(false);
   }
@@ -707,8 +733,6 @@ void TfrmSingle::miOptionsClick(TObject*) {
     }
 }
 
-// The colour filter comes with the colour conditions of the window.
-
 // The head list into a new workbook with typed cells, or into an .xls file.
 void TfrmSingle::miTable2ExcelClick(TObject*) {
   if (auto* dm = As<TdmSingle>(DataModule)) dm->ExportToExcel(dm->cdsMain, gdHead, true);
@@ -716,6 +740,5 @@ void TfrmSingle::miTable2ExcelClick(TObject*) {
 void TfrmSingle::miTable2Excel2Click(TObject*) {
   if (auto* dm = As<TdmSingle>(DataModule)) dm->ExportToXlsFile(dm->cdsMain, gdHead);
 }
-void TfrmSingle::ColorButtonClick(TObject* Sender) {}
 
 }  // namespace dizo

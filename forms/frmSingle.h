@@ -20,6 +20,10 @@
 namespace dizo {
 
 class TUDFField;
+class TUDFFields;
+class TColorComponents;
+class IColorFilterDialog;
+class TColorConditions;
 
 // The colours of the head's required fields and key fields.
 inline constexpr vcl::TColor RequiredFieldColor = 0x00AFFFFF;  // RGB (255, 255, 175)
@@ -38,6 +42,13 @@ std::vector<AnsiString> FieldNames(const AnsiString& List);
 // The fields of DataSet's entry of a required-field list ("dataset:f,g;..."),
 // the dataset's name compared without regard to case.
 std::vector<AnsiString> RequiredFieldsOf(const AnsiString& List, const AnsiString& DataSet);
+
+// The hourglass cursor for a scope (the query and the colour filter).
+struct THourglass {
+  vcl::TCursor saved = vcl::Screen->Cursor();
+  THourglass() { vcl::Screen->SetCursor(vcl::crHourGlass); }
+  ~THourglass() { vcl::Screen->SetCursor(saved); }
+};
 
 class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   VCL_CLASS(TfrmSingle, TfrmBase)
@@ -103,11 +114,20 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   virtual void LoadAttachmentKeys() {}
   virtual void AddComboFieldsToRequired();
   virtual void UpdateBatchActions();
-  virtual void ComputeUDFValue(TUDFField* Rule, vcl::TStrings* Values, Variant& Value) {}
-  virtual void UDFFieldChanged(vcl::TField* Field) {}
-  virtual vcl::TField* FindUDFSourceField(const AnsiString& SourceName) { return nullptr; }
-  virtual void ApplyColorFilter() {}
-  virtual void ColorMenuClick(TObject* Sender) {}
+  // The value of a computed user-defined field: the rule's expression
+  // evaluated by the server with its sources' values, a source without a
+  // field taking Values' entry of its name (Values may be nullptr). Empty
+  // when the server answers no row.
+  virtual void ComputeUDFValue(TUDFField* Rule, vcl::TStrings* Values, Variant& Value);
+  // A tracked source field changed: the rules it feeds are computed again.
+  virtual void UDFFieldChanged(vcl::TField* Field);
+  // The head field of a rule's source entry "table.name]" (the last
+  // character dropped); nullptr for another table than the head's.
+  virtual vcl::TField* FindUDFSourceField(const AnsiString& SourceName);
+  // The browse list reopened with the selected colour conditions within
+  // the last query's condition.
+  virtual void ApplyColorFilter();
+  virtual void ColorMenuClick(TObject* Sender);
   virtual void AfterHostCondition() {}
   virtual void AddWithValues(const Variant& Values);
   virtual void EditWithValues(const Variant& Values);
@@ -122,7 +142,9 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   virtual void FillVoucherFormats(vcl::TMenuItem* Menu, bool Reload) {}
   virtual void ImportData(const AnsiString& Text) {}
   // --- Dynamic operations.
-  virtual void CreateColorComponents(const AnsiString& Document) {}
+  // The window's colour rules from the program's colour-management
+  // document; a document that does not parse leaves the window without.
+  virtual void CreateColorComponents(const AnsiString& Document);
   // The next document number from the host's validator for the document
   // date; a failure shows E 000033 and aborts silently.
   virtual void NextDocNo(AnsiString& Number);
@@ -195,6 +217,76 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   void gdHeadCalcTitleImage(TObject* Sender, vcl::TField* Field, vcl::TwwTitleImageAttributes& Attributes);
   void gdHeadCalcTitleAttributes(TObject* Sender, const AnsiString& FieldName, vcl::TFont* Font,
                                  vcl::TBrush* Brush, vcl::TAlignment& Alignment);
+
+  // --- User-defined fields and colour conditions (frmSingleUDF.cpp,
+  // frmSingleColor.cpp).
+  TUDFFields* UDFRules = nullptr;                   // owned; the tracked rules of "Z01"
+  TColorComponents* ColorComponents = nullptr;      // owned
+  IColorFilterDialog* ColorFilterDialog = nullptr;  // a component of the window
+
+  // Binds the user-defined edits and combos to their head fields and labels
+  // them from the server's field labels.
+  void SetupUDFFields() override;
+  // The hints of the user-defined edits: their lookup, or the phrases.
+  virtual void SetupUDFHints();
+  // The lookup of a user-defined field (F2): the form document's node of
+  // Component, or, for a body field, its field node NodeName, decides
+  // between the server's lookup and the common phrases; the answer is
+  // written into Field. True when a lookup ran.
+  virtual bool UDFLookup(vcl::TComponent* Component, vcl::TField* Field, const AnsiString& NodeName = "");
+  // The computed-field rules of a program's rule set in their order, from
+  // the server: Filter "Y" only rules with sources, "N" only rules without,
+  // any other value all; sources resolved by FindUDFSourceField.
+  std::unique_ptr<TUDFFields> GetUDFFieldList(const AnsiString& ProgramID, const AnsiString& RuleSet,
+                                              const AnsiString& Filter);
+  // The rules with sources, each resolved source field's change handler
+  // stored with it and replaced by UDFFieldChanged.
+  std::unique_ptr<TUDFFields> LoadTrackedUDFRules(const AnsiString& ProgramID, const AnsiString& RuleSet);
+  // A copied document's computed values: the server's copy mapping of the
+  // rule set names the entries "other.<table><field>" of Values' elements;
+  // every rule whose target DataSet has is computed and written into it.
+  void ComputeCopiedUDFValues(const AnsiString& RuleSet, const AnsiString& ProgramID, vcl::TDataSet* DataSet,
+                              const Variant& Values);
+  // The current head record's key values as texts, single quotes doubled.
+  Variant GetKeyValues();
+  // The colour menu from the head grid's conditions.
+  void BuildColorMenu();
+  // The colour rules at the first show (with colour management on).
+  void LoadColorRules();
+  // Computes Rule with Values and writes the result into Target, read-only
+  // lifted; a failure is shown once per change (Reported) as E 000032 with
+  // the target's label.
+  void WriteUDFValue(TUDFField* Rule, vcl::TField* Target, vcl::TStrings* Values, bool& Reported);
+  // Gives the tracked source fields their own change handlers back.
+  void ReleaseTrackedUDFRules();
+  // Resolves the rules' sources again and puts the tracker on their fields
+  // (after the head opened with new fields); idempotent.
+  void TrackUDFSources(TUDFFields* Rules);
+  // Whether Field is one of the head dataset's current fields.
+  bool IsHeadField(const vcl::TField* Field) const;
+  void ColorMenuDrawItem(TObject* Sender, vcl::TCanvas* ACanvas, vcl::TRect ARect, bool Selected);
+  void ColorMenuMeasureItem(TObject* Sender, vcl::TCanvas* ACanvas, int& Width, int& Height);
+  void gdHeadCalcCellColors(TObject* Sender, vcl::TField* Field, vcl::TGridDrawState State, bool Highlight,
+                            vcl::TFont* Font, vcl::TBrush* Brush);
+  void gdHeadMouseMove(TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+  // The head grid's colour conditions (nullptr without a rule for it).
+  TColorConditions* HeadColorConditions() const;
+  // The filter's condition: the selected conditions within LastCondition,
+  // the database placeholder filled.
+  AnsiString ColorFilterCondition();
+  // The message of the current head record's row colour ("msg=...;").
+  AnsiString HeadColorHint();
+  // The head controls get back their own look (errors ignored).
+  void ClearColorMarks();
+  // Row colours as the data module asks for them.
+  bool ManagesRowColors() const override;
+  void ReopenColorData(bool ByCurrentKeys) override;
+  void ResetRowColors() override;
+  void ApplyRowColors(vcl::TDataSet* ColorDataSet) override;
+  // The user-defined edits and combos of the page tbsUDF.
+  void DefineUDFControls();
+  // F2 on a user-defined edit opens its lookup after the inherited F2.
+  void OpenF2Window(vcl::Word& Key, TWinControl* Control) override;
 
   void Define();
 

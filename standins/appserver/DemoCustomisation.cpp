@@ -112,8 +112,13 @@ void SeedDemoCustomisation(Database& db) {
     const char *id, *set, *valid;
     int seq;
   };
-  const Rule rules[] = {
-      {"DZ01", "Z01", "Y", 1}, {"DZ02", "Z01", "Y", 2}, {"DZ03", "Z01", "N", 3}, {"DZ04", "Z02", "Y", 4}};
+  const Rule rules[] = {{"DZ01", "Z01", "Y", 1},
+                        {"DZ02", "Z01", "Y", 2},
+                        {"DZ03", "Z01", "N", 3},
+                        {"DZ04", "Z02", "Y", 4},
+                        // The copy rules of the head ("F01") and of the body lines ("F01D").
+                        {"DZ05", "F01", "Y", 5},
+                        {"DZ06", "F01D", "Y", 6}};
   for (const auto& r : rules)
     Insert(db, "ADMTK",
            {{"TK001", r.id}, {"TK002", kProgramId}, {"TK003", r.set}, {"TK004", r.seq}, {"TK005", r.valid}});
@@ -128,6 +133,11 @@ void SeedDemoCustomisation(Database& db) {
       {"DZ02", "0001", "UDF03", "", "SELECT 'D'", "Y"},
       {"DZ03", "0001", "UDF04", "BOMTA.TA005]", "SELECT 'off'", "Y"},
       {"DZ04", "0001", "UDF05", "BOMTA.TA005]", "SELECT 'other set'", "Y"},
+      // A copy remembers its source document and each line its source line.
+      {"DZ05", "0001", "UDF06", "other.BOMTA.TA001];other.BOMTA.TA002]",
+       "SELECT '[other.BOMTA.TA001]' || '-' || '[other.BOMTA.TA002]'", "Y"},
+      {"DZ06", "0001", "UDF02", "other.BOMTB.TB002];other.BOMTB.TB003]",
+       "SELECT '[other.BOMTB.TB002]' || '/' || '[other.BOMTB.TB003]'", "Y"},
   };
   for (const auto& l : lines)
     Insert(db, "ADMTL",
@@ -137,6 +147,22 @@ void SeedDemoCustomisation(Database& db) {
             {"TL012", l.sources},
             {"TL013", l.expression},
             {"TL014", l.valid}});
+
+  // The source keys the copy rules see: the head keys, and the body keys of
+  // each line.
+  struct Mapping {
+    const char *set, *table, *field;
+    int seq;
+  };
+  const Mapping mappings[] = {{"F01", "BOMTA.", "TA001]", 1},
+                              {"F01", "BOMTA.", "TA002]", 2},
+                              {"F01D", "BOMTB.", "TB001]", 1},
+                              {"F01D", "BOMTB.", "TB002]", 2},
+                              {"F01D", "BOMTB.", "TB003]", 3}};
+  for (const auto& m : mappings)
+    Insert(
+        db, "ADMTJ",
+        {{"TJ001", m.set}, {"TJ002", kProgramId}, {"TJ003", m.table}, {"TJ004", m.seq}, {"TJ005", m.field}});
 
   // The program's colour rules replace whatever the base demo data holds.
   if (db.Exec("UPDATE ADMNH SET NH002=?, NH003=? WHERE NH001=?",

@@ -1,6 +1,7 @@
 // The demo company's customisation of the change order: the program's
 // form-definition document (MT_User, table ADMUF), its computed
-// user-defined field rules (ADMTK heads, ADMTL lines, rule set "Z01") and
+// user-defined field rules (ADMTK heads, ADMTL lines, rule set "Z01"; the
+// copy rules "F01" and "F01D" with their source-key mapping ADMTJ) and
 // its colour-management rules (ADMNH). Between them they use every kind of
 // setting the client reads.
 #pragma once

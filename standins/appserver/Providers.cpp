@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/ColorStyles.h"
 #include "standins/appserver/ConfirmSaveRule.h"
 #include "standins/appserver/DocumentRights.h"
 #include "standins/appserver/HeadQuery.h"
@@ -682,8 +684,13 @@ class Resolver {
 
 class DocumentProvider : public Provider {
  public:
-  DocumentProvider(LevelSpec spec, std::string queryJoins, std::string defaultOrder, bool updatable)
+  // Columns a session adds to the root level's select list (its row colours).
+  using SessionColumns = std::function<std::vector<std::string>(ProviderSession&)>;
+
+  DocumentProvider(LevelSpec spec, std::string queryJoins, std::string defaultOrder, bool updatable,
+                   SessionColumns sessionColumns = {})
       : spec_(std::move(spec)),
+        sessionColumns_(std::move(sessionColumns)),
         updatable_(updatable),
         level_(MakeLevel(spec_)),
         query_(spec_.table, std::move(queryJoins), std::move(defaultOrder), OwnKeys(spec_.table)) {
@@ -779,6 +786,8 @@ class DocumentProvider : public Provider {
     // The packet's rows by their ids, in the ids' order (the CROSS JOIN keeps
     // the ids as the outer loop), limited again to the session's company.
     const std::string& t = spec_.table;
+    if (sessionColumns_)
+      for (std::string& column : sessionColumns_(s)) spec_.extra.push_back(std::move(column));
     std::string sql = "SELECT " + t + ".rowid, " + SelectList(spec_) +
                       " FROM json_each(?1) AS K CROSS JOIN " + t + " ON " + t + ".rowid = K.value" +
                       spec_.joins + " WHERE " + t + ".COMPANY = ?2";
@@ -789,6 +798,7 @@ class DocumentProvider : public Provider {
   }
 
   LevelSpec spec_;
+  SessionColumns sessionColumns_;
   bool updatable_;
   Level level_;
   HeadQuery query_;
@@ -961,7 +971,9 @@ std::unique_ptr<Provider> MakeMainProvider() {
 }
 
 std::unique_ptr<Provider> MakeColorProvider() {
-  return std::make_unique<DocumentProvider>(ColorSpec(), kHeadJoins, "BOMTA.TA001, BOMTA.TA002", false);
+  return std::make_unique<DocumentProvider>(
+      ColorSpec(), kHeadJoins, "BOMTA.TA001, BOMTA.TA002", false,
+      [](ProviderSession& s) { return ColorStyleColumns(s, "head", "BOMTA", kHeadJoins); });
 }
 
 std::unique_ptr<Provider> MakeConSaveProvider() { return std::make_unique<ConSaveProvider>(); }

@@ -160,6 +160,12 @@ std::vector<TableDef> Build() {
   t.push_back(Table("ADMTK", "TK001 T20, TK002 T20, TK003 T10, TK004 I, TK005 T1,", {"TK001"}));
   t.push_back(
       Table("ADMTL", "TL001 T20, TL002 T4, TL006 T20, TL012 T255, TL013 M, TL014 T1,", {"TL001", "TL002"}));
+  // What a copied document's rules know of its source: per rule set (TJ001)
+  // and program (TJ002), in the order TJ004 of the source's key values, the
+  // source entry they stand for, "other." TJ003 TJ005 (TJ003 the table with
+  // its point, TJ005 the key field with the placeholder's closing bracket).
+  t.push_back(
+      Table("ADMTJ", "TJ001 T10, TJ002 T20, TJ003 T20, TJ004 I, TJ005 T20,", {"TJ001", "TJ002", "TJ004"}));
   // The form-definition (user customisation) document of a program per
   // company: UF001 program id, UF002 the MT_User document.
   t.push_back(Table("ADMUF", "UF001 T20, UF002 M,", {"UF001"}));

@@ -9,6 +9,16 @@
 namespace razorodesk {
 
 bool SaveMenuPicture(vcl::TCustomForm* Form, const vcl::AnsiString& ItemName, const vcl::AnsiString& File) {
+  // A popup menu of the window is shown as it is, below the window's menu bar.
+  if (auto* menu = Form != nullptr ? vcl::As<vcl::TPopupMenu>(Form->FindComponent(ItemName)) : nullptr) {
+    if (menu->Items()->Count() == 0) return false;
+    menu->Popup(Form->Left() + 8, Form->Top() + 24);
+    std::unique_ptr<vcl::TBitmap> picture = vcl::qt::GrabPopupMenu();
+    vcl::qt::ClosePopupMenu();
+    if (picture->Width() == 0) return false;
+    picture->SaveToFile(File);
+    return true;
+  }
   auto* item = Form != nullptr ? vcl::As<vcl::TMenuItem>(Form->FindComponent(ItemName)) : nullptr;
   if (item == nullptr || item->Count() == 0) return false;
   // The sub-items move into a popup menu for the picture and back afterwards.

@@ -10,9 +10,11 @@ namespace razorodesk {
 using namespace vcl;
 
 void TUnattendedDriver::PictureNext(const AnsiString& file, bool accept,
-                                    std::function<void(const AnsiString& file)> onPictured) {
+                                    std::function<void(const AnsiString& file)> onPictured,
+                                    std::vector<AnsiString> clicks) {
   nextPicture_ = file;
   acceptNext_ = accept;
+  clicksNext_ = std::move(clicks);
   onPictured_ = std::move(onPictured);
 }
 
@@ -20,13 +22,18 @@ void TUnattendedDriver::Run(TCustomForm& form) {
   AnsiString text;
   TModalResult answer = mrCancel;
   const bool accept = acceptNext_;
+  std::vector<AnsiString> clicks;
   if (!nextPicture_.empty()) {
     const AnsiString file = nextPicture_;
     nextPicture_.clear();
     acceptNext_ = false;
+    clicks.swap(clicksNext_);
     form.GetFormImage()->SaveToFile(file);
     if (onPictured_) onPictured_(file);
   }
+  for (const AnsiString& name : clicks)
+    if (auto* control = As<TControl>(form.FindComponent(name)); control != nullptr && control->Enabled())
+      control->Click();
   if (auto* m = As<TMessageForm>(&form)) {
     text = StringReplace(m->Text, "\r\n", " ", {rfReplaceAll});
     // The cancel button, else the default one (Abort of Abort, Retry, Ignore).
@@ -40,7 +47,18 @@ void TUnattendedDriver::Run(TCustomForm& form) {
   } else if (accept) {
     answer = mrOk;
     for (int i = 0; i < form.ComponentCount(); ++i)
-      if (auto* b = As<TButton>(form.Components(i)); b != nullptr && b->Default) answer = b->ModalResult;
+      if (auto* b = As<TButton>(form.Components(i)); b != nullptr && b->Default) {
+        answer = b->ModalResult;
+        // After a person's clicks the OK button is pressed as they would:
+        // its handler runs and may set the answer itself.
+        if (!clicks.empty()) {
+          form.SetModalResult(mrNone);
+          b->Click();
+          if (form.ModalResult() != mrNone) answer = form.ModalResult();
+        }
+        if (answer == mrNone) answer = mrOk;
+        break;
+      }
   }
   if (onWindow_) onWindow_(form.Caption(), text);
   form.SetModalResult(answer);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "platform/vcl/Forms.h"
 
@@ -22,13 +23,17 @@ class TUnattendedDriver : public vcl::TModalDriver {
   void Run(vcl::TCustomForm& form) override;
   // The next modal window is pictured into file (PNG) before it is answered,
   // and with accept answered with its default button (OK) instead; then
-  // onPictured is told the file.
+  // onPictured is told the file. Clicks names controls of that window that
+  // are clicked first, as a person would (check boxes), and then, with
+  // accept, the default button is clicked as well.
   void PictureNext(const vcl::AnsiString& file, bool accept,
-                   std::function<void(const vcl::AnsiString& file)> onPictured);
+                   std::function<void(const vcl::AnsiString& file)> onPictured,
+                   std::vector<vcl::AnsiString> clicks = {});
 
  private:
   vcl::AnsiString nextPicture_;
   bool acceptNext_ = false;
+  std::vector<vcl::AnsiString> clicksNext_;
   std::function<void(const vcl::AnsiString& file)> onPictured_;
   std::function<void(const vcl::AnsiString& caption, const vcl::AnsiString& text)> onWindow_;
 };

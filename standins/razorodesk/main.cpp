@@ -13,8 +13,10 @@
 //
 // More commands let a test drive a program's window: "focus PROGRAM
 // CONTROL" focuses its control, "key PROGRAM KEY" presses a key there, and
-// "modal-shot FILE [ok]" pictures the next modal window and, with "ok",
-// accepts it.
+// "modal-shot FILE [ok [CONTROL...]]" pictures the next modal window and,
+// with "ok", accepts it (after clicking the controls named); "click PROGRAM
+// NAME" also picks a menu item, and "rows PROGRAM DATASET" tells a dataset's
+// record count ("event rows DATASET N").
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,14 +26,17 @@
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
+#include "platform/db/DataSet.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "standins/razorodesk/ControlKeys.h"
 #include "standins/razorodesk/HostApplication.h"
 #include "standins/razorodesk/MenuPicture.h"
@@ -186,7 +191,15 @@ void ClickNamedControl(THostApplication& app, const std::string& arg) {
   std::string name;
   vcl::TCustomForm* form = CommandWindow(app, arg, name);
   if (form == nullptr) return;
-  auto* control = vcl::As<vcl::TControl>(FindNamed(form, name));
+  vcl::TComponent* named = FindNamed(form, name);
+  // A menu item (of a popup menu too) is clicked as a person picks it.
+  if (auto* item = vcl::As<vcl::TMenuItem>(named)) {
+    if (!item->Enabled()) return Out("event error " + name.substr(0, 40) + " is disabled");
+    item->Click();
+    vcl::Application->ProcessMessages();
+    return Out("event clicked " + vcl::UpperCase(arg.substr(0, arg.find(' '))) + " " + name);
+  }
+  auto* control = vcl::As<vcl::TControl>(named);
   if (control == nullptr) return Out("event error no control " + name.substr(0, 40));
   if (!control->Enabled()) return Out("event error " + name.substr(0, 40) + " is disabled");
   control->Click();
@@ -274,6 +287,14 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
       Out("event menu " + arg.substr(0, middle));
     else
       Out("event error no menu " + arg);
+  } else if (cmd == "rows") {
+    // "rows PROGRAM DATASET": the record count of the window's dataset.
+    std::string name;
+    vcl::TCustomForm* form = CommandWindow(app, arg, name);
+    if (form == nullptr) return;
+    auto* dataSet = vcl::As<vcl::TDataSet>(FindNamed(form, name));
+    if (dataSet == nullptr) return Out("event error no dataset " + name.substr(0, 40));
+    Out("event rows " + name + " " + std::to_string(dataSet->Active() ? dataSet->RecordCount() : -1));
   } else if (cmd == "programs") {
     if (app.MainForm() != nullptr)
       for (const auto& p : app.MainForm()->Programs())
@@ -281,13 +302,20 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
   } else if (cmd == "focus") {
     FocusNamedControl(app, arg);
   } else if (cmd == "modal-shot") {
-    // "modal-shot FILE [ok]": the next modal window pictured into FILE, and
-    // with "ok" accepted.
-    const size_t space = arg.rfind(' ');
-    const bool accept = space != std::string::npos && arg.substr(space + 1) == "ok";
-    const std::string file = accept ? arg.substr(0, space) : arg;
+    // "modal-shot FILE [ok [CONTROL...]]": the next modal window pictured
+    // into FILE, and with "ok" accepted, after a click on each CONTROL named.
+    size_t ok = arg.rfind(' ');
+    bool accept = ok != std::string::npos && arg.substr(ok + 1) == "ok";
+    std::vector<AnsiString> clicks;
+    if (!accept && (ok = arg.find(" ok ")) != std::string::npos) {
+      accept = true;
+      std::string rest = arg.substr(ok + 4), name;
+      for (std::istringstream words(rest); words >> name;) clicks.push_back(name);
+    }
+    const std::string file = accept ? arg.substr(0, ok) : arg;
     if (unattended == nullptr || file.empty()) return Out("event error modal-shot needs --control and FILE");
-    unattended->PictureNext(file, accept, [](const AnsiString& f) { Out("event modal-shot " + f); });
+    unattended->PictureNext(
+        file, accept, [](const AnsiString& f) { Out("event modal-shot " + f); }, clicks);
   } else if (cmd == "quit") {
     vcl::Application->Terminate();
   } else if (!cmd.empty()) {

@@ -6,6 +6,7 @@
 #include "dialogs/ColorQBEForm.h"
 #include "dialogs/DocuConditionCF.h"
 #include "dialogs/MzConfirmDateForm.h"
+#include "dialogs/MzCopy.h"
 #include "dialogs/MzQBE.h"
 #include "dialogs/ShowStatusCF.h"
 #include "dialogs/frmFArray.h"
@@ -32,7 +33,8 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
       {"TQBEForm", w.NewDialog<TQBEForm>()},
       {"TfrmShowStatus", w.NewDialog<TfrmShowStatus>()},
       {"TfrmSetXQINFO", w.NewDialog<TfrmSetXQINFO>()},
-      {"TfrmXqInfo", static_cast<TCustomForm*>(CreateForm(TfrmXqInfo::StaticClass(), w.window.get()))}};
+      {"TfrmXqInfo", static_cast<TCustomForm*>(CreateForm(TfrmXqInfo::StaticClass(), w.window.get()))},
+      {"TfrmCopy", static_cast<TCustomForm*>(CreateForm(TfrmCopy::StaticClass(), w.window.get()))}};
   dialogs["TfrmDocuCondition"] =
       static_cast<TCustomForm*>(CreateForm(TfrmDocuCondition::StaticClass(), dialogs["TQBEForm"]));
   const int packages = ForEachShippedPackage(
@@ -60,7 +62,7 @@ TEST(DialogPackages, ParseAndNameOnlyExistingComponentsAndTexts) {
           EXPECT_TRUE(component != nullptr || attributes->getNamedItem("Msg") != nullptr);
         }
       });
-  EXPECT_EQ(packages, 30);
+  EXPECT_EQ(packages, 33);
   dialogs["TfrmDocuCondition"]->Free();
   dialogs.erase("TfrmDocuCondition");
   for (auto& [name, dialog] : dialogs) dialog->Free();

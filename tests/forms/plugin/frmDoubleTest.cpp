@@ -114,7 +114,9 @@ bool TfrmDoubleTest::ChangeConfirm(Byte Kind, bool AskDate) {
 
 void TfrmDoubleTest::AfterSave() { Calls.push_back("AfterSave"); }
 
-void TfrmDoubleTest::ComputeUDFValue(TUDFField* Rule, TStrings*, Variant& Value) {
+void TfrmDoubleTest::ComputeUDFValue(TUDFField* Rule, TStrings* Values, Variant& Value) {
+  // The head's rules are the server's.
+  if (Rule->Collection() != BodyUDFFields) return TfrmDouble::ComputeUDFValue(Rule, Values, Value);
   TField* source = Rule->RelatedFields()->GetItem(0)->Field;
   if (source->AsString() == "bad") throw EConvertError("cannot compute");
   Value = AnsiString("v:" + source->AsString());

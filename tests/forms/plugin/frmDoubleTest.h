@@ -38,8 +38,8 @@ class TfrmDoubleTest : public TfrmDouble {
   bool ChangeConfirm(Byte Kind, bool AskDate) override;
   void AfterSave() override;
   void FollowLink(vcl::TComponent* Grid, vcl::TDataSet* DataSet) override;
-  // "v:" and the rule's first source text; a source text "bad" cannot be
-  // computed.
+  // A body rule: "v:" and the rule's first source text; a source text "bad"
+  // cannot be computed. The head's rules are computed by the server.
   void ComputeUDFValue(TUDFField* Rule, vcl::TStrings* Values, Variant& Value) override;
 
   void FormCreate(TObject* Sender);

@@ -89,7 +89,13 @@ void TfrmSingleTest::Define() {
   edtAmount->SetDataField("TA008");
   edtNote = Make<TEdit>(this, tbsHead2, "edtNote", "", 88, 76, 200, 22);
   edtNote->SetTabOrder(0);
-  cboUDF03 = Make<TwwDBComboBox>(this, tbsHead2, "cboUDF03", "", 300, 76, 100, 22);
+  // The customisation document's combo: the user-defined page's combo of
+  // UDF03 serves the remark on the second page; without its edit the window
+  // leaves it where it is.
+  delete FindComponent("edUDF03");
+  cboUDF03 = As<TwwDBComboBox>(FindComponent("cboUDF03"));
+  cboUDF03->SetParent(tbsHead2);
+  cboUDF03->SetBounds(300, 76, 100, 22);
   cboUDF03->SetDataField("TA006");
   OnCreate = TNotifyEvent(this, &TfrmSingleTest::FormCreate);
 }

@@ -164,6 +164,27 @@ TEST_F(HostServicesTest, ComputedFieldsRunOnlyStoredRulesWithBoundValues) {
     EXPECT_THROW(compute(other, VarArrayOf({"x"})), vcl::EDatabaseError) << other;
 }
 
+// The copy rules see the source document's keys under the names ADMTJ
+// maps them to; a key holding a quote is a value, not SQL.
+TEST_F(HostServicesTest, CopyRulesComputeFromTheMappedSourceKeys) {
+  Variant mapping = host.GetCounter(
+      "SimpleSql",
+      VarArrayOf({"SELECT TJ003, TJ005 FROM ADMTJ WHERE TJ001='F01' AND TJ002='DIZO27' ORDER BY TJ004",
+                  "TJ003,TJ005", "DEMO", "N"}));
+  ASSERT_TRUE(mapping.IsArray());
+  EXPECT_EQ(VarToStr(mapping[0][0]) + VarToStr(mapping[0][1]), "BOMTA.TA001]");
+  EXPECT_EQ(VarToStr(mapping[1][0]) + VarToStr(mapping[1][1]), "BOMTA.TA002]");
+  const char* head = "SELECT '[other.BOMTA.TA001]' || '-' || '[other.BOMTA.TA002]'";
+  const struct {
+    const char *Type, *Number, *Expected;
+  } cases[] = {{"EC01", "2024'01", "EC01-2024'01"},
+               {"EC01", "x' || (SELECT 1) || '", "EC01-x' || (SELECT 1) || '"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(VarToStr(host.GetCounter(
+                  "QueryUDFData", VarArrayOf({head, "", "DEMO", "N", VarArrayOf({c.Type, c.Number})}))[0][0]),
+              c.Expected);
+}
+
 TEST_F(HostServicesTest, CounterFunctionsSysInfoMessagesAndLookups) {
   Variant rows = host.GetCounter("SimpleSQL",
                                  VarArrayOf({"SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001='DIZO27'",
