@@ -255,6 +255,8 @@ TStartResult THostApplication::OpenProgram(const AnsiString& name, const Variant
 }
 
 int THostApplication::StartProgram(const AnsiString& program, const Variant& condition) {
+  // What a program asked to start, with the condition it gave.
+  Event("run " + UpperCase(Trim(program)) + " " + VarToStr(condition));
   return OpenProgram(program, condition).Code;
 }
 

@@ -14,9 +14,12 @@
 // More commands let a test drive a program's window: "focus PROGRAM
 // CONTROL" focuses its control, "key PROGRAM KEY" presses a key there, and
 // "modal-shot FILE [ok [CONTROL...]]" pictures the next modal window and,
-// with "ok", accepts it (after clicking the controls named); "click PROGRAM
-// NAME" also picks a menu item, and "rows PROGRAM DATASET" tells a dataset's
-// record count ("event rows DATASET N").
+// with "ok", accepts it (after clicking the controls named; a question with
+// its OK or Yes button); "click PROGRAM
+// NAME" also picks a menu item, "rows PROGRAM DATASET" tells a dataset's
+// record count ("event rows DATASET N"), and "ctrl-click PROGRAM GRID FIELD"
+// moves the mouse onto the grid's cell of FIELD in the current row and
+// clicks it with Ctrl held.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -30,6 +33,7 @@
 #include <string>
 
 #include "platform/db/DataSet.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
@@ -207,6 +211,30 @@ void ClickNamedControl(THostApplication& app, const std::string& arg) {
   Out("event clicked " + vcl::UpperCase(arg.substr(0, arg.find(' '))) + " " + name);
 }
 
+// "ctrl-click PROGRAM GRID FIELD": the mouse onto the cell, then a click,
+// with Ctrl held as a person follows a link.
+void CtrlClickGridCell(THostApplication& app, const std::string& arg) {
+  std::string rest;
+  vcl::TCustomForm* form = CommandWindow(app, arg, rest);
+  if (form == nullptr) return;
+  const size_t space = rest.find(' ');
+  const std::string gridName = rest.substr(0, space);
+  const std::string field = space == std::string::npos ? std::string() : vcl::Trim(rest.substr(space + 1));
+  auto* grid = vcl::As<vcl::TCustomDBGrid>(FindNamed(form, gridName));
+  if (grid == nullptr) return Out("event error no grid " + gridName.substr(0, 40));
+  int column = -1;
+  for (int c = 0; c < grid->FieldCount(); ++c)
+    if (vcl::SameText(grid->Fields(c)->FieldName, field)) column = c;
+  if (column < 0 || !grid->Visible()) return Out("event error no shown column " + field.substr(0, 40));
+  const vcl::TRect cell = grid->CellRect(grid->DataColumnToGrid(column), grid->Row());
+  const int x = (cell.Left + cell.Right) / 2, y = (cell.Top + cell.Bottom) / 2;
+  grid->MouseMove(vcl::TShiftState{vcl::ssCtrl}, x, y);
+  vcl::Application->ProcessMessages();
+  grid->ClickAt(x, y, vcl::mbLeft, vcl::TShiftState{vcl::ssCtrl});
+  vcl::Application->ProcessMessages();
+  Out("event ctrl-clicked " + gridName + " " + field);
+}
+
 void RunCommandUnguarded(THostApplication& app, const std::string& line);
 
 // A command is what a person does: what it posts is handled before the next
@@ -295,6 +323,8 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     auto* dataSet = vcl::As<vcl::TDataSet>(FindNamed(form, name));
     if (dataSet == nullptr) return Out("event error no dataset " + name.substr(0, 40));
     Out("event rows " + name + " " + std::to_string(dataSet->Active() ? dataSet->RecordCount() : -1));
+  } else if (cmd == "ctrl-click") {
+    CtrlClickGridCell(app, arg);
   } else if (cmd == "programs") {
     if (app.MainForm() != nullptr)
       for (const auto& p : app.MainForm()->Programs())
