@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "kernel/UserDefIni.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -249,6 +250,26 @@ TEST_F(SinglePrintTest, AFailingSignOffQueryAnswersNo) {
   w->GetFlowOptions("DIZO27", "EC03", options);
   EXPECT_EQ(VarToStr(options.GetElement({0})), "N");
   EXPECT_TRUE(options.GetElement({1}).IsEmpty());
+}
+
+TEST_F(SinglePrintTest, TheNewTextsComeFromEachLanguagesPackage) {
+  const char* keys[] = {"sGridHint", "sNoFormat", "sSetDefaultFormat", "sCancelDefaultFormat", "sUpdError"};
+  const struct {
+    const char* CodePage;
+    const char8_t* NoFormat;  // the interface's text, as UTF-8
+    const char8_t* Update;
+  } cases[] = {{"936", u8"<无格式>", u8"更新失败!"}, {"950", u8"<無格式>", u8"更新失敗!"},
+               {"437", u8"<No format>", u8"Update failed!"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.CodePage);
+    world.WriteClientIni(c.CodePage);
+    TPrintWindowPtr w = OpenOn("TA001='EC01'");
+    for (const char* key : keys) EXPECT_NE(w->GetLangMessage("TfrmSingle", key, "MISSING"), "MISSING") << key;
+    const UINT cp = UINT(StrToInt(c.CodePage));
+    EXPECT_EQ(AnsiToUtf8(w->GetLangMessage("TfrmSingle", "sNoFormat", ""), cp),
+              reinterpret_cast<const char*>(c.NoFormat));
+    EXPECT_EQ(AnsiToUtf8(w->GetLangMessage("TfrmSingle", "sUpdError", ""), cp), reinterpret_cast<const char*>(c.Update));
+  }
 }
 
 }  // namespace
