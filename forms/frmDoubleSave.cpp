@@ -276,7 +276,7 @@ void TfrmDouble::AfterSuccessfulSave50(bool Inserting, bool AutoNumber) {
   };
   try {
     if (Inserting) {
-      AssignedNumber = VarToStr(OleObject(dm->AppServer).Invoke("WhatIs", {"SEQNO"}));
+      SavedNumber = VarToStr(OleObject(dm->AppServer).Invoke("WhatIs", {"SEQNO"}));
       if (CanSendToFlow(3)) {
         if (FlowAutoSend == "Y" || FlowAutoSend == "C") SendToFlow(1, 3, 1);
       } else if (AutoConfirm == 1 && CanConfirm && !ChangeConfirm(3, false)) {
@@ -284,10 +284,10 @@ void TfrmDouble::AfterSuccessfulSave50(bool Inserting, bool AutoNumber) {
                       AnsiString(DoubleSaveLogPrefix) + "the new document was saved but not confirmed", "D");
       }
       if (PrintAfterSave == 1) PrintRecord();
-      if (AutoNumber && AssignedNumber != NumberBeforeSave) {
+      if (AutoNumber && SavedNumber != NumberBeforeSave) {
         TField* autoField = dm->cdsMain->FindField(dm->AutoKeyField);
         Broker->MsgBox("I", "000006",
-                       {autoField != nullptr ? autoField->DisplayLabel() : dm->AutoKeyField, AssignedNumber});
+                       {autoField != nullptr ? autoField->DisplayLabel() : dm->AutoKeyField, SavedNumber});
       }
     }
   } catch (...) {
