@@ -93,8 +93,8 @@ AnsiString LinkCondition(const TLinkDefinition& Link, const AnsiString& A, const
       const AnsiString part2 = at == AnsiString::npos ? AnsiString() : A.substr(at + s.size());
       if (Trim(part1).empty() && Trim(part2).empty()) return "";
       if (SqlType == 0)
-        return "SUBSTRING(" + x + ",1," + IntToStr(CharCount(part1)) + ")+" + QuotedStr(s) + "+SUBSTRING(" + y +
-               ",1," + IntToStr(CharCount(part2)) + ")=" + QuotedStr(part1 + s + part2);
+        return "SUBSTRING(" + x + ",1," + IntToStr(CharCount(part1)) + ")+" + QuotedStr(s) + "+SUBSTRING(" +
+               y + ",1," + IntToStr(CharCount(part2)) + ")=" + QuotedStr(part1 + s + part2);
       // SQL type 1, and every other dialect: the standard concatenation.
       return x + "||" + QuotedStr(s) + "||" + y + "=" + QuotedStr(part1 + s + part2);
     }
@@ -138,12 +138,12 @@ void TfrmSingle::LoadAttachmentKeys() {
   AttachmentKeys->SetSorted(true);
   if (Broker == nullptr) return;
   Variant answer;
-  Broker->CallCounter("SimpleSql",
-                      VarArrayOf({"SELECT DISTINCT KeyValues FROM ATTACH WHERE Parent=" +
-                                      QuotedStr(Broker->ProgramID) + " AND CompanyID=" +
-                                      QuotedStr(Broker->CompanyID),
-                                  "KeyValues", Broker->DataBase, "N"}),
-                      answer);
+  Broker->CallCounter(
+      "SimpleSql",
+      VarArrayOf({"SELECT DISTINCT KeyValues FROM ATTACH WHERE Parent=" + QuotedStr(Broker->ProgramID) +
+                      " AND CompanyID=" + QuotedStr(Broker->CompanyID),
+                  "KeyValues", Broker->DataBase, "N"}),
+      answer);
   for (const auto& row : RowsOf(answer)) {
     const AnsiString key = Cell(row, 0);
     if (!key.empty() && AttachmentKeys->IndexOf(key) < 0) AttachmentKeys->Add(key);
@@ -172,12 +172,12 @@ void TfrmSingle::RemoveAttachments(const AnsiString& Key) {
   if (Broker == nullptr) return;
   try {
     Variant answer;
-    Broker->CallCounter("TransactionSQL",
-                        VarArrayOf({"DELETE FROM ATTACH WHERE Parent=" + QuotedStr(Broker->ProgramID) +
-                                        " AND CompanyID=" + QuotedStr(Broker->CompanyID) +
-                                        " AND KeyValues=" + QuotedStr(Key),
-                                    "", Broker->DataBase, "N"}),
-                        answer);
+    Broker->CallCounter(
+        "TransactionSQL",
+        VarArrayOf({"DELETE FROM ATTACH WHERE Parent=" + QuotedStr(Broker->ProgramID) +
+                        " AND CompanyID=" + QuotedStr(Broker->CompanyID) + " AND KeyValues=" + QuotedStr(Key),
+                    "", Broker->DataBase, "N"}),
+        answer);
   } catch (const Exception& e) {
     // The document is deleted all the same; its files stay on the server.
     WriteAlertLog(AttachmentLogName, "Attachments of " + Key + " were not removed: " + e.Message);
@@ -195,8 +195,8 @@ void TfrmSingle::LoadLinkColumns() {
   try {
     Broker->CallCounter(
         "SimpleSql",
-        VarArrayOf({"SELECT MR004,MR005 FROM ADMMR WHERE MR001= " + QuotedStr(Broker->ProgramID), "MR004,MR005",
-                    Broker->DataBase, "N"}),
+        VarArrayOf({"SELECT MR004,MR005 FROM ADMMR WHERE MR001= " + QuotedStr(Broker->ProgramID),
+                    "MR004,MR005", Broker->DataBase, "N"}),
         answer);
   } catch (const Exception& e) {
     // A window without its links still works.
@@ -288,15 +288,16 @@ void TfrmSingle::FollowLink(TComponent* Grid, TDataSet* DataSet) {
   Variant answer;
   Broker->CallCounter(
       "SimpleSql",
-      VarArrayOf({"SELECT MR002,MR003,MR004,MR005,MR006,MR007,MR008,MR009,MR010,MR011 FROM ADMMR WHERE MR001=" +
-                      QuotedStr(Broker->ProgramID) + " AND (MR004=" + QuotedStr(column) +
-                      " OR MR005=" + QuotedStr(column) + ") ORDER BY MR011",
-                  "MR002,MR003,MR004,MR005,MR006,MR007,MR008,MR009,MR010,MR011", Broker->DataBase, "N"}),
+      VarArrayOf(
+          {"SELECT MR002,MR003,MR004,MR005,MR006,MR007,MR008,MR009,MR010,MR011 FROM ADMMR WHERE MR001=" +
+               QuotedStr(Broker->ProgramID) + " AND (MR004=" + QuotedStr(column) +
+               " OR MR005=" + QuotedStr(column) + ") ORDER BY MR011",
+           "MR002,MR003,MR004,MR005,MR006,MR007,MR008,MR009,MR010,MR011", Broker->DataBase, "N"}),
       answer);
   std::vector<TLinkDefinition> links;
   for (const auto& row : RowsOf(answer))
-    links.push_back({Cell(row, 1), Trim(Cell(row, 2)), Trim(Cell(row, 3)), Trim(Cell(row, 4)), Trim(Cell(row, 5)),
-                     Trim(Cell(row, 6)), Cell(row, 7), Cell(row, 8)});
+    links.push_back({Cell(row, 1), Trim(Cell(row, 2)), Trim(Cell(row, 3)), Trim(Cell(row, 4)),
+                     Trim(Cell(row, 5)), Trim(Cell(row, 6)), Cell(row, 7), Cell(row, 8)});
   const int chosen = ChooseLinkRow(links, DataSet);
   if (chosen < 0) return;
   const TLinkDefinition& link = links[size_t(chosen)];

@@ -263,5 +263,4 @@ AnsiString TfrmSingle::HeadColorHint() {
       style.substr(equals + 1, end == AnsiString::npos ? AnsiString::npos : end - equals - 1));
 }
 
-
 }  // namespace dizo

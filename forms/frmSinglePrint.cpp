@@ -31,10 +31,11 @@ std::vector<std::vector<Variant>> AnswerRows(const Variant& Answer) {
 }
 
 // The type's own row before the row of every type.
-AnsiString TypeCondition(const AnsiString& ProgramField, const AnsiString& TypeField, const AnsiString& ProgramID,
-                         const AnsiString& DocType) {
-  return " WHERE " + ProgramField + "=" + QuotedStr(ProgramID) + " AND (" + TypeField + "=" + QuotedStr(DocType) +
-         " OR " + TypeField + "='****') ORDER BY CASE WHEN " + TypeField + "='****' THEN 1 ELSE 0 END";
+AnsiString TypeCondition(const AnsiString& ProgramField, const AnsiString& TypeField,
+                         const AnsiString& ProgramID, const AnsiString& DocType) {
+  return " WHERE " + ProgramField + "=" + QuotedStr(ProgramID) + " AND (" + TypeField + "=" +
+         QuotedStr(DocType) + " OR " + TypeField + "='****') ORDER BY CASE WHEN " + TypeField +
+         "='****' THEN 1 ELSE 0 END";
 }
 
 }  // namespace
@@ -152,9 +153,10 @@ void TfrmSingle::VoucherFormatClick(TObject* Sender) {
   auto* item = As<TMenuItem>(Sender);
   if (item == nullptr) return;
   const AnsiString question =
-      item->Checked() ? GetLangMessage("TfrmSingle", "sCancelDefaultFormat", "是否要取消本机默认格式?")
-                      : Format(GetLangMessage("TfrmSingle", "sSetDefaultFormat", "将格式[%s]设为本机默认格式?"),
-                               {item->Caption()});
+      item->Checked()
+          ? GetLangMessage("TfrmSingle", "sCancelDefaultFormat", "是否要取消本机默认格式?")
+          : Format(GetLangMessage("TfrmSingle", "sSetDefaultFormat", "将格式[%s]设为本机默认格式?"),
+                   {item->Caption()});
   if (Broker->MsgBox("W", "100079", {question}, false) != mrOk) return;
   // The ticks of the whole menu, to put back when the file cannot be written.
   std::vector<std::pair<TMenuItem*, bool>> ticks;
@@ -197,11 +199,12 @@ void TfrmSingle::GetFlowOptions(const AnsiString& ProgramID, const AnsiString& D
   try {
     if (Broker->GetSysValue("SYS060") != "Y") return;
     const bool xq = Broker->GetSysValue("SYS174") == "Y";
-    const AnsiString sql = xq ? "SELECT MC006,MC009 FROM XQSMC" + TypeCondition("MC001", "MC002", ProgramID, DocType)
-                              : "SELECT MQ003,MQ004 FROM ADMMQ" + TypeCondition("MQ001", "MQ002", ProgramID, DocType);
+    const AnsiString sql =
+        xq ? "SELECT MC006,MC009 FROM XQSMC" + TypeCondition("MC001", "MC002", ProgramID, DocType)
+           : "SELECT MQ003,MQ004 FROM ADMMQ" + TypeCondition("MQ001", "MQ002", ProgramID, DocType);
     Variant answer;
-    Broker->CallCounter("SimpleSql", VarArrayOf({sql, xq ? "MC006,MC009" : "MQ003,MQ004", Broker->DataBase, "N"}),
-                        answer);
+    Broker->CallCounter("SimpleSql",
+                        VarArrayOf({sql, xq ? "MC006,MC009" : "MQ003,MQ004", Broker->DataBase, "N"}), answer);
     const auto rows = AnswerRows(answer);
     if (!rows.empty() && rows.front().size() >= 2) Result = VarArrayOf({rows.front()[0], rows.front()[1]});
   } catch (const Exception&) {

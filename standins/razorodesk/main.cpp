@@ -33,11 +33,11 @@
 #include <string>
 
 #include "platform/db/DataSet.h"
-#include "platform/vcl/DBGrids.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"

@@ -39,8 +39,8 @@ TEST(LinkConditions, EachShapeOfTheDefinitionByDialect) {
       {"TA001", "TA002", "DOC", "doc", "", "EC01", "001", "DOC='EC01001'", "DOC='EC01001'"},
       {"TA001", "TA002", "DOC", "DOC", "-", "", "", "", ""},
       // One source split at the separator into two targets.
-      {"TA001", "TA001", "MQ001", "MQ002", "-", "EC01-0'1",
-       "", "SUBSTRING(MQ001,1,4)+'-'+SUBSTRING(MQ002,1,3)='EC01-0''1'", "MQ001||'-'||MQ002='EC01-0''1'"},
+      {"TA001", "TA001", "MQ001", "MQ002", "-", "EC01-0'1", "",
+       "SUBSTRING(MQ001,1,4)+'-'+SUBSTRING(MQ002,1,3)='EC01-0''1'", "MQ001||'-'||MQ002='EC01-0''1'"},
       {"TA001", "TA001", "MQ001", "MQ002", "-", "变更-单", "",
        "SUBSTRING(MQ001,1,2)+'-'+SUBSTRING(MQ002,1,1)='变更-单'", "MQ001||'-'||MQ002='变更-单'"},
       {"TA001", "TA001", "MQ001", "MQ002", "-", "-", "", "", ""},
@@ -58,8 +58,8 @@ TEST(LinkConditions, EachShapeOfTheDefinitionByDialect) {
   };
   for (const auto& c : cases) {
     const TLinkDefinition link{"", c.A, c.B, "CMSI03", c.X, c.Y, c.S, ""};
-    SCOPED_TRACE(std::string(c.A) + "/" + c.B + " -> " + c.X + "/" + c.Y + " [" + c.S + "] " + c.ValueA + "|" +
-                 c.ValueB);
+    SCOPED_TRACE(std::string(c.A) + "/" + c.B + " -> " + c.X + "/" + c.Y + " [" + c.S + "] " + c.ValueA +
+                 "|" + c.ValueB);
     EXPECT_EQ(LinkCondition(link, c.ValueA, c.ValueB, 0), c.Type0);
     EXPECT_EQ(LinkCondition(link, c.ValueA, c.ValueB, 1), c.Type1);
   }
@@ -80,7 +80,8 @@ class LinkRows : public ::testing::Test {
     head.FieldByName("KIND")->SetAsString(value);
     head.Post();
   }
-  static std::vector<TLinkDefinition> Rows(const char* discriminator, std::initializer_list<const char*> values) {
+  static std::vector<TLinkDefinition> Rows(const char* discriminator,
+                                           std::initializer_list<const char*> values) {
     std::vector<TLinkDefinition> rows;
     int n = 0;
     for (const char* v : values)
@@ -97,13 +98,13 @@ TEST_F(LinkRows, TheDiscriminatorsValuePicksTheRowAndABlankValueIsNeverChosen) {
     const char* Kind;
     int Chosen;
   } cases[] = {
-      {"", {"A", "B"}, "B", 0},              // no discriminator: the first row
-      {"KIND", {"A", "", "B", "B"}, "B", 2}, // the first matching row
-      {"KIND", {"A", "B"}, " B ", 1},        // values are trimmed
+      {"", {"A", "B"}, "B", 0},               // no discriminator: the first row
+      {"KIND", {"A", "", "B", "B"}, "B", 2},  // the first matching row
+      {"KIND", {"A", "B"}, " B ", 1},         // values are trimmed
       {"KIND", {" B ", "A"}, "B", 0},
-      {"KIND", {"", "A"}, "", -1},           // a blank value is passed over, even for a blank field
-      {"KIND", {"A", "B"}, "C", -1},         // no match: nothing
-      {"NOFIELD", {"A", "B"}, "A", -1},      // the dataset has no such field
+      {"KIND", {"", "A"}, "", -1},       // a blank value is passed over, even for a blank field
+      {"KIND", {"A", "B"}, "C", -1},     // no match: nothing
+      {"NOFIELD", {"A", "B"}, "A", -1},  // the dataset has no such field
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Discriminator) + " " + c.Kind);
@@ -114,9 +115,13 @@ TEST_F(LinkRows, TheDiscriminatorsValuePicksTheRowAndABlankValueIsNeverChosen) {
 }
 
 TEST(LinkedData, ValuesWithSeparatorsAreQuoted) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"plain", "plain"}, {"", ""},  {"a,b", "\"a,b\""}, {"a;b", "\"a;b\""}, {"say \"x\", y", "\"say \"\"x\"\", y\""},
-      {"变更", "变更"}, {" a ", " a "}};
+  const std::pair<const char*, const char*> cases[] = {{"plain", "plain"},
+                                                       {"", ""},
+                                                       {"a,b", "\"a,b\""},
+                                                       {"a;b", "\"a;b\""},
+                                                       {"say \"x\", y", "\"say \"\"x\"\", y\""},
+                                                       {"变更", "变更"},
+                                                       {" a ", " a "}};
   for (const auto& [value, quoted] : cases) EXPECT_EQ(LinkedDataValue(value), quoted) << value;
 }
 
@@ -153,8 +158,10 @@ class SingleAttachTest : public ::testing::Test {
   void AddLink(const char* id, const char* discriminator, const char* a, const char* b, const char* program,
                const char* x, const char* y, const char* separator, const char* value, int order) {
     world.env.db->Exec(
-        "INSERT INTO ADMMR (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, FLAG, MR001, MR002, MR003, MR004, MR005, "
-        "MR006, MR007, MR008, MR009, MR010, MR011) VALUES ('01', 'admin', 'G01', '20240301', 1, 'DIZO27', ?, ?, "
+        "INSERT INTO ADMMR (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, FLAG, MR001, MR002, MR003, MR004, "
+        "MR005, "
+        "MR006, MR007, MR008, MR009, MR010, MR011) VALUES ('01', 'admin', 'G01', '20240301', 1, 'DIZO27', ?, "
+        "?, "
         "?, ?, ?, ?, ?, ?, ?, ?)",
         {id, discriminator, a, b, program, x, y, separator, value, order});
   }
@@ -218,7 +225,8 @@ TEST_F(SingleAttachTest, TheAttachmentKeyIsTheKeysJoinedAndANewDocumentTakesTheS
 TEST_F(SingleAttachTest, TheKeysOfDocumentsWithAttachmentsComeFromTheServerForThisProgramAndCompany) {
   // Another program's and another company's attachments do not count.
   world.env.db->Exec(
-      "INSERT INTO ATTACH (COMPANY, Parent, KeyValues, CompanyID, UserID, Type, SeqNo, FileName, DocID) VALUES "
+      "INSERT INTO ATTACH (COMPANY, Parent, KeyValues, CompanyID, UserID, Type, SeqNo, FileName, DocID) "
+      "VALUES "
       "('01', 'OTHER1', 'EC01||20240110001', '01', 'admin', 'F', 1, 'x.txt', 'X1'), "
       "('01', 'DIZO27', 'EC01||20240111001', '02', 'admin', 'F', 1, 'y.txt', 'X2')");
   TAttachWindowPtr w = OpenOn("TA001='EC01'");
@@ -236,18 +244,22 @@ TEST_F(SingleAttachTest, TheKeysOfDocumentsWithAttachmentsComeFromTheServerForTh
 TEST_F(SingleAttachTest, DeletingADocumentRemovesItsAttachmentsAndTheirContents) {
   // A row of another company under the same key stays.
   world.env.db->Exec(
-      "INSERT INTO ATTACH (COMPANY, Parent, KeyValues, CompanyID, UserID, Type, SeqNo, FileName, DocID) VALUES "
+      "INSERT INTO ATTACH (COMPANY, Parent, KeyValues, CompanyID, UserID, Type, SeqNo, FileName, DocID) "
+      "VALUES "
       "('02', 'DIZO27', 'EC01||20240105001', '01', 'admin', 'F', 9, 'other.txt', 'OTHER9')");
   TAttachWindowPtr w = OpenOn("TA001='EC01' and TA002='20240105001'");
   w->LoadAttachmentKeys();
   ASSERT_TRUE(w->HasAttachments());
   w->LastAttachmentKey = "EC01||20240105001";
-  ASSERT_EQ(world.env.Scalar("SELECT COUNT(*) FROM ATTACHDATA WHERE DocID IN ('ADEMO0001','ADEMO0002')"), "2");
+  ASSERT_EQ(world.env.Scalar("SELECT COUNT(*) FROM ATTACHDATA WHERE DocID IN ('ADEMO0001','ADEMO0002')"),
+            "2");
   ASSERT_TRUE(w->DeleteRecord(false));
   EXPECT_EQ(world.env.Scalar("SELECT COUNT(*) FROM BOMTA WHERE TA001='EC01' AND TA002='20240105001'"), "0");
-  EXPECT_EQ(world.env.Scalar("SELECT COUNT(*) FROM ATTACH WHERE COMPANY='01' AND KeyValues='EC01||20240105001'"),
+  EXPECT_EQ(
+      world.env.Scalar("SELECT COUNT(*) FROM ATTACH WHERE COMPANY='01' AND KeyValues='EC01||20240105001'"),
+      "0");
+  EXPECT_EQ(world.env.Scalar("SELECT COUNT(*) FROM ATTACHDATA WHERE DocID IN ('ADEMO0001','ADEMO0002')"),
             "0");
-  EXPECT_EQ(world.env.Scalar("SELECT COUNT(*) FROM ATTACHDATA WHERE DocID IN ('ADEMO0001','ADEMO0002')"), "0");
   EXPECT_EQ(world.env.Scalar("SELECT COUNT(*) FROM ATTACH WHERE COMPANY='02'"), "1");
   // The other documents keep theirs.
   EXPECT_EQ(world.env.Scalar("SELECT COUNT(*) FROM ATTACH WHERE KeyValues='EC01||20240106001'"), "1");
@@ -285,7 +297,7 @@ TEST_F(SingleAttachTest, LinkColumnsAreWholeNamesOfTheProgramsDefinitions) {
   // The demo's link on the type, and this one's two columns, each once.
   EXPECT_EQ(w->LinkColumns, AnsiString("TA001") + char(3) + "TA005");
   w->LinkColumns = AnsiString("TA011") + char(3) + "tb004";
-  const std::pair<const char*, bool> cases[] = {{"TA011", true}, {"ta011", true}, {"TA01", false},
+  const std::pair<const char*, bool> cases[] = {{"TA011", true},   {"ta011", true}, {"TA01", false},
                                                 {"TA0111", false}, {"TB004", true}, {"", false},
                                                 {"A011", false}};
   for (const auto& [name, link] : cases) EXPECT_EQ(w->IsLinkColumn(name), link) << name;
@@ -355,7 +367,8 @@ TEST_F(SingleAttachTest, TheHeadGridDrawsLinksShowsTheHintAndFollowsACtrlClick) 
 }
 
 TEST_F(SingleAttachTest, AFollowedLinkDoublesQuotesAndTheDiscriminatorChoosesTheRow) {
-  world.env.db->Exec("UPDATE BOMTA SET TA005='O''Neil 的图', TA004='0' WHERE TA001='EC01' AND TA002='20240105001'");
+  world.env.db->Exec(
+      "UPDATE BOMTA SET TA005='O''Neil 的图', TA004='0' WHERE TA001='EC01' AND TA002='20240105001'");
   world.env.db->Exec("UPDATE BOMTA SET TA005='', TA004='1' WHERE TA001='EC01' AND TA002='20240110001'");
   world.env.db->Exec("UPDATE BOMTA SET TA004='1' WHERE TA001='EC01' AND TA002='20240111001'");
   // By urgency: the blank value first in order is never taken.

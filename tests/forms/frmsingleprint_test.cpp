@@ -25,12 +25,18 @@ TEST(VoucherFormats, AReportProgramIsNamedByWholeNames) {
     const char* Entry;
     const char* Program;
     bool Named;
-  } cases[] = {{"DIZO27R", "DIZO27R", true},      {"dizo27r", "DIZO27R", true},
-               {"DIZO27R", "dizo27r", true},      {"DIZO27", "DIZO27R", false},
-               {"DIZO27R", "DIZO27", false},      {"ABC, DIZO27R ,X", "DIZO27R", true},
-               {"DIZO27RX,ABC", "DIZO27R", false}, {"", "DIZO27R", false},
-               {"DIZO27R", "", false},            {",,", "", false}};
-  for (const auto& c : cases) EXPECT_EQ(NamesReportProgram(c.Entry, c.Program), c.Named) << c.Entry << "/" << c.Program;
+  } cases[] = {{"DIZO27R", "DIZO27R", true},
+               {"dizo27r", "DIZO27R", true},
+               {"DIZO27R", "dizo27r", true},
+               {"DIZO27", "DIZO27R", false},
+               {"DIZO27R", "DIZO27", false},
+               {"ABC, DIZO27R ,X", "DIZO27R", true},
+               {"DIZO27RX,ABC", "DIZO27R", false},
+               {"", "DIZO27R", false},
+               {"DIZO27R", "", false},
+               {",,", "", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(NamesReportProgram(c.Entry, c.Program), c.Named) << c.Entry << "/" << c.Program;
 }
 
 struct TPrintWindowDeleter {
@@ -212,9 +218,9 @@ TEST_F(SinglePrintTest, SignOffSettingsPreferTheTypesRowAndFollowTheSystemValues
     const char *Setting0, *Setting1;  // GetFlowSetting
     const char *Option0, *Option1;    // GetFlowOptions ("-" for unassigned)
   } cases[] = {
-      {"Y", "N", "EC01", "0", "C", "C", "D"},   {"Y", "N", "EC09", "0", "A", "A", "B"},
-      {"Y", "N", "0001", "0", "E", "E", "F"},   {"Y", "Y", "EC01", "0", "I", "I", "J"},
-      {"Y", "Y", "EC09", "0", "G", "G", "H"},   {"N", "N", "EC01", "0", "C", "N", "-"},
+      {"Y", "N", "EC01", "0", "C", "C", "D"}, {"Y", "N", "EC09", "0", "A", "A", "B"},
+      {"Y", "N", "0001", "0", "E", "E", "F"}, {"Y", "Y", "EC01", "0", "I", "I", "J"},
+      {"Y", "Y", "EC09", "0", "G", "G", "H"}, {"N", "N", "EC01", "0", "C", "N", "-"},
       {"N", "Y", "EC01", "0", "I", "N", "-"},
   };
   for (const auto& c : cases) {
@@ -258,7 +264,8 @@ TEST_F(SinglePrintTest, TheNewTextsComeFromEachLanguagesPackage) {
     const char* CodePage;
     const char8_t* NoFormat;  // the interface's text, as UTF-8
     const char8_t* Update;
-  } cases[] = {{"936", u8"<无格式>", u8"更新失败!"}, {"950", u8"<無格式>", u8"更新失敗!"},
+  } cases[] = {{"936", u8"<无格式>", u8"更新失败!"},
+               {"950", u8"<無格式>", u8"更新失敗!"},
                {"437", u8"<No format>", u8"Update failed!"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.CodePage);
@@ -268,7 +275,8 @@ TEST_F(SinglePrintTest, TheNewTextsComeFromEachLanguagesPackage) {
     const UINT cp = UINT(StrToInt(c.CodePage));
     EXPECT_EQ(AnsiToUtf8(w->GetLangMessage("TfrmSingle", "sNoFormat", ""), cp),
               reinterpret_cast<const char*>(c.NoFormat));
-    EXPECT_EQ(AnsiToUtf8(w->GetLangMessage("TfrmSingle", "sUpdError", ""), cp), reinterpret_cast<const char*>(c.Update));
+    EXPECT_EQ(AnsiToUtf8(w->GetLangMessage("TfrmSingle", "sUpdError", ""), cp),
+              reinterpret_cast<const char*>(c.Update));
   }
 }
 

@@ -40,8 +40,9 @@ class AttachmentViewerTest : public ::testing::Test {
     // The viewer and the document server it reaches in process.
     const std::string reg = (world.env.root / "registry.reg").string();
     std::string text = ReadFileBytes(reg);
-    text += std::string("\r\n[HKEY_CLASSES_ROOT\\Wenbrot.Class1]\r\n\"InprocServer32\"=\"") + CLIENTS_LIBRARY +
-            "\"\r\n\r\n[HKEY_CLASSES_ROOT\\Korlint.Server]\r\n\"InprocServer32\"=\"" + APPSERVER_MODULE + "\"\r\n";
+    text += std::string("\r\n[HKEY_CLASSES_ROOT\\Wenbrot.Class1]\r\n\"InprocServer32\"=\"") +
+            CLIENTS_LIBRARY + "\"\r\n\r\n[HKEY_CLASSES_ROOT\\Korlint.Server]\r\n\"InprocServer32\"=\"" +
+            APPSERVER_MODULE + "\"\r\n";
     WriteFileAtomic(reg, text);
     setenv("ZARADA_APPSERVER_DATA", world.env.demo.storage().Dir().c_str(), 1);
     previousHook = SetShellExecuteHook([this](const TShellCall& call) {
@@ -114,7 +115,8 @@ TEST_F(AttachmentViewerTest, AttachmentsAreAddedOpenedAndRemovedThroughTheWindow
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], "C:\\Erp\\c_temp\\attach\\图纸说明.txt");
   EXPECT_EQ(ReadFileBytes(opened[0]), bytes);
-  EXPECT_EQ(world.env.Query("SELECT Parent, CompanyID, KeyFields, FileName FROM ATTACH WHERE KeyValues='" + key + "'"),
+  EXPECT_EQ(world.env.Query("SELECT Parent, CompanyID, KeyFields, FileName FROM ATTACH WHERE KeyValues='" +
+                            key + "'"),
             "DIZO27,01,TA001||TA002,图纸说明.txt");
   EXPECT_TRUE(w->HasAttachments());
   EXPECT_EQ(w->btnAttach->ImageIndex, with);
@@ -122,7 +124,8 @@ TEST_F(AttachmentViewerTest, AttachmentsAreAddedOpenedAndRemovedThroughTheWindow
   // A stored name that climbs out of its folder is opened inside it; both
   // files are removed, each after its question.
   world.env.db->Exec(
-      "INSERT INTO ATTACH (COMPANY, Parent, KeyValues, CompanyID, UserID, Type, SeqNo, FileName, DocID) VALUES "
+      "INSERT INTO ATTACH (COMPANY, Parent, KeyValues, CompanyID, UserID, Type, SeqNo, FileName, DocID) "
+      "VALUES "
       "('01', 'DIZO27', ?, '01', 'admin', 'F', 7, '..\\..\\evil.txt', 'EVIL7')",
       {key});
   world.env.db->Exec("INSERT INTO ATTACHDATA (COMPANY, DocID, Content) VALUES ('01', 'EVIL7', 'plain')");
@@ -157,8 +160,20 @@ TEST_F(AttachmentViewerTest, AttachmentsAreAddedOpenedAndRemovedThroughTheWindow
   EXPECT_EQ(w->btnAttach->ImageIndex, with);
   ASSERT_TRUE(w->DeleteRecord(false));
   EXPECT_EQ(world.env.Scalar("SELECT COUNT(*) FROM ATTACH WHERE KeyValues='EC01||20240105001'"), "0");
-  EXPECT_EQ(world.env.Scalar("SELECT COUNT(*) FROM ATTACHDATA WHERE DocID IN ('ADEMO0001','ADEMO0002')"), "0");
+  EXPECT_EQ(world.env.Scalar("SELECT COUNT(*) FROM ATTACHDATA WHERE DocID IN ('ADEMO0001','ADEMO0002')"),
+            "0");
   EXPECT_EQ(w->btnAttach->ImageIndex, without);
+
+  // While a new document is entered, or with attachments off, no viewer.
+  const size_t shown = driver.Records.size();
+  ASSERT_TRUE(w->AddRecord(true));
+  w->ShowAttachments();
+  ASSERT_TRUE(w->CancelEdit(false));
+  w->HostCondition = "TA001='EC01' and TA002='20240106001'";
+  w->OpenWithCondition(w->TestDm()->cdsMain, w->HostCondition, "");
+  w->AttachmentsEnabled = false;
+  w->ShowAttachments();
+  EXPECT_EQ(driver.Records.size(), shown);
 }
 
 }  // namespace

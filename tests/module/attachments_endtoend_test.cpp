@@ -20,13 +20,15 @@ class AttachmentsEndToEnd : public e2e::Workplace {
   void SetUp() override {
     std::string registry;
     for (const char* id : {"Korlint.DocClass1", "Wenbrot.Class1"})
-      registry += std::string("\r\n[HKEY_CLASSES_ROOT\\") + id + "]\r\n\"InprocServer32\"=\"" + CLIENTS_LIBRARY +
-                  "\"\r\n";
+      registry += std::string("\r\n[HKEY_CLASSES_ROOT\\") + id + "]\r\n\"InprocServer32\"=\"" +
+                  CLIENTS_LIBRARY + "\"\r\n";
     StartWorkplace("attachments-e2e", registry);
     LinkClientFiles();
     std::ofstream(ClientDir() / "ZaradaC.ini")
-        << "[Client Components]\r\nLangType=CHS\r\n[Server Information]\r\nComputerName=localhost\r\nServerPort="
-        << port_ << "\r\n[CodePage]\r\nUICodePage=936\r\nDBCodePage=936\r\n[Login]\r\nUser=admin\r\nCompany=01\r\n"
+        << "[Client Components]\r\nLangType=CHS\r\n[Server "
+           "Information]\r\nComputerName=localhost\r\nServerPort="
+        << port_
+        << "\r\n[CodePage]\r\nUICodePage=936\r\nDBCodePage=936\r\n[Login]\r\nUser=admin\r\nCompany=01\r\n"
         << "Database=DEMO\r\n";
     // The programs: the change-order window, and the host's test program
     // standing in for the linked program.
@@ -38,7 +40,8 @@ class AttachmentsEndToEnd : public e2e::Workplace {
     // The desktop's opener records what it is given.
     fs::create_directories(dir_ / "bin");
     const fs::path opener = dir_ / "bin" / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_ / "opened.txt").string() << "'\n";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_ / "opened.txt").string()
+                          << "'\n";
     chmod(opener.c_str(), 0755);
   }
   std::unique_ptr<e2e::Child> Host() {
@@ -65,9 +68,10 @@ class AttachmentsEndToEnd : public e2e::Workplace {
     return text;
   }
   void Exec(const std::string& sql) const {
-    const std::string command = "python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
-                                "c.execute(sys.argv[2]); c.commit()\" '" +
-                                (dir_ / "data" / "DEMO.db").string() + "' \"" + sql + "\"";
+    const std::string command =
+        "python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+        "c.execute(sys.argv[2]); c.commit()\" '" +
+        (dir_ / "data" / "DEMO.db").string() + "' \"" + sql + "\"";
     EXPECT_EQ(std::system(command.c_str()), 0) << sql;
   }
   // The lines the opener was given, waiting until there are count of them.
@@ -82,7 +86,9 @@ class AttachmentsEndToEnd : public e2e::Workplace {
     }
     return lines;
   }
-  std::string Picture(const std::string& name) const { return std::string(TEST_BINARY_DIR) + "/" + name + ".png"; }
+  std::string Picture(const std::string& name) const {
+    return std::string(TEST_BINARY_DIR) + "/" + name + ".png";
+  }
 };
 
 // A title as the PDF writer stores it: UTF-16, big-endian, with its mark.
@@ -99,15 +105,17 @@ TEST_F(AttachmentsEndToEnd, ViewerDrawingLinkAndVoucherFormatThroughTheHost) {
   // A change order whose first line's item has a drawing.
   const std::string order = Query(
       "SELECT B.TB001 || '|' || B.TB002 || '|' || B.TB104 FROM BOMTB B JOIN DMS D ON D.COMPANY=B.COMPANY AND "
-      "D.DocName=B.TB104 || '.pdf' WHERE B.COMPANY='01' AND B.TB003='0001' AND B.TB001='EC01' ORDER BY B.TB002 "
+      "D.DocName=B.TB104 || '.pdf' WHERE B.COMPANY='01' AND B.TB003='0001' AND B.TB001='EC01' ORDER BY "
+      "B.TB002 "
       "LIMIT 1");
   ASSERT_FALSE(order.empty());
   const std::string type = order.substr(0, order.find('|'));
   const std::string number = order.substr(type.size() + 1, order.rfind('|') - type.size() - 1);
   const std::string item = order.substr(order.rfind('|') + 1);
   // The administrator may run the linked program.
-  Exec("INSERT INTO ADMMG (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, FLAG, MG001, MG002, MG003) VALUES "
-       "('01', 'admin', 'G01', '20240102', 1, 'admin', 'CMSI03', 'X,Y,N,YYYYYYYYYYYY')");
+  Exec(
+      "INSERT INTO ADMMG (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, FLAG, MG001, MG002, MG003) VALUES "
+      "('01', 'admin', 'G01', '20240102', 1, 'admin', 'CMSI03', 'X,Y,N,YYYYYYYYYYYY')");
   auto host = Host();
 
   // The viewer on the demo's change order with two attachments.
@@ -148,7 +156,8 @@ TEST_F(AttachmentsEndToEnd, ViewerDrawingLinkAndVoucherFormatThroughTheHost) {
   EXPECT_TRUE(std::any_of(host->Lines.begin(), host->Lines.end(), [&](const std::string& line) {
     return line.rfind("dialog ", 0) == 0 && line.find(question) != std::string::npos;
   })) << HostLog();
-  EXPECT_NE(e2e::ReadFile((ClientDir() / "UserDef.ini").string()).find("DIZO27R_" + type + "="), std::string::npos);
+  EXPECT_NE(e2e::ReadFile((ClientDir() / "UserDef.ini").string()).find("DIZO27R_" + type + "="),
+            std::string::npos);
   Do(*host, "click DIZO27C miPrint", "event clicked DIZO27C miPrint");
   const fs::path pdf = ClientDir() / "Report" / ("DIZO27R_" + type + "-" + number + ".pdf");
   opened = Opened(2);

@@ -93,8 +93,8 @@ class ReportWriterTest : public ::testing::Test {
 TEST_F(ReportWriterTest, TheDefaultFormatIsTheUserIniEntryOfReportAndKeyInTheInterfacesCodePage) {
   const AnsiString brief = In("简要格式", 936);
   EXPECT_EQ(DefaultVoucherFormat(settings_, "DIZO27R", "EC01"), "");  // no file
-  WriteUserDef("DIZO27R_EC01=" + brief + "\r\nDIZO27R_EC02=<New>\r\ndizo27r_A$EQUAL$B=" + In("标准格式", 936) +
-               "\r\nDIZO27R_EC05=" + In("簡要格式", 950) + "\r\n");
+  WriteUserDef("DIZO27R_EC01=" + brief + "\r\nDIZO27R_EC02=<New>\r\ndizo27r_A$EQUAL$B=" +
+               In("标准格式", 936) + "\r\nDIZO27R_EC05=" + In("簡要格式", 950) + "\r\n");
   const struct {
     const char* CodePage;
     const char* Report;
@@ -117,7 +117,8 @@ TEST_F(ReportWriterTest, TheDefaultFormatIsTheUserIniEntryOfReportAndKeyInTheInt
   // The brief format in either script; no other.
   for (const auto& [format, isBrief] :
        {std::pair{In("简要格式", 936), true}, std::pair{In("簡要格式", 936), true},
-        std::pair{In("标准格式", 936), false}, std::pair{AnsiString(), false}, std::pair{In("简要", 936), false}})
+        std::pair{In("标准格式", 936), false}, std::pair{AnsiString(), false},
+        std::pair{In("简要", 936), false}})
     EXPECT_EQ(IsBriefFormat(format), isBrief) << AnsiToUtf8(format, 936);
 }
 
