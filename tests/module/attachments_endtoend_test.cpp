@@ -24,12 +24,7 @@ class AttachmentsEndToEnd : public e2e::Workplace {
                   CLIENTS_LIBRARY + "\"\r\n";
     StartWorkplace("attachments-e2e", registry);
     LinkClientFiles();
-    std::ofstream(ClientDir() / "ZaradaC.ini")
-        << "[Client Components]\r\nLangType=CHS\r\n[Server "
-           "Information]\r\nComputerName=localhost\r\nServerPort="
-        << port_
-        << "\r\n[CodePage]\r\nUICodePage=936\r\nDBCodePage=936\r\n[Login]\r\nUser=admin\r\nCompany=01\r\n"
-        << "Database=DEMO\r\n";
+    WriteClientIni("CHS");
     // The programs: the change-order window, and the host's test program
     // standing in for the linked program.
     const fs::path work = dir_ / "work" / "9.0";
@@ -44,9 +39,18 @@ class AttachmentsEndToEnd : public e2e::Workplace {
                           << "'\n";
     chmod(opener.c_str(), 0755);
   }
+  // The interface language: "CHS", "CHT" or "ENG".
+  void WriteClientIni(const std::string& language) {
+    codePage_ = language == "CHT" ? "950" : language == "ENG" ? "437" : "936";
+    std::ofstream(ClientDir() / "ZaradaC.ini")
+        << "[Client Components]\r\nLangType=" << language
+        << "\r\n[Server Information]\r\nComputerName=localhost\r\nServerPort=" << port_
+        << "\r\n[CodePage]\r\nUICodePage=" << codePage_
+        << "\r\nDBCodePage=936\r\n[Login]\r\nUser=admin\r\nCompany=01\r\nDatabase=DEMO\r\n";
+  }
   std::unique_ptr<e2e::Child> Host() {
     auto env = HostEnvironment();
-    env.insert(env.end(), {"ANSI_CODEPAGE=936", "TMPDIR=" + dir_.string(),
+    env.insert(env.end(), {"ANSI_CODEPAGE=" + codePage_, "TMPDIR=" + dir_.string(),
                            "PATH=" + (dir_ / "bin").string() + ":/usr/bin:/bin"});
     auto host = std::make_unique<e2e::Child>(HostArguments((dir_ / "work").string() + "/"),
                                              (dir_ / "razorodesk.log").string(), env);
@@ -86,6 +90,7 @@ class AttachmentsEndToEnd : public e2e::Workplace {
     }
     return lines;
   }
+  std::string codePage_ = "936";
   std::string Picture(const std::string& name) const {
     return std::string(TEST_BINARY_DIR) + "/" + name + ".png";
   }
@@ -171,6 +176,41 @@ TEST_F(AttachmentsEndToEnd, ViewerDrawingLinkAndVoucherFormatThroughTheHost) {
   Do(*host, "close DIZO27C", "event closed DIZO27C");
   host->CloseInput();
   EXPECT_EQ(host->Wait(), 0) << HostLog();
+}
+
+// The viewer and the format question in the other interface languages.
+TEST_F(AttachmentsEndToEnd, TheViewerAndTheFormatQuestionInEachLanguage) {
+  const struct {
+    const char* Language;
+    const char8_t* Question;
+  } cases[] = {{"CHT", nullptr}, {"ENG", u8"Make [简要格式] the default format of this workstation?"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Language);
+    WriteClientIni(c.Language);
+    auto host = Host();
+    Do(*host, "open DIZO27C 2 TA001='EC01' and TA002='20240105001'", "event start DIZO27C");
+    ASSERT_TRUE(host->Saw("event start DIZO27C 0")) << HostLog();
+    const std::string viewer = Picture(std::string("attachments-viewer-") + c.Language);
+    host->Send("modal-shot " + viewer);
+    Do(*host, "click DIZO27C btnAttach", "event clicked DIZO27C btnAttach");
+    EXPECT_TRUE(host->Saw("event modal-shot " + viewer)) << HostLog();
+    Do(*host, "click DIZO27C miData", "event clicked DIZO27C miData");
+    const std::string asked = Picture(std::string("attachments-format-question-") + c.Language);
+    host->Send("modal-shot " + asked);
+    Do(*host, "click DIZO27C miVoucherFormats1", "event clicked DIZO27C miVoucherFormats1");
+    EXPECT_TRUE(host->Saw("event modal-shot " + asked)) << HostLog();
+    // The host's event channel reads window texts as GB: the Big5 question
+    // is checked on its picture, the English one here.
+    const std::string question = c.Question != nullptr ? reinterpret_cast<const char*>(c.Question) : "";
+    EXPECT_TRUE(std::any_of(host->Lines.begin(), host->Lines.end(), [&](const std::string& line) {
+      return line.rfind("dialog ", 0) == 0 && line.find(question) != std::string::npos;
+    })) << HostLog();
+    // Answered with its cancel: nothing stored.
+    EXPECT_FALSE(fs::exists(ClientDir() / "UserDef.ini"));
+    Do(*host, "close DIZO27C", "event closed DIZO27C");
+    host->CloseInput();
+    EXPECT_EQ(host->Wait(), 0) << HostLog();
+  }
 }
 
 }  // namespace
