@@ -9,6 +9,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
+#include "standins/razorodesk/ImportMode.h"
 #include "standins/razorodesk/ProgramIds.h"
 #include "standins/razorodesk/ReportPictures.h"
 #include "standins/razorodesk/ReportWriter.h"
@@ -251,6 +252,23 @@ TStartResult THostApplication::OpenProgram(const AnsiString& name, const Variant
     r = {kStartUnexpected, AnsiString(e.what())};
   }
   if (r.Code != 0) ShowError(program + ": " + r.Message + " [" + IntToStr(r.Code) + "]");
+  return r;
+}
+
+TStartResult THostApplication::ImportIntoProgram(const AnsiString& name, const std::string& file) {
+  const AnsiString program = UpperCase(Trim(name));
+  TStartResult r;
+  if (TProgramHost* open = FindProgram(program); open != nullptr && open->IsOpen()) {
+    r = {kStartUnexpected, program + " is open; close it before an import"};
+  } else {
+    try {
+      const AnsiString text = ReadImportFile(file);
+      return OpenProgram(program, Variant(text), kImportHostCode);
+    } catch (const Exception& e) {
+      r = {kStartNoFile, e.Message};
+    }
+  }
+  ShowError(program + ": " + r.Message + " [" + IntToStr(r.Code) + "]");
   return r;
 }
 
