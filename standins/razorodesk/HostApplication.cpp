@@ -161,8 +161,9 @@ TMainForm* THostApplication::CreateMainWindow() {
                                       IntToStr(settings_.ServerPort) + "  用户 " + settings_.User);
   mainForm_->OnRunProgram = [this](const AnsiString& program) { OpenProgram(program); };
   // A message-centre line's document: the program browses it by its keys.
+  // The link names the program by its id; its library carries the "C".
   mainForm_->OnOpenMessageLink = [this](const AnsiString& program, const AnsiString& condition) {
-    OpenProgram(program, Variant(condition), 0);
+    OpenProgram(LibraryOfProgram(program), Variant(condition), 0);
   };
   mainForm_->OnReapPrograms = [this] { ReapClosed(); };
   mainForm_->OnMessageCentre = [this](const AnsiString& text) { Event("message " + text); };
