@@ -74,17 +74,50 @@ TEST_F(Dizo27ImportEndToEnd, AnImportFileCreatesItsChangeOrdersAndTheWindowClose
   ASSERT_EQ(heads.size(), 2 * (11 + 1 + 8 + 1 + 8 + 1 + 5 + 1)) << heads;
   const std::string first = heads.substr(0, 11), second = heads.substr(36, 11), date = heads.substr(12, 8);
   EXPECT_EQ(heads, date + "001|" + date + "|20240320|admin\n" + date + "002|" + date + "|20240321|admin\n");
-  EXPECT_EQ(Query("SELECT GROUP_CONCAT(TB003 || ':' || TB104, ',') FROM (SELECT * FROM BOMTB WHERE TB001='EC01' "
-                  "AND TB002='" +
-                  first + "' ORDER BY TB003)"),
-            "0001:FG-1034,0002:FG-1035,0003:FG-1036\n");
-  EXPECT_EQ(Query("SELECT GROUP_CONCAT(TB003 || ':' || TB104, ',') FROM (SELECT * FROM BOMTB WHERE TB001='EC01' "
-                  "AND TB002='" +
-                  second + "' ORDER BY TB003)"),
-            "0001:FG-1040,0002:FG-1026,0003:FG-1027\n");
+  EXPECT_EQ(
+      Query("SELECT GROUP_CONCAT(TB003 || ':' || TB104, ',') FROM (SELECT * FROM BOMTB WHERE TB001='EC01' "
+            "AND TB002='" +
+            first + "' ORDER BY TB003)"),
+      "0001:FG-1034,0002:FG-1035,0003:FG-1036\n");
+  EXPECT_EQ(
+      Query("SELECT GROUP_CONCAT(TB003 || ':' || TB104, ',') FROM (SELECT * FROM BOMTB WHERE TB001='EC01' "
+            "AND TB002='" +
+            second + "' ORDER BY TB003)"),
+      "0001:FG-1040,0002:FG-1026,0003:FG-1027\n");
   // The reason came through in the interface's code page.
   EXPECT_EQ(Query("SELECT hex(TA005) FROM BOMTA WHERE TA001='EC01' AND TA002='" + first + "'"),
             Hex("import one 导入") + "\n");
+}
+
+// A line whose main item another open change order holds: the program's
+// rule tells it and the import stops there; the change order before it
+// stays saved and the one being entered is dropped.
+TEST_F(Dizo27ImportEndToEnd, ALineTheProgramRefusesStopsTheImportAndKeepsWhatWasSaved) {
+  auto host = LoggedInHost();
+  const fs::path file = dir_ / "refused.xml";
+  std::ofstream(file, std::ios::binary)
+      << "<dataimport headfields=\"TA001|TA003|TA005\" bodyfields=\"TB104\">"
+         "<order><head><row TA001=\"EC01\" TA003=\"20240322\" TA005=\"import kept\"/></head>"
+         "<body><line TB104=\"FG-1002\"/></body></order>"
+         "<order><head><row TA001=\"EC01\" TA003=\"20240323\" TA005=\"import dropped\"/></head>"
+         "<body><line TB104=\"FG-1003\"/><line TB104=\"FG-1001\"/></body></order>"
+         "</dataimport>";
+  Do(*host, "import DIZO27C " + file.string(), "event start DIZO27C");
+  Do(*host, "programs", "event program DIZO27C");
+  EXPECT_TRUE(host->Saw("event program DIZO27C closed")) << AllLines(*host);
+  std::vector<std::string> dialogs;
+  for (const auto& line : host->Lines)
+    if (line.rfind("dialog ", 0) == 0) dialogs.push_back(line);
+  ASSERT_FALSE(dialogs.empty()) << AllLines(*host);
+  // (The host's events are UTF-8.)
+  EXPECT_NE(dialogs[0].find(reinterpret_cast<const char*>(u8"此主件已存在于其他未审核的变更单中")),
+            std::string::npos)
+      << AllLines(*host);
+  Quit(*host);
+  EXPECT_EQ(
+      Query("SELECT TA005 || ':' || COUNT(TB003) FROM BOMTA LEFT JOIN BOMTB ON TB001=TA001 AND TB002=TA002 "
+            "AND BOMTB.COMPANY=BOMTA.COMPANY WHERE TA001='EC01' AND TA005 LIKE 'import %' GROUP BY TA002"),
+      "import kept:1\n");
 }
 
 TEST_F(Dizo27ImportEndToEnd, AnImportFileThatCannotBeReadStartsNothing) {
