@@ -43,8 +43,8 @@ inline constexpr const char* ImportLogName = "ImportData";
 // An import read whole: the field lists and per document its head values
 // and its body lines, each value in the order of its field list.
 struct TImportDocument {
-  AnsiString Element;                         // the document element's name
-  std::vector<AnsiString> Head;               // one value per head field
+  AnsiString Element;                          // the document element's name
+  std::vector<AnsiString> Head;                // one value per head field
   std::vector<std::vector<AnsiString>> Lines;  // one value per body field
 };
 struct TImportData {

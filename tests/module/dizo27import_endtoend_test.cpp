@@ -120,6 +120,31 @@ TEST_F(Dizo27ImportEndToEnd, ALineTheProgramRefusesStopsTheImportAndKeepsWhatWas
       "import kept:1\n");
 }
 
+// The option: the program of --program imports the file right after the login.
+TEST_F(Dizo27ImportEndToEnd, TheImportOptionImportsRightAfterTheLogin) {
+  WriteClientIni("CHS");
+  const fs::path file = dir_ / "option.xml";
+  std::ofstream(file, std::ios::binary)
+      << "<dataimport headfields=\"TA001|TA003|TA005\" bodyfields=\"TB104\">"
+         "<order><head><row TA001=\"EC01\" TA003=\"20240324\" TA005=\"import by option\"/></head>"
+         "<body><line TB104=\"FG-1010\"/><line TB104=\"FG-1011\"/></body></order></dataimport>";
+  auto args = HostArguments(PLUGINS_DIR);
+  args.insert(args.end(), {"--program", "DIZO27C", "--import", file.string()});
+  auto env = HostEnvironment();
+  env.insert(env.end(), {"ANSI_CODEPAGE=936", "TMPDIR=" + dir_.string()});
+  auto host = std::make_unique<e2e::Child>(args, (dir_ / "razorodesk.log").string(), env);
+  host->Send("admin");
+  ASSERT_TRUE(host->WaitFor("event start DIZO27C", 30000)) << HostLog();
+  EXPECT_TRUE(host->Saw("event start DIZO27C 0")) << AllLines(*host) << HostLog();
+  ASSERT_TRUE(host->WaitFor("event closed DIZO27C", 30000)) << AllLines(*host) << HostLog();
+  for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << line;
+  Quit(*host);
+  EXPECT_EQ(
+      Query("SELECT GROUP_CONCAT(TB104, ',') FROM (SELECT TB104 FROM BOMTB JOIN BOMTA ON TA001=TB001 AND "
+            "TA002=TB002 AND BOMTA.COMPANY=BOMTB.COMPANY WHERE TA005='import by option' ORDER BY TB003)"),
+      "FG-1010,FG-1011\n");
+}
+
 TEST_F(Dizo27ImportEndToEnd, AnImportFileThatCannotBeReadStartsNothing) {
   auto host = LoggedInHost();
   Do(*host, "import DIZO27C " + (dir_ / "missing.xml").string(), "event start DIZO27C");
