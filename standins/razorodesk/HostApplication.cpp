@@ -259,7 +259,11 @@ TStartResult THostApplication::OpenProgram(const AnsiString& name, const Variant
 TStartResult THostApplication::ImportIntoProgram(const AnsiString& name, const std::string& file) {
   const AnsiString program = UpperCase(Trim(name));
   TStartResult r;
-  if (TProgramHost* open = FindProgram(program); open != nullptr && open->IsOpen()) {
+  if (settings_.Edition == "5.0") {
+    // Edition 5.0's programs take host code 13 for browsing: the import
+    // text would reach them as a query condition.
+    r = {kStartUnexpected, "The programs of edition 5.0 have no import mode"};
+  } else if (TProgramHost* open = FindProgram(program); open != nullptr && open->IsOpen()) {
     r = {kStartUnexpected, program + " is open; close it before an import"};
   } else {
     try {

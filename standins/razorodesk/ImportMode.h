@@ -2,6 +2,7 @@
 // text of an import file as its condition, and imports the documents of
 // that text. "--import FILE" does it for the program of "--program" after
 // the login; the control command "import PROGRAM FILE" at any time.
+// Edition 5.0's programs have no import mode; the host refuses it there.
 //
 // The file holds the import text in the interface's code page (the code
 // page of the program's texts); its bytes are handed over as they stand.

@@ -23,9 +23,9 @@ std::string Hex(const std::string& bytes) {
 
 class Dizo27ImportEndToEnd : public Dizo27EndToEnd {
  protected:
-  std::unique_ptr<e2e::Child> LoggedInHost() {
+  std::unique_ptr<e2e::Child> LoggedInHost(const std::string& edition = "9.0") {
     WriteClientIni("CHS");
-    auto host = Host();
+    auto host = Host(edition);
     host->Send("admin");
     EXPECT_TRUE(host->WaitFor("event ready")) << HostLog();
     return host;
@@ -143,6 +143,24 @@ TEST_F(Dizo27ImportEndToEnd, TheImportOptionImportsRightAfterTheLogin) {
       Query("SELECT GROUP_CONCAT(TB104, ',') FROM (SELECT TB104 FROM BOMTB JOIN BOMTA ON TA001=TB001 AND "
             "TA002=TB002 AND BOMTA.COMPANY=BOMTB.COMPANY WHERE TA005='import by option' ORDER BY TB003)"),
       "FG-1010,FG-1011\n");
+}
+
+// Edition 5.0's programs take host code 13 for browsing: the host refuses
+// the import there, so that its text never reaches them as a condition.
+TEST_F(Dizo27ImportEndToEnd, EditionFiveIsRefusedTheImport) {
+  auto host = LoggedInHost("5.0");
+  const fs::path file = dir_ / "five.xml";
+  std::ofstream(file, std::ios::binary)
+      << "<dataimport headfields=\"TA001|TA003|TA005\" bodyfields=\"TB104\">"
+         "<order><head><row TA001=\"EC01\" TA003=\"20240325\" TA005=\"import five\"/></head>"
+         "<body><line TB104=\"FG-1012\"/></body></order></dataimport>";
+  Do(*host, "import DIZO27C " + file.string(), "event start DIZO27C");
+  EXPECT_TRUE(host->Saw("event start DIZO27C -7")) << AllLines(*host);
+  EXPECT_NE(AllLines(*host).find("edition 5.0 have no import mode"), std::string::npos) << AllLines(*host);
+  Do(*host, "programs", "event program DIZO27C");
+  EXPECT_TRUE(host->Saw("event program DIZO27C closed")) << AllLines(*host);
+  Quit(*host);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM BOMTA WHERE TA005='import five'"), "0\n");
 }
 
 TEST_F(Dizo27ImportEndToEnd, AnImportFileThatCannotBeReadStartsNothing) {
