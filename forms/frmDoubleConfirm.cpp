@@ -94,7 +94,9 @@ void TfrmDouble::UpdateConfirmState() {
   if (flow != nullptr) {
     mConfirmErp->SetEnabled(false);
     mUpdateConfirm->SetEnabled(false);
-    mConfirmErp->SetCaption(ConvertToUI(value == "Y" ? "取消审核'未处理'单据" : "审核'已核准'单据"));
+    mConfirmErp->SetCaption(ConvertToUI(value == "Y"
+                                            ? GetLangMessage("TfrmDouble", "sConfirmErpUndo", "取消审核'未处理'单据")
+                                            : GetLangMessage("TfrmDouble", "sConfirmErpDo", "审核'已核准'单据")));
   }
 #endif
   TBitmap* stamp = nullptr;
@@ -272,6 +274,9 @@ bool TfrmDouble::ChangeConfirm(Byte Kind, bool AskDate) {
 #else
     result = WriteConfirmValue(Kind, false);
 #endif
+    // The server stamps the saved head itself; reading it back keeps the
+    // next change of the document from being refused as a stale one.
+    if (result) Requery();
   } else {
     const bool insertingConfirm = Kind == 3 && EditState() == esInsert;
     Variant extra, txnResult;
