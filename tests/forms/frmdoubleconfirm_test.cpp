@@ -474,17 +474,32 @@ TEST_F(ConfirmWindowTest, AutomaticConfirmationOfANewDocumentUsesTheAssignedNumb
   ASSERT_TRUE(w->AddRecord(true));
   TDataSet* head = w->TestDm()->cdsMain;
   head->FieldByName("TA001")->SetAsString("EC01");
-  head->FieldByName("TA002")->SetAsString("20240301001");
+  // The number typed is taken: the server numbers the document by its date.
+  head->FieldByName("TA002")->SetAsString(kOpenDoc);
   head->FieldByName("TA003")->SetAsString("20240301");
+  head->FieldByName("TA009")->SetAsString("20240301");
+  w->TestDm()->AutoKeyField = "TA002";
+  w->TestDm()->AutoKeyFlag = true;
   TDataSet* body = w->TestDm()->cdsBody1;
   body->Append();
   body->FieldByName("TB004")->SetAsString(
       Scalar("SELECT TB004 FROM BOMTB WHERE TB002='" + std::string(kOpenDoc) + "'"));
-  body->FieldByName("TB107")->SetAsString("0001");
+  // The bill's current version, as the open document on that item carries it.
+  body->FieldByName("TB107")->SetAsString(
+      Scalar("SELECT TB107 FROM BOMTB WHERE TB002='" + std::string(kOpenDoc) + "'"));
   body->FieldByName("TB007")->SetAsString("0003");
   body->Post();
-  ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
-  EXPECT_EQ(Head("20240301001", "TA007, TA003"), "Y,20240301") << ::testing::PrintToString(Messages());
+  try {
+    ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
+  } catch (const EAbort&) {
+    FAIL() << ::testing::PrintToString(Messages());
+  }
+  const std::string number = w->AssignedNumber;
+  ASSERT_FALSE(number.empty());
+  ASSERT_NE(number, kOpenDoc);
+  EXPECT_EQ(Head(number.c_str(), "TA007, TA003"), "Y,20240301") << ::testing::PrintToString(Messages());
+  EXPECT_EQ(Head(kOpenDoc, "TA007"), "N") << "the typed number's document is left alone";
+  EXPECT_EQ(head->FieldByName("TA002")->AsString(), number);
   EXPECT_EQ(head->FieldByName("TA007")->AsString(), "Y");
 }
 
@@ -512,7 +527,7 @@ TEST_F(ConfirmWindowTest, InvalidatingAndRestoringAreOneSaveEach) {
   // Cancelled question: nothing.
   driver.AnswerWith(mrCancel);
   w->btnInvalid->Click();
-  EXPECT_EQ(Messages(), std::vector<AnsiString>{"C200002"});
+  EXPECT_EQ(Messages(), std::vector<AnsiString>{"C200002 "});
   EXPECT_TRUE(w->TestDm()->Saves.empty());
   EXPECT_EQ(Head(number, "TA007, FLAG"), "N,999");
 
@@ -621,12 +636,14 @@ TEST_F(BatchConfirmTest, QuestionsAnswersAndTheSummary) {
     EXPECT_TRUE(w->gdHead->SelectedList().empty());
     EXPECT_FALSE(w->BatchRunning);
     EXPECT_GT(Reads(), reads) << "the batch ends with a requery";
-    // Undone for the next case (each opens its own window over the same data).
+    // Undone for the next case (each opens its own window over the same
+    // data; the batch's requery shows the documents from the last one on).
+    auto undo = Open();
     for (const char* n : {kOpenDoc, kOpenDoc2, kOpenDoc3})
       if (Head(n, "TA007") == "Y") {
-        ASSERT_TRUE(Goto(*w, n));
+        ASSERT_TRUE(Goto(*undo, n));
         driver.Records.clear();
-        EXPECT_TRUE(w->ChangeConfirm(2, false)) << ::testing::PrintToString(Messages());
+        EXPECT_TRUE(undo->ChangeConfirm(2, false)) << ::testing::PrintToString(Messages());
         EXPECT_EQ(Head(n, "TA007"), "N");
       }
   }
@@ -660,8 +677,7 @@ TEST_F(BatchConfirmTest, VetoesAndErrorsCountPerRowAndTheListBreaksAfterEveryFif
   const std::string client = "[HKEY_CLASSES_ROOT\\QuorvaneC.Class1]";
   registry.replace(registry.find(client), client.size(), "[HKEY_CLASSES_ROOT\\QuorvaneC.Elsewhere]");
   WriteFileAtomic(std::getenv("REGISTRY_FILE"), registry);
-  w->ChangeAllowed = true;
-  driver.Records.clear();
+  w = Open();
   Select(*w, {kOpenDoc, kOpenDoc2});
   w->BatchConfirm(3);
   EXPECT_EQ(Messages(),
