@@ -37,11 +37,11 @@ bool TdmDoubleTest::OpenData() {
 bool TdmDoubleTest::SaveChanges(TDataSet* DataSet) {
   if (DataSet == cdsMain && cdsMain->Active()) {
     AnsiString lines;
-    if (cdsBody1->Active()) {
+    if (cdsBody1->Active() && !cdsBody1->IsEmpty() && cdsBody1->State() == dsBrowse) {
       TBookmark mark = cdsBody1->GetBookmark();
       for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next())
         lines += (lines.empty() ? "" : ",") + cdsBody1->FieldByName("TB012")->AsString();
-      cdsBody1->GotoBookmark(mark);
+      if (cdsBody1->BookmarkValid(mark)) cdsBody1->GotoBookmark(mark);
       cdsBody1->FreeBookmark(mark);
     }
     Saves.push_back("TA007=" + cdsMain->FieldByName("TA007")->AsString() +
