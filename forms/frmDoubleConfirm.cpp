@@ -139,6 +139,9 @@ void TfrmDouble::UpdateConfirmState() {
     SetConfirmCommands(1, false);
     SetConfirmCommands(4, true);
   }
+  // A stamp lies over the labels of the head page (longer captions reach
+  // into its corner).
+  if (stamp != nullptr) ImgConfirm->BringToFront();
   ShowStamp(stamp);
 }
 
