@@ -192,8 +192,11 @@ void TfrmDouble::DefineConfirmCommands() {
   miUnConfirm->OnClick = TNotifyEvent(this, &TfrmDouble::btnUnConfirmClick);
   btnInvalid->OnClick = TNotifyEvent(this, &TfrmDouble::btnInvalidClick);
   miInvalid->OnClick = TNotifyEvent(this, &TfrmDouble::btnInvalidClick);
+#if EDITION != 50
+  // Edition 5.0 has no batch confirmation.
   miBBConfirm->OnClick = TNotifyEvent(this, &TfrmDouble::miBBConfirmClick);
   miBBCancelConfirm->OnClick = TNotifyEvent(this, &TfrmDouble::miBBCancelConfirmClick);
+#endif
 }
 
 void TfrmDouble::btnConfirmClick(TObject*) { ChangeConfirm(3, true); }
