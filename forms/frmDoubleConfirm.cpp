@@ -217,6 +217,7 @@ void TfrmDouble::miBBCancelConfirmClick(TObject*) { BatchConfirm(2); }
 bool TfrmDouble::WriteConfirmValue(Byte Kind, bool StepFlag) {
   TdmDouble* dm = Dm();
   TDataSet* head = dm->cdsMain;
+  if (GetConfirmField() == nullptr || !DataSetHasRows(head)) return false;
   const AnsiString keptMap = dm->HeadToBodyMap;
   bool result = false;
   try {
@@ -387,9 +388,9 @@ bool TfrmDouble::PrepareConfirm(Byte Kind, bool AskDate, Variant& TxnParams, Var
     if (!ExecuteConfirmDateDialog(ConfirmDateDialog, date)) return false;
     dated = true;
   }
-  // A program window may refuse the date of any confirmation, also one
-  // without the question (an automatic or batch confirmation).
-  if (dated && Kind == 3 && !CanConfirmDoc(date)) return false;
+  // A program window may refuse the date asked for, and that of a
+  // confirmation without the question (an automatic or batch one) as well.
+  if (dated && !CanConfirmDoc(date)) return false;
   if (dated) detail.PutElement({k + 5}, date);
   AnsiString ownId;
   GetProgramID(ownId);

@@ -306,6 +306,23 @@ TEST_F(ConfirmWindowTest, TheDateWithoutTheQuestionIsTodayOrTheDocumentsAsStored
   }
 }
 
+TEST_F(ConfirmWindowTest, WithTheQuestionAnyKindCarriesTheDateAsked) {
+  for (Byte kind : {Byte(3), Byte(2)}) {
+    for (bool allowed : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << int(kind) << " " << allowed);
+      auto w = Open();
+      w->DateAllowed = allowed;
+      ASSERT_TRUE(Goto(*w, kOpenDoc));
+      AnswerDate(*w, EncodeDate(2024, 2, 29));
+      Variant params, request;
+      w->ConfirmKind = kind;
+      EXPECT_EQ(w->PrepareConfirm(kind, true, params, request), allowed);
+      EXPECT_EQ(w->Calls.back(), "CanConfirmDoc 20240229");
+      if (allowed) EXPECT_EQ(VarToStr(request[5][7]), "20240229");
+    }
+  }
+}
+
 // --- Confirming and unconfirming
 
 TEST_F(ConfirmWindowTest, ConfirmingWithTheDateChangesTheBillAndUnconfirmingPutsItBack) {
