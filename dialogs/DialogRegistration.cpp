@@ -31,21 +31,21 @@ void RegisterDocumentDialogs() {
   RegisterSignOffDialogs(&ShowSetXQINFO, &ShowXqInfo);
   RegisterExportComponents();
   RegisterCopyDialog(&ShowCopyDialog);
-  RegisterConfirmDateDialog(
-      {[](vcl::TComponent* Owner) -> vcl::TComponent* {
-         return vcl::CreateForm(TMzConfirmDateForm::StaticClass(), Owner);
-       },
-       [](vcl::TComponent* Dialog, const AnsiString& Mode, const AnsiString& DateText, const AnsiString& Action) {
-         auto* form = vcl::As<TMzConfirmDateForm>(Dialog);
-         if (form == nullptr) throw vcl::EComponentError("No confirm-date dialog");
-         InitConfirmDateForm(form, Mode, DateText, Action);
-       },
-       [](vcl::TComponent* Dialog, AnsiString& Date) {
-         auto* form = vcl::As<TMzConfirmDateForm>(Dialog);
-         if (form == nullptr || form->ShowModal() != vcl::mrOk) return false;
-         Date = form->ConfirmedDate;
-         return true;
-       }});
+  RegisterConfirmDateDialog({[](vcl::TComponent* Owner) -> vcl::TComponent* {
+                               return vcl::CreateForm(TMzConfirmDateForm::StaticClass(), Owner);
+                             },
+                             [](vcl::TComponent* Dialog, const AnsiString& Mode, const AnsiString& DateText,
+                                const AnsiString& Action) {
+                               auto* form = vcl::As<TMzConfirmDateForm>(Dialog);
+                               if (form == nullptr) throw vcl::EComponentError("No confirm-date dialog");
+                               InitConfirmDateForm(form, Mode, DateText, Action);
+                             },
+                             [](vcl::TComponent* Dialog, AnsiString& Date) {
+                               auto* form = vcl::As<TMzConfirmDateForm>(Dialog);
+                               if (form == nullptr || form->ShowModal() != vcl::mrOk) return false;
+                               Date = form->ConfirmedDate;
+                               return true;
+                             }});
 }
 
 }  // namespace dizo

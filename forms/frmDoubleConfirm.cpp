@@ -94,9 +94,9 @@ void TfrmDouble::UpdateConfirmState() {
   if (flow != nullptr) {
     mConfirmErp->SetEnabled(false);
     mUpdateConfirm->SetEnabled(false);
-    mConfirmErp->SetCaption(ConvertToUI(value == "Y"
-                                            ? GetLangMessage("TfrmDouble", "sConfirmErpUndo", "取消审核'未处理'单据")
-                                            : GetLangMessage("TfrmDouble", "sConfirmErpDo", "审核'已核准'单据")));
+    mConfirmErp->SetCaption(
+        ConvertToUI(value == "Y" ? GetLangMessage("TfrmDouble", "sConfirmErpUndo", "取消审核'未处理'单据")
+                                 : GetLangMessage("TfrmDouble", "sConfirmErpDo", "审核'已核准'单据")));
   }
 #endif
   TBitmap* stamp = nullptr;
@@ -314,8 +314,8 @@ bool TfrmDouble::RunConfirmTxn(const Variant&, Variant& Result, bool AskDate) {
   bool ok = false;
   {
     THourGlass hourGlass;
-    ok = txn.Invoke("DoIt2", {request, VarArrayOf({VarToStr(ElementOf(params, 0)),
-                                                   VarToStr(ElementOf(params, 1))})})
+    ok = txn.Invoke("DoIt2",
+                    {request, VarArrayOf({VarToStr(ElementOf(params, 0)), VarToStr(ElementOf(params, 1))})})
              .AsBoolean();
   }
   Result = VarArrayCreate({0, 2}, varVariant);
@@ -508,7 +508,8 @@ void TfrmDouble::BatchConfirm(Byte Kind) {
       ++total;
       // The keys are read before the change: the row may move after it.
       AnsiString keys;
-      for (TField* f : HeadKeyFields(head, dm->MainKeyFields)) keys += (keys.empty() ? "" : "-") + f->AsString();
+      for (TField* f : HeadKeyFields(head, dm->MainKeyFields))
+        keys += (keys.empty() ? "" : "-") + f->AsString();
       int answer = 0;
       try {
         if (BatchChangeConfirm(Kind, answer, ask, false) && answer == 0) {
@@ -532,7 +533,8 @@ void TfrmDouble::BatchConfirm(Byte Kind) {
   }
   gdHead->UnselectAll();
   // The list ends without its separator, also when a line break follows it.
-  while (!failedList.empty() && (failedList.back() == '\n' || failedList.back() == '\r')) failedList.pop_back();
+  while (!failedList.empty() && (failedList.back() == '\n' || failedList.back() == '\r'))
+    failedList.pop_back();
   if (!failedList.empty() && failedList.back() == ',') failedList.pop_back();
   const AnsiString summary =
       failed > 0

@@ -47,7 +47,7 @@ void TUnattendedDriver::Run(TCustomForm& form) {
     // A message asked for with accept takes the button clicked, else its
     // default one.
     if (accept)
-      answer = form.ModalResult() != mrNone                ? form.ModalResult()
+      answer = form.ModalResult() != mrNone                               ? form.ModalResult()
                : byDefault != nullptr && byDefault->ModalResult != mrNone ? byDefault->ModalResult
                                                                           : mrOk;
   } else if (accept) {

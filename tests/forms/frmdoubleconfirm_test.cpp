@@ -33,11 +33,11 @@ using TConfirmWindowPtr = std::unique_ptr<TfrmDoubleTest, TWindowDeleter>;
 
 // Change orders of the demo: unconfirmed, confirmed, invalid, and one under
 // sign-off (TA011 "S").
-constexpr const char* kOpenDoc = "20240105001";     // EC01, "N", one line
-constexpr const char* kOpenDoc2 = "20240117001";    // EC01, "N"
-constexpr const char* kOpenDoc3 = "20240121001";    // EC01, "N"
+constexpr const char* kOpenDoc = "20240105001";       // EC01, "N", one line
+constexpr const char* kOpenDoc2 = "20240117001";      // EC01, "N"
+constexpr const char* kOpenDoc3 = "20240121001";      // EC01, "N"
 constexpr const char* kConfirmedDoc = "20240106001";  // EC01, "Y"
-constexpr const char* kSignOffDoc = "20240112001";  // EC01, "N", TA011 "S"
+constexpr const char* kSignOffDoc = "20240112001";    // EC01, "N", TA011 "S"
 
 class ConfirmWindowTest : public ::testing::Test {
  public:
@@ -194,9 +194,12 @@ TEST_F(ConfirmWindowTest, TheSignOffStatusDecidesTheApprovedDocumentCommands) {
     bool ConfirmErp, UpdateConfirm, SignOffConfirm;
     const char* Caption;
   } cases[] = {
-      {"N", "3", true, true, true, "审核'已核准'单据"},  {"N", "1", false, false, true, "审核'已核准'单据"},
-      {"U", "1", true, true, true, "审核'已核准'单据"},  {"U", "0", true, false, true, "审核'已核准'单据"},
-      {"Y", "0", true, false, false, "取消审核'未处理'单据"}, {"Y", "3", false, false, false, "取消审核'未处理'单据"},
+      {"N", "3", true, true, true, "审核'已核准'单据"},
+      {"N", "1", false, false, true, "审核'已核准'单据"},
+      {"U", "1", true, true, true, "审核'已核准'单据"},
+      {"U", "0", true, false, true, "审核'已核准'单据"},
+      {"Y", "0", true, false, false, "取消审核'未处理'单据"},
+      {"Y", "3", false, false, false, "取消审核'未处理'单据"},
       {"V", "3", false, false, false, "审核'已核准'单据"},
   };
   for (const auto& c : cases) {
@@ -362,7 +365,8 @@ TEST_F(ConfirmWindowTest, ConfirmingWithTheDateChangesTheBillAndUnconfirmingPuts
   EXPECT_EQ(head->FieldByName("TA007")->AsString(), "N");
   EXPECT_EQ(w->ImgConfirm->Picture()->Graphic(), nullptr);
   EXPECT_TRUE(w->btnConfirm->Enabled());
-  EXPECT_EQ(w->Calls, (std::vector<AnsiString>{"ChangeConfirm 2", "CanChangeConfirm 2", "ConfirmSucceeded 2"}));
+  EXPECT_EQ(w->Calls,
+            (std::vector<AnsiString>{"ChangeConfirm 2", "CanChangeConfirm 2", "ConfirmSucceeded 2"}));
 
   // Again with the same dialog.
   AnswerDate(*w, EncodeDate(2024, 3, 16));
@@ -557,8 +561,8 @@ TEST_F(ConfirmWindowTest, InvalidatingAndRestoringAreOneSaveEach) {
   EXPECT_EQ(w->EditState(), esBrowse);
   // The window shows what the server stored.
   EXPECT_EQ(head->FieldByName("TA002")->AsString(), number);
-  EXPECT_EQ(head->FieldByName("FLAG")->AsString(), AnsiString(Scalar("SELECT FLAG FROM BOMTA WHERE TA002='" +
-                                                                     std::string(number) + "'")));
+  EXPECT_EQ(head->FieldByName("FLAG")->AsString(),
+            AnsiString(Scalar("SELECT FLAG FROM BOMTA WHERE TA002='" + std::string(number) + "'")));
   EXPECT_EQ(PixelsOf(*w->ImgConfirm->Picture()->Bitmap()), PixelsOf(*w->StampInvalid));
   EXPECT_TRUE(w->miInvalid->Checked());
   EXPECT_TRUE(w->btnInvalid->Enabled());
@@ -614,7 +618,11 @@ TEST_F(BatchConfirmTest, QuestionsAnswersAndTheSummary) {
     AnsiString Failed;                  // the failure list
     const char* States;                 // TA007 of the three open documents after
   } cases[] = {
-      {"yes to all quiets the later questions", {kOpenDoc2, kOpenDoc3}, {mrYesToAll}, "3,1,0,2", key2 + "," + key3,
+      {"yes to all quiets the later questions",
+       {kOpenDoc2, kOpenDoc3},
+       {mrYesToAll},
+       "3,1,0,2",
+       key2 + "," + key3,
        "Y,N,N"},
       {"yes asks again", {kOpenDoc2, kOpenDoc3}, {mrYes, mrYes}, "3,1,0,2", key2 + "," + key3, "Y,N,N"},
       {"no stops", {kOpenDoc2, kOpenDoc3}, {mrNo}, "2,1,0,1", key2, "Y,N,N"},
@@ -641,11 +649,11 @@ TEST_F(BatchConfirmTest, QuestionsAnswersAndTheSummary) {
     for (const AnsiString& q : questions) EXPECT_EQ(q.substr(0, 8), "E200129 ") << q;
     int counts[4] = {};
     sscanf(c.Counts, "%d,%d,%d,%d", &counts[0], &counts[1], &counts[2], &counts[3]);
-    const AnsiString summary =
-        counts[3] > 0
-            ? Format("共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.失败的单据有:%s",
-                     {counts[0], counts[1], counts[2], counts[3], " " + c.Failed})
-            : Format("共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.", {counts[0], counts[1], counts[2], counts[3]});
+    const AnsiString summary = counts[3] > 0
+                                   ? Format("共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.失败的单据有:%s",
+                                            {counts[0], counts[1], counts[2], counts[3], " " + c.Failed})
+                                   : Format("共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.",
+                                            {counts[0], counts[1], counts[2], counts[3]});
     EXPECT_EQ(summaries, std::vector<AnsiString>{"I200010 " + summary + " "});
     EXPECT_EQ(Head(kOpenDoc, "TA007") + "," + Head(kOpenDoc2, "TA007") + "," + Head(kOpenDoc3, "TA007"),
               c.States);
@@ -686,7 +694,8 @@ TEST_F(BatchConfirmTest, VetoesAndErrorsCountPerRowAndTheListBreaksAfterEveryFif
   ASSERT_EQ(Messages().size(), 1u) << "a vetoed row asks nothing";
   const int n = int(open.size());
   EXPECT_EQ(Messages()[0],
-            "I200010 " + Format("共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.失败的单据有:%s", {n, 0, 0, n, list}) + " ");
+            "I200010 " +
+                Format("共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.失败的单据有:%s", {n, 0, 0, n, list}) + " ");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTA WHERE TA007='Y'"), "5");
 
   // A row that raises is counted apart, and the batch goes on.
@@ -698,7 +707,8 @@ TEST_F(BatchConfirmTest, VetoesAndErrorsCountPerRowAndTheListBreaksAfterEveryFif
   Select(*w, {kOpenDoc, kOpenDoc2});
   w->BatchConfirm(3);
   EXPECT_EQ(Messages(),
-            std::vector<AnsiString>{"I200010 " + Format("共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.", {2, 0, 2, 0}) + " "});
+            std::vector<AnsiString>{"I200010 " +
+                                    Format("共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.", {2, 0, 2, 0}) + " "});
   EXPECT_FALSE(w->BatchRunning);
 }
 
@@ -707,9 +717,9 @@ TEST_F(BatchConfirmTest, UnconfirmingTheSelectedConfirmedDocuments) {
   w->SetFlowField("TA011");
   Select(*w, {kOpenDoc, kConfirmedDoc});
   w->miBBCancelConfirm->Click();
-  EXPECT_EQ(Messages(), std::vector<AnsiString>{"I200010 " +
-                                                Format("共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.", {1, 1, 0, 0}) +
-                                                " "});
+  EXPECT_EQ(Messages(),
+            std::vector<AnsiString>{"I200010 " +
+                                    Format("共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.", {1, 1, 0, 0}) + " "});
   EXPECT_EQ(Head(kConfirmedDoc, "TA007, TA010"), "N,");
   EXPECT_EQ(Head(kOpenDoc, "TA007"), "N");
   // Nothing selected: nothing happens.

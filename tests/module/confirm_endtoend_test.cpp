@@ -13,8 +13,9 @@ constexpr const char* kDoc = "20240105001";  // EC01, unconfirmed
 class ConfirmEndToEnd : public Dizo27EndToEnd {
  protected:
   void SetUp() override {
-    StartWorkplace("confirm-e2e", std::string("\r\n[HKEY_CLASSES_ROOT\\QuorvaneC.Class1]\r\n\"InprocServer32\"=\"") +
-                                      QUORVANE_CLIENT_LIBRARY + "\"\r\n");
+    StartWorkplace("confirm-e2e",
+                   std::string("\r\n[HKEY_CLASSES_ROOT\\QuorvaneC.Class1]\r\n\"InprocServer32\"=\"") +
+                       QUORVANE_CLIENT_LIBRARY + "\"\r\n");
     LinkClientFiles();
   }
   // The bill rows of the change order's parent items.
@@ -25,11 +26,14 @@ class ConfirmEndToEnd : public Dizo27EndToEnd {
            Query("SELECT * FROM BOMMQ WHERE MQ001 IN " + items + " ORDER BY 1,2,3,4");
   }
   std::string State(const std::string& number) const {
-    return Query("SELECT TA007, TA010, TA003, (SELECT GROUP_CONCAT(TB012, ',') FROM BOMTB WHERE TB002=TA002) "
-                 "FROM BOMTA WHERE TA002='" +
-                 number + "'");
+    return Query(
+        "SELECT TA007, TA010, TA003, (SELECT GROUP_CONCAT(TB012, ',') FROM BOMTB WHERE TB002=TA002) "
+        "FROM BOMTA WHERE TA002='" +
+        number + "'");
   }
-  std::string Png(const std::string& name) const { return std::string(TEST_BINARY_DIR) + "/" + name + ".png"; }
+  std::string Png(const std::string& name) const {
+    return std::string(TEST_BINARY_DIR) + "/" + name + ".png";
+  }
   std::unique_ptr<e2e::Child> OpenWindow(const std::string& condition) {
     auto host = Host();
     host->Send("admin");
@@ -110,7 +114,8 @@ TEST_F(ConfirmEndToEnd, ConfirmWithTheDateUnconfirmInvalidateAndRestore) {
   ASSERT_EQ(dialogs.size(), 3u) << ::testing::PrintToString(dialogs);
   EXPECT_EQ(dialogs[0], reinterpret_cast<const char*>(u8"dialog 工程变更单录入作业[示范]: "));
   for (size_t i = 1; i < dialogs.size(); ++i)
-    EXPECT_NE(dialogs[i].find(reinterpret_cast<const char*>(u8"确定要作废(或取消作废)这张单据吗?")), std::string::npos)
+    EXPECT_NE(dialogs[i].find(reinterpret_cast<const char*>(u8"确定要作废(或取消作废)这张单据吗?")),
+              std::string::npos)
         << dialogs[i];
   Finish(*host);
 }
@@ -125,18 +130,20 @@ TEST_F(ConfirmEndToEnd, ABatchOfThreeSelectedRowsIsConfirmed) {
   host->Send("modal-shot " + Png("confirm-batch-summary-CHS"));
   Click(*host, "miBBConfirm");
   EXPECT_TRUE(host->Saw("event modal-shot " + Png("confirm-batch-summary-CHS"))) << HostLog();
-  EXPECT_EQ(Query("SELECT TA002 FROM BOMTA WHERE TA001='EC01' AND TA007='Y' AND TA010='admin' AND TA002 IN (" +
-                  [&] {
-                    std::string list;
-                    for (size_t at = 0, nl; (nl = numbers.find('\n', at)) != std::string::npos; at = nl + 1)
-                      list += (list.empty() ? "'" : ",'") + numbers.substr(at, nl - at) + "'";
-                    return list;
-                  }() +
-                  ") ORDER BY TA002"),
-            numbers);
+  EXPECT_EQ(
+      Query("SELECT TA002 FROM BOMTA WHERE TA001='EC01' AND TA007='Y' AND TA010='admin' AND TA002 IN (" +
+            [&] {
+              std::string list;
+              for (size_t at = 0, nl; (nl = numbers.find('\n', at)) != std::string::npos; at = nl + 1)
+                list += (list.empty() ? "'" : ",'") + numbers.substr(at, nl - at) + "'";
+              return list;
+            }() +
+            ") ORDER BY TA002"),
+      numbers);
   const std::vector<std::string> dialogs = Dialogs(*host);
   ASSERT_EQ(dialogs.size(), 1u) << ::testing::PrintToString(dialogs);
-  EXPECT_NE(dialogs[0].find(reinterpret_cast<const char*>(u8"共有3笔资料,成功3笔.异常0笔.失败0笔.")), std::string::npos)
+  EXPECT_NE(dialogs[0].find(reinterpret_cast<const char*>(u8"共有3笔资料,成功3笔.异常0笔.失败0笔.")),
+            std::string::npos)
       << dialogs[0];
   Shot(*host, "confirm-batch-CHS");
   Finish(*host);

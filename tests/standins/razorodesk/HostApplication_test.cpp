@@ -541,8 +541,8 @@ TEST(UnattendedDriver, AnswersNoToEveryQuestionAndTellsEachWindow) {
 TEST(UnattendedDriver, AnAcceptedMessageTakesTheNamedOrTheDefaultButton) {
   TUnattendedDriver driver([](const AnsiString&, const AnsiString&) {});
   TModalDriver* previous = SetModalDriver(&driver);
-  const std::string file = (std::filesystem::temp_directory_path() /
-                            ("accepted-" + std::to_string(getpid()) + ".png")).string();
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("accepted-" + std::to_string(getpid()) + ".png")).string();
   struct Case {
     TMsgDlgButtons buttons;
     std::vector<AnsiString> clicks;
@@ -553,7 +553,8 @@ TEST(UnattendedDriver, AnAcceptedMessageTakesTheNamedOrTheDefaultButton) {
                {{mbYes, mbNo, mbCancel, mbYesToAll}, {}, mrYes}};
   for (const auto& c : cases) {
     int pictured = 0;
-    driver.PictureNext(file, true, [&](const AnsiString&) { ++pictured; }, c.clicks);
+    driver.PictureNext(
+        file, true, [&](const AnsiString&) { ++pictured; }, c.clicks);
     EXPECT_EQ(MessageDlg("Go on?", mtConfirmation, c.buttons, 0), c.answer);
     EXPECT_EQ(pictured, 1);
     EXPECT_EQ(MessageDlg("Go on?", mtConfirmation, c.buttons, 0), mrCancel);
