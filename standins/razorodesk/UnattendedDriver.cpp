@@ -44,14 +44,12 @@ void TUnattendedDriver::Run(TCustomForm& form) {
         if (b->Default && byDefault == nullptr) byDefault = b;
       }
     answer = cancel != nullptr ? cancel->ModalResult : byDefault != nullptr ? byDefault->ModalResult : mrOk;
-    // Accepted, a question is answered with its OK (or Yes) button.
+    // A message asked for with accept takes the button clicked, else its
+    // default one.
     if (accept)
-      for (int i = 0; i < form.ComponentCount(); ++i)
-        if (auto* b = As<TButton>(form.Components(i));
-            b != nullptr && (b->ModalResult == mrOk || b->ModalResult == mrYes)) {
-          answer = b->ModalResult;
-          break;
-        }
+      answer = form.ModalResult() != mrNone                               ? form.ModalResult()
+               : byDefault != nullptr && byDefault->ModalResult != mrNone ? byDefault->ModalResult
+                                                                          : mrOk;
   } else if (accept) {
     answer = mrOk;
     for (int i = 0; i < form.ComponentCount(); ++i)
