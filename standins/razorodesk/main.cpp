@@ -16,7 +16,11 @@
 // "modal-shot FILE [ok [CONTROL...]]" pictures the next modal window and,
 // with "ok", accepts it (after clicking the controls named); "click PROGRAM
 // NAME" also picks a menu item, and "rows PROGRAM DATASET" tells a dataset's
-// record count ("event rows DATASET N").
+// record count ("event rows DATASET N"). "modal-set CONTROL TEXT" and
+// "modal-cell GRID COL ROW TEXT" enter a value into the window the last
+// "modal-shot" asked for, before it is pictured; a "modal-shot" given while
+// another waits is for the window after it (one that a click of the first
+// opens).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -316,6 +320,22 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     if (unattended == nullptr || file.empty()) return Out("event error modal-shot needs --control and FILE");
     unattended->PictureNext(
         file, accept, [](const AnsiString& f) { Out("event modal-shot " + f); }, clicks);
+  } else if (cmd == "modal-set" || cmd == "modal-cell") {
+    // "modal-set CONTROL TEXT", "modal-cell GRID COL ROW TEXT": the text
+    // (UTF-8 on the channel) in the interface's code page.
+    std::istringstream words(arg);
+    TModalFill fill;
+    std::string control;
+    words >> control;
+    fill.Control = control;
+    if (cmd == "modal-cell" && !(words >> fill.Col >> fill.Row)) return Out("event error modal-cell needs COL ROW");
+    std::string text;
+    std::getline(words, text);
+    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    fill.Text = vcl::Utf8ToAnsi(text, vcl::GetACP());
+    if (unattended == nullptr || control.empty() || !unattended->FillNext(fill))
+      return Out("event error " + cmd + " needs a modal-shot before it");
+    Out("event " + cmd + " " + control);
   } else if (cmd == "quit") {
     vcl::Application->Terminate();
   } else if (!cmd.empty()) {
