@@ -40,6 +40,9 @@ void TfrmShowStatus::Define() {
 }
 
 void TfrmShowStatus::ShowStatus(const AnsiString& Text, int Min, int Max) {
+  // Shown first: showing applies the window's language package, whose label
+  // text would otherwise replace the export's.
+  Show();
   SetCaption(Text);
   MzConverter->ConvertFormCaption(this, GetUIConvertMode());
   Label1->SetCaption(Text);
@@ -54,7 +57,6 @@ void TfrmShowStatus::ShowStatus(const AnsiString& Text, int Min, int Max) {
   } else {
     StatusBar->Hide();
   }
-  Show();
   Update();
 }
 

@@ -20,7 +20,8 @@
 // "modal-cell GRID COL ROW TEXT" enter a value into the window the last
 // "modal-shot" asked for, before it is pictured; a "modal-shot" given while
 // another waits is for the window after it (one that a click of the first
-// opens).
+// opens). "window-shot FILE FORM" pictures the next form of that name as it
+// is hidden (a progress window that ends within a command).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -46,6 +47,7 @@
 #include "standins/razorodesk/MenuPicture.h"
 #include "standins/razorodesk/OpenCommand.h"
 #include "standins/razorodesk/UnattendedDriver.h"
+#include "standins/razorodesk/WindowPicture.h"
 
 namespace {
 
@@ -336,6 +338,13 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     if (unattended == nullptr || control.empty() || !unattended->FillNext(fill))
       return Out("event error " + cmd + " needs a modal-shot before it");
     Out("event " + cmd + " " + control);
+  } else if (cmd == "window-shot") {
+    // "window-shot FILE FORM": FORM pictured into FILE when it is hidden.
+    const size_t space = arg.rfind(' ');
+    if (space == std::string::npos || space == 0) return Out("event error window-shot needs FILE and FORM");
+    PictureWhenHidden(arg.substr(space + 1), arg.substr(0, space),
+                      [](const AnsiString& f) { Out("event window-shot " + f); });
+    Out("event window-shot armed");
   } else if (cmd == "quit") {
     vcl::Application->Terminate();
   } else if (!cmd.empty()) {

@@ -80,17 +80,30 @@ TEST_F(ExportsEndToEnd, TheFourExportKeysWriteFilesWithTheWindowsRows) {
 
   const struct {
     const char *Command, *Done;
-    bool Lines;  // one row per body line, else per head
-  } keys[] = {{"key DIZO27C Ctrl+F1", "event key DIZO27C Ctrl+F1", false},
-              {"key DIZO27C Ctrl+F2", "event key DIZO27C Ctrl+F2", false},
-              {"click DIZO27C miBodyToExcel", "event clicked DIZO27C miBodyToExcel", true},
-              {"click DIZO27C miBodyToExcel2", "event clicked DIZO27C miBodyToExcel2", true}};
+    bool Lines;             // one row per body line, else per head
+    const char* Progress;  // the progress window's picture, as it closes
+  } keys[] = {{"key DIZO27C Ctrl+F1", "event key DIZO27C Ctrl+F1", false, "exports-progress-excel-CHS"},
+              {"key DIZO27C Ctrl+F2", "event key DIZO27C Ctrl+F2", false, "exports-progress-xls-CHS"},
+              {"click DIZO27C miBodyToExcel", "event clicked DIZO27C miBodyToExcel", true, nullptr},
+              {"click DIZO27C miBodyToExcel2", "event clicked DIZO27C miBodyToExcel2", true,
+               "exports-progress-headbody-CHS"}};
   std::set<fs::path> seen;
   for (const auto& k : keys) {
     SCOPED_TRACE(k.Command);
+    const std::string progress =
+        k.Progress != nullptr ? std::string(TEST_BINARY_DIR) + "/" + k.Progress + ".png" : std::string();
+    if (!progress.empty()) {
+      fs::remove(progress);
+      host->Send("window-shot " + progress + " frmShowStatus");
+      ASSERT_TRUE(host->WaitFor("event window-shot armed")) << host->Lines.back();
+    }
     const size_t before = host->Lines.size();
     host->Send(k.Command);
     ASSERT_TRUE(host->WaitFor(k.Done, 30000)) << host->Lines.back() << HostLog();
+    if (!progress.empty()) {
+      EXPECT_TRUE(host->Saw("event window-shot " + progress)) << HostLog();
+      EXPECT_EQ(e2e::ReadFile(progress).substr(1, 3), "PNG");
+    }
     // One new file, in the user's export folder under the program's id.
     std::vector<fs::path> files = Exported();
     std::vector<fs::path> fresh;

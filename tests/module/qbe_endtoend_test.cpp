@@ -107,6 +107,12 @@ TEST_F(QBEEndToEnd, AGridConditionNarrowsTheListAndItsSavedSchemeGivesTheSameRow
   host->Send("click DIZO27C mnu0");
   ASSERT_TRUE(host->WaitFor("event clicked DIZO27C mnu0", 30000)) << host->Lines.back() << HostLog();
   EXPECT_EQ(HeadRows(*host), ofType) << HostLog();
+  // The dialog opened again lists the scheme.
+  const std::string schemes = Picture("qbe-window-schemes-CHS");
+  host->Send("modal-shot " + schemes);
+  host->Send("click DIZO27C btnQuery");
+  ASSERT_TRUE(host->WaitFor("event clicked DIZO27C btnQuery", 30000)) << HostLog();
+  EXPECT_TRUE(host->Saw("event modal-shot " + schemes)) << HostLog();
   // No second scheme in the menu.
   host->Send("click DIZO27C mnu1");
   ASSERT_TRUE(host->WaitFor("event error no control mnu1")) << host->Lines.back();
