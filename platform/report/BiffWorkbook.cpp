@@ -161,18 +161,18 @@ void PutSharedStrings(std::string& out, const TSharedStrings& strings, std::uint
   }
 }
 
-// One cell's record, put together in one piece (the sheets' bulk).
-void PutCell(std::string& out, std::uint16_t row, const TBiffCell& c) {
-  char b[18];
+// One cell's record written at d, which has room for it; the bytes
+// written (CellSize's). The sheets' bulk: no append per cell.
+std::size_t PutCell(char* d, std::uint16_t row, const TBiffCell& c) {
   auto put16 = [&](int at, std::uint16_t v) {
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
+    d[at] = char(v & 0xFF);
+    d[at + 1] = char(v >> 8);
   };
   std::uint16_t type = 0, length = 0;
   switch (c.Kind) {
     case TBiffCellKind::Number:
       type = kNumber, length = 14;
-      std::memcpy(b + 10, &c.Number, 8);  // little-endian IEEE double, as the record holds it
+      std::memcpy(d + 10, &c.Number, 8);  // little-endian IEEE double, as the record holds it
       break;
     case TBiffCellKind::Text:
       type = kLabelSST, length = 10;
@@ -181,11 +181,11 @@ void PutCell(std::string& out, std::uint16_t row, const TBiffCell& c) {
       break;
     case TBiffCellKind::Boolean:
       type = kBoolErr, length = 8;
-      b[10] = c.Boolean ? 1 : 0;
-      b[11] = 0;
+      d[10] = c.Boolean ? 1 : 0;
+      d[11] = 0;
       break;
     case TBiffCellKind::Blank:
-      if (c.Style == 0) return;  // nothing to keep
+      if (c.Style == 0) return 0;  // nothing to keep
       type = kBlank, length = 6;
       break;
   }
@@ -194,7 +194,7 @@ void PutCell(std::string& out, std::uint16_t row, const TBiffCell& c) {
   put16(4, row);
   put16(6, c.Column);
   put16(8, std::uint16_t(kFirstCellXF + c.Style));
-  out.append(b, 4 + length);
+  return 4u + length;
 }
 
 // The bytes PutCell writes for the cell.
@@ -455,8 +455,15 @@ void TBiffWorkbook::PutSheet(std::string& out, size_t s,
       le::Put16(out, 0x0100);
       le::Put16(out, kFirstCellXF);
     }
+    // The block's cells go into room made for all of them at once.
+    std::size_t bytes = 0;
     for (size_t r = first; r < last; ++r)
-      for (const TBiffCell& c : sheet.rows_[r]) PutCell(out, std::uint16_t(r), c);
+      for (const TBiffCell& c : sheet.rows_[r]) bytes += CellSize(c);
+    std::size_t at = out.size();
+    out.resize(at + bytes);
+    char* d = out.data();
+    for (size_t r = first; r < last; ++r)
+      for (const TBiffCell& c : sheet.rows_[r]) at += PutCell(d + at, std::uint16_t(r), c);
     if (flush && out.size() >= kFlushSize) flush(out);
   }
   Record(out, kWindow2, 18);

@@ -45,8 +45,10 @@ bool IsShortDecimal(double value) {
   for (int k = 0; k <= 15; ++k) {
     const double scaled = magnitude * kPowers[k];
     if (scaled >= 1e15) return false;
-    const double m = std::nearbyint(scaled);
-    if (m / kPowers[k] == magnitude) return true;
+    // The nearest integer (any candidate will do: the division below
+    // decides), tried only when the scaled value lies close to it.
+    const double m = double(std::int64_t(scaled + 0.5));
+    if (std::fabs(scaled - m) <= scaled * 1e-12 && m / kPowers[k] == magnitude) return true;
   }
   return false;
 }
