@@ -64,8 +64,11 @@ void TfrmShowStatus::SetMaximum(int Max) { StatusBar->SetMaxValue(Max); }
 
 void TfrmShowStatus::StepIt() {
   if (StatusBar->Progress() >= StatusBar->MaxValue()) return;
+  const int percent = StatusBar->PercentDone(), bar = StatusBar->BarWidth();
   StatusBar->AddProgress(1);
-  if (Visible()) StatusBar->Update();
+  // Painted at once only when the step changed what the gauge shows: most
+  // steps of a long export change neither its bar nor its percentage.
+  if (Visible() && (StatusBar->PercentDone() != percent || StatusBar->BarWidth() != bar)) StatusBar->Update();
 }
 
 void TfrmShowStatus::CloseStatus() { Close(); }

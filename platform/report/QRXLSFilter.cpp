@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -37,20 +38,25 @@ bool TryPlainDecimal(std::string_view text, double& value) {
 }
 
 bool IsShortDecimal(double value) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  // 10^0 .. 10^18, exact doubles.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                       1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
   const double magnitude = std::fabs(value);
   // Below 0.0001 the text has an exponent; from 10^15 on it has more digits.
   if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
-  for (int k = 0; k <= 15; ++k) {
-    const double scaled = magnitude * kPowers[k];
-    if (scaled >= 1e15) return false;
-    // The nearest integer (any candidate will do: the division below
-    // decides), tried only when the scaled value lies close to it.
-    const double m = double(std::int64_t(scaled + 0.5));
-    if (std::fabs(scaled - m) <= scaled * 1e-12 && m / kPowers[k] == magnitude) return true;
-  }
-  return false;
+  // k such that magnitude * 10^k has 15 digits: from the binary exponent,
+  // floor(log10) is d or d + 1. A k one off only makes the test below
+  // fail, and the value is then written through its text: never wrong.
+  std::uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int binary = int((bits >> 52) & 0x7FF) - 1023;
+  int k = 14 - int(std::floor(binary * 0.30102999566398120));
+  if (k > 0 && magnitude * kPowers[k - 1] >= 1e14) --k;
+  if (k < 0 || k > 18) return false;
+  // Any decimal m / 10^k with |m| < 10^15 that reads back as the value
+  // proves it short: its 15-digit text is that decimal.
+  const double m = double(std::int64_t(magnitude * kPowers[k] + 0.5));
+  return m < 1e15 && m / kPowers[k] == magnitude;
 }
 
 TQRXLSFilter::TQRXLSFilter(const AnsiString& fileName) : fileName_(fileName) {}

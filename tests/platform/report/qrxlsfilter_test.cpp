@@ -235,6 +235,12 @@ TEST(QRXLSFilter, NumbersWrittenAsValuesMakeTheFileTheirTextsMake) {
       {999999999999999, true},
       {0.1, true},
       {-2147483648.0, true},
+      {0.00012345, true},
+      {0.05, true},
+      {9.5, true},
+      {99999.99999, true},
+      {100000, true},
+      {0.30000000000000004, false},
       {0.00009, false},  // the text has an exponent
       {1e15, false},
       {123456789012345.6, false},
