@@ -530,6 +530,8 @@ bool TfrmDouble::IsAfterClosingDate() {
 
 void TfrmDouble::SetStatusText(int Index, const AnsiString& Text) {
   if (Status == nullptr || Index < 0 || Index >= Status->PanelCount()) return;
+  // Edition 5.0 shows no record counts: its third panel is the connection's.
+  if (EDITION == 50 && Index >= 2) return;
   Status->Panels(Index).Text = Text;
   Status->Invalidate();
 }
