@@ -36,9 +36,11 @@ class TUnattendedDriver : public vcl::TModalDriver {
   // answered, and with accept answered with its default button (OK)
   // instead; then onPictured is told the file. Clicks names controls of that
   // window that are clicked first, as a person would (check boxes), and
-  // then, with accept, the default button is clicked as well. The windows
-  // asked for are taken in order: the first by the next modal window, the
-  // second by the one after it (a window that one of the clicks opens).
+  // then, with accept, the default button is clicked as well. An accepted
+  // message is answered with the button clicked ("Yes", "YesToAll"), else
+  // its default. The windows asked for are taken in order: the first by the
+  // next modal window, the second by the one after it (a window that one of
+  // the clicks opens).
   void PictureNext(const vcl::AnsiString& file, bool accept,
                    std::function<void(const vcl::AnsiString& file)> onPictured,
                    std::vector<vcl::AnsiString> clicks = {});
