@@ -118,6 +118,11 @@ class TCustomDBGrid : public TCustomGrid {
 
   // Rebuilds columns and rows from the dataset.
   void LayoutChanged();
+  // The width of one character of a column's DisplayWidth: a digit of the
+  // grid's font, rounded up, so that as many digits as the width holds fit
+  // (the font's digits are rarely a whole number of pixels wide). The
+  // canvas is left in the grid's font, for measuring titles with it.
+  int CharWidth();
 
  protected:
   friend class TGridDataLink;
