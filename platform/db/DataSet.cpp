@@ -328,6 +328,13 @@ void TDataSet::BeginInsert(bool append) {
   if (!CanModify()) throw EDatabaseError(Name() + ": Cannot modify a read-only dataset");
   if (BeforeInsert) BeforeInsert(this);
   InternalInsert(append);
+  // The new record is past the start (appended) or before the end
+  // (inserted): a dataset opened empty can move back from its appended
+  // records, or on from its inserted ones.
+  if (append)
+    bof_ = false;
+  else
+    eof_ = false;
   calcValid_ = false;
   SetState(dsInsert);
   try {

@@ -129,7 +129,9 @@ void TCustomDBGrid::SetOptions(TDBGridOptions value) {
 
 void TCustomDBGrid::SetReadOnly(bool value) {
   if (value && EditorMode()) HideEditor();
+  const bool changed = readOnly_ != value;
   readOnly_ = value;
+  if (changed) ReadOnlyChanged();
 }
 
 void TCustomDBGrid::ApplyGridOptions() {

@@ -165,6 +165,8 @@ class TCustomDBGrid : public TCustomGrid {
   virtual void TitleClick(int dataCol) {}
   // After LayoutChanged rebuilt columns and rows.
   virtual void LayoutDone() {}
+  // After ReadOnly changed.
+  virtual void ReadOnlyChanged() {}
   virtual void CellClick(int dataCol) {}
   void CurrentCellChanged() override;
   void Notification(TComponent* component, TOperation operation) override;

@@ -268,6 +268,13 @@ void TwwDBGrid::CurrentCellChanged() {
   UpdateCustomEdit();
 }
 
+void TwwDBGrid::ReadOnlyChanged() {
+  const bool hadFocus = placed_ != nullptr && placed_->Focused();
+  UpdateCustomEdit();
+  // The control taken away had the focus: it comes back to the grid.
+  if (hadFocus && placed_ == nullptr && CanFocus()) SetFocus();
+}
+
 void TwwDBGrid::LayoutDone() {
   PlaceIndicatorButton();
   // Columns may have moved under the placed control.

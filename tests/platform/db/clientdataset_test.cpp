@@ -221,6 +221,40 @@ TEST(ClientDataSet, NavigationBofEofRecNoAndBookmarks) {
   EXPECT_TRUE(mark.empty());
 }
 
+// Records added to a dataset opened empty: the cursor can move back from
+// the appended ones and on from the inserted ones, at the top level and in
+// a nested dataset, without a First or Last in between.
+TEST(ClientDataSet, RecordsAddedToAnEmptyDataSetCanBeMovedThrough) {
+  struct TCase {
+    bool nested, append;
+    int move, recNo;  // the move after three records, the RecNo it reaches
+  };
+  for (const TCase& c : {TCase{false, true, -1, 2}, TCase{false, true, -2, 1}, TCase{true, true, -1, 2},
+                         TCase{false, false, 1, 2}, TCase{true, false, 2, 3}}) {
+    SCOPED_TRACE(std::string(c.nested ? "nested " : "") + (c.append ? "append " : "insert ") +
+                 std::to_string(c.move));
+    Document d;
+    TClientDataSet* ds = d.head;
+    const char* field = "DocNo";
+    if (c.nested) {
+      d.AddHead("D1");
+      ds = d.body;
+      field = "LineNo";
+    }
+    ASSERT_TRUE(ds->Bof() && ds->Eof());
+    for (const char* value : {"A", "B", "C"}) {
+      if (c.append)
+        ds->Append();
+      else
+        ds->Insert();
+      ds->FieldByName(field)->SetAsString(value);
+      ds->Post();
+    }
+    EXPECT_EQ(ds->MoveBy(c.move), c.move);
+    EXPECT_EQ(ds->RecNo(), c.recNo);
+  }
+}
+
 TEST(ClientDataSet, LocateLookupOrdersAndFilters) {
   TClientDataSet ds(nullptr);
   ds.FieldDefs().Add("Code", ftString, 10);
