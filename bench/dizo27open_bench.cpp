@@ -98,9 +98,11 @@ class TRecordingServer {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
   }
+  // Forgets the requests of the last opening (those before it, the host's
+  // login among them, stay for the replay to log in with).
   void Forget() {
     std::lock_guard<std::mutex> lock(mutex_);
-    requests_.clear();
+    std::erase_if(requests_, [](const TRequest& r) { return r.WhileOpening; });
   }
 
  private:
@@ -175,7 +177,14 @@ class TReplay {
       return true;
     }
     std::optional<Variant> answer = s.Receive(kWaitMs);
-    return answer && int(wire::KindOf(*answer)) == r.Answer;
+    const bool same = answer && int(wire::KindOf(*answer)) == r.Answer;
+    if (!same && wire::KindOf(r.Message) == wire::MessageKind::Call)
+      std::fprintf(stderr, "the replay of %s was answered otherwise: %s\n",
+                   wire::ParseCall(r.Message).Name.c_str(),
+                   answer && wire::KindOf(*answer) == wire::MessageKind::Error
+                       ? wire::ParseError(*answer).Message.c_str()
+                       : "");
+    return same;
   }
 
   int port_;
