@@ -8,6 +8,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/DemoBillChanges.h"
+#include "standins/appserver/DemoFeatureItems.h"
 #include "standins/appserver/DemoCustomisation.h"
 #include "standins/appserver/DemoDocuments.h"
 #include "standins/appserver/DemoWorkflow.h"
@@ -486,6 +487,7 @@ void SeedDemo(Database& db, HashStrength strength) {
       }
     }
   }
+  SeedDemoFeatureItems(db);
   SeedDemoBillChanges(db);
   SeedDemoCustomisation(db);
   SeedDemoWorkflow(db);
