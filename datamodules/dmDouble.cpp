@@ -197,11 +197,13 @@ void TdmDouble::InitBodyRecord() {
   LoadUDFValues(cdsBody1, owner->UDFDefinitions("Z01D", "ALL"));
 }
 
+#if EDITION != 50
 void TdmDouble::NextLineNumber(TDataSet* DataSet, const AnsiString& FieldName, AnsiString& Text) {
   Text.clear();
   if (DataSet == nullptr || !DataSet->Active() || FieldName.empty()) return;
   NextSerial(DataSet, FieldName, Text);
 }
+#endif
 
 void TdmDouble::CopyHeadKeysToBody() {
   const int count = std::min(KeyCount(MainKeyFields), KeyCount(BodyKeyFields));

@@ -128,6 +128,16 @@ class TdmDouble : public TdmSingle {
  private:
   void ShowHeadCount();
   void ShowBodyCount();
+#if EDITION == 50
+  // The body row each record of the clone copies, in order: a post or a
+  // delete that keeps the others in place updates one record of the clone.
+  std::vector<const vcl::TRowNode*> cloneRows_;
+  // The largest line number the clone holds (-1: not known, read again).
+  vcl::Int64 cloneHighest_ = -1;
+  bool RefillBodyCloneLine(bool Deleted);
+  // The line number of the clone's current record (0 for none).
+  vcl::Int64 CloneLineNumber();
+#endif
 };
 
 }  // namespace dizo

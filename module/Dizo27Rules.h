@@ -9,6 +9,8 @@
 #include "kernel/knlStrings.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Controls.h"
 
 namespace dizo::dizo27 {
 

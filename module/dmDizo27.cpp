@@ -62,6 +62,7 @@ namespace {
 
 using namespace dizo27;
 
+#if EDITION != 50
 const TFieldSpec kHeadFields[] = {
     {"TA001", 'T', 4, "变更单别", 4, 0},    {"TA001C", 'T', 10, "单据名称", 10, fReadOnly},
     {"TA002", 'T', 11, "变更单号", 11, 0},  {"TA009", 'T', 8, "单据日期", 10, 0},
@@ -215,6 +216,7 @@ void AddCommonFields(TComponent* Owner, TDataSet* DataSet) {
   AddFields(Owner, DataSet, kSystemFields);
   AddUDFFields(Owner, DataSet);
 }
+#endif
 
 }  // namespace
 
@@ -260,6 +262,7 @@ bool ReadVersion(const AnsiString& Text, int& Version) {
 TdmDizo27::TdmDizo27(TComponent* AOwner) : TdmDouble(AOwner) {}
 TdmDizo27::~TdmDizo27() = default;
 
+#if EDITION != 50
 void TdmDizo27::Define() {
   cdsMain->ProviderName = "pvdMain";
   AddFields(this, cdsMain, kHeadFields);
@@ -363,6 +366,7 @@ void TdmDizo27::Define() {
   cdsFoot->AfterScroll = Bind(this, &TdmDizo27::cdsFootAfterScroll);
   cdsHand->AfterScroll = Bind(this, &TdmDizo27::cdsHandAfterScroll);
 }
+#endif
 
 IDizo27Owner* TdmDizo27::Windows() const { return dynamic_cast<IDizo27Owner*>(Owner()); }
 
@@ -392,6 +396,7 @@ void TdmDizo27::SetDefaultValues() {
   SetFieldText(Head("TA012"), "0", true);
 }
 
+#if EDITION != 50
 void TdmDizo27::InitBodyRecord() {
   TdmDouble::InitBodyRecord();
   SetFieldText(Body("TB007"), "0001", true);
@@ -399,13 +404,16 @@ void TdmDizo27::InitBodyRecord() {
   SetFieldText(Body("TB012"), Stored(Head("TA007")), true);
   SetFieldText(Body("TB019"), "4", true);
 }
+#endif
 
+#if EDITION != 50
 void TdmDizo27::SyncBodyKeys() {
   TdmDouble::SyncBodyKeys();
   IDizo27Owner* windows = Windows();
   if (windows == nullptr || !windows->SyncDetailKeys()) SyncComponentKeys();
   SyncLossKeys();
 }
+#endif
 
 void TdmDizo27::SyncComponentKeys() {
   if (!cdsBody1->Active() || cdsBody1->IsEmpty()) return;
@@ -649,6 +657,7 @@ void TdmDizo27::cdsBody1TB004SetText(TField* Sender, const AnsiString& Text) {
   BarCodeFieldSetText(Sender, Text, VarArrayOf({Text}), "63", "INVMB");
 }
 
+#if EDITION != 50
 void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   const AnsiString item = Stored(Sender);
   const bool changed = item != Stored(Body("OLDTB104"));
@@ -725,6 +734,7 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   SetFieldText(Body("OLDTB104"), item, true);
   guard.Release();
 }
+#endif
 
 void TdmDizo27::cdsBody1TB007SetText(TField* Sender, const AnsiString& Text) {
   if (Text.empty()) {
@@ -736,6 +746,7 @@ void TdmDizo27::cdsBody1TB007SetText(TField* Sender, const AnsiString& Text) {
   Sender->SetAsString(ZeroPad(Sender->Size(), version));
 }
 
+#if EDITION != 50
 void TdmDizo27::cdsBody1TB007Validate(TField* Sender) {
   int version = 0;
   if (!ReadVersion(Stored(Sender), version)) Refuse("E", "200801");
@@ -745,11 +756,13 @@ void TdmDizo27::cdsBody1TB007Validate(TField* Sender) {
   if (!ReadVersion(before, previous)) Refuse("E", "200801");
   if (previous >= version) Refuse("E", "100103");
 }
+#endif
 
 void TdmDizo27::cdsBody1TB008Validate(TField* Sender) {
   if (Sender->IsNull() || !(Sender->AsFloat() > 0)) Refuse("E", "100006", Sender->DisplayLabel());
 }
 
+#if EDITION != 50
 void TdmDizo27::cdsBody1TB009Validate(TField* Sender) {
   const AnsiString type = Stored(Sender);
   if (type.empty()) {
@@ -760,6 +773,7 @@ void TdmDizo27::cdsBody1TB009Validate(TField* Sender) {
   if (!LookupValues(Sender, "CMSMQ", row, VarArrayOf({type, "51"}), "02")) Refuse("E", "100007");
   SetFieldText(Body("TB009C"), ElementText(row, 0), true);
 }
+#endif
 
 void TdmDizo27::cdsBody1TB004C3Validate(TField* Sender) { Body("TB019")->ReadOnly = Stored(Sender) != "C"; }
 
@@ -771,6 +785,7 @@ void TdmDizo27::cdsBody1AfterScroll(TDataSet* DataSet) {
 // ---------------------------------------------------------------------------
 // Component-line rules
 
+#if EDITION != 50
 void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
   const AnsiString sequence = Stored(Sender);
   if (sequence.empty()) return;
@@ -860,11 +875,13 @@ void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
   UpdateLossButton();
   guard.Release();
 }
+#endif
 
 void TdmDizo27::cdsFootTC005SetText(TField* Sender, const AnsiString& Text) {
   BarCodeFieldSetText(Sender, Text, VarArrayOf({Text}), "63", "INVMB");
 }
 
+#if EDITION != 50
 void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
   const AnsiString item = Stored(Sender);
   if (!item.empty() && item == Stored(Body("TB104"))) Refuse("E", "100115");
@@ -879,8 +896,8 @@ void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
       if (Broker->MsgBox("C", "200048", {AnsiString()}, true) != mrOk) Abort();
     }
   }
-  const bool configuredMain = Stored(Body("TB004C3")) == "C";
-  if (configuredMain && attribute == "C") Refuse("E", "100116");
+  const bool configuredMain = IsConfigurableAttribute(Stored(Body("TB004C3")), EDITION);
+  if (configuredMain && IsConfigurableAttribute(attribute, EDITION)) Refuse("E", "100116");
 
   TRecordGuard guard(cdsFoot, Sender);
   // Name, size and model (规格), unit, small unit and attribute of the INVMB row.
@@ -913,6 +930,7 @@ void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
   UpdateLossButton();
   guard.Release();
 }
+#endif
 
 void TdmDizo27::cdsFootTC005C3Validate(TField* Sender) {
   const AnsiString attribute = Stored(Sender);
@@ -953,8 +971,9 @@ void TdmDizo27::cdsFootTC014Validate(TField* Sender) {
   if (expiry <= Stored(Foot("TC013"))) Refuse("E", "100050");
 }
 
+#if EDITION != 50
 void TdmDizo27::cdsFootTC015Validate(TField* Sender) {
-  if (Stored(Body("TB004C3")) != "C") return;
+  if (!IsConfigurableAttribute(Stored(Body("TB004C3")), EDITION)) return;
   const AnsiString selected = Stored(Sender);
   if (selected == "N") {
     SetFieldText(Foot("TC016"), "N", true);
@@ -964,11 +983,12 @@ void TdmDizo27::cdsFootTC015Validate(TField* Sender) {
     Foot("TC016")->ReadOnly = false;
   }
 }
+#endif
 
 void TdmDizo27::cdsFootTC033Validate(TField*) { UpdateLossButton(); }
 
 void TdmDizo27::ApplyFootAttributeLocks() {
-  const bool configuredMain = Stored(Body("TB004C3")) == "C";
+  const bool configuredMain = IsConfigurableAttribute(Stored(Body("TB004C3")), EDITION);
   const AnsiString selected = Stored(Foot("TC015"));
   if (configuredMain && selected == "N") {
     Foot("TC015")->ReadOnly = false;
@@ -984,12 +1004,15 @@ void TdmDizo27::ApplyFootAttributeLocks() {
   Foot("TC033")->ReadOnly = attribute == "C" || attribute == "Y";
 }
 
+#if EDITION != 50
 void TdmDizo27::cdsFootAfterScroll(TDataSet*) {
   if (!cdsFoot->Active() || !cdsBody1->Active()) return;
   ApplyFootAttributeLocks();
   UpdateLossButton();
 }
+#endif
 
+#if EDITION != 50
 void TdmDizo27::cdsFootBeforePost(TDataSet*) {
   const AnsiString item = Stored(Foot("TC005"));
   if (Trim(item).empty()) return;
@@ -1005,6 +1028,7 @@ void TdmDizo27::cdsFootBeforePost(TDataSet*) {
     UpdateLossButton();
   }
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Loss-line rules
