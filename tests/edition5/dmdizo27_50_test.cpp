@@ -15,6 +15,12 @@ static_assert(EDITION == 50, "these tests run against the edition 5.0 build");
 
 class Dizo27Module50 : public Dizo27Fixture {
  protected:
+  // The demo's feature and option items, once into the shared demo copy.
+  static void SetUpTestSuite() {
+    auto db = SharedDemo().Open();
+    if (db->Query("SELECT 1 FROM INVMB WHERE MB001=?", {Variant(appserver::kDemoFeatureItem)}).empty())
+      appserver::SeedDemoFeatureItems(*db);
+  }
   void SetUp() override {
     Dizo27Fixture::SetUp();
     if (HasFatalFailure()) return;
