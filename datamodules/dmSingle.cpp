@@ -317,8 +317,9 @@ void TdmSingle::cdsMainReconcileError(TCustomClientDataSet*, EReconcileError* E,
   else
     MessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0);
   try {
+    // Edition 5.0 logs its built-in text, a blank before the part's name.
     const AnsiString failed =
-        EDITION == 50 ? AnsiString("保存失败") : LangText("TdmSingle", "sFailedSave", "保存失败");
+        EDITION == 50 ? AnsiString("保存失败 ") : LangText("TdmSingle", "sFailedSave", "保存失败");
     const AnsiString log =
         Broker != nullptr && !Broker->ProgramID.empty() ? Broker->ProgramID : AnsiString("DIZO27C");
     WriteAlertLog(log, "Single" + failed + "Context :" + E->Context);

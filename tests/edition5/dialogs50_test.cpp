@@ -8,11 +8,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dialogs/DialogRegistration.h"
 #include "dialogs/LanguageObject.h"
 #include "dialogs/ShowStatusCF.h"
 #include "dialogs/frmFArray.h"
 #include "dialogs/frmSetXQINFO.h"
 #include "dialogs/frmXqInfo.h"
+#include "forms/ColorFilterDialog.h"
+#include "forms/OptionsDialog.h"
+#include "forms/SignOffDialogs.h"
 #include "kernel/Brokers.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -288,6 +292,21 @@ TEST_F(SendDialog50, LeavingThePersonChecksIt) {
   ASSERT_EQ(host->Asked.size(), 2u);
   EXPECT_EQ(host->Asked[1], "E000001");
   dialog->Hide();
+}
+
+TEST(Registration50, NoColourFilterAndNoOptionsDialog) {
+  TScriptedModalDriver driver;  // a dialog that were there would be answered, never wait
+  driver.DefaultResult = mrCancel;
+  RegisterColorFilterDialogFactory({});
+  RegisterOptionsDialog({});
+  RegisterDocumentDialogs();
+  EXPECT_EQ(CreateColorFilterDialog(nullptr, nullptr), nullptr);
+  TOptionValues values;
+  EXPECT_FALSE(RunOptionsDialog(nullptr, values));
+  EXPECT_TRUE(driver.Records.empty());
+  // The sign-off dialogs are there.
+  driver.Answer([](TCustomForm& f) { f.SetModalResult(mrOk); });
+  EXPECT_TRUE(RunSignOffStatusDialog(StatusRows({kStep})));
 }
 
 }  // namespace

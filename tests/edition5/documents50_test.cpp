@@ -3,6 +3,8 @@
 // columns labelled by the window's language type, the body clone a copy of
 // the lines refilled after each post and delete (numbering and duplicate
 // keys from it), a failing refill reported, and the copy of records.
+#include <functional>
+
 #include "kernel/knlDataSets.h"
 #include "tests/datamodules/AppServerFixture.h"
 
@@ -142,6 +144,106 @@ TEST_F(Documents50Test, AFailingCopyIsReportedAfterTheLineIsPosted) {
   }
   EXPECT_EQ(body->State(), dsBrowse) << "the line itself is posted";
   EXPECT_EQ(body->FieldByName("TB005")->AsString(), "X1");
+  dm->cdsMain->Cancel();
+}
+
+TEST_F(Documents50Test, AHeadSaveThatFailsIsLoggedWithTheBuiltInTexts) {
+  Connect();
+  env.db->Exec("UPDATE BOMTA SET FLAG = 77 WHERE TA002 = '20240105001'");
+  ASSERT_TRUE(dm->cdsMain->Locate("TA001;TA002", VarArrayOf({"EC01", "20240105001"}), {}));
+  owner->State = 1;
+  dm->cdsMain->Edit();
+  dm->cdsMain->FieldByName("TA005")->SetAsString("mine");
+  env.proxy.Altered["AS_ApplyUpdates"] = WithErrorCode(19);
+  EXPECT_FALSE(dm->SaveChanges(dm->cdsMain));
+  ASSERT_EQ(owner->Errors.size(), 1u);
+  const std::string log = env.Log("DIZO27");
+  EXPECT_NE(log.find("Single保存失败 Context :"), std::string::npos) << log;
+  EXPECT_NE(log.find("Single保存失败 PreviousError :0\r\n"), std::string::npos) << log;
+}
+
+// The clone stays a copy of the lines whatever the order of posts and
+// deletes: lines inserted between others, edited, moved by the order,
+// deleted first, in the middle and last.
+TEST_F(Documents50Test, TheCloneFollowsEveryKindOfChange) {
+  OpenThreeLines();
+  owner->State = 1;
+  dm->cdsMain->Edit();
+  auto* body = dm->cdsBody1;
+  auto bodyLines = [&] {
+    AnsiString lines;
+    const TBookmark at = body->GetBookmark();
+    for (body->First(); !body->Eof(); body->Next())
+      lines += (lines.empty() ? "" : ",") + body->FieldByName("TB003")->AsString() + "/" +
+               body->FieldByName("TB004")->AsString();
+    body->GotoBookmark(at);
+    return lines;
+  };
+  auto cloneLines = [&] {
+    AnsiString lines;
+    for (dm->ShadowClone->First(); !dm->ShadowClone->Eof(); dm->ShadowClone->Next())
+      lines += (lines.empty() ? "" : ",") + dm->ShadowClone->FieldByName("TB003")->AsString() + "/" +
+               dm->ShadowClone->FieldByName("TB004")->AsString();
+    return lines;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  } steps[] = {
+      {"insert before line 2",
+       [&] {
+         body->First();
+         body->Next();
+         body->Insert();
+         body->FieldByName("TB004")->SetAsString("FG-1009");
+         body->Post();
+       }},
+      {"edit the first", [&] {
+         body->First();
+         body->Edit();
+         body->FieldByName("TB004")->SetAsString("FG-1010");
+         body->Post();
+       }},
+      {"order by item, then edit", [&] {
+         body->SetIndexFieldNames("TB004");
+         body->First();
+         body->Edit();
+         body->FieldByName("TB004")->SetAsString("FG-1099");
+         body->Post();
+       }},
+      {"delete the first", [&] {
+         body->First();
+         body->Delete();
+       }},
+      {"delete in the middle", [&] {
+         body->First();
+         body->Next();
+         body->Delete();
+       }},
+      {"append and delete the last", [&] {
+         body->Append();
+         body->FieldByName("TB004")->SetAsString("FG-1011");
+         body->Post();
+         body->Last();
+         body->Delete();
+       }},
+  };
+  for (const Step& step : steps) {
+    step.run();
+    EXPECT_EQ(cloneLines(), bodyLines()) << step.what;
+  }
+  // Numbering follows the largest line number of the copy, also after the
+  // line that held it is gone.
+  body->SetIndexFieldNames("TB003");
+  body->Last();
+  const int highest = StrToInt(body->FieldByName("TB003")->AsString());
+  body->Delete();
+  int left = 0;
+  for (body->First(); !body->Eof(); body->Next()) left = std::max(left, StrToInt(body->FieldByName("TB003")->AsString()));
+  ASSERT_LT(left, highest);
+  body->Append();
+  EXPECT_EQ(body->FieldByName("TB003")->AsString(), ZeroPad(4, left + 1)) << "numbered from the lines left";
+  body->Cancel();
   dm->cdsMain->Cancel();
 }
 
