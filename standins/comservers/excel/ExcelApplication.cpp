@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/comservers/excel/BiffReader.h"
 #include "standins/comservers/excel/ExcelWorkbook.h"
 
 namespace excel {
@@ -99,11 +100,17 @@ vcl::OleObject TExcelWorkbooks::Open(std::vector<Variant>& args) {
   } catch (const vcl::Exception&) {
     RaiseExcel("\"" + fileName + "\" could not be found or read");
   }
-  if (bytes.rfind("\xD0\xCF\x11\xE0", 0) == 0)
-    RaiseExcel("\"" + fileName + "\" is a binary workbook, which cannot be read here");
   auto book = std::make_shared<TWorkbookData>();
   book->Name = vcl::AnsiToWide(vcl::ExtractFileName(fileName));
   book->FileName = fileName;
+  if (IsCompoundDocument(bytes)) {
+    std::string error;
+    if (!ReadBiffWorkbook(bytes, book->Book, error))
+      RaiseExcel("\"" + fileName + "\" is not a workbook that can be read: " + error);
+    excel_->Workbooks.push_back(book);
+    excel_->ShowSavedWorkbooks();
+    return vcl::NewAutoObject<TExcelWorkbook>(excel_, book);
+  }
   vcl::TBiffSheet& sheet = book->Book.AddSheet(SheetNameOfFile(fileName));
   int row = 0;
   std::size_t start = 0;

@@ -37,11 +37,11 @@ class TExcelWorkbooks : public vcl::TAutoObject {
  public:
   explicit TExcelWorkbooks(std::shared_ptr<TExcelState> excel);
   vcl::OleObject Add(std::vector<Variant>& args);
-  // Reads a tab-separated text file (ANSI, CR LF or LF lines) into a new
-  // workbook of one sheet named after the file; cells that read as numbers
-  // are numbers. A visible application then shows the file. A missing or
-  // unreadable file, or a binary workbook (which the stand-in cannot
-  // read), raises naming the file.
+  // Reads a BIFF8 workbook (its sheets and their values), or a
+  // tab-separated text file (ANSI, CR LF or LF lines) into one sheet named
+  // after the file, cells that read as numbers being numbers, as a new
+  // workbook. A visible application then shows the file. A missing or
+  // unreadable file raises naming the file.
   vcl::OleObject Open(std::vector<Variant>& args);
   int Count();
   vcl::OleObject Item(const Variant& index);
