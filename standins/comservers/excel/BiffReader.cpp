@@ -141,10 +141,12 @@ class TPieces {
   }
   std::uint16_t Word() { return std::uint16_t(Byte() | Byte() << 8); }
   std::uint32_t Long() { return Word() | std::uint32_t(Word()) << 16; }
-  std::size_t End() const {
+  // Whether the next byte starts a continuation record.
+  bool AtContinuation() const {
+    if (at >= bytes.size()) return false;
     for (std::size_t e : ends)
-      if (e > at) return e;
-    return bytes.size();
+      if (e == at) return true;
+    return false;
   }
   void Skip(std::size_t n) {
     if (at + n > bytes.size()) throw TReadError("a string runs past its records");
@@ -153,7 +155,7 @@ class TPieces {
   std::u16string Chars(std::size_t count, bool wide) {
     std::u16string out;
     while (out.size() < count) {
-      if (at == End() && at < bytes.size()) wide = (Byte() & 1) != 0;  // a continuation's flags
+      if (AtContinuation()) wide = (Byte() & 1) != 0;  // a continuation's flags
       out += wide ? char16_t(Word()) : char16_t(Byte());
     }
     return out;

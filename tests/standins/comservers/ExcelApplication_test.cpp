@@ -424,9 +424,12 @@ TEST_F(ExcelTest, OpenReadsATabSeparatedFileAndRefusesWhatItCannotRead) {
   EXPECT_EQ(VarToStr(Cell(sheet, 1, 2).Get("Value")), "b");
   EXPECT_DOUBLE_EQ(Cell(sheet, 2, 2).Get("Value").AsDouble(), 2.5);
   EXPECT_TRUE(opened_.empty()) << "an invisible application shows nothing";
+  // Made visible, it shows the opened file; a file opened while visible is
+  // shown at once.
   excel_.Set("Visible", true);
+  EXPECT_EQ(opened_.size(), 1u);
   excel_.Get("Workbooks").Invoke("Open", {AnsiString(text)});
-  EXPECT_EQ(opened_.size(), 1u) << "a visible one shows the file";
+  EXPECT_EQ(opened_.size(), 2u);
   const std::string missing = folder_->File("missing.xls");
   EXPECT_NE(ErrorOf([&] { excel_.Get("Workbooks").Invoke("Open", {AnsiString(missing)}); }).find(missing),
             std::string::npos);
