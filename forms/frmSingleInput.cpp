@@ -53,7 +53,9 @@ void TfrmSingle::pgHeadChanging(TObject* Sender, bool& AllowChange) { PreviousPa
 void TfrmSingle::pgHeadChange(TObject* Sender) {
   auto* dm = As<TdmBase>(DataModule);
   if (dm == nullptr) return;
-  if (Editing(dm->cdsMain) && pgHead->ActivePage() == tbsBrowse && IsFocusPageOne && PreviousPage != nullptr)
+  // Edition 5.0 always leaves the browse page again while editing.
+  const bool leaveBrowse = EDITION == 50 || IsFocusPageOne;
+  if (Editing(dm->cdsMain) && pgHead->ActivePage() == tbsBrowse && leaveBrowse && PreviousPage != nullptr)
     pgHead->SetActivePage(PreviousPage);
   const int index = pgHead->ActivePageIndex();
   if (index >= 1 && index <= 14 && Rights.Contains(15 + index) && PreviousPage != nullptr)
@@ -104,6 +106,7 @@ void TfrmSingle::StepPage(bool Forward) {
 // ---------------------------------------------------------------------------
 // Keys
 
+#if EDITION != 50
 void TfrmSingle::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   if (DataModule != nullptr) {
     const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
@@ -121,11 +124,13 @@ void TfrmSingle::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   }
   if (Key != 0) TfrmBase::FormKeyDown(Sender, Key, Shift);
 }
+#endif
 
 void TfrmSingle::FormKeyPress(TObject* Sender, char& Key) {
   TWinControl* control = ActiveControl();
   auto* dm = As<TdmBase>(DataModule);
   if (control == nullptr || dm == nullptr) return;
+#if EDITION != 50
   if (Key == '+' || Key == '*' || Key == '/') {
     TField* field = nullptr;
     if (control == gdHead)
@@ -138,6 +143,7 @@ void TfrmSingle::FormKeyPress(TObject* Sender, char& Key) {
       return;
     }
   }
+#endif
   if (Key == '\r' && !Is<TMemo>(control) && dm->cdsMain->Active() && dm->cdsMain->State() != dsBrowse) {
     if (control == LastEntryControl) {
       Key = 0;
@@ -211,11 +217,13 @@ void TfrmSingle::HeadGridLayoutChanged() {
 }
 
 void TfrmSingle::gdHeadDblClick(TObject* Sender) {
+#if EDITION != 50
   auto* dm = As<TdmSingle>(DataModule);
   if (dm != nullptr && dm->MultiSelectField != nullptr && gdHead->SelectedField() == dm->MultiSelectField) {
     ToggleSelection();
     return;
   }
+#endif
   pgHead->SetActivePage(tbsHead1);
 }
 
@@ -319,6 +327,7 @@ void TfrmSingle::miBBUnSelectAllClick(TObject* Sender) {
 // ---------------------------------------------------------------------------
 // Enabling
 
+#if EDITION != 50
 void TfrmSingle::UpdateActions() {
   TfrmBase::UpdateActions();
   auto* dm = As<TdmBase>(DataModule);
@@ -346,13 +355,16 @@ void TfrmSingle::UpdateActions() {
   tbsBrowse->SetTabVisible(!editing && EditState() == 0);
   if (ColorButton != nullptr) ColorButton->SetEnabled(btnQuery->Visible() && btnQuery->Enabled());
 }
+#endif
 
+#if EDITION != 50
 void TfrmSingle::UpdateBatchActions() {
   miBBPrint->SetEnabled(miDirectPrint->Enabled() && btnPrint->Enabled() && !ReportProgram.empty());
   miBBSelectAll->SetEnabled(EditState() == 0 && miBBPrint->Enabled());
   miBBUnSelectAll->SetEnabled(miBBSelectAll->Enabled());
   if (auto* dm = As<TdmSingle>(DataModule)) dm->SetMultiSelectVisible(miBBSelectAll->Enabled());
 }
+#endif
 
 void TfrmSingle::ShowState(int Kind) {
   auto* dm = As<TdmBase>(DataModule);
