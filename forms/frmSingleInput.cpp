@@ -17,6 +17,8 @@ using namespace vcl;
 
 namespace {
 
+#if EDITION != 50
+// The calculator's fields (edition 5.0 types "+", "*" and "/" normally).
 bool IsNumericField(const TField* field) {
   if (field == nullptr) return false;
   switch (field->DataType()) {
@@ -31,6 +33,7 @@ bool IsNumericField(const TField* field) {
       return false;
   }
 }
+#endif
 
 bool Editing(TDataSet* dataSet) {
   return dataSet != nullptr && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
