@@ -90,7 +90,6 @@ void TdmSingle50Test::SetDefaultValues() {
 TfrmBody50Test::TfrmBody50Test(TComponent* AOwner) : TfrmSimpleBody(AOwner) {}
 
 void TfrmBody50Test::Define() {
-  SetName("frmBody50Test");
   OnCreate = TNotifyEvent(this, &TfrmBody50Test::FormCreate);
 }
 
