@@ -1,5 +1,6 @@
 #include "standins/razorodesk/UnattendedDriver.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Graphics.h"
@@ -31,9 +32,17 @@ void TUnattendedDriver::Run(TCustomForm& form) {
     form.GetFormImage()->SaveToFile(file);
     if (onPictured_) onPictured_(file);
   }
-  for (const AnsiString& name : clicks)
+  for (const AnsiString& name : clicks) {
+    // "NAME=TEXT" types TEXT (UTF-8) into an edit or combo box of the window.
+    if (const size_t equals = name.find('='); equals != AnsiString::npos) {
+      TComponent* target = form.FindComponent(name.substr(0, equals));
+      const AnsiString text = Utf8ToAnsi(name.substr(equals + 1), GetACP());
+      if (auto* edit = As<TCustomEdit>(target); edit != nullptr && edit->Enabled()) edit->SetText(text);
+      continue;
+    }
     if (auto* control = As<TControl>(form.FindComponent(name)); control != nullptr && control->Enabled())
       control->Click();
+  }
   if (auto* m = As<TMessageForm>(&form)) {
     text = StringReplace(m->Text, "\r\n", " ", {rfReplaceAll});
     // The cancel button, else the default one (Abort of Abort, Retry, Ignore).

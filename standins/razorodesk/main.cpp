@@ -14,7 +14,8 @@
 // More commands let a test drive a program's window: "focus PROGRAM
 // CONTROL" focuses its control, "key PROGRAM KEY" presses a key there, and
 // "modal-shot FILE [ok [CONTROL...]]" pictures the next modal window and,
-// with "ok", accepts it (after clicking the controls named); "click PROGRAM
+// with "ok", accepts it (after clicking the controls named, or typing TEXT
+// into those named as CONTROL=TEXT); "click PROGRAM
 // NAME" also picks a menu item, and "rows PROGRAM DATASET" tells a dataset's
 // record count ("event rows DATASET N").
 #include <fcntl.h>

@@ -105,8 +105,8 @@ void TfrmBody50Test::InitDefaults() {
   MasterKeys = Broker->GetServerValue("M11_KEY");
   DetailKeys = Broker->GetServerValue("D11_KEY");
   SerialField = "TB003";
-  for (TField* f : DetailDataSet->Fields())
-    f->Visible = f->FieldName == "TB003" || f->FieldName == "TB004" || f->FieldName == "TB010";
+  DBGrid->Selected()->Clear();
+  for (const char* column : {"TB003\t6", "TB004\t20", "TB010\t30"}) DBGrid->Selected()->Add(column);
 }
 
 // ---------------------------------------------------------------------------
@@ -147,7 +147,7 @@ void TfrmSingle50Test::Define() {
   miBody = new TMenuItem(this);
   miBody->SetName("miBody");
   miBody->SetCaption("单身(&B)");
-  miBody->SetShortCut(ShortCut(VK_F8, {}));
+  miBody->SetShortCut(ShortCut(VK_F9, {}));
   miBody->OnClick = TNotifyEvent(this, &TfrmSingle50Test::miBodyClick);
   miData->Add(miBody);
   OnCreate = TNotifyEvent(this, &TfrmSingle50Test::FormCreate);

@@ -1,7 +1,7 @@
 // The edition 5.0 test window: a single-table window over the change
 // orders' heads ("pvdMain") with the query dialog, and a single-grid detail
 // window over the current head's body lines (nested "qryBody"), opened with
-// F8. The window names its own labels by language type; the local data
+// F9. The window names its own labels by language type; the local data
 // dictionary names the rest. Built with the library start-up it is the test
 // program DIZO27C.so of the edition 5.0 host, and DIZO27C.exe on its own.
 #pragma once
@@ -46,7 +46,7 @@ class TfrmSingle50Test : public TfrmSingle {
               *lblTA005 = nullptr, *lblTA006 = nullptr;
   vcl::TDBEdit *edTA001 = nullptr, *edTA002 = nullptr, *edTA003 = nullptr, *edTA004 = nullptr,
                *edTA005 = nullptr, *edTA006 = nullptr;
-  vcl::TMenuItem* miBody = nullptr;  // F8: the body lines
+  vcl::TMenuItem* miBody = nullptr;  // F9: the body lines
   TfrmBody50Test* BodyWindow = nullptr;
 
   // What the later hooks saw, for the tests: "print".
