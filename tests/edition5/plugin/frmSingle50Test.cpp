@@ -105,8 +105,15 @@ void TfrmBody50Test::InitDefaults() {
   MasterKeys = Broker->GetServerValue("M11_KEY");
   DetailKeys = Broker->GetServerValue("D11_KEY");
   SerialField = "TB003";
+  // The columns, titled in the owner's language type.
+  auto* owner = dynamic_cast<TfrmSingle50Test*>(Owner());
+  const bool english = owner != nullptr && SameText(Trim(owner->LangType), "ENG");
+  const struct {
+    const char *Field, *Width, *Chinese, *English;
+  } columns[] = {{"TB003", "6", "序号", "Line"}, {"TB004", "20", "品号", "Item"}, {"TB010", "30", "说明", "Note"}};
   DBGrid->Selected()->Clear();
-  for (const char* column : {"TB003\t6", "TB004\t20", "TB010\t30"}) DBGrid->Selected()->Add(column);
+  for (const auto& c : columns)
+    DBGrid->Selected()->Add(AnsiString(c.Field) + "\t" + c.Width + "\t" + (english ? c.English : c.Chinese));
 }
 
 // ---------------------------------------------------------------------------
@@ -184,11 +191,17 @@ void TfrmSingle50Test::InitControls() {
     tbsBrowse->SetCaption("Browse");
     miBody->SetCaption("&Body lines");
   }
-  // The dictionary (levels and program) follows and may rename them.
+  // The dictionary (levels and program) follows and may rename them; the
+  // browse grid keeps the labels as its titles (a reopened head has new
+  // fields).
   TfrmSingle::InitControls();
   gdHead->Selected()->Clear();
-  for (const char* column : {"TA001\t6", "TA002\t14", "TA003\t10", "TA004\t7", "TA005\t28"})
-    gdHead->Selected()->Add(column);
+  for (const auto& [column, width] : {std::pair{"TA001", "6"}, std::pair{"TA002", "14"}, std::pair{"TA003", "10"},
+                                      std::pair{"TA004", "7"}, std::pair{"TA005", "28"}}) {
+    TField* field = Dm() != nullptr ? Dm()->cdsMain->FindField(column) : nullptr;
+    gdHead->Selected()->Add(AnsiString(column) + "\t" + width + "\t" +
+                            (field != nullptr ? field->DisplayLabel() : AnsiString(column)));
+  }
 }
 
 bool TfrmSingle50Test::PrintRecord() {
