@@ -409,7 +409,16 @@ TEST_F(Body50, TheFormsSettings) {
   EXPECT_FALSE(bool(body->DBGrid->OnTitleButtonClick));
   EXPECT_FALSE(bool(body->DBGrid->OnCalcTitleImage));
   EXPECT_EQ(body->ImageList1->Tag, 6000);
-  EXPECT_EQ(body->DetailClone->DataSetField(), nullptr) << "a plain dataset, no clone of a cursor";
+}
+
+TEST_F(Body50, ActivatingTakesTheOwnersStateAndRequiredFieldsNotItsDocumentFields) {
+  ASSERT_TRUE(w->EditRecord());
+  w->DocumentFields = "TA001,TA002";
+  body->DocumentFields.clear();
+  body->FormActivate(body);
+  EXPECT_EQ(body->EditState(), w->EditState());
+  EXPECT_TRUE(body->DocumentFields.empty());
+  w->CancelEdit(false);
 }
 
 TEST_F(Body50, ThePostedAndDeletedRowsFollowIntoTheCopy) {
@@ -417,6 +426,13 @@ TEST_F(Body50, ThePostedAndDeletedRowsFollowIntoTheCopy) {
   body->SetEditMode(true);
   ASSERT_TRUE(body->EditMode);
   EXPECT_EQ(LineNumbers(body->DetailClone), LineNumbers(lines)) << "copied when editing starts";
+  // A copy of its own, not a cursor on the detail's rows.
+  body->DetailClone->First();
+  body->DetailClone->Edit();
+  body->DetailClone->FieldByName("TB010")->SetAsString("only in the copy");
+  body->DetailClone->Post();
+  for (lines->First(); !lines->Eof(); lines->Next())
+    EXPECT_NE(lines->FieldByName("TB010")->AsString(), "only in the copy");
   // A new row, numbered from the copy, posted: the copy has it.
   lines->Append();
   const AnsiString next = lines->FieldByName("TB003")->AsString();
