@@ -53,8 +53,8 @@ void TfrmSimpleBody::DetailChanged() {
   if (!RefreshClone()) throw Exception("simple body clone error!!");
 }
 
-void TfrmSimpleBody::DBGridCalcCellColors(TObject* Sender, TField* Field, TGridDrawState State, bool Highlight,
-                                          TFont* AFont, TBrush* ABrush) {
+void TfrmSimpleBody::DBGridCalcCellColors(TObject* Sender, TField* Field, TGridDrawState State,
+                                          bool Highlight, TFont* AFont, TBrush* ABrush) {
   if (DataModule == nullptr || DBGrid->DataSource() == nullptr || DBGrid->DataSource()->DataSet() == nullptr)
     return;
   if (State == TGridDrawState{gdFixed}) return;

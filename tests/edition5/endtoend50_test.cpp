@@ -26,8 +26,9 @@ const char* const kBare[] = {"20990101001", "20990101002"};
 class EndToEnd50 : public e2e::Workplace {
  protected:
   void SetUp() override {
-    StartWorkplace("e5-e2e", std::string("\r\n[HKEY_CLASSES_ROOT\\RazoroDesk.Manager]\r\n\"InprocServer32\"=\"") +
-                                 RAZORODESK_MANAGER_LIBRARY + "\"\r\n");
+    StartWorkplace("e5-e2e",
+                   std::string("\r\n[HKEY_CLASSES_ROOT\\RazoroDesk.Manager]\r\n\"InprocServer32\"=\"") +
+                       RAZORODESK_MANAGER_LIBRARY + "\"\r\n");
     if (HasFatalFailure()) return;
     LinkClientFiles({"Language"});
     // The local data dictionary of the three language types.
@@ -36,22 +37,26 @@ class EndToEnd50 : public e2e::Workplace {
     appserver::Database db(dir_ / "data" / "DEMO.db", false);
     for (const char* number : kBare)
       db.Exec(
-          "INSERT INTO BOMTA (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, FLAG, TA001, TA002, TA003, TA004, TA005, "
-          "TA007) VALUES ('01', 'admin', 'G01', '20990101 09:00:00', 1, 'EC01', ?, '20990101', '0', 'bare', 'N')",
+          "INSERT INTO BOMTA (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, FLAG, TA001, TA002, TA003, TA004, "
+          "TA005, "
+          "TA007) VALUES ('01', 'admin', 'G01', '20990101 09:00:00', 1, 'EC01', ?, '20990101', '0', 'bare', "
+          "'N')",
           {vcl::AnsiString(number)});
   }
   void WriteClientIni(const std::string& langType) {
     std::ofstream(ClientDir() / "ZaradaC.ini")
         << "[Server Information]\r\nComputerName=localhost\r\nServerPort=" << port_
-        << "\r\n[CodePage]\r\nUICodePage=936\r\nDBCodePage=936\r\n[Client Components]\r\nLangType=" << langType
-        << "\r\n[Login]\r\nUser=admin\r\nCompany=01\r\nDatabase=DEMO\r\n";
+        << "\r\n[CodePage]\r\nUICodePage=936\r\nDBCodePage=936\r\n[Client Components]\r\nLangType="
+        << langType << "\r\n[Login]\r\nUser=admin\r\nCompany=01\r\nDatabase=DEMO\r\n";
   }
   std::unique_ptr<Child> Host() {
     std::vector<std::string> argv = HostArguments(std::string(TEST_PLUGINS_DIR) + "single/");
     argv.insert(argv.end(), {"--edition", "5.0"});
     return std::make_unique<Child>(argv, (dir_ / "razorodesk.log").string(), HostEnvironment());
   }
-  static std::string ShotPath(const std::string& name) { return std::string(TEST_BINARY_DIR) + "/" + name + ".png"; }
+  static std::string ShotPath(const std::string& name) {
+    return std::string(TEST_BINARY_DIR) + "/" + name + ".png";
+  }
   // The rows of a dataset of the window, as the host tells them.
   static int Rows(Child& host, const std::string& dataSet) {
     host.Send("rows DIZO27C " + dataSet);
@@ -142,8 +147,9 @@ TEST_F(EndToEnd50, TheWindowOpensWithEachDictionaryQueriesEditsItsBodyAndCloses)
     for (const auto& [suffix, docNo] : {std::pair{" one", "20990201001"}, std::pair{" two", "20990201002"}}) {
       const std::string head = language == "CHS" ? docNo : std::string(docNo).replace(8, 1, "5");
       for (const std::string& command :
-           {std::string("focus DIZO27C edTA001"), std::string("type DIZO27C EC01"), std::string("focus DIZO27C edTA002"),
-            "type DIZO27C " + head, std::string("focus DIZO27C edTA004"), std::string("type DIZO27C 1"),
+           {std::string("focus DIZO27C edTA001"), std::string("type DIZO27C EC01"),
+            std::string("focus DIZO27C edTA002"), "type DIZO27C " + head,
+            std::string("focus DIZO27C edTA004"), std::string("type DIZO27C 1"),
             std::string("focus DIZO27C edTA005"), "type DIZO27C " + reason + suffix}) {
         host->Send(command);
         ASSERT_TRUE(host->WaitFor("event ")) << command << HostLog();
@@ -166,7 +172,8 @@ TEST_F(EndToEnd50, TheStandAloneProgramLogsInWithThePasswordOnItsInputAndOpens) 
   fs::remove(shot);
   for (const auto& [password, status] : {std::pair{"wrong", 1}, std::pair{"admin", 0}}) {
     SCOPED_TRACE(password);
-    Child program({STANDALONE50_EXE, "--screenshot", shot}, (dir_ / "standalone.log").string(), HostEnvironment());
+    Child program({STANDALONE50_EXE, "--screenshot", shot}, (dir_ / "standalone.log").string(),
+                  HostEnvironment());
     program.Send(password);
     program.CloseInput();
     EXPECT_EQ(program.Wait(), status) << e2e::ReadFile((dir_ / "standalone.log").string());

@@ -30,8 +30,8 @@ class TScriptedQuery50 : public TComponent, public IQueryDialog {
   explicit TScriptedQuery50(TComponent* owner) : TComponent(owner) {}
   std::vector<AnsiString> Calls;
   AnsiString Where = "TA001='EC01'", Order;
-  void Prepare(TDataSet*, const AnsiString& TableName, const AnsiString& KeyFields, const AnsiString& SelectList,
-               bool HideTopRows) override {
+  void Prepare(TDataSet*, const AnsiString& TableName, const AnsiString& KeyFields,
+               const AnsiString& SelectList, bool HideTopRows) override {
     Calls.push_back("prepare " + TableName + " " + KeyFields + " [" + SelectList + "]" +
                     (HideTopRows ? " hidden" : ""));
   }
@@ -295,11 +295,10 @@ TEST_F(Single50, CtrlLeftAndCtrlRightStepThePagesCtrlTabDoesNot) {
   w->pgHead->SetActivePage(w->tbsHead1);
   w->FocusControl(w->edTA005);
   ASSERT_EQ(w->ActiveControl(), w->edTA005);
-  for (const TStep& s :
-       {TStep{VK_TAB, {ssCtrl}, "tbsHead1"}, TStep{VK_RIGHT, {ssCtrl}, "tbsHead2"},
-        TStep{VK_RIGHT, {ssCtrl}, "tbsBrowse"}, TStep{VK_RIGHT, {ssCtrl}, "tbsHead1"},
-        TStep{VK_LEFT, {ssCtrl}, "tbsBrowse"}, TStep{VK_NEXT, {ssCtrl}, "tbsBrowse"},
-        TStep{VK_TAB, {ssCtrl, ssShift}, "tbsBrowse"}}) {
+  for (const TStep& s : {TStep{VK_TAB, {ssCtrl}, "tbsHead1"}, TStep{VK_RIGHT, {ssCtrl}, "tbsHead2"},
+                         TStep{VK_RIGHT, {ssCtrl}, "tbsBrowse"}, TStep{VK_RIGHT, {ssCtrl}, "tbsHead1"},
+                         TStep{VK_LEFT, {ssCtrl}, "tbsBrowse"}, TStep{VK_NEXT, {ssCtrl}, "tbsBrowse"},
+                         TStep{VK_TAB, {ssCtrl, ssShift}, "tbsBrowse"}}) {
     SendKey(w.get(), s.Key, s.Shift);
     EXPECT_EQ(page(), s.Expect) << s.Key;
   }
@@ -334,8 +333,8 @@ TEST(AlternateRows50, EvenRowsAboveZeroAreGreenAllOthersCyan) {
   const struct {
     int RecNo;
     TColor Color;
-  } cases[] = {{2, 0x00E7F9CE}, {4, 0x00E7F9CE}, {1, 0x00ECFFFB}, {3, 0x00ECFFFB}, {0, 0x00ECFFFB},
-               {-1, 0x00ECFFFB}, {-2, 0x00ECFFFB}};
+  } cases[] = {{2, 0x00E7F9CE}, {4, 0x00E7F9CE},  {1, 0x00ECFFFB}, {3, 0x00ECFFFB},
+               {0, 0x00ECFFFB}, {-1, 0x00ECFFFB}, {-2, 0x00ECFFFB}};
   for (const auto& c : cases) EXPECT_EQ(AlternateRowColor(c.RecNo), c.Color) << c.RecNo;
 }
 
@@ -391,7 +390,8 @@ class Body50 : public Single50 {
   // The line numbers of a dataset's rows, in order.
   static std::vector<AnsiString> LineNumbers(TDataSet* DataSet) {
     std::vector<AnsiString> out;
-    for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) out.push_back(DataSet->FieldByName("TB003")->AsString());
+    for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
+      out.push_back(DataSet->FieldByName("TB003")->AsString());
     return out;
   }
   TWindow w;
@@ -530,8 +530,8 @@ class CopyRecords50 : public ::testing::Test {
     source.FieldDefs().Add("N", ftInteger, 0);
     source.FieldDefs().Add("S", ftString, 10);
     source.CreateDataSet();
-    for (const auto& [k, n, s] : {std::tuple{"0001", 1, "one"}, std::tuple{"0002", 2, "O'B"},
-                                  std::tuple{"0003", 3, ""}}) {
+    for (const auto& [k, n, s] :
+         {std::tuple{"0001", 1, "one"}, std::tuple{"0002", 2, "O'B"}, std::tuple{"0003", 3, ""}}) {
       source.Append();
       source.FieldByName("K")->SetAsString(k);
       source.FieldByName("N")->SetAsInteger(n);

@@ -5,5 +5,6 @@
 #include "tests/edition5/plugin/frmSingle50Test.h"
 
 namespace {
-const bool registered = (dizo::RegisterDocumentDialogs(), dizo::frmRadicalClass = dizo::test::TfrmSingle50Test::StaticClass(), true);
+const bool registered = (dizo::RegisterDocumentDialogs(),
+                         dizo::frmRadicalClass = dizo::test::TfrmSingle50Test::StaticClass(), true);
 }

@@ -39,12 +39,9 @@ T* Make(TComponent* owner, TWinControl* parent, const char* name, const char* ca
 struct TLabelText {
   const char *Field, *Chinese, *English;
 };
-constexpr TLabelText kLabels[] = {{"TA001", "单别", "Type"},
-                                  {"TA002", "单号", "Number"},
-                                  {"TA003", "单据日期", "Date"},
-                                  {"TA004", "紧急", "Urgent"},
-                                  {"TA005", "变更原因", "Reason"},
-                                  {"TA006", "备注", "Remark"}};
+constexpr TLabelText kLabels[] = {{"TA001", "单别", "Type"},       {"TA002", "单号", "Number"},
+                                  {"TA003", "单据日期", "Date"},   {"TA004", "紧急", "Urgent"},
+                                  {"TA005", "变更原因", "Reason"}, {"TA006", "备注", "Remark"}};
 
 }  // namespace
 
@@ -89,9 +86,7 @@ void TdmSingle50Test::SetDefaultValues() {
 
 TfrmBody50Test::TfrmBody50Test(TComponent* AOwner) : TfrmSimpleBody(AOwner) {}
 
-void TfrmBody50Test::Define() {
-  OnCreate = TNotifyEvent(this, &TfrmBody50Test::FormCreate);
-}
+void TfrmBody50Test::Define() { OnCreate = TNotifyEvent(this, &TfrmBody50Test::FormCreate); }
 
 void TfrmBody50Test::FormCreate(TObject* Sender) {
   if (auto* owner = dynamic_cast<TfrmSingle50Test*>(Owner()); owner != nullptr && owner->Dm() != nullptr)
@@ -110,7 +105,8 @@ void TfrmBody50Test::InitDefaults() {
   const bool english = owner != nullptr && SameText(Trim(owner->LangType), "ENG");
   const struct {
     const char *Field, *Width, *Chinese, *English;
-  } columns[] = {{"TB003", "6", "序号", "Line"}, {"TB004", "20", "品号", "Item"}, {"TB010", "30", "说明", "Note"}};
+  } columns[] = {
+      {"TB003", "6", "序号", "Line"}, {"TB004", "20", "品号", "Item"}, {"TB010", "30", "说明", "Note"}};
   DBGrid->Selected()->Clear();
   for (const auto& c : columns)
     DBGrid->Selected()->Add(AnsiString(c.Field) + "\t" + c.Width + "\t" + (english ? c.English : c.Chinese));
@@ -148,8 +144,8 @@ void TfrmSingle50Test::Define() {
   lblTA006 = Make<TLabel>(this, tbsHead2, "lblTA006", "备注", 12, 15, 70, 16);
   edTA006 = Make<TDBEdit>(this, tbsHead2, "edTA006", "", 88, 12, 400, 22);
   const std::pair<TDBEdit*, const char*> fields[] = {{edTA001, "TA001"}, {edTA002, "TA002"},
-                                                      {edTA003, "TA003"}, {edTA004, "TA004"},
-                                                      {edTA005, "TA005"}, {edTA006, "TA006"}};
+                                                     {edTA003, "TA003"}, {edTA004, "TA004"},
+                                                     {edTA005, "TA005"}, {edTA006, "TA006"}};
   for (auto [edit, field] : fields) edit->SetDataField(field);
   miBody = new TMenuItem(this);
   miBody->SetName("miBody");
@@ -163,7 +159,8 @@ void TfrmSingle50Test::Define() {
 void TfrmSingle50Test::FormCreate(TObject* Sender) {
   // The program window makes its data module before the levels' creation code.
   DataModule = CreateDataModule<TdmSingle50Test>(this);
-  for (TDBEdit* edit : {edTA001, edTA002, edTA003, edTA004, edTA005, edTA006}) edit->SetDataSource(Dm()->dsMain);
+  for (TDBEdit* edit : {edTA001, edTA002, edTA003, edTA004, edTA005, edTA006})
+    edit->SetDataSource(Dm()->dsMain);
   KeyCombo = edTA001;
   FirstEdit = edTA005;
   TfrmSingle::FormCreate(Sender);
@@ -196,8 +193,9 @@ void TfrmSingle50Test::InitControls() {
   // fields).
   TfrmSingle::InitControls();
   gdHead->Selected()->Clear();
-  for (const auto& [column, width] : {std::pair{"TA001", "6"}, std::pair{"TA002", "14"}, std::pair{"TA003", "10"},
-                                      std::pair{"TA004", "7"}, std::pair{"TA005", "28"}}) {
+  for (const auto& [column, width] :
+       {std::pair{"TA001", "6"}, std::pair{"TA002", "14"}, std::pair{"TA003", "10"}, std::pair{"TA004", "7"},
+        std::pair{"TA005", "28"}}) {
     TField* field = Dm() != nullptr ? Dm()->cdsMain->FindField(column) : nullptr;
     gdHead->Selected()->Add(AnsiString(column) + "\t" + width + "\t" +
                             (field != nullptr ? field->DisplayLabel() : AnsiString(column)));
