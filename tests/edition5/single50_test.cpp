@@ -519,6 +519,23 @@ TEST_F(Body50, TheGridsRowsAlternateFixedCellsExcepted) {
   }
 }
 
+// On an English interface (code page 437) the detail window keeps the fonts
+// its form defines: no component pass gives its components "Tahoma".
+class Body50English : public Body50 {
+ protected:
+  void SetUp() override {
+    world.WriteClientIni("437");
+    Body50::SetUp();
+  }
+};
+
+TEST_F(Body50English, TheComponentsKeepTheirFonts) {
+  ASSERT_EQ(body->GetUICodePage(), "437");
+  EXPECT_EQ(body->DBGrid->Font()->Name(), "宋体");
+  EXPECT_EQ(body->DBGrid->TitleFont()->Name(), "MS Sans Serif");
+  EXPECT_EQ(w->gdHead->Font()->Name(), "Tahoma") << "the head window's own pass";
+}
+
 // ---------------------------------------------------------------------------
 // Copying the rows
 
