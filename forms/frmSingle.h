@@ -37,7 +37,6 @@ inline constexpr int StatusFixedWidth = 170;
 inline constexpr int StatusFixedWidth = 290;
 #endif
 
-<<<<<<< HEAD
 // The background of a browse row by its record number, as edition 5.0
 // alternates them: even rows above 0 light green, all others pale cyan.
 inline constexpr vcl::TColor EvenRowColor = 0x00E7F9CE;
@@ -45,7 +44,7 @@ inline constexpr vcl::TColor OddRowColor = 0x00ECFFFB;
 constexpr vcl::TColor AlternateRowColor(int RecNo) {
   return RecNo > 0 && RecNo % 2 == 0 ? EvenRowColor : OddRowColor;
 }
-=======
+
 // The daily log of the XML import's counts.
 inline constexpr const char* ImportLogName = "ImportData";
 
@@ -67,7 +66,6 @@ struct TImportData {
 // naming a system column in a field list. A malformed text raises the
 // parser's error.
 TImportData ReadImportData(const AnsiString& Text);
->>>>>>> main
 
 // The names of a ","-separated field list, trimmed, blanks dropped.
 std::vector<AnsiString> FieldNames(const AnsiString& List);

@@ -25,13 +25,10 @@ class TUnattendedDriver : public vcl::TModalDriver {
   // and with accept answered with its default button (OK) instead; then
   // onPictured is told the file. Clicks names controls of that window that
   // are clicked first, as a person would (check boxes), and then, with
-<<<<<<< HEAD
   // accept, the default button is clicked as well; an entry "NAME=TEXT"
-  // types TEXT (UTF-8) into the edit or combo box NAME instead.
-=======
-  // accept, the default button is clicked as well. An accepted message is
-  // answered with the button clicked ("Yes", "YesToAll"), else its default.
->>>>>>> main
+  // types TEXT (UTF-8) into the edit or combo box NAME instead. An accepted
+  // message is answered with the button clicked ("Yes", "YesToAll"), else
+  // its default.
   void PictureNext(const vcl::AnsiString& file, bool accept,
                    std::function<void(const vcl::AnsiString& file)> onPictured,
                    std::vector<vcl::AnsiString> clicks = {});
