@@ -276,11 +276,9 @@ bool TfrmDouble::ChangeConfirm(Byte Kind, bool AskDate) {
   if (!CanChangeConfirm(Kind)) return false;
   bool result = true;
   if (Kind == 0 || Kind == 1) {
-#if EDITION != 50
+    // Both editions step FLAG, so that a concurrent change of the document
+    // is refused rather than overwritten.
     result = WriteConfirmValue(Kind, true);
-#else
-    result = WriteConfirmValue(Kind, false);
-#endif
     // The server stamps the saved head itself; reading it back keeps the
     // next change of the document from being refused as a stale one.
     if (result) Requery();

@@ -1,9 +1,9 @@
 #include "standins/razorodesk/UnattendedDriver.h"
 
-#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace razorodesk {
@@ -13,36 +13,67 @@ using namespace vcl;
 void TUnattendedDriver::PictureNext(const AnsiString& file, bool accept,
                                     std::function<void(const AnsiString& file)> onPictured,
                                     std::vector<AnsiString> clicks) {
-  nextPicture_ = file;
-  acceptNext_ = accept;
-  clicksNext_ = std::move(clicks);
-  onPictured_ = std::move(onPictured);
+  steps_.push_back({file, accept, std::move(clicks), {}, std::move(onPictured)});
 }
+
+bool TUnattendedDriver::FillNext(TModalFill fill) {
+  if (steps_.empty()) return false;
+  steps_.back().Fills.push_back(std::move(fill));
+  return true;
+}
+
+namespace {
+
+// The component of the form by name, also one owned by another of its
+// components.
+TComponent* FindNamed(TComponent* owner, const AnsiString& name) {
+  if (TComponent* c = owner->FindComponent(name)) return c;
+  for (int i = 0; i < owner->ComponentCount(); ++i)
+    if (TComponent* c = FindNamed(owner->Components(i), name)) return c;
+  return nullptr;
+}
+
+// Enters a value as a person would: a grid cell, a combo's item, an
+// edit's text; a control that takes none is left alone.
+void Fill(TCustomForm& form, const TModalFill& fill) {
+  TComponent* named = FindNamed(&form, fill.Control);
+  if (auto* grid = As<TStringGrid>(named); grid != nullptr && fill.Row >= 0 && fill.Col >= 0) {
+    // An open cell editor is closed first, as a person's click elsewhere
+    // would: its text would otherwise be written over the value later.
+    if (grid->EditorMode()) grid->SetEditorMode(false);
+    if (grid->RowCount() <= fill.Row) grid->SetRowCount(fill.Row + 1);
+    grid->SetCells(fill.Col, fill.Row, fill.Text);
+  } else if (auto* combo = As<TCustomComboBox>(named)) {
+    const int index = combo->Items()->IndexOf(fill.Text);
+    if (index >= 0)
+      combo->SetItemIndex(index);
+    else
+      combo->SetText(fill.Text);
+  } else if (auto* edit = As<TCustomEdit>(named)) {
+    edit->SetText(fill.Text);
+  }
+}
+
+}  // namespace
 
 void TUnattendedDriver::Run(TCustomForm& form) {
   AnsiString text;
   TModalResult answer = mrCancel;
-  const bool accept = acceptNext_;
-  std::vector<AnsiString> clicks;
-  if (!nextPicture_.empty()) {
-    const AnsiString file = nextPicture_;
-    nextPicture_.clear();
-    acceptNext_ = false;
-    clicks.swap(clicksNext_);
-    form.GetFormImage()->SaveToFile(file);
-    if (onPictured_) onPictured_(file);
+  TStep step;
+  if (!steps_.empty()) {
+    step = std::move(steps_.front());
+    steps_.pop_front();
   }
-  for (const AnsiString& name : clicks) {
-    // "NAME=TEXT" types TEXT (UTF-8) into an edit or combo box of the window.
-    if (const size_t equals = name.find('='); equals != AnsiString::npos) {
-      TComponent* target = form.FindComponent(name.substr(0, equals));
-      const AnsiString text = Utf8ToAnsi(name.substr(equals + 1), GetACP());
-      if (auto* edit = As<TCustomEdit>(target); edit != nullptr && edit->Enabled()) edit->SetText(text);
-      continue;
-    }
+  const bool accept = step.Accept;
+  std::vector<AnsiString>& clicks = step.Clicks;
+  for (const TModalFill& fill : step.Fills) Fill(form, fill);
+  if (!step.Picture.empty()) {
+    form.GetFormImage()->SaveToFile(step.Picture);
+    if (step.OnPictured) step.OnPictured(step.Picture);
+  }
+  for (const AnsiString& name : clicks)
     if (auto* control = As<TControl>(form.FindComponent(name)); control != nullptr && control->Enabled())
       control->Click();
-  }
   if (auto* m = As<TMessageForm>(&form)) {
     text = StringReplace(m->Text, "\r\n", " ", {rfReplaceAll});
     // The cancel button, else the default one (Abort of Abort, Retry, Ignore).
@@ -66,7 +97,7 @@ void TUnattendedDriver::Run(TCustomForm& form) {
         answer = b->ModalResult;
         // After a person's clicks the OK button is pressed as they would:
         // its handler runs and may set the answer itself.
-        if (!clicks.empty()) {
+        if (!clicks.empty() || !step.Fills.empty()) {
           form.SetModalResult(mrNone);
           b->Click();
           if (form.ModalResult() != mrNone) answer = form.ModalResult();

@@ -8,6 +8,7 @@
 // a window that is no message has no text).
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -15,29 +16,47 @@
 
 namespace razorodesk {
 
+// A value a person enters into a control of a modal window before it is
+// pictured: the text of an edit, a memo or a combo box (a combo's item of
+// that text is picked), or with Col and Row one cell of a string grid
+// (the grid grows to hold the row).
+struct TModalFill {
+  vcl::AnsiString Control;
+  vcl::AnsiString Text;
+  int Col = -1, Row = -1;
+};
+
 class TUnattendedDriver : public vcl::TModalDriver {
  public:
   explicit TUnattendedDriver(
       std::function<void(const vcl::AnsiString& caption, const vcl::AnsiString& text)> onWindow)
       : onWindow_(std::move(onWindow)) {}
   void Run(vcl::TCustomForm& form) override;
-  // The next modal window is pictured into file (PNG) before it is answered,
-  // and with accept answered with its default button (OK) instead; then
-  // onPictured is told the file. Clicks names controls of that window that
-  // are clicked first, as a person would (check boxes), and then, with
-  // accept, the default button is clicked as well; an entry "NAME=TEXT"
-  // types TEXT (UTF-8) into the edit or combo box NAME instead. An accepted
+  // A modal window to come is pictured into file (PNG) before it is
+  // answered, and with accept answered with its default button (OK)
+  // instead; then onPictured is told the file. Clicks names controls of that
+  // window that are clicked first, as a person would (check boxes), and
+  // then, with accept, the default button is clicked as well. An accepted
   // message is answered with the button clicked ("Yes", "YesToAll"), else
-  // its default.
+  // its default. The windows asked for are taken in order: the first by the
+  // next modal window, the second by the one after it (a window that one of
+  // the clicks opens).
   void PictureNext(const vcl::AnsiString& file, bool accept,
                    std::function<void(const vcl::AnsiString& file)> onPictured,
                    std::vector<vcl::AnsiString> clicks = {});
+  // A value entered into the window last asked for, before its picture;
+  // false when none is asked for.
+  bool FillNext(TModalFill fill);
 
  private:
-  vcl::AnsiString nextPicture_;
-  bool acceptNext_ = false;
-  std::vector<vcl::AnsiString> clicksNext_;
-  std::function<void(const vcl::AnsiString& file)> onPictured_;
+  struct TStep {
+    vcl::AnsiString Picture;
+    bool Accept = false;
+    std::vector<vcl::AnsiString> Clicks;
+    std::vector<TModalFill> Fills;
+    std::function<void(const vcl::AnsiString& file)> OnPictured;
+  };
+  std::deque<TStep> steps_;
   std::function<void(const vcl::AnsiString& caption, const vcl::AnsiString& text)> onWindow_;
 };
 

@@ -14,15 +14,20 @@
 // More commands let a test drive a program's window: "focus PROGRAM
 // CONTROL" focuses its control, "key PROGRAM KEY" presses a key there, and
 // "modal-shot FILE [ok [CONTROL...]]" pictures the next modal window and,
-// with "ok", accepts it (after clicking the controls named, or typing TEXT
-// into those named as CONTROL=TEXT; a message with the button named, else
-// its default one); "click PROGRAM
+// with "ok", accepts it (after clicking the controls named; a message with
+// the button named, else its default one); "click PROGRAM
 // NAME" also picks a menu item, and "rows PROGRAM DATASET" tells a dataset's
 // record count ("event rows DATASET N"). "import PROGRAM FILE" starts a
 // program in the import mode with the file's text (ImportMode.h);
 // "messages" tells the message centre's texts as the programs sent them
 // ("event message-bytes INDEX HEX", the bytes in hexadecimal), and
 // "open-message INDEX" activates a line as a double click does.
+// "modal-set CONTROL TEXT" and "modal-cell GRID COL ROW TEXT" enter a
+// value into the window the last "modal-shot" asked for, before it is
+// pictured; a "modal-shot" given while another waits is for the window
+// after it (one that a click of the first opens). "window-shot FILE FORM"
+// pictures the next form of that name as it is hidden (a progress window
+// that ends within a command).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -49,6 +54,7 @@
 #include "standins/razorodesk/MenuPicture.h"
 #include "standins/razorodesk/OpenCommand.h"
 #include "standins/razorodesk/UnattendedDriver.h"
+#include "standins/razorodesk/WindowPicture.h"
 
 namespace {
 
@@ -352,6 +358,29 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     if (unattended == nullptr || file.empty()) return Out("event error modal-shot needs --control and FILE");
     unattended->PictureNext(
         file, accept, [](const AnsiString& f) { Out("event modal-shot " + f); }, clicks);
+  } else if (cmd == "modal-set" || cmd == "modal-cell") {
+    // "modal-set CONTROL TEXT", "modal-cell GRID COL ROW TEXT": the text
+    // (UTF-8 on the channel) in the interface's code page.
+    std::istringstream words(arg);
+    TModalFill fill;
+    std::string control;
+    words >> control;
+    fill.Control = control;
+    if (cmd == "modal-cell" && !(words >> fill.Col >> fill.Row)) return Out("event error modal-cell needs COL ROW");
+    std::string text;
+    std::getline(words, text);
+    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    fill.Text = vcl::Utf8ToAnsi(text, vcl::GetACP());
+    if (unattended == nullptr || control.empty() || !unattended->FillNext(fill))
+      return Out("event error " + cmd + " needs a modal-shot before it");
+    Out("event " + cmd + " " + control);
+  } else if (cmd == "window-shot") {
+    // "window-shot FILE FORM": FORM pictured into FILE when it is hidden.
+    const size_t space = arg.rfind(' ');
+    if (space == std::string::npos || space == 0) return Out("event error window-shot needs FILE and FORM");
+    PictureWhenHidden(arg.substr(space + 1), arg.substr(0, space),
+                      [](const AnsiString& f) { Out("event window-shot " + f); });
+    Out("event window-shot armed");
   } else if (cmd == "quit") {
     vcl::Application->Terminate();
   } else if (!cmd.empty()) {

@@ -108,7 +108,8 @@ TEST_F(EndToEnd50, TheWindowOpensWithEachDictionaryQueriesEditsItsBodyAndCloses)
     // A key-filter query: the document type typed into the first key row.
     const std::string query = ShotPath("e5-query-" + language);
     fs::remove(query);
-    host->Send("modal-shot " + query + " ok edKeyValue1=EC02 BBOK");
+    host->Send("modal-shot " + query + " ok BBOK");
+    Do(*host, "modal-set edKeyValue1 EC02", "event modal-set");
     Do(*host, "key DIZO27C F6", "event modal-shot");
     ASSERT_TRUE(host->WaitFor("event key")) << HostLog();
     EXPECT_EQ(e2e::ReadFile(query).substr(1, 3), "PNG");
