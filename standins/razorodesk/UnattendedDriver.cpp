@@ -56,7 +56,38 @@ void Fill(TCustomForm& form, const TModalFill& fill) {
 
 }  // namespace
 
+void TUnattendedDriver::HoldNext(std::function<void(const AnsiString& caption)> onHeld) {
+  holdNext_ = true;
+  onHeld_ = std::move(onHeld);
+}
+
+TCustomForm* TUnattendedDriver::Held() {
+  // A window leaves the list once it is closed (or gone).
+  while (!held_.empty() && (!ControlExists(held_.back()) || !held_.back()->FormState.Contains(fsModal)))
+    held_.pop_back();
+  return held_.empty() ? nullptr : held_.back();
+}
+
+bool TUnattendedDriver::Release(TModalResult result) {
+  TCustomForm* form = Held();
+  if (form == nullptr) return false;
+  form->SetModalResult(result);
+  return true;
+}
+
 void TUnattendedDriver::Run(TCustomForm& form) {
+  Held();
+  if (holdNext_ && As<TMessageForm>(&form) == nullptr) {
+    holdNext_ = false;
+    held_.push_back(&form);
+  }
+  // At the end of input a held window gets the answer of any other.
+  if (!held_.empty() && held_.back() == &form && WaitForEvents && !Application->Terminated()) {
+    if (onHeld_) onHeld_(form.Caption());
+    form.SetModalResult(mrNone);
+    while (ControlExists(&form) && form.ModalResult() == mrNone && !Application->Terminated()) WaitForEvents();
+    if (!ControlExists(&form) || form.ModalResult() != mrNone) return;
+  }
   AnsiString text;
   TModalResult answer = mrCancel;
   TStep step;

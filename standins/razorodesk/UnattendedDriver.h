@@ -6,6 +6,12 @@
 // window is told to
 // OnWindow first as "CAPTION: TEXT" (the message's lines joined by blanks;
 // a window that is no message has no text).
+//
+// A window asked for with HoldNext is not answered: it stays shown while
+// the host goes on serving its commands (WaitForEvents runs the host's
+// loop once), so that a test drives it as a person would, until something
+// sets its modal result (a key, a button, Release). A close that the window
+// refuses keeps it held.
 #pragma once
 
 #include <deque>
@@ -32,6 +38,16 @@ class TUnattendedDriver : public vcl::TModalDriver {
       std::function<void(const vcl::AnsiString& caption, const vcl::AnsiString& text)> onWindow)
       : onWindow_(std::move(onWindow)) {}
   void Run(vcl::TCustomForm& form) override;
+  // The next modal window that is no message box is held open; onHeld is
+  // told its caption each time it is held (again after a refused close).
+  void HoldNext(std::function<void(const vcl::AnsiString& caption)> onHeld);
+  // The held window in front, nullptr when none is held.
+  vcl::TCustomForm* Held();
+  // Answers the held window in front; false when none is held.
+  bool Release(vcl::TModalResult result);
+  // Runs the host's loop once while a window is held: waits a little for
+  // input, serves it and delivers what was posted.
+  std::function<void()> WaitForEvents;
   // A modal window to come is pictured into file (PNG) before it is
   // answered, and with accept answered with its default button (OK)
   // instead; then onPictured is told the file. Clicks names controls of that
@@ -57,6 +73,9 @@ class TUnattendedDriver : public vcl::TModalDriver {
     std::function<void(const vcl::AnsiString& file)> OnPictured;
   };
   std::deque<TStep> steps_;
+  bool holdNext_ = false;
+  std::function<void(const vcl::AnsiString& caption)> onHeld_;
+  std::vector<vcl::TCustomForm*> held_;
   std::function<void(const vcl::AnsiString& caption, const vcl::AnsiString& text)> onWindow_;
 };
 

@@ -28,7 +28,11 @@
 // after it (one that a click of the first opens). "window-shot FILE FORM"
 // pictures the next form of that name as it is hidden (a progress window
 // that ends within a command).
+// "modal-hold" holds the next modal window open ("event modal-held
+// CAPTION"): the program name MODAL then names it in the commands above,
+// until a key or button closes it or "modal-close ok|cancel" answers it.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,16 +149,22 @@ void SaveScreenshot(THostApplication& app, const std::string& file) {
 // The unattended driver of --control and --headless, else nullptr.
 TUnattendedDriver* unattended = nullptr;
 
+// The window a command names: the held modal window for MODAL, else the
+// shown window of the program of that name; nullptr for none.
+vcl::TCustomForm* TargetWindow(THostApplication& app, const std::string& name) {
+  if (vcl::SameText(name, "MODAL")) return unattended != nullptr ? unattended->Held() : nullptr;
+  TProgramHost* program = app.FindProgram(name);
+  if (program == nullptr || program->Controller() == nullptr) return nullptr;
+  return vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()));
+}
+
 // The shown window of the program that the first word of arg names; the
 // rest of arg in rest. Tells the error and gives nullptr when there is none.
 vcl::TCustomForm* CommandWindow(THostApplication& app, const std::string& arg, std::string& rest) {
   const size_t space = arg.find(' ');
   const std::string name = arg.substr(0, space);
   rest = space == std::string::npos ? std::string() : vcl::Trim(arg.substr(space + 1));
-  TProgramHost* program = app.FindProgram(name);
-  auto* form = program != nullptr && program->Controller() != nullptr
-                   ? vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()))
-                   : nullptr;
+  vcl::TCustomForm* form = TargetWindow(app, name);
   if (form == nullptr || !form->Visible())
     Out("event error no window of " + name.substr(0, 40) + " is shown");
   return form != nullptr && form->Visible() ? form : nullptr;
@@ -285,10 +295,11 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     // "screenshot FILE" the main window, "screenshot FILE PROGRAM" that
     // program's window.
     const size_t space = arg.rfind(' ');
-    TProgramHost* program = space != std::string::npos ? app.FindProgram(arg.substr(space + 1)) : nullptr;
-    if (program != nullptr && program->Controller() != nullptr) {
+    const std::string target = space != std::string::npos ? arg.substr(space + 1) : std::string();
+    TProgramHost* program = space != std::string::npos ? app.FindProgram(target) : nullptr;
+    if ((program != nullptr && program->Controller() != nullptr) || vcl::SameText(target, "MODAL")) {
       const std::string file = arg.substr(0, space);
-      vcl::TCustomForm* form = ProgramWindow(program);
+      vcl::TCustomForm* form = TargetWindow(app, target);
       if (form == nullptr || !form->Visible()) {
         Out("event error no window of " + arg.substr(space + 1) + " is shown");
       } else {
@@ -305,7 +316,7 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     // "type PROGRAM TEXT", "key PROGRAM KEY": into the program's window.
     std::string name, rest;
     SplitProgramArgument(arg, name, rest);
-    vcl::TCustomForm* form = ProgramWindow(app.FindProgram(name));
+    vcl::TCustomForm* form = TargetWindow(app, name);
     if (form == nullptr || !form->Visible()) {
       Out("event error no window of " + name + " is shown");
     } else if (cmd == "type") {
@@ -381,6 +392,14 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     PictureWhenHidden(arg.substr(space + 1), arg.substr(0, space),
                       [](const AnsiString& f) { Out("event window-shot " + f); });
     Out("event window-shot armed");
+  } else if (cmd == "modal-hold") {
+    if (unattended == nullptr) return Out("event error modal-hold needs --control");
+    unattended->HoldNext([](const AnsiString& caption) { Out("event modal-held " + caption); });
+  } else if (cmd == "modal-close") {
+    // "modal-close ok|cancel": the held window answered as its button would.
+    if (unattended == nullptr || !unattended->Release(arg == "ok" ? vcl::mrOk : vcl::mrCancel))
+      return Out("event error no modal window is held");
+    Out("event modal-closing");
   } else if (cmd == "quit") {
     vcl::Application->Terminate();
   } else if (!cmd.empty()) {
@@ -433,6 +452,20 @@ int main(int argc, char** argv) {
         });
     vcl::SetModalDriver(driver.get());
     unattended = driver.get();
+  }
+  if (settings.Control) {
+    // A held window is served from the command channel: the commands that
+    // came are run, then what the window posted and Qt's events.
+    driver->WaitForEvents = [&app, &input] {
+      pollfd in{STDIN_FILENO, POLLIN, 0};
+      poll(&in, 1, 20);
+      const bool more = input.Fill();
+      std::string line;
+      while (input.Next(line)) RunCommand(app, line);
+      if (!more) vcl::Application->Terminate();
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      vcl::Application->ProcessMessages();
+    };
   }
   if (settings.Control) {
     app.OnEvent = [](const AnsiString& line) { Out("event " + line); };

@@ -1,9 +1,9 @@
 // The exports end to end: in the host against the application server, as
 // processes, Ctrl+F1 and Ctrl+F2 in the change-order window write the browse
 // list (through the spreadsheet stand-in, and as an .xls file of the
-// program's own), the body export items (Ctrl+F3, Ctrl+F4; hidden items, so
-// picked by name here) the heads with their body lines; each file lies in
-// the user's export folder and is read back with xlrd.
+// program's own), and Ctrl+F3 and Ctrl+F4 (hidden menu items that serve as
+// keyboard commands) the heads with their body lines; each file lies in the
+// user's export folder and is read back with xlrd.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -84,9 +84,8 @@ TEST_F(ExportsEndToEnd, TheFourExportKeysWriteFilesWithTheWindowsRows) {
     const char* Progress;  // the progress window's picture, as it closes
   } keys[] = {{"key DIZO27C Ctrl+F1", "event key DIZO27C Ctrl+F1", false, "exports-progress-excel-CHS"},
               {"key DIZO27C Ctrl+F2", "event key DIZO27C Ctrl+F2", false, "exports-progress-xls-CHS"},
-              {"click DIZO27C miBodyToExcel", "event clicked DIZO27C miBodyToExcel", true, nullptr},
-              {"click DIZO27C miBodyToExcel2", "event clicked DIZO27C miBodyToExcel2", true,
-               "exports-progress-headbody-CHS"}};
+              {"key DIZO27C Ctrl+F3", "event key DIZO27C Ctrl+F3", true, nullptr},
+              {"key DIZO27C Ctrl+F4", "event key DIZO27C Ctrl+F4", true, "exports-progress-headbody-CHS"}};
   std::set<fs::path> seen;
   for (const auto& k : keys) {
     SCOPED_TRACE(k.Command);
