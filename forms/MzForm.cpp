@@ -191,6 +191,9 @@ void TMzForm::GetLangString(const AnsiString& Package, const AnsiString& Key, An
 }
 
 void TMzForm::ApplyPackages(TComponent* Object, const std::vector<AnsiString>& Chain) {
+  // Edition 5.0 has no language packages: its texts come from the local
+  // data dictionary.
+  if (EDITION == 50) return;
   for (const AnsiString& name : Chain) {
     LangController->SetLangPackageName(name);
     const AnsiString file = LangController->FileName();

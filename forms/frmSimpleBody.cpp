@@ -111,8 +111,13 @@ TfrmSimpleBody::TfrmSimpleBody(TComponent* AOwner) : TfrmBase(AOwner) {}
 TfrmSimpleBody::~TfrmSimpleBody() = default;
 
 void TfrmSimpleBody::Define() {
+#if EDITION == 50
+  SetClientWidth(411);
+  SetClientHeight(256);
+#else
   SetClientWidth(389);
   SetClientHeight(222);
+#endif
   Font()->SetName("MS Sans Serif");
   OnCreate = TNotifyEvent(this, &TfrmSimpleBody::FormCreate);
   OnShow = TNotifyEvent(this, &TfrmSimpleBody::FormShow);
@@ -121,6 +126,9 @@ void TfrmSimpleBody::Define() {
   OnClose = TCloseEvent(this, &TfrmSimpleBody::FormClose);
   OnDestroy = TNotifyEvent(this, &TfrmSimpleBody::FormDestroy);
   OnKeyDown = TKeyEvent(this, &TfrmSimpleBody::FormKeyDown);
+#if EDITION != 50
+  // Edition 5.0 keeps the base form's key press and resize, and its three
+  // status panels (no record counter).
   OnKeyPress = TKeyPressEvent(this, &TfrmSimpleBody::FormKeyPress);
   OnResize = TNotifyEvent(this, &TfrmSimpleBody::FormResize);
 
@@ -136,9 +144,14 @@ void TfrmSimpleBody::Define() {
       p.Width = width;
     }
   }
+#endif
   for (TControl* hidden : std::initializer_list<TControl*>{btnAdd, btnPrint}) {
     if (hidden != nullptr) hidden->SetVisible(false);
   }
+#if EDITION == 50
+  if (btnAdd != nullptr) btnAdd->SetEnabled(false);
+  if (ImageList1 != nullptr) ImageList1->Tag = 6000;
+#endif
   for (TControl* off : std::initializer_list<TControl*>{btnQuery, btnEdit, btnDelete, btnReFresh}) {
     if (off == nullptr) continue;
     off->SetVisible(false);
@@ -174,14 +187,19 @@ void TfrmSimpleBody::Define() {
   DBGrid->KeyOptions = TwwDBGridKeyOptions{dgEnterToTab};
   DBGrid->SetOptions(TDBGridOptions{dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines,
                                     dgTabs, dgConfirmDelete, dgCancelOnExit});
-  DBGrid->TitleButtons = true;
   DBGrid->OnCalcCellColors = TwwCalcCellColorsEvent(this, &TfrmSimpleBody::DBGridCalcCellColors);
   DBGrid->OnCalcTitleAttributes =
       TwwCalcTitleAttributesEvent(this, &TfrmSimpleBody::DBGridCalcTitleAttributes);
-  DBGrid->OnTitleButtonClick = TwwTitleButtonClickEvent(this, &TfrmSimpleBody::DBGridTitleButtonClick);
   DBGrid->OnDblClick = TNotifyEvent(this, &TfrmSimpleBody::DBGridDblClick);
   DBGrid->OnKeyDown = TKeyEvent(this, &TfrmSimpleBody::DBGridKeyDown);
+#if EDITION == 50
+  // Whole rows are selected outside edit mode; titles do not sort.
+  DBGrid->SetOptions(TDBGridOptions(DBGrid->Options()).Include(dgRowSelect));
+#else
+  DBGrid->TitleButtons = true;
+  DBGrid->OnTitleButtonClick = TwwTitleButtonClickEvent(this, &TfrmSimpleBody::DBGridTitleButtonClick);
   DBGrid->OnCalcTitleImage = TwwCalcTitleImageEvent(this, &TfrmSimpleBody::DBGridCalcTitleImage);
+#endif
 
   if (MainMenu != nullptr) MainMenu->Tag = 6000;
   for (TMenuItem* item : std::initializer_list<TMenuItem*>{miAdd, miQuery, miEdit, miDelete}) {
@@ -225,6 +243,7 @@ bool TfrmSimpleBody::DetailHasRows() const {
   return DetailDataSet != nullptr && DetailDataSet->Active() && !DetailDataSet->IsEmpty();
 }
 
+#if EDITION != 50
 void TfrmSimpleBody::FormCreate(TObject* Sender) {
   // The base form's component pass only: the document windows' creation
   // chain (broker, stand-alone start) belongs to the owner.
@@ -266,6 +285,7 @@ void TfrmSimpleBody::FormCreate(TObject* Sender) {
   InitControls();
   ApplyRights();
 }
+#endif
 
 void TfrmSimpleBody::InitSysParams() {
   TDataSource* source = DBGrid != nullptr ? DBGrid->DataSource() : nullptr;
@@ -302,7 +322,10 @@ void TfrmSimpleBody::TakeOverEvents() {
   beforePost_.Take(DetailDataSet->BeforePost, Bind(this, &TfrmSimpleBody::DetailBeforePost));
   afterPost_.Take(DetailDataSet->AfterPost, Bind(this, &TfrmSimpleBody::DetailAfterPost));
   afterOpen_.Take(DetailDataSet->AfterOpen, Bind(this, &TfrmSimpleBody::DetailAfterOpen));
+#if EDITION != 50
+  // Edition 5.0 shows no record counter: the detail's scroll stays its own.
   afterScroll_.Take(DetailDataSet->AfterScroll, Bind(this, &TfrmSimpleBody::DetailAfterScroll));
+#endif
   afterDelete_.Take(DetailDataSet->AfterDelete, Bind(this, &TfrmSimpleBody::DetailAfterDelete));
   newRecord_.Take(DetailDataSet->OnNewRecord, Bind(this, &TfrmSimpleBody::DetailNewRecord));
   stateChange_.Take(DetailSource->OnStateChange, Bind(this, &TfrmSimpleBody::DetailStateChange));
@@ -385,7 +408,13 @@ void TfrmSimpleBody::DetailNewRecord(TDataSet* DataSet) {
 
 void TfrmSimpleBody::DetailAfterOpen(TDataSet* DataSet) { afterOpen_.CallSaved(DataSet); }
 
-void TfrmSimpleBody::MasterNewRecord(TDataSet* DataSet) { masterNewRecord_.CallSaved(DataSet); }
+void TfrmSimpleBody::MasterNewRecord(TDataSet* DataSet) {
+#if EDITION == 50
+  // A new master has no rows yet: neither has the copy.
+  if (DetailClone != nullptr && DetailClone->Active()) DetailClone->EmptyDataSet();
+#endif
+  masterNewRecord_.CallSaved(DataSet);
+}
 
 void TfrmSimpleBody::DetailAfterScroll(TDataSet* DataSet) {
   ShowRecordCount();
@@ -582,6 +611,11 @@ void TfrmSimpleBody::SetEditMode(bool On) {
   }
   const bool pressed = btnRedact->Down();
   DBGrid->SetReadOnly(!pressed);
+#if EDITION == 50
+  // One cell is selected while editing, the whole row otherwise.
+  TDBGridOptions options = DBGrid->Options();
+  DBGrid->SetOptions(pressed ? options.Exclude(dgRowSelect) : options.Include(dgRowSelect));
+#endif
   if (pressed)
     DBGrid->KeyOptions.Include(dgAllowInsert).Include(dgAllowDelete);
   else
@@ -700,6 +734,11 @@ void TfrmSimpleBody::UpdateActions() {
 }
 
 void TfrmSimpleBody::LoadGridLayouts() {
+#if EDITION == 50
+  // The base form's layouts (the common folder).
+  TfrmBase::LoadGridLayouts();
+  return;
+#endif
   if (DBGrid == nullptr || DBGrid->DataSource() == nullptr || DBGrid->DataSource()->DataSet() == nullptr ||
       Broker == nullptr)
     return;
@@ -766,7 +805,9 @@ void TfrmSimpleBody::FormActivate(TObject* Sender) {
   SetEditState(OwnerEditState());
   if (TfrmBase* owner = OwnerWindow()) {
     AddRequiredFields(owner->RequiredFields());
+#if EDITION != 50
     DocumentFields = owner->DocumentFields;
+#endif
   }
 }
 
@@ -890,8 +931,13 @@ AnsiString MasterRecordText(TDataSet* Master, const AnsiString& Keys) {
 }  // namespace
 
 bool TfrmSimpleBody::RefreshClone() {
-  auto* client = DetailClient();
   cloneMaster_.clear();
+#if EDITION == 50
+  if (!CopyDataSetRecords(DetailDataSet, DetailClone, nullptr)) return false;
+  cloneMaster_ = MasterRecordText(MasterDataSet, MasterKeys);
+  return true;
+#endif
+  auto* client = DetailClient();
   if (client == nullptr || DetailClone == nullptr || !CloneCursorSafe(client, DetailClone)) return false;
   cloneMaster_ = MasterRecordText(MasterDataSet, MasterKeys);
   return true;

@@ -90,7 +90,13 @@ class TfrmSimpleBody : public TfrmBase {
   virtual bool StartEdit();
   // The keys of a new detail row (master keys, pending keys, serial, map).
   virtual void FillKeyFields();
+#if EDITION == 50
+  // After a detail post or delete while the master is edited: DetailClone
+  // copies the detail's rows again ("simple body clone error!!" when not).
+  virtual void DetailChanged();
+#else
   virtual void DetailChanged() {}
+#endif
   // Dynamic operations.
   virtual void PrepareDetailPost() {}
   virtual bool RejectDetailRecord() { return false; }
@@ -119,7 +125,8 @@ class TfrmSimpleBody : public TfrmBase {
   // cancelled and EAbort follows the message naming the row.
   void SyncDetailKeys();
   void SetEditMode(bool On);
-  // Re-clones DetailClone from the detail's cursor; false when that failed.
+  // Re-clones DetailClone from the detail's cursor (edition 5.0: copies the
+  // detail's rows into it); false when that failed.
   bool RefreshClone();
   // DetailClone as a clone of the detail under the master's current record:
   // re-cloned only when it is not one yet or the master moved since.
@@ -149,8 +156,14 @@ class TfrmSimpleBody : public TfrmBase {
   void miNextClick(TObject* Sender);
   void miLastClick(TObject* Sender);
   void SimpleBodyCustomDlg(TObject* Sender);
+#if EDITION == 50
+  // The rows alternate their backgrounds (fixed cells excepted).
+  void DBGridCalcCellColors(TObject* Sender, vcl::TField* Field, vcl::TGridDrawState State, bool Highlight,
+                            vcl::TFont* AFont, vcl::TBrush* ABrush);
+#else
   void DBGridCalcCellColors(TObject* Sender, vcl::TField* Field, vcl::TGridDrawState State, bool Highlight,
                             vcl::TFont* AFont, vcl::TBrush* ABrush) {}
+#endif
   void DBGridCalcTitleAttributes(TObject* Sender, const AnsiString& AFieldName, vcl::TFont* AFont,
                                  vcl::TBrush* ABrush, vcl::TAlignment& ATitleAlignment);
   void DBGridTitleButtonClick(TObject* Sender, const AnsiString& AFieldName);

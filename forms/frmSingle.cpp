@@ -50,6 +50,7 @@ T* MakeControl(TComponent* owner, TWinControl* parent, const char* name) {
   return c;
 }
 
+#if EDITION != 50
 TMenuItem* MakeItem(TComponent* owner, TMenuItem* parent, const char* name, const char* caption,
                     TShortCut shortCut = 0) {
   auto* item = new TMenuItem(owner);
@@ -59,6 +60,7 @@ TMenuItem* MakeItem(TComponent* owner, TMenuItem* parent, const char* name, cons
   if (parent != nullptr) parent->Add(item);
   return item;
 }
+#endif
 
 // The saved query schemes (edition 5.0 keeps none).
 TClientDataSet* SchemeDataSet(TdmBase* dm) {
@@ -101,16 +103,9 @@ void TfrmSingle::Define() {
   OnKeyPress = TKeyPressEvent(this, &TfrmSingle::FormKeyPress);
   OnResize = TNotifyEvent(this, &TfrmSingle::FormResize);
 
-  // Tool bar: save and cancel; query and print drop down their menus.
+  // Tool bar: save and cancel; query drops down the saved schemes.
   mnCondition = new TPopupMenu(this);
   mnCondition->SetName("mnCondition");
-  popPrint = new TPopupMenu(this);
-  popPrint->SetName("popPrint");
-  miDirectPrint = MakeItem(this, popPrint->Items(), "miDirectPrint", "直接打印");
-  miPriewPrint = MakeItem(this, popPrint->Items(), "miPriewPrint", "打印预览");
-  miVoucherFormatsPrint = MakeItem(this, popPrint->Items(), "miVoucherFormatsPrint", "凭证格式");
-  miDirectPrint->OnClick = TNotifyEvent(this, &TfrmSingle::miPrintClick);
-  miPriewPrint->OnClick = TNotifyEvent(this, &TfrmSingle::miPreviewClick);
   btnOK = MakeControl<TToolButton>(this, ToolBar1, "btnOK");
   btnOK->SetHint("保存");
   btnOK->OnClick = TNotifyEvent(this, &TfrmSingle::btnOKClick);
@@ -119,8 +114,6 @@ void TfrmSingle::Define() {
   btnCancel->OnClick = TNotifyEvent(this, &TfrmSingle::btnCancelClick);
   btnQuery->Style = tbsDropDown;
   btnQuery->DropdownMenu = mnCondition;
-  btnPrint->Style = tbsDropDown;
-  btnPrint->DropdownMenu = popPrint;
   btnPrint->OnClick = TNotifyEvent(this, &TfrmSingle::miPrintClick);
 
   // The head: an optional panel above the pages; the pages; the browse grid.
@@ -141,9 +134,13 @@ void TfrmSingle::Define() {
     return sheet;
   };
   tbsHead1 = page("tbsHead1", "详细字段");
+#if EDITION != 50
   tbsUDF = page("tbsUDF", "自定义信息");
+#endif
   tbsBrowse = page("tbsBrowse", "信息浏览");
+#if EDITION != 50
   DefineUDFControls();
+#endif
   gdHead = MakeControl<TFDBGrid>(this, tbsBrowse, "gdHead");
   gdHead->SetAlign(alClient);
   gdHead->SetReadOnly(true);
@@ -157,12 +154,41 @@ void TfrmSingle::Define() {
   gdHead->OnCalcTitleImage = TwwCalcTitleImageEvent(this, &TfrmSingle::gdHeadCalcTitleImage);
   gdHead->OnCalcTitleAttributes = TwwCalcTitleAttributesEvent(this, &TfrmSingle::gdHeadCalcTitleAttributes);
   gdHead->OnCalcCellColors = TwwCalcCellColorsEvent(this, &TfrmSingle::gdHeadCalcCellColors);
+  // Document links work in both editions: Ctrl arms them, the mouse shows
+  // and follows them.
   gdHead->OnMouseMove = TMouseMoveEvent(this, &TfrmSingle::gdHeadMouseMove);
   gdHead->OnKeyUp = TKeyEvent(this, &TfrmSingle::gdHeadKeyUp);
   gdHead->OnMouseDown = TMouseEvent(this, &TfrmSingle::gdHeadMouseDown);
 
-  // Menus: the data menu's print, preview, save and cancel; export, batch
-  // and tools.
+  DefineCommands();
+
+  popOpenF2Window = new TPopupMenu(this);
+  popOpenF2Window->SetName("popOpenF2Window");
+  pmMultiSelect = new TPopupMenu(this);
+  pmMultiSelect->SetName("pmMultiSelect");
+#if EDITION != 50
+  pmColorCondition = new TPopupMenu(this);
+  pmColorCondition->SetName("pmColorCondition");
+#endif
+  imgSingle = new TImageList(this);
+  imgSingle->SetName("imgSingle");
+  AddSingleToolImages(imgSingle);
+}
+
+#if EDITION != 50
+// The print menu, the data menu's print, preview, save and cancel; export,
+// batch and tools.
+void TfrmSingle::DefineCommands() {
+  // Print drops down direct print, preview and the voucher formats.
+  popPrint = new TPopupMenu(this);
+  popPrint->SetName("popPrint");
+  miDirectPrint = MakeItem(this, popPrint->Items(), "miDirectPrint", "直接打印");
+  miPriewPrint = MakeItem(this, popPrint->Items(), "miPriewPrint", "打印预览");
+  miVoucherFormatsPrint = MakeItem(this, popPrint->Items(), "miVoucherFormatsPrint", "凭证格式");
+  miDirectPrint->OnClick = TNotifyEvent(this, &TfrmSingle::miPrintClick);
+  miPriewPrint->OnClick = TNotifyEvent(this, &TfrmSingle::miPreviewClick);
+  btnPrint->Style = tbsDropDown;
+  btnPrint->DropdownMenu = popPrint;
   TMenuItem* data = miData;
   miPreview = MakeItem(this, data, "miPreview", "预览(&B)");
   miPrint = MakeItem(this, data, "miPrint", "打印(&T)");
@@ -201,18 +227,10 @@ void TfrmSingle::Define() {
   // The exit menu stays last.
   bar->Remove(miExit);
   bar->Add(miExit);
-
-  popOpenF2Window = new TPopupMenu(this);
-  popOpenF2Window->SetName("popOpenF2Window");
-  pmMultiSelect = new TPopupMenu(this);
-  pmMultiSelect->SetName("pmMultiSelect");
-  pmColorCondition = new TPopupMenu(this);
-  pmColorCondition->SetName("pmColorCondition");
-  imgSingle = new TImageList(this);
-  imgSingle->SetName("imgSingle");
-  AddSingleToolImages(imgSingle);
 }
+#endif
 
+#if EDITION != 50
 void TfrmSingle::FormCreate(TObject* Sender) {
   PageLastControls = new TStringList();
   // The program's own head pages come between the first page and the
@@ -248,6 +266,8 @@ void TfrmSingle::FormCreate(TObject* Sender) {
   ArrangeToolButtons(ToolBar1);
 }
 
+#endif
+
 // Save and cancel follow delete, the run-time buttons ToolButton6: the tool
 // bar lays its buttons out in the order of its controls.
 void TfrmSingle::PlaceToolButtons() {
@@ -260,7 +280,8 @@ void TfrmSingle::PlaceToolButtons() {
     if (c == btnDelete) order.insert(order.end(), {btnOK, btnCancel});
     if (c == ToolButton6) order.insert(order.end(), {ColorButton, CalcButton});
   }
-  for (TControl* c : order) c->BringToFront();
+  for (TControl* c : order)
+    if (c != nullptr) c->BringToFront();
 }
 
 void TfrmSingle::FormDestroy(TObject* Sender) {
@@ -281,6 +302,7 @@ void TfrmSingle::InitDefaults() {
   gdHead->SetOptions(TDBGridOptions(gdHead->Options()).Exclude(dgMultiSelect));
 }
 
+#if EDITION != 50
 void TfrmSingle::InitSysParams() {
   TfrmBase::InitSysParams();
   pgHead->SetActivePage(tbsHead1);
@@ -314,6 +336,8 @@ void TfrmSingle::InitControls() {
   // The query command follows whether a dialog exists now.
   UpdateActions();
 }
+
+#endif
 
 void TfrmSingle::PrepareQueryDialog() {
   auto* dm = As<TdmBase>(DataModule);
@@ -362,6 +386,7 @@ void TfrmSingle::MarkFieldColors() {
   gdHead->Invalidate();
 }
 
+#if EDITION != 50
 void TfrmSingle::FormShow(TObject* Sender) {
   HostConditionOpened = false;
   // The colour rules, their menu and dialog at the first show; the button
@@ -437,6 +462,8 @@ void TfrmSingle::AfterFormShow() {
   if (OpenMode == 11) ImportData(condition);
 }
 
+#endif
+
 void TfrmSingle::FormClose(TObject* Sender, TCloseAction& Action) {
   TfrmBase::FormClose(Sender, Action);
   Action = caFree;
@@ -463,6 +490,7 @@ void TfrmSingle::EditWithValues(const Variant& Values) {
   EditRecord();
 }
 
+#if EDITION != 50
 bool TfrmSingle::AddRecord(bool Prepare) {
   auto* dm = As<TdmSingle>(DataModule);
   if (dm == nullptr) return false;
@@ -482,6 +510,8 @@ bool TfrmSingle::EditRecord() {
   return result;
 }
 
+#endif
+
 bool TfrmSingle::DeleteRecord(bool Ask) {
   if (DataModule == nullptr) return false;
   // The key text of the document's attachments, before it is gone.
@@ -496,10 +526,15 @@ bool TfrmSingle::DeleteRecord(bool Ask) {
 
 bool TfrmSingle::QueryRecords() {
   if (DataModule == nullptr) return false;
+#if EDITION != 50
   // A top-rows setting that is no number raises before the dialog opens.
   const int topRows = StrToInt(Broker->GetSysValue("SYS151"));
   if (QueryDialog == nullptr) return true;
   QueryDialog->SetTopRows(topRows);
+#else
+  // The dialog keeps the top rows the person chose last.
+  if (QueryDialog == nullptr) return true;
+#endif
   AnsiString condition, order;
   if (QueryDialog->Execute(condition, order))
     OpenQuery(condition, order);
@@ -603,7 +638,8 @@ bool TfrmSingle::SaveRecord() {
     if (CloseOnCancel) {
       SetEditState(0);
       Close();
-    } else if (IsKeepOnAdd && inserting) {
+    } else if ((EDITION == 50 || IsKeepOnAdd) && inserting) {
+      // Edition 5.0 always starts the next document after an insert.
       AddRecord(false);
     } else {
       SetEditState(0);
@@ -741,7 +777,12 @@ void TfrmSingle::miTable2ExcelClick(TObject*) {
   if (auto* dm = As<TdmSingle>(DataModule)) dm->ExportToExcel(dm->cdsMain, gdHead, true);
 }
 void TfrmSingle::miTable2Excel2Click(TObject*) {
+#if EDITION == 50
+  // Edition 5.0's second export is the tab-separated text file.
+  if (auto* dm = As<TdmSingle>(DataModule)) dm->ExportToExcelAsText(dm->cdsMain, gdHead);
+#else
   if (auto* dm = As<TdmSingle>(DataModule)) dm->ExportToXlsFile(dm->cdsMain, gdHead);
+#endif
 }
 
 }  // namespace dizo

@@ -46,6 +46,14 @@ inline constexpr int StatusFixedWidth = 170;
 inline constexpr int StatusFixedWidth = 290;
 #endif
 
+// The background of a browse row by its record number, as edition 5.0
+// alternates them: even rows above 0 light green, all others pale cyan.
+inline constexpr vcl::TColor EvenRowColor = 0x00E7F9CE;
+inline constexpr vcl::TColor OddRowColor = 0x00ECFFFB;
+constexpr vcl::TColor AlternateRowColor(int RecNo) {
+  return RecNo > 0 && RecNo % 2 == 0 ? EvenRowColor : OddRowColor;
+}
+
 // The daily log of the XML import's counts.
 inline constexpr const char* ImportLogName = "ImportData";
 
@@ -414,6 +422,13 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   // Orders the tool bar's buttons: save and cancel after delete, the
   // run-time buttons after ToolButton6.
   void PlaceToolButtons();
+  // The edition's commands of the definition: the print menu, the data
+  // menu's items and the menus of the menu bar.
+  void DefineCommands();
+#if EDITION == 50
+  // The head dataset back on its default order (a title click's sort gone).
+  void ClearHeadSort();
+#endif
 
  private:
   std::vector<AnsiString> schemeNames_;  // the saved schemes' names as stored, by item Tag

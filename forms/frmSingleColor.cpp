@@ -227,6 +227,7 @@ void TfrmSingle::ColorButtonClick(TObject*) {
 // ---------------------------------------------------------------------------
 // The head grid
 
+#if EDITION != 50
 void TfrmSingle::gdHeadCalcCellColors(TObject* Sender, TField* Field, TGridDrawState State, bool Highlight,
                                       TFont* Font, TBrush* Brush) {
   Font->SetColor(clBlack);
@@ -245,6 +246,7 @@ void TfrmSingle::gdHeadCalcCellColors(TObject* Sender, TField* Field, TGridDrawS
     // A cell whose colour cannot be found is drawn plain.
   }
 }
+#endif
 
 AnsiString TfrmSingle::HeadColorHint() {
   auto* dm = As<TdmBase>(DataModule);

@@ -17,6 +17,8 @@ using namespace vcl;
 
 namespace {
 
+#if EDITION != 50
+// The calculator's fields (edition 5.0 types "+", "*" and "/" normally).
 bool IsNumericField(const TField* field) {
   if (field == nullptr) return false;
   switch (field->DataType()) {
@@ -31,6 +33,7 @@ bool IsNumericField(const TField* field) {
       return false;
   }
 }
+#endif
 
 bool Editing(TDataSet* dataSet) {
   return dataSet != nullptr && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
@@ -53,7 +56,9 @@ void TfrmSingle::pgHeadChanging(TObject* Sender, bool& AllowChange) { PreviousPa
 void TfrmSingle::pgHeadChange(TObject* Sender) {
   auto* dm = As<TdmBase>(DataModule);
   if (dm == nullptr) return;
-  if (Editing(dm->cdsMain) && pgHead->ActivePage() == tbsBrowse && IsFocusPageOne && PreviousPage != nullptr)
+  // Edition 5.0 always leaves the browse page again while editing.
+  const bool leaveBrowse = EDITION == 50 || IsFocusPageOne;
+  if (Editing(dm->cdsMain) && pgHead->ActivePage() == tbsBrowse && leaveBrowse && PreviousPage != nullptr)
     pgHead->SetActivePage(PreviousPage);
   const int index = pgHead->ActivePageIndex();
   if (index >= 1 && index <= 14 && Rights.Contains(15 + index) && PreviousPage != nullptr)
@@ -104,6 +109,7 @@ void TfrmSingle::StepPage(bool Forward) {
 // ---------------------------------------------------------------------------
 // Keys
 
+#if EDITION != 50
 void TfrmSingle::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   if (DataModule != nullptr) {
     const bool ctrl = Shift.Contains(ssCtrl), shift = Shift.Contains(ssShift);
@@ -121,11 +127,13 @@ void TfrmSingle::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   }
   if (Key != 0) TfrmBase::FormKeyDown(Sender, Key, Shift);
 }
+#endif
 
 void TfrmSingle::FormKeyPress(TObject* Sender, char& Key) {
   TWinControl* control = ActiveControl();
   auto* dm = As<TdmBase>(DataModule);
   if (control == nullptr || dm == nullptr) return;
+#if EDITION != 50
   if (Key == '+' || Key == '*' || Key == '/') {
     TField* field = nullptr;
     if (control == gdHead)
@@ -138,6 +146,7 @@ void TfrmSingle::FormKeyPress(TObject* Sender, char& Key) {
       return;
     }
   }
+#endif
   if (Key == '\r' && !Is<TMemo>(control) && dm->cdsMain->Active() && dm->cdsMain->State() != dsBrowse) {
     if (control == LastEntryControl) {
       Key = 0;
@@ -211,11 +220,13 @@ void TfrmSingle::HeadGridLayoutChanged() {
 }
 
 void TfrmSingle::gdHeadDblClick(TObject* Sender) {
+#if EDITION != 50
   auto* dm = As<TdmSingle>(DataModule);
   if (dm != nullptr && dm->MultiSelectField != nullptr && gdHead->SelectedField() == dm->MultiSelectField) {
     ToggleSelection();
     return;
   }
+#endif
   pgHead->SetActivePage(tbsHead1);
 }
 
@@ -321,6 +332,7 @@ void TfrmSingle::miBBUnSelectAllClick(TObject* Sender) {
 // ---------------------------------------------------------------------------
 // Enabling
 
+#if EDITION != 50
 void TfrmSingle::UpdateActions() {
   TfrmBase::UpdateActions();
   auto* dm = As<TdmBase>(DataModule);
@@ -348,13 +360,16 @@ void TfrmSingle::UpdateActions() {
   tbsBrowse->SetTabVisible(!editing && EditState() == 0);
   if (ColorButton != nullptr) ColorButton->SetEnabled(btnQuery->Visible() && btnQuery->Enabled());
 }
+#endif
 
+#if EDITION != 50
 void TfrmSingle::UpdateBatchActions() {
   miBBPrint->SetEnabled(miDirectPrint->Enabled() && btnPrint->Enabled() && !ReportProgram.empty());
   miBBSelectAll->SetEnabled(EditState() == 0 && miBBPrint->Enabled());
   miBBUnSelectAll->SetEnabled(miBBSelectAll->Enabled());
   if (auto* dm = As<TdmSingle>(DataModule)) dm->SetMultiSelectVisible(miBBSelectAll->Enabled());
 }
+#endif
 
 void TfrmSingle::ShowState(int Kind) {
   auto* dm = As<TdmBase>(DataModule);

@@ -308,6 +308,44 @@ bool CloneCursorSafe(TCustomClientDataSet* Source, TCustomClientDataSet* Target,
   }
 }
 
+bool CopyDataSetRecords(TDataSet* Source, TClientDataSet* Target, TDataSource* DataSource) {
+  if (Source == nullptr || Target == nullptr || !Source->Active()) return false;
+  TDataEvents events;
+  if (DataSource != nullptr) SuspendDataEvents(DataSource, events);
+  Source->DisableControls();
+  const TBookmark position = Source->GetBookmark();
+  bool copied = false;
+  try {
+    if (!Target->Active()) Target->CreateDataSet();
+    Target->EmptyDataSet();
+    for (Source->First(); !Source->Eof(); Source->Next()) {
+      Target->Append();
+      for (TField* from : Source->Fields()) {
+        if (from->FieldKind != fkData || Is<TDataSetField>(from)) continue;
+        if (TField* to = Target->FindField(from->FieldName)) {
+          if (from->IsNull())
+            to->Clear();
+          else
+            to->SetAsString(from->AsString());
+        }
+      }
+      Target->Post();
+    }
+    copied = true;
+  } catch (const Exception& e) {
+    if (Target->State() == dsInsert) Target->Cancel();
+    WriteAlertLog(ReopenLogName, "CopyDataSetRecords " + Source->Name() + ": " + e.Message);
+  }
+  try {
+    if (!position.empty() && Source->BookmarkValid(position)) Source->GotoBookmark(position);
+  } catch (const Exception&) {
+    // The record left meanwhile: Source stays where the copy ended.
+  }
+  Source->EnableControls();
+  if (DataSource != nullptr) ResumeDataEvents(DataSource, events);
+  return copied;
+}
+
 namespace {
 const TClass* FieldClasses() {
   static const TClass classes[] = {

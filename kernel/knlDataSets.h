@@ -92,6 +92,16 @@ bool CreateEmptyCopy(vcl::TDataSet* Source, vcl::TClientDataSet*& Target, vcl::T
 bool CloneCursorSafe(vcl::TCustomClientDataSet* Source, vcl::TCustomClientDataSet* Target,
                      vcl::TDataSource* DataSource = nullptr);
 
+// Target's rows become a copy of Source's: emptied, then every record of
+// Source from the first appended with the AsString value of each data field
+// (dataset fields left out) written into Target's field of the same name
+// and posted; Source goes back to its record. Meanwhile Source's controls
+// are disabled and, with a DataSource, its events and those of its dataset
+// are detached. False without both datasets or with Source closed, and when
+// a step failed (written to the log ReopenLogName; Source's position, its
+// controls and the events are restored).
+bool CopyDataSetRecords(vcl::TDataSet* Source, vcl::TClientDataSet* Target, vcl::TDataSource* DataSource);
+
 // Registers the platform's field classes for streaming (on loading the
 // library) and unregisters them (on unloading).
 void RegisterFieldClasses();
