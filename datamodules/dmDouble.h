@@ -28,14 +28,6 @@ AnsiString RecordCountText(int RecNo, int Count);
 // deleted (the line itself is in the body).
 inline constexpr const char* CopyBodyCloneError = "Copy Body Clone Error!!";
 
-// Target emptied and refilled with a copy of every record of Source (from
-// the first): the stored text of each data field but the dataset fields,
-// by field name. Only when both exist and Source is open; meanwhile the
-// data source's events are detached and Source's controls disabled, and
-// Source returns to its record. True when copied (also when there was
-// nothing to copy).
-bool CopyDataSetRecords(vcl::TDataSet* Source, vcl::TClientDataSet* Target, vcl::TDataSource* DataSource);
-
 class TdmDouble : public TdmSingle {
   VCL_CLASS(TdmDouble, TdmSingle)
   explicit TdmDouble(vcl::TComponent* AOwner);

@@ -39,7 +39,8 @@ void CopyFields(const TFieldPairs& Pairs) {
   }
 }
 
-// CopyDataSetRecords, noting the row each copy was made from.
+// The kernel's CopyDataSetRecords, noting the row each copy was made from
+// (the clone then refreshes one line at a time).
 bool CopyRecords(TDataSet* Source, TClientDataSet* Target, TDataSource* DataSource,
                  std::vector<const TRowNode*>* Rows) {
   if (Source == nullptr || Target == nullptr || !Source->Active()) return true;
@@ -74,10 +75,6 @@ bool CopyRecords(TDataSet* Source, TClientDataSet* Target, TDataSource* DataSour
 }
 
 }  // namespace
-
-bool CopyDataSetRecords(TDataSet* Source, TClientDataSet* Target, TDataSource* DataSource) {
-  return CopyRecords(Source, Target, DataSource, nullptr);
-}
 
 #if EDITION == 50
 

@@ -279,10 +279,11 @@ TEST(CopyDataSetRecords50, StoredTextsOnlyPositionKeptAndNothingWithoutBoth) {
   EXPECT_DOUBLE_EQ(target.FieldByName("Q")->AsFloat(), 0.125);
   target.Next();
   EXPECT_TRUE(target.FieldByName("Q")->IsNull()) << "a null stays null";
-  EXPECT_TRUE(CopyDataSetRecords(nullptr, &target, nullptr));
-  EXPECT_TRUE(CopyDataSetRecords(&source, nullptr, nullptr));
+  // Nothing to copy from or into is no copy.
+  EXPECT_FALSE(CopyDataSetRecords(nullptr, &target, nullptr));
+  EXPECT_FALSE(CopyDataSetRecords(&source, nullptr, nullptr));
   source.Close();
-  EXPECT_TRUE(CopyDataSetRecords(&source, &target, nullptr));
+  EXPECT_FALSE(CopyDataSetRecords(&source, &target, nullptr));
   EXPECT_EQ(target.RecordCount(), 3) << "a closed source copies nothing";
 }
 

@@ -53,6 +53,9 @@ TdmSingle50Test::TdmSingle50Test(TComponent* AOwner) : TdmSingle(AOwner) {}
 void TdmSingle50Test::Define() {
   SetName("dmSingle50Test");
   cdsMain->ProviderName = "pvdMain";
+  // Edition 5.0's head has no opening handler of its own: this module's
+  // nests the body lines under each head opened.
+  cdsMain->AfterOpen = TDataSetNotifyEvent(this, &TdmSingle50Test::cdsMainAfterOpen);
   DocDateField = "TA003";
   cdsBody = new TClientDataSet(this);
   cdsBody->SetName("cdsBody");
