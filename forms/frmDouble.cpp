@@ -37,6 +37,12 @@ VCL_PUBLISHED(TfrmDouble) {
   Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
   Method("btnAttachClick", &TfrmDouble::btnAttachClick);
   Method("btnQuendaClick", &TfrmDouble::btnQuendaClick);
+  Method("miGoConfirmClick", &TfrmDouble::miGoConfirmClick);
+  Method("miGoUnConfirmClick", &TfrmDouble::miGoUnConfirmClick);
+  Method("miGoInvalidClick", &TfrmDouble::miGoInvalidClick);
+  Method("miViewQuendaClick", &TfrmDouble::miViewQuendaClick);
+  Method("mConfirmErpClick", &TfrmDouble::mConfirmErpClick);
+  Method("mUpdateConfirmClick", &TfrmDouble::mUpdateConfirmClick);
   Method("mnuCopyClick", &TfrmDouble::mnuCopyClick);
   Method("miBodyToExcelClick", &TfrmDouble::miBodyToExcelClick);
   Method("MzPagerClick", &TfrmDouble::MzPagerClick);
@@ -190,6 +196,12 @@ void TfrmDouble::Define() {
   btnQuenda->Style = tbsDropDown;
   btnQuenda->DropdownMenu = popQuenda;
   btnQuenda->OnClick = TNotifyEvent(this, &TfrmDouble::btnQuendaClick);
+  miGoConfirm->OnClick = TNotifyEvent(this, &TfrmDouble::miGoConfirmClick);
+  miGoUnConfirm->OnClick = TNotifyEvent(this, &TfrmDouble::miGoUnConfirmClick);
+  miGoInvalid->OnClick = TNotifyEvent(this, &TfrmDouble::miGoInvalidClick);
+  miViewQuenda->OnClick = TNotifyEvent(this, &TfrmDouble::miViewQuendaClick);
+  mConfirmErp->OnClick = TNotifyEvent(this, &TfrmDouble::mConfirmErpClick);
+  mUpdateConfirm->OnClick = TNotifyEvent(this, &TfrmDouble::mUpdateConfirmClick);
   btnReFresh->OnClick = TNotifyEvent(this, &TfrmDouble::btnReFreshClick);
 
   // Menus.
@@ -350,7 +362,7 @@ void TfrmDouble::InitControls() {
   if (DataModule == nullptr) return;
   LoadAttachmentKeys();
   ShowAttachmentImage();
-  btnQuenda->SetVisible(Broker->GetSysValue("SYS060") == "Y");
+  btnQuenda->SetVisible(FlowButtonVisible());
   btnSepQuenda->SetVisible(btnQuenda->Visible());
   LoadFlowSettings();
   EmptyBodyRule = Broker->EmptyBodyRule;
@@ -920,12 +932,6 @@ bool TfrmDouble::RunConfirm(const Variant& Extra, Variant& Result, bool AskDate)
 bool TfrmDouble::RunConfirmTxn(const Variant&, Variant&, bool) { return false; }
 
 bool TfrmDouble::PrepareConfirm(Byte, bool, Variant&, Variant&) { return false; }
-
-bool TfrmDouble::CanSaveWithoutFlow() { return true; }
-
-bool TfrmDouble::CanSendToFlow(Byte) { return false; }
-
-void TfrmDouble::SendToFlow(int, int, int) {}
 
 void TfrmDouble::GetTxnManagerProgID(AnsiString& Text) { Text = "Quorvane.TxnManager"; }
 
