@@ -253,7 +253,7 @@ void TfrmSearchDlg::Define() {
   FormStyle = fsStayOnTop;
   Position = poDesktopCenter;
   KeyPreview = true;
-  SetClientWidth(420);
+  SetClientWidth(440);
   SetClientHeight(184);
 
   lblSearchText = new TLabel(this);
@@ -274,14 +274,14 @@ void TfrmSearchDlg::Define() {
   btnNext->SetParent(this);
   btnNext->SetCaption("&Next");
   btnNext->Default = true;
-  btnNext->SetBounds(332, 8, 80, 26);
+  btnNext->SetBounds(330, 8, 102, 26);
   btnNext->OnClick = TNotifyEvent(this, &TfrmSearchDlg::btnNextClick);
   btnClose = new TButton(this);
   btnClose->SetName("btnClose");
   btnClose->SetParent(this);
   btnClose->SetCaption("Cl&ose");
   btnClose->Cancel = true;
-  btnClose->SetBounds(332, 40, 80, 26);
+  btnClose->SetBounds(330, 40, 102, 26);
   btnClose->OnClick = TNotifyEvent(this, &TfrmSearchDlg::btnCloseClick);
 
   grpOptions = NewGroup(this, "grpOptions", "Options", 8, 38, 170, 66);
@@ -294,12 +294,12 @@ void TfrmSearchDlg::Define() {
   rbCursor = NewChoice<TMzRadioButton>(this, grpOrigin, "rbCursor", "&From cursor", 20);
   rbBeginning = NewChoice<TMzRadioButton>(this, grpOrigin, "rbBeginning", "From b&eginning", 42);
   rbBeginning->OnClick = TNotifyEvent(this, &TfrmSearchDlg::rbBeginningClick);
-  grpFields = NewGroup(this, "grpFields", "&Search Field", 184, 110, 228, 66);
+  grpFields = NewGroup(this, "grpFields", "&Search Field", 184, 110, 248, 66);
   cbbFields = new TComboBox(this);
   cbbFields->SetName("cbbFields");
   cbbFields->SetParent(grpFields);
   cbbFields->Style = csOwnerDrawFixed;
-  cbbFields->SetBounds(10, 26, 208, 22);
+  cbbFields->SetBounds(10, 26, 228, 22);
   cbbFields->OnChange = TNotifyEvent(this, &TfrmSearchDlg::cbbFieldsChange);
   cbbFields->OnDrawItem = TDrawItemEvent(this, &TfrmSearchDlg::cbbFieldsDrawItem);
 
