@@ -54,15 +54,6 @@ constexpr const char* kDefaultMessages =
     "已有相同的方案名!\r\n"
     "修改方案名失败!";
 
-template <class T>
-T* Make(TComponent* owner, TWinControl* parent, const char* name, int l, int t, int w, int h) {
-  auto* c = new T(owner);
-  c->SetName(name);
-  c->SetParent(parent);
-  c->SetBounds(l, t, w, h);
-  return c;
-}
-
 }  // namespace
 
 void TRecordInfoList::Add(const AnsiString& Name, std::unique_ptr<TRecordInfo> Info) {
@@ -120,7 +111,7 @@ void TQBEForm::Define() {
   PageControl1->SetActivePage(TabSheet1);
 
 #if EDITION != 50
-  moMsgLNG = Make<TMemo>(this, this, "moMsgLNG", 0, 0, 10, 10);
+  moMsgLNG = PlaceControl<TMemo>(this, this, "moMsgLNG", 0, 0, 10, 10);
   moMsgLNG->SetVisible(false);
 #endif
   auto makeTemp = [this](const char* name, const char* sourceName, TClientDataSet*& cds, TDataSource*& ds) {
@@ -151,17 +142,17 @@ void TQBEForm::Define() {
 }
 
 void TQBEForm::DefineBars() {
-  Panel2 = Make<TPanel>(this, this, "Panel2", 0, 0, ClientWidth(), kTopBarHeight);
+  Panel2 = PlaceControl<TPanel>(this, this, "Panel2", 0, 0, ClientWidth(), kTopBarHeight);
   Panel2->SetAlign(vcl::alTop);
   Panel2->SetCaption("");
 #if EDITION == 50
   // A plain combo box with a label of its own.
-  Label2 = Make<TLabel>(this, Panel2, "Label2", 8, 9, 110, 16);
+  Label2 = PlaceControl<TLabel>(this, Panel2, "Label2", 8, 9, 110, 16);
   Label2->SetCaption("总信息笔数限制");
-  cbTopRow = Make<TMzComboBox>(this, Panel2, "cbTopRow", 124, 6, 90, 21);
+  cbTopRow = PlaceControl<TMzComboBox>(this, Panel2, "cbTopRow", 124, 6, 90, 21);
   cbTopRow->SetCaption("");
 #else
-  cbTopRow = Make<TMzComboBox>(this, Panel2, "cbTopRow", 130, 6, 90, 21);
+  cbTopRow = PlaceControl<TMzComboBox>(this, Panel2, "cbTopRow", 130, 6, 90, 21);
   cbTopRow->SetCaption("总信息笔数限制");
   cbTopRow->SetLabelPosition(lpLeft);
 #endif
@@ -170,14 +161,14 @@ void TQBEForm::DefineBars() {
   cbTopRow->OnKeyPress = TKeyPressEvent(this, &TQBEForm::cbTopRowKeyPress);
 
   const int width = ClientWidth();
-  Panel1 = Make<TPanel>(this, this, "Panel1", 0, 430, width, 40);
+  Panel1 = PlaceControl<TPanel>(this, this, "Panel1", 0, 430, width, 40);
   Panel1->SetAlign(vcl::alBottom);
   Panel1->SetCaption("");
-  BBOK = Make<TBitBtn>(this, Panel1, "BBOK", width - 200, 7, 90, 26);
+  BBOK = PlaceControl<TBitBtn>(this, Panel1, "BBOK", width - 200, 7, 90, 26);
   BBOK->SetCaption("确定(&O)");
   BBOK->ModalResult = mrOk;
   BBOK->OnClick = TNotifyEvent(this, &TQBEForm::BBOKClick);
-  BBCancel = Make<TBitBtn>(this, Panel1, "BBCancel", width - 100, 7, 90, 26);
+  BBCancel = PlaceControl<TBitBtn>(this, Panel1, "BBCancel", width - 100, 7, 90, 26);
   BBCancel->SetCaption("取消(&C)");
   BBCancel->ModalResult = mrCancel;
   BBCancel->Cancel = true;

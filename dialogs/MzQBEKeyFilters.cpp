@@ -17,15 +17,6 @@ using namespace vcl;
 
 namespace {
 
-template <class T>
-T* Place(TComponent* owner, TWinControl* parent, const AnsiString& name, int l, int t, int w, int h) {
-  auto* c = new T(owner);
-  c->SetName(name);
-  c->SetParent(parent);
-  c->SetBounds(l, t, w, h);
-  return c;
-}
-
 // The field "K<row>" of the value record, in edit state.
 TField* KeyValueField(TClientDataSet* cds, int row) {
   if (!cds->Active()) {
@@ -48,13 +39,13 @@ void TQBEForm::DefineKeyFilterPage() {
   for (int i = 0; i < KeyFilterRows; ++i) {
     const AnsiString n = IntToStr(i + 1);
     const int top = 12 + i * 30;
-    lblKeyField[i] = Place<TLabel>(this, TabSheet1, "lblKeyField" + n, 8, top + 3, 110, 16);
+    lblKeyField[i] = PlaceControl<TLabel>(this, TabSheet1, "lblKeyField" + n, 8, top + 3, 110, 16);
     lblKeyField[i]->SetCaption("");
-    cboKeyFilter[i] = Place<TComboBox>(this, TabSheet1, "cboKeyFilter" + n, 124, top, 60, 21);
+    cboKeyFilter[i] = PlaceControl<TComboBox>(this, TabSheet1, "cboKeyFilter" + n, 124, top, 60, 21);
     cboKeyFilter[i]->Style = csDropDownList;
     for (const AnsiString& op : operators) cboKeyFilter[i]->Items()->Add(op);
     cboKeyFilter[i]->SetItemIndex(2);  // "="
-    edKeyValue[i] = Place<TwwDBComboBox>(this, TabSheet1, "edKeyValue" + n, 190, top, 190, 21);
+    edKeyValue[i] = PlaceControl<TwwDBComboBox>(this, TabSheet1, "edKeyValue" + n, 190, top, 190, 21);
     edKeyValue[i]->Style = csDropDown;
   }
   // The form sees the keys first (KeyPreview): Enter moves through the rows.

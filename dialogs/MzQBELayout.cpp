@@ -20,15 +20,6 @@ using namespace vcl;
 
 namespace {
 
-template <class T>
-T* Place(TComponent* owner, TWinControl* parent, const AnsiString& name, int l, int t, int w, int h) {
-  auto* c = new T(owner);
-  c->SetName(name);
-  c->SetParent(parent);
-  c->SetBounds(l, t, w, h);
-  return c;
-}
-
 TTabSheet* NewPage(TComponent* owner, TPageControl* pages, const char* name, const char* caption) {
   auto* page = new TTabSheet(owner);
   page->SetName(name);
@@ -75,18 +66,18 @@ static TAdvancedRow DefineConditionRow(TQBEForm* form, TTabSheet* page, const ch
   // The narrow dialog: field, operator and value on one line, the AND/OR
   // choice and the buttons below; the field list is a plain drop-down and
   // the operators are SQL's own.
-  r.field = Place<TComboBox>(form, page, name("cboField"), 8, 12, 150, 21);
+  r.field = PlaceControl<TComboBox>(form, page, name("cboField"), 8, 12, 150, 21);
   r.field->Style = csDropDownList;
-  r.op = Place<TComboBox>(form, page, name("CbOperator"), 164, 12, 56, 21);
+  r.op = PlaceControl<TComboBox>(form, page, name("CbOperator"), 164, 12, 56, 21);
   r.op->Style = csDropDownList;
   for (const AnsiString& o : SplitLines(C_SqlOperators)) r.op->Items()->Add(o);
   r.op->SetItemIndex(0);
   const int valueLeft = 226, valueWidth = 162, logicLeft = 8, logicTop = 38, buttonTop = 48, buttonLeft = 124;
   const int memoTop = 82, memoWidth = 380;
 #else
-  r.field = Place<TComboBox>(form, page, name("cboField"), 8, 12, 190, 21);
+  r.field = PlaceControl<TComboBox>(form, page, name("cboField"), 8, 12, 190, 21);
   r.field->Style = csOwnerDrawFixed;
-  r.op = Place<TComboBox>(form, page, name("CbOperator"), 204, 12, 112, 21);
+  r.op = PlaceControl<TComboBox>(form, page, name("CbOperator"), 204, 12, 112, 21);
   r.op->Style = csDropDownList;
   for (const char* o :
        {"等于", "大于或等于", "小于或等于", "大于", "小于", "不等于", "起始于", "终止于", "包含"})
@@ -95,30 +86,30 @@ static TAdvancedRow DefineConditionRow(TQBEForm* form, TTabSheet* page, const ch
   const int valueLeft = 322, valueWidth = 138, logicLeft = 466, logicTop = 0, buttonTop = 44, buttonLeft = 8;
   const int memoTop = 76, memoWidth = 568;
 #endif
-  r.value = Place<TwwDBComboBox>(form, page, name("cboValue"), valueLeft, 12, valueWidth, 21);
+  r.value = PlaceControl<TwwDBComboBox>(form, page, name("cboValue"), valueLeft, 12, valueWidth, 21);
   r.value->OnExit = TNotifyEvent(form, &TQBEForm::DateFieldDBComboDlgExit);
-  r.check = Place<TDBCheckBox>(form, page, name("ckbValue"), valueLeft, 14, valueWidth, 17);
+  r.check = PlaceControl<TDBCheckBox>(form, page, name("ckbValue"), valueLeft, 14, valueWidth, 17);
   r.check->SetCaption("");
   r.check->SetVisible(false);
-  r.logic = Place<TRadioGroup>(form, page, name("rgLogic"), logicLeft, logicTop, 110, 40);
+  r.logic = PlaceControl<TRadioGroup>(form, page, name("rgLogic"), logicLeft, logicTop, 110, 40);
   r.logic->SetCaption("条件关系");
   r.logic->Columns = 2;
   r.logic->Items()->Add("AND");
   r.logic->Items()->Add("OR");
   r.logic->SetItemIndex(0);
   r.logic->SetEnabled(false);
-  r.assign = Place<TBitBtn>(form, page, name("BbAssign"), buttonLeft, buttonTop, 86, 25);
+  r.assign = PlaceControl<TBitBtn>(form, page, name("BbAssign"), buttonLeft, buttonTop, 86, 25);
   r.assign->SetCaption("添加(&A)");
-  r.clear = Place<TBitBtn>(form, page, name("BBClear"), buttonLeft + 92, buttonTop, 86, 25);
+  r.clear = PlaceControl<TBitBtn>(form, page, name("BBClear"), buttonLeft + 92, buttonTop, 86, 25);
   r.clear->SetCaption("清除(&L)");
-  r.memo = Place<TMemo>(form, page, name("Memo"), 8, memoTop, memoWidth, memoHeight);
+  r.memo = PlaceControl<TMemo>(form, page, name("Memo"), 8, memoTop, memoWidth, memoHeight);
   r.memo->ScrollBars = ssVertical;
   return r;
 }
 
 void TQBEForm::DefineGridPage() {
   TabSheet1 = NewPage(this, PageControl1, "TabSheet1", "一般选项");
-  sg1 = Place<TStringAlignGrid>(this, TabSheet1, "sg1", 0, 0, 580, 360);
+  sg1 = PlaceControl<TStringAlignGrid>(this, TabSheet1, "sg1", 0, 0, 580, 360);
   sg1->SetAlign(vcl::alClient);
   sg1->SetColCount(4);
   sg1->SetFixedCols(0);
@@ -166,19 +157,19 @@ void TQBEForm::DefineAdvancedPage() {
   BBClear = r.clear;
   Memo1 = r.memo;
   Memo1->SetName("Memo1");
-  chkBody = Place<TCheckBox>(this, TabSheet2, "chkBody", check[0], check[1], check[2], check[3]);
+  chkBody = PlaceControl<TCheckBox>(this, TabSheet2, "chkBody", check[0], check[1], check[2], check[3]);
   chkBody->SetCaption("含单身筛选条件");
   chkBody->SetVisible(false);
   chkBody->OnClick = TNotifyEvent(this, &TQBEForm::chkBodyClick);
-  Label1 = Place<TLabel>(this, TabSheet2, "Label1", label[0], label[1], 200, 16);
+  Label1 = PlaceControl<TLabel>(this, TabSheet2, "Label1", label[0], label[1], 200, 16);
   Label1->SetCaption("设置排序字段");
-  ListBox1 = Place<TListBox>(this, TabSheet2, "ListBox1", 8, lists[0], lists[1], lists[2]);
+  ListBox1 = PlaceControl<TListBox>(this, TabSheet2, "ListBox1", 8, lists[0], lists[1], lists[2]);
   ListBox1->MultiSelect = true;
-  ListBox2 = Place<TCheckListBox>(this, TabSheet2, "ListBox2", listRight, lists[0], lists[1], lists[2]);
+  ListBox2 = PlaceControl<TCheckListBox>(this, TabSheet2, "ListBox2", listRight, lists[0], lists[1], lists[2]);
   ListBox2->DragMode = dmAutomatic;
-  sbAddSort = Place<TSpeedButton>(this, TabSheet2, "sbAddSort", buttonLeft, lists[0] + 32, 32, 26);
+  sbAddSort = PlaceControl<TSpeedButton>(this, TabSheet2, "sbAddSort", buttonLeft, lists[0] + 32, 32, 26);
   sbAddSort->SetCaption(">");
-  sbDelSort = Place<TSpeedButton>(this, TabSheet2, "sbDelSort", buttonLeft, lists[0] + 78, 32, 26);
+  sbDelSort = PlaceControl<TSpeedButton>(this, TabSheet2, "sbDelSort", buttonLeft, lists[0] + 78, 32, 26);
   sbDelSort->SetCaption("<");
   sbAddSort->OnClick = TNotifyEvent(this, &TQBEForm::AddSortFields);
   ListBox1->OnDblClick = TNotifyEvent(this, &TQBEForm::AddSortFields);
@@ -216,17 +207,17 @@ void TQBEForm::DefineBodyPage() {
 }
 
 void TQBEForm::DefineSchemePanel() {
-  pnlCondition = Place<TPanel>(this, this, "pnlCondition", 0, 33, 200, 397);
+  pnlCondition = PlaceControl<TPanel>(this, this, "pnlCondition", 0, 33, 200, 397);
   pnlCondition->SetAlign(vcl::alLeft);
   pnlCondition->SetCaption("");
   // The caption and the tool bar above the list.
-  auto* top = Place<TPanel>(this, pnlCondition, "pnlConditionTop", 1, 1, 198, 46);
+  auto* top = PlaceControl<TPanel>(this, pnlCondition, "pnlConditionTop", 1, 1, 198, 46);
   top->SetAlign(vcl::alTop);
   top->SetCaption("");
   top->BevelOuter = bvNone;
-  lblCondition = Place<TLabel>(this, top, "lblCondition", 2, 4, 190, 16);
+  lblCondition = PlaceControl<TLabel>(this, top, "lblCondition", 2, 4, 190, 16);
   lblCondition->SetCaption(" 查询方案");
-  tbCondition = Place<TToolBar>(this, top, "tbCondition", 0, 22, 198, 24);
+  tbCondition = PlaceControl<TToolBar>(this, top, "tbCondition", 0, 22, 198, 24);
   tbCondition->SetAlign(vcl::alNone);
   tbCondition->SetBounds(0, 22, 198, 24);
   tbCondition->ShowCaptions = true;
@@ -241,7 +232,7 @@ void TQBEForm::DefineSchemePanel() {
                  {&ToolButton1, "ToolButton1", "检视", TNotifyEvent(this, &TQBEForm::ToolButton1Click)}};
   int left = 0;
   for (auto& b : buttons) {
-    *b.button = Place<TToolButton>(this, tbCondition, b.name, left, 0, 48, 22);
+    *b.button = PlaceControl<TToolButton>(this, tbCondition, b.name, left, 0, 48, 22);
     (*b.button)->SetCaption(b.caption);
     (*b.button)->OnClick = b.click;
     left += 48;
@@ -279,7 +270,7 @@ void TQBEForm::DefineSchemePanel() {
     auto picture = SchemePicture(images->Width);
     images->AddMasked(picture.get(), clFuchsia);
   }
-  lstCondition = Place<TListView>(this, pnlCondition, "lstCondition", 1, 47, 198, 349);
+  lstCondition = PlaceControl<TListView>(this, pnlCondition, "lstCondition", 1, 47, 198, 349);
   lstCondition->SetAlign(vcl::alClient);
   lstCondition->SetLargeImages(ilLarge);
   lstCondition->SetSmallImages(ilSmall);

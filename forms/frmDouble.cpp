@@ -55,6 +55,7 @@ VCL_PUBLISHED(TfrmDouble) {
   Method("gdBody1TitleButtonClick", &TfrmDouble::gdBody1TitleButtonClick);
   Method("gdBody1Exit", &TfrmDouble::gdBody1Exit);
   Method("gdBody1Enter", &TfrmDouble::gdBody1Enter);
+  Method("gdBody1DblClick", &TfrmDouble::gdBody1DblClick);
   Method("gdBody1KeyDown", &TfrmDouble::gdBody1KeyDown);
   Method("gdBody1KeyUp", &TfrmDouble::gdBody1KeyUp);
   Method("gdBody1MouseMove", &TfrmDouble::gdBody1MouseMove);
@@ -107,6 +108,8 @@ bool IsInsideControl(const TControl* Control, const TControl* Container) {
     if (c == Container) return true;
   return false;
 }
+
+TColor AlternatingRowColor(int RecNo) { return RecNo > 0 && RecNo % 2 == 0 ? TColor(0x00E7F9CE) : TColor(0x00ECFFFB); }
 
 bool HasUDFPrefix(const AnsiString& FieldName) { return UpperCase(FieldName.substr(0, 3)) == "UDF"; }
 
@@ -168,7 +171,9 @@ void TfrmDouble::Define() {
   btnUnConfirm = MakeButton(this, ToolBar1, "btnUnConfirm", "撤销审核", -1);
   btnInvalid = MakeButton(this, ToolBar1, "btnInvalid", "作废", -1);
   DropDownPopupMenu = Make<TPopupMenu>(this, "DropDownPopupMenu");
-  MzPager = MakeItem(this, DropDownPopupMenu->Items(), "MzPager", "消息中心");
+  // Edition 5.0 pages the document's key condition; 9.0 hands a summary to
+  // the message centre.
+  MzPager = MakeItem(this, DropDownPopupMenu->Items(), "MzPager", EDITION == 50 ? "Mz Pager" : "消息中心");
   MzPager->OnClick = TNotifyEvent(this, &TfrmDouble::MzPagerClick);
   Attach = MakeItem(this, DropDownPopupMenu->Items(), "Attach", "附件");
   Attach->SetVisible(false);
@@ -189,9 +194,11 @@ void TfrmDouble::Define() {
   miGoInvalid = MakeItem(this, popQuenda->Items(), "miGoInvalid", "送签-作废");
   miSeprator = MakeItem(this, popQuenda->Items(), "miSeprator", "-");
   miViewQuenda = MakeItem(this, popQuenda->Items(), "miViewQuenda", "查看Quenda签核状况");
+#if EDITION != 50
   miSeprator2 = MakeItem(this, popQuenda->Items(), "miSeprator2", "-");
   mConfirmErp = MakeItem(this, popQuenda->Items(), "mConfirmErp", "审核'已核准'单据");
   mUpdateConfirm = MakeItem(this, popQuenda->Items(), "mUpdateConfirm", "修改'已核准'单据");
+#endif
   btnQuenda = MakeButton(this, ToolBar1, "btnQuenda", "", -1);
   btnQuenda->Style = tbsDropDown;
   btnQuenda->DropdownMenu = popQuenda;
@@ -209,6 +216,8 @@ void TfrmDouble::Define() {
   miConfirm = MakeItem(this, miFunction, "miConfirm", "单据审核");
   miUnConfirm = MakeItem(this, miFunction, "miUnConfirm", "撤销审核");
   miInvalid = MakeItem(this, miFunction, "miInvalid", "单据作废");
+#if EDITION != 50
+  // Edition 5.0 has no body exports and no batch confirmation.
   miBodyToExcel = MakeItem(this, mnExport, "miBodyToExcel", "单身资料转Excel（含格式）");
   miBodyToExcel->SetShortCut(ShortCut(VK_F3, TShiftState{ssCtrl}));
   miBodyToExcel->SetVisible(false);
@@ -219,6 +228,7 @@ void TfrmDouble::Define() {
   miBodyToExcel2->OnClick = TNotifyEvent(this, &TfrmDouble::miBodyToExcel2Click);
   miBBConfirm = MakeItem(this, mnBatch, "miBBConfirm", "整批审核");
   miBBCancelConfirm = MakeItem(this, mnBatch, "miBBCancelConfirm", "整批撤销审核");
+#endif
   miBBSelectAll->OnClick = TNotifyEvent(this, &TfrmDouble::miBBSelectAllClick);
   miOpenF2Window = MakeItem(this, popOpenF2Window->Items(), "miOpenF2Window", "F2");
   miOpenF2Window->OnClick = TNotifyEvent(this, &TfrmDouble::miOpenF2WindowClick);
@@ -243,11 +253,14 @@ void TfrmDouble::Define() {
   pnlFoot->SetAlign(alBottom);
   pnlFoot->SetHeight(25);
   pnlFoot->SetVisible(false);
+#if EDITION != 50
+  // Edition 5.0 has no splitter: the head pages change height by keys.
   sprBody = Make<TSplitter>(this, "sprBody");
   sprBody->SetParent(this);
   sprBody->SetAlign(alTop);
   sprBody->SetHeight(1);
   sprBody->SetCursor(crVSplit);
+#endif
   pgBody = Make<TPageControl>(this, "pgBody");
   pgBody->SetParent(this);
   pgBody->SetAlign(alClient);
@@ -277,15 +290,20 @@ void TfrmDouble::Define() {
   gdBody1->OnCalcTitleAttributes = TwwCalcTitleAttributesEvent(this, &TfrmDouble::gdBody1CalcTitleAttributes);
   gdBody1->OnCalcTitleImage = TwwCalcTitleImageEvent(this, &TfrmDouble::gdBody1CalcTitleImage);
   gdBody1->OnEnter = TNotifyEvent(this, &TfrmDouble::gdBody1Enter);
-  gdBody1->OnExit = TNotifyEvent(this, &TfrmDouble::gdBody1Exit);
   gdBody1->OnKeyDown = TKeyEvent(this, &TfrmDouble::gdBody1KeyDown);
+#if EDITION == 50
+  // A double click follows a link; there are no link columns to arm.
+  gdBody1->OnDblClick = TNotifyEvent(this, &TfrmDouble::gdBody1DblClick);
+#else
+  gdBody1->OnExit = TNotifyEvent(this, &TfrmDouble::gdBody1Exit);
   gdBody1->OnKeyUp = TKeyEvent(this, &TfrmDouble::gdBody1KeyUp);
   gdBody1->OnMouseMove = TMouseMoveEvent(this, &TfrmDouble::gdBody1MouseMove);
   gdBody1->OnMouseDown = TMouseEvent(this, &TfrmDouble::gdBody1MouseDown);
   gdBody1->OnMouseUp = TMouseEvent(this, &TfrmDouble::gdBody1MouseUp);
+  pgHead->OnResize = TNotifyEvent(this, &TfrmDouble::pgHeadResize);
+#endif
   gdHead->OnDblClick = TNotifyEvent(this, &TfrmDouble::gdHeadDblClick);
   pnlHead->OnResize = TNotifyEvent(this, &TfrmDouble::pnlHeadResize);
-  pgHead->OnResize = TNotifyEvent(this, &TfrmDouble::pgHeadResize);
 }
 
 void TfrmDouble::FormCreate(TObject* Sender) {
@@ -303,7 +321,8 @@ void TfrmDouble::FormCreate(TObject* Sender) {
   miConfirm->ImageIndex = ToolImageBase + ConfirmImage;
   miUnConfirm->ImageIndex = ToolImageBase + UnConfirmImage;
   miInvalid->ImageIndex = ToolImageBase + InvalidImage;
-  const bool english = GetUICodePage() == "437";
+  // Edition 5.0 stamps in Chinese whatever the interface's code page.
+  const bool english = EDITION != 50 && GetUICodePage() == "437";
   StampConfirmed = LoadStamp(english ? "CONFIRM_ENG" : "CONFIRM");
   StampInvalid = LoadStamp(english ? "INVALID_ENG" : "INVALID");
   StampNotApproved = LoadStamp(english ? "NOGOOD_ENG" : "NOGOOD");
@@ -534,6 +553,14 @@ bool TfrmDouble::BodyPageVisible() const { return pgBody->Visible(); }
 void TfrmDouble::pgHeadChange(TObject* Sender) {
   TfrmSingle::pgHeadChange(Sender);
   if (HeadPageHeight == 0 || Dm() == nullptr) return;
+  if (EDITION == 50) {
+    // No splitter and no record counts.
+    const bool browse = pgHead->ActivePage() == tbsBrowse;
+    pgHead->SetAlign(browse ? alClient : alTop);
+    if (!browse) pgHead->SetHeight(HeadPageHeight);
+    pgBody->SetVisible(!browse);
+    return;
+  }
   if (pgHead->ActivePage() == tbsBrowse) {
     sprBody->SetVisible(false);
     pgBody->SetVisible(false);
@@ -576,7 +603,7 @@ void TfrmDouble::miBBSelectAllClick(TObject* Sender) {
   TfrmSingle::miBBSelectAllClick(Sender);
   pgHead->SetActivePage(tbsBrowse);
   pgHead->SetAlign(alClient);
-  sprBody->SetVisible(false);
+  if (sprBody != nullptr) sprBody->SetVisible(false);
   pgBody->SetVisible(false);
 }
 
@@ -610,6 +637,11 @@ void TfrmDouble::MzPagerClick(TObject*) {
   TdmDouble* dm = Dm();
   AnsiString where;
   if (dm == nullptr || Broker == nullptr || !dm->BuildKeyWhere(where)) return;
+  if (EDITION == 50) {
+    // The pager's notice carries the document's key condition.
+    Broker->SendNotice(2, VarArrayOf({where}));
+    return;
+  }
   std::vector<TSummaryKey> keys;
   for (int n = 1; n <= KeyCount(dm->MainKeyFields); ++n)
     if (TField* f = dm->cdsMain->FindField(Trim(GetToken(dm->MainKeyFields, ",", n))))
@@ -665,7 +697,8 @@ bool TfrmDouble::EditRecord() {
     Dm()->PrepareBodyEdit();
     ApplyRights();
     auto* body = Dm()->cdsBody1;
-    if (body->IndexName().empty() && body->IndexFieldNames().empty()) Dm()->RestoreBodyIndex();
+    // Edition 5.0 restores the default order whatever the index field names.
+    if (body->IndexName().empty() && (EDITION == 50 || body->IndexFieldNames().empty())) Dm()->RestoreBodyIndex();
     CloneBodyOrRaise();
     if (body->Active() && !body->IsEmpty()) {
       TBookmark mark = body->GetBookmark();
@@ -699,7 +732,7 @@ bool TfrmDouble::DeleteRecord(bool Ask) {
     result = false;
   }
   ApplyRights();
-  if (result) btnAttach->ImageIndex = ToolImageBase + AttachImage;
+  if (result && EDITION != 50) btnAttach->ImageIndex = ToolImageBase + AttachImage;
   return result;
 }
 
@@ -778,14 +811,15 @@ void TfrmDouble::UpdateActions() {
   UpdateConfirmState();
   btnAttach->SetEnabled(AttachmentsEnabled && (miLast->Enabled() || EditState() == 1));
   ShowAttachmentImage();
-  miBodyToExcel->SetEnabled(miTable2Excel->Enabled());
-  miBodyToExcel2->SetEnabled(miTable2Excel->Enabled());
+  if (miBodyToExcel != nullptr) miBodyToExcel->SetEnabled(miTable2Excel->Enabled());
+  if (miBodyToExcel2 != nullptr) miBodyToExcel2->SetEnabled(miTable2Excel->Enabled());
   UpdateFlowActions();
 }
 
 void TfrmDouble::UpdateBatchActions() {
   TfrmSingle::UpdateBatchActions();
-  if (Dm() == nullptr || gdBody1 == nullptr) return;
+  // Edition 5.0 has no batch confirmation.
+  if (Dm() == nullptr || gdBody1 == nullptr || miBBConfirm == nullptr) return;
   const bool browse = EditState() == 0 && !ConfirmField.empty();
   miBBConfirm->SetEnabled(CanConfirm && browse);
   miBBCancelConfirm->SetEnabled(CanUnconfirm && browse);

@@ -71,6 +71,9 @@ AnsiString KeyCondition(vcl::TDataSet* Head, const AnsiString& KeyList, const An
 // query condition is added in parentheses.
 AnsiString OnwardCondition(vcl::TDataSet* Head, const AnsiString& KeyList, const AnsiString& Table,
                            int SqlType, const AnsiString& QueryCondition);
+// The background of a data row in edition 5.0's alternating grids: green
+// for even record numbers above 0, pale yellow for all others.
+vcl::TColor AlternatingRowColor(int RecNo);
 // Whether Control lies inside Container (not Container itself).
 bool IsInsideControl(const vcl::TControl* Control, const vcl::TControl* Container);
 // Whether a field name begins "UDF" (in any case).
@@ -347,6 +350,7 @@ class TfrmDouble : public TfrmSingle {
   void gdBody1TitleButtonClick(vcl::TObject* Sender, const AnsiString& FieldName);
   void gdBody1Exit(vcl::TObject* Sender);
   void gdBody1Enter(vcl::TObject* Sender);
+  void gdBody1DblClick(vcl::TObject* Sender);
   void gdBody1KeyDown(vcl::TObject* Sender, vcl::Word& Key, TShiftState Shift);
   void gdBody1KeyUp(vcl::TObject* Sender, vcl::Word& Key, TShiftState Shift);
   void gdBody1MouseMove(vcl::TObject* Sender, TShiftState Shift, int X, int Y);
@@ -404,6 +408,7 @@ class TfrmDouble : public TfrmSingle {
   void ApplyBodyChanges();
   void AfterSuccessfulSave(bool Inserting, bool AutoNumber);
   void FinishSave(bool Inserting, bool AutoNumber, bool NumberChanged);
+  void AfterSuccessfulSave50(bool Inserting, bool AutoNumber);
   void SetOKEnabled(bool Enabled);
   void ShowBodyPage();
   void CloneBodyOrRaise();

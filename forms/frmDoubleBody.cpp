@@ -42,6 +42,16 @@ void TfrmDouble::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
     Key = 0;
     return;
   }
+  if (EDITION == 50 && Shift == TShiftState{ssCtrl} && (Key == VK_PRIOR || Key == VK_NEXT) &&
+      pgHead->ActivePage() != tbsBrowse) {
+    // Edition 5.0 has no splitter: the keys make the head pages lower or
+    // higher by 5 pixels, between 30 pixels and their designed height.
+    const int height = pgHead->Height();
+    if (Key == VK_PRIOR && height > 30) pgHead->SetHeight(height - 5);
+    if (Key == VK_NEXT && height < HeadPageHeight) pgHead->SetHeight(height + 5);
+    Key = 0;
+    return;
+  }
   TfrmSingle::FormKeyDown(Sender, Key, Shift);
 }
 
@@ -65,7 +75,7 @@ void TfrmDouble::FormKeyPress(TObject* Sender, char& Key) {
 
 void TfrmDouble::gdBody1KeyDown(TObject*, Word& Key, TShiftState Shift) {
   if (Dm() == nullptr) return;
-  if (EditState() == 0 && Shift.Contains(ssCtrl))
+  if (EDITION != 50 && EditState() == 0 && Shift.Contains(ssCtrl))
     gdHead->SetCursor(gdHead->Hint().empty() ? crDefault : crHandPoint);
   if (Key == VK_DELETE && Shift == TShiftState{ssCtrl} && EditState() != 0) {
     TDataSet* body = Dm()->cdsBody1;
@@ -74,6 +84,10 @@ void TfrmDouble::gdBody1KeyDown(TObject*, Word& Key, TShiftState Shift) {
       DeleteAllRecords(body, false, false);
     Key = 0;
   }
+}
+
+void TfrmDouble::gdBody1DblClick(TObject*) {
+  if (Dm() != nullptr && EditState() == 0) FollowLink(gdBody1, Dm()->cdsBody1);
 }
 
 void TfrmDouble::gdBody1KeyUp(TObject*, Word&, TShiftState) {
@@ -177,8 +191,20 @@ Variant KeyValuesOf(TDataSet* DataSet, const AnsiString& Keys) {
 
 Variant TfrmDouble::GetBodyKeyValues() { return KeyValuesOf(Dm()->cdsBody1, Dm()->BodyKeyFields); }
 
-void TfrmDouble::gdBody1CalcCellColors(TObject*, TField* Field, TGridDrawState, bool, TFont* Font,
+void TfrmDouble::gdBody1CalcCellColors(TObject*, TField* Field, TGridDrawState State, bool, TFont* Font,
                                        TBrush* Brush) {
+  if (EDITION == 50) {
+    // Alternating rows: even record numbers green, the others pale yellow;
+    // the fixed cells keep their colours.
+    if (State == TGridDrawState{gdFixed}) return;
+    TDataSet* body = Dm() != nullptr ? Dm()->cdsBody1
+                     : gdBody1->DataSource() != nullptr ? gdBody1->DataSource()->DataSet()
+                                                          : nullptr;
+    if (body == nullptr) return;
+    Brush->SetColor(AlternatingRowColor(body->RecNo()));
+    Font->SetColor(clBlack);
+    return;
+  }
   Font->SetColor(clBlack);
   Font->SetStyle({});
   if (EditState() != 0 || Dm() == nullptr || Field == nullptr) return;

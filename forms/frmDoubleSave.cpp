@@ -162,8 +162,8 @@ bool TfrmDouble::SaveRecord() {
   const bool autoNumber = dm->AutoKeyFlag && !dm->AutoKeyField.empty();
   if (autoNumber && head->FindField(dm->AutoKeyField) != nullptr)
     NumberBeforeSave = head->FieldByName(dm->AutoKeyField)->AsString();
-  // 3. The empty-body rule.
-  if (!CheckBodyNotEmpty()) {
+  // 3. The empty-body rule (edition 5.0 has none).
+  if (EDITION != 50 && !CheckBodyNotEmpty()) {
     SetOKEnabled(true);
     KeepHeadEditable(head);
     SaveFailed = true;
@@ -223,6 +223,7 @@ void TfrmDouble::AfterSuccessfulSave(bool Inserting, bool AutoNumber) {
   dm->cdsMain->CancelUpdates();
   gdBody1->KeyOptions.Exclude(dgAllowInsert);
   gdBody1->KeyOptions.Exclude(dgAllowDelete);
+  if (EDITION == 50) return AfterSuccessfulSave50(Inserting, AutoNumber);
   AfterSave();
   bool numberChanged = false;
   try {
@@ -255,6 +256,45 @@ void TfrmDouble::AfterSuccessfulSave(bool Inserting, bool AutoNumber) {
     throw;
   }
   FinishSave(Inserting, AutoNumber, numberChanged);
+}
+
+// Edition 5.0: sign-off or confirmation and printing first, then the
+// changed number is reported; the next document starts at once, and the
+// saved one is not reopened by its key.
+void TfrmDouble::AfterSuccessfulSave50(bool Inserting, bool AutoNumber) {
+  auto* dm = static_cast<TdmDouble*>(DataModule);
+  const auto finish = [&] {
+    if (CloseOnCancel) {
+      SetEditState(0);
+      Close();
+    } else if (Inserting) {
+      AddRecord(false);
+    } else {
+      SetEditState(0);
+    }
+    ApplyRights();
+  };
+  try {
+    if (Inserting) {
+      AssignedNumber = VarToStr(OleObject(dm->AppServer).Invoke("WhatIs", {"SEQNO"}));
+      if (CanSendToFlow(3)) {
+        if (FlowAutoSend == "Y" || FlowAutoSend == "C") SendToFlow(1, 3, 1);
+      } else if (AutoConfirm == 1 && CanConfirm && !ChangeConfirm(3, false)) {
+        WriteAlertLog("Radical",
+                      AnsiString(DoubleSaveLogPrefix) + "the new document was saved but not confirmed", "D");
+      }
+      if (PrintAfterSave == 1) PrintRecord();
+      if (AutoNumber && AssignedNumber != NumberBeforeSave) {
+        TField* autoField = dm->cdsMain->FindField(dm->AutoKeyField);
+        Broker->MsgBox("I", "000006",
+                       {autoField != nullptr ? autoField->DisplayLabel() : dm->AutoKeyField, AssignedNumber});
+      }
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
 }
 
 void TfrmDouble::FinishSave(bool Inserting, bool AutoNumber, bool NumberChanged) {
@@ -304,7 +344,8 @@ void TfrmDouble::RequeryByKey() {
 void TfrmDouble::Requery() {
   auto* dm = static_cast<TdmDouble*>(DataModule);
   if (dm == nullptr) return;
-  if (!ExactRequery) {
+  // Edition 5.0 always requeries onwards from the current document.
+  if (EDITION != 50 && !ExactRequery) {
     RequeryByKey();
     ExactRequery = true;
     return;
@@ -316,6 +357,8 @@ void TfrmDouble::Requery() {
   }
   const AnsiString where =
       OnwardCondition(dm->cdsMain, dm->MainKeyFields, Broker->GetServerValue("M11_TABLE"), SqlType, query);
+  // The condition goes to the database code page, so that key values shown
+  // under a Big5 interface match the stored ones.
   OpenWithCondition(dm->cdsMain, ConvertToDB(where), order);
 }
 
@@ -353,7 +396,8 @@ bool TfrmDouble::PrintRecord() {
   if (!TfrmSingle::PrintRecord() || Trim(ReportProgram).empty()) return false;
   Variant login, params;
   if (!BuildPrintParams(login, params)) return false;
-  if (PrintPreview) params.PutElement({0}, true);
+  // Edition 5.0 has no print preview.
+  if (EDITION != 50 && PrintPreview) params.PutElement({0}, true);
   Broker->ExecWorkEx(login, params);
   return true;
 }

@@ -495,4 +495,16 @@ class TGraphicControl : public TControl {
 // Control painting helpers shared by the controls.
 void FillBackground(TCanvas& canvas, const TRect& r, TColor color);
 
+// A control of class T made by code: named, owned, placed on its parent
+// within the given bounds.
+template <class T>
+T* PlaceControl(TComponent* Owner, TWinControl* Parent, const AnsiString& Name, int Left, int Top, int Width,
+                int Height) {
+  auto* c = new T(Owner);
+  c->SetName(Name);
+  c->SetParent(Parent);
+  c->SetBounds(Left, Top, Width, Height);
+  return c;
+}
+
 }  // namespace vcl
