@@ -30,7 +30,7 @@
 #include "standins/appserver/HostServices.h"
 #include "standins/appserver/LookupServer.h"
 #include "standins/appserver/RemoteDataModule.h"
-#include "standins/appserver/TxnManager.h"
+#include "standins/appserver/ServerClasses.h"
 #include "tests/kernel/FakeHost.h"
 #include "tests/standins/appserver/DemoDatabase.h"
 #include "tests/standins/appserver/HostValidator.h"
@@ -107,9 +107,9 @@ inline vcl::IDispatchPtr MakeProxiedServer(const AnsiString& name) {
         std::initializer_list<const char*>{"Connect", "AS_GetRecords", "AS_ApplyUpdates", "AS_DataRequest",
                                            "AS_GetParams", "AS_GetProviderNames"});
   }
-  // The transaction manager the client object "QuorvaneC.Class1" reaches.
-  if (vcl::SameText(name, appserver::kTxnManagerProgID))
-    return std::make_shared<appserver::TxnManager>(appserver::SessionContext{*gProxy->Storage, {}, true});
+  // The transaction manager of a test program that links it in.
+  if (vcl::SameText(name, "Quorvane.TxnManager"))
+    return appserver::CreateServerObject(name, appserver::SessionContext{*gProxy->Storage, {}, true});
   return nullptr;
 }
 
@@ -171,11 +171,12 @@ class AppServerEnvironment {
     if (withLookupServer)
       text += std::string("\r\n[HKEY_CLASSES_ROOT\\Helvorab.Class1]\r\n\"InprocServer32\"=\"") +
               DM_INPROCESS_LIBRARY + "\"\r\n";
-    text += std::string("\r\n[HKEY_CLASSES_ROOT\\Quorvane.TxnManager]\r\n\"InprocServer32\"=\"") +
-            DM_INPROCESS_LIBRARY + "\"\r\n";
 #ifdef QUORVANE_CLIENT_LIBRARY
+    // The transaction manager's client, which forwards to the server class
+    // of this library.
     text += std::string("\r\n[HKEY_CLASSES_ROOT\\QuorvaneC.Class1]\r\n\"InprocServer32\"=\"") +
-            QUORVANE_CLIENT_LIBRARY + "\"\r\n";
+            QUORVANE_CLIENT_LIBRARY + "\"\r\n\r\n[HKEY_CLASSES_ROOT\\Quorvane.TxnManager]\r\n\"InprocServer32\"=\"" +
+            DM_INPROCESS_LIBRARY + "\"\r\n";
 #endif
 #ifdef EXCEL_SERVER_LIBRARY
     text += std::string("\r\n[HKEY_CLASSES_ROOT\\Excel.Application]\r\n\"InprocServer32\"=\"") +
