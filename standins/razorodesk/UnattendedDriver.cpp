@@ -12,24 +12,21 @@ using namespace vcl;
 void TUnattendedDriver::PictureNext(const AnsiString& file, bool accept,
                                     std::function<void(const AnsiString& file)> onPictured,
                                     std::vector<AnsiString> clicks) {
-  nextPicture_ = file;
-  acceptNext_ = accept;
-  clicksNext_ = std::move(clicks);
-  onPictured_ = std::move(onPictured);
+  orders_.push_back({file, accept, std::move(clicks), std::move(onPictured)});
 }
 
 void TUnattendedDriver::Run(TCustomForm& form) {
   AnsiString text;
   TModalResult answer = mrCancel;
-  const bool accept = acceptNext_;
+  bool accept = false;
   std::vector<AnsiString> clicks;
-  if (!nextPicture_.empty()) {
-    const AnsiString file = nextPicture_;
-    nextPicture_.clear();
-    acceptNext_ = false;
-    clicks.swap(clicksNext_);
-    form.GetFormImage()->SaveToFile(file);
-    if (onPictured_) onPictured_(file);
+  if (!orders_.empty()) {
+    TPictureOrder order = std::move(orders_.front());
+    orders_.pop_front();
+    accept = order.Accept;
+    clicks.swap(order.Clicks);
+    form.GetFormImage()->SaveToFile(order.File);
+    if (order.OnPictured) order.OnPictured(order.File);
   }
   for (const AnsiString& name : clicks)
     if (auto* control = As<TControl>(form.FindComponent(name)); control != nullptr && control->Enabled())

@@ -8,6 +8,7 @@
 // a window that is no message has no text).
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -21,7 +22,9 @@ class TUnattendedDriver : public vcl::TModalDriver {
       std::function<void(const vcl::AnsiString& caption, const vcl::AnsiString& text)> onWindow)
       : onWindow_(std::move(onWindow)) {}
   void Run(vcl::TCustomForm& form) override;
-  // The next modal window is pictured into file (PNG) before it is answered,
+  // The next modal window not yet asked for is pictured into file (PNG)
+  // before it is answered (orders given one after another are taken by the
+  // modal windows in turn),
   // and with accept answered with its default button (OK) instead; then
   // onPictured is told the file. Clicks names controls of that window that
   // are clicked first, as a person would (check boxes), and then, with
@@ -31,10 +34,14 @@ class TUnattendedDriver : public vcl::TModalDriver {
                    std::vector<vcl::AnsiString> clicks = {});
 
  private:
-  vcl::AnsiString nextPicture_;
-  bool acceptNext_ = false;
-  std::vector<vcl::AnsiString> clicksNext_;
-  std::function<void(const vcl::AnsiString& file)> onPictured_;
+  // The windows asked for, taken in turn by the modal windows that follow.
+  struct TPictureOrder {
+    vcl::AnsiString File;
+    bool Accept = false;
+    std::vector<vcl::AnsiString> Clicks;
+    std::function<void(const vcl::AnsiString& file)> OnPictured;
+  };
+  std::deque<TPictureOrder> orders_;
   std::function<void(const vcl::AnsiString& caption, const vcl::AnsiString& text)> onWindow_;
 };
 
