@@ -105,6 +105,14 @@ void TfrmXqInfo::SetHeaders() {
   }
 }
 
+void TfrmXqInfo::WriteHeaderTexts() {
+  for (int c = 0; c < XqInfoColumnCount; ++c) {
+    AnsiString header;
+    GetLangString(kSection, "sCol" + IntToStr(c), header, true, XqInfoHeaders[c]);
+    WriteCell(StringGrid1, c, 0, header);
+  }
+}
+
 void TfrmXqInfo::FillGrid(const Variant& Rows) {
   StringGrid1->SetRowCount(kStartRows);
   if (Rows.IsArray()) {
@@ -176,6 +184,7 @@ void ShowXqInfo(const Variant& Rows) {
     form->FillGrid(Rows);
     form->StringGrid1->Font()->SetCharset(DEFAULT_CHARSET);
     form->ConvertForm();
+    form->WriteHeaderTexts();
     form->ShowModal();
   } catch (...) {
     form->Free();
