@@ -358,7 +358,8 @@ TdmDouble* TfrmDouble::Dm() const { return static_cast<TdmDouble*>(DataModule); 
 
 void TfrmDouble::InitSysParams() {
   TfrmSingle::InitSysParams();
-  if (DataModule == nullptr) return;
+  // Edition 5.0 has no user-defined body fields.
+  if (DataModule == nullptr || EDITION == 50) return;
   // The body's rules by the name "Z01D"; they are computed as the head's are.
   if (BodyUDFFields == nullptr) BodyUDFFields = new TUDFFields();
 }
@@ -374,7 +375,7 @@ void TfrmDouble::InitDefaults() {
 
 void TfrmDouble::InitControls() {
   TfrmSingle::InitControls();
-  ExactRequery = true;
+  ExactRequery = EDITION != 50;
   CollectBodyTitles();
   PlaceConfirmStamp();
   PrepareQueryBody();
@@ -384,7 +385,8 @@ void TfrmDouble::InitControls() {
   btnQuenda->SetVisible(FlowButtonVisible());
   btnSepQuenda->SetVisible(btnQuenda->Visible());
   LoadFlowSettings();
-  EmptyBodyRule = Broker->EmptyBodyRule;
+  // Edition 5.0 has no empty-body rule.
+  EmptyBodyRule = EDITION == 50 ? 0 : Broker->EmptyBodyRule;
 }
 
 void TfrmDouble::PrepareQueryBody() {
@@ -395,7 +397,7 @@ void TfrmDouble::PrepareQueryBody() {
 
 void TfrmDouble::SetupUDFFields() {
   TfrmSingle::SetupUDFFields();
-  if (Dm() == nullptr) return;
+  if (Dm() == nullptr || EDITION == 50) return;
   const AnsiString bodyTable = Broker->GetServerValue("D11_TABLE");
   int counter = 1;
   for (int i = 1; i <= 100; ++i) {
@@ -415,6 +417,7 @@ void TfrmDouble::SetupUDFFields() {
 
 void TfrmDouble::LoadRequiredFields() {
   TfrmSingle::LoadRequiredFields();
+  if (EDITION == 50) return;
   ApplyFormDocToGrid(gdBody1);
   const AnsiString ids = GetFormDoc()->ListIds("gdBody1/*[Required='-1']");
   if (!ids.empty()) SetRequiredFields(RequiredFields() + ";cdsBody1:" + ids);
@@ -426,6 +429,8 @@ void TfrmDouble::FormShow(TObject* Sender) {
   PrepareBodyCombos();
   UpdateConfirmState();
   UpdateFlowActions();
+  // Edition 5.0 has no user-defined body fields and no link columns.
+  if (EDITION == 50) return;
   if (OpenMode != 10) CreateBodyUDFEditors();
   LoadLinkColumns();
 }
@@ -537,6 +542,8 @@ bool TfrmDouble::IsAfterClosingDate() {
 
 void TfrmDouble::SetStatusText(int Index, const AnsiString& Text) {
   if (Status == nullptr || Index < 0 || Index >= Status->PanelCount()) return;
+  // Edition 5.0 shows no record counts: its third panel is the connection's.
+  if (EDITION == 50 && Index >= 2) return;
   Status->Panels(Index).Text = Text;
   Status->Invalidate();
 }
@@ -909,6 +916,7 @@ void TfrmDouble::AddComboFieldsToRequired() {
 
 void TfrmDouble::CreateColorComponents(const AnsiString& Rules) {
   TfrmSingle::CreateColorComponents(Rules);
+  if (EDITION == 50) return;  // no colour rules for the body
   delete BodyColorRules;
   BodyColorRules = nullptr;
   try {

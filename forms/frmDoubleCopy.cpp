@@ -128,8 +128,10 @@ bool TfrmDouble::CopyFromSource(TfrmDouble* Window, const Variant& SourceKeys, V
   window->OpenWithCondition(head, condition, order);
 
   if (!head->Active() || head->IsEmpty()) {
-    window->MessageDlg(window->GetLangMessage("TfrmDouble", "sNoOriginInfo", "来源信息不存在!!"), mtError,
-                       TMsgDlgButtons{mbOK});
+    // Edition 5.0 has no language packages: its texts are fixed.
+    window->MessageDlg(EDITION == 50 ? AnsiString("来源信息不存在!!")
+                                     : window->GetLangMessage("TfrmDouble", "sNoOriginInfo", "来源信息不存在!!"),
+                       mtError, TMsgDlgButtons{mbOK});
     return false;
   }
 
@@ -192,7 +194,8 @@ void TfrmDouble::CopyDocument() {
     return;
   TDataSet* head = dm->cdsMain;
   if (head->State() != dsInsert) {
-    ShowMessage(GetLangMessage("TfrmDouble", "sCancelCopy", "cdsMain.State 不正常, 复制行动因此取消!! "));
+    const char* text = "cdsMain.State 不正常, 复制行动因此取消!! ";
+    ShowMessage(EDITION == 50 ? AnsiString(text) : GetLangMessage("TfrmDouble", "sCancelCopy", text));
     return;
   }
 

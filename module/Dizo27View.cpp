@@ -31,10 +31,12 @@ const std::vector<AnsiString>& ConfirmStateItems() {
   return lines;
 }
 
-const std::vector<AnsiString>& ItemAttributeItems() {
+const std::vector<AnsiString>& ItemAttributeItems(int Edition) {
   static const std::vector<AnsiString> lines = {"P:采购件\tP", "M:自制件\tM", "S:委外加工件\tS",
                                                 "Y:虚设品号\tY", "C:配置件\tC"};
-  return lines;
+  static const std::vector<AnsiString> lines50 = {"P:采购件\tP",   "M:自制件\tM",    "S:委外加工件\tS",
+                                                  "Y:虚设品号\tY", "F:Feature件\tF", "O:Option件\tO"};
+  return Edition == 50 ? lines50 : lines;
 }
 
 const std::vector<AnsiString>& RelationItems() {
@@ -48,6 +50,10 @@ const std::vector<AnsiString>& ApprovalItems() {
   return lines;
 }
 
+bool IsConfiguredItem(const AnsiString& Attribute, int Edition) {
+  return Edition == 50 ? Attribute == "F" || Attribute == "O" : Attribute == "C";
+}
+
 AnsiString ItemDisplayText(const AnsiString& Line) { return Line.substr(0, Line.find('\t')); }
 
 AnsiString RelationText(const AnsiString& Value) {
@@ -56,11 +62,32 @@ AnsiString RelationText(const AnsiString& Value) {
   return ItemDisplayText(lines[static_cast<size_t>(Value[0] - '1')]);
 }
 
-TSysValueLayout SysValueLayout(const std::function<AnsiString(const AnsiString&)>& SysValue) {
+TSysValueLayout SysValueLayout(const std::function<AnsiString(const AnsiString&)>& SysValue, int Edition) {
   TSysValueLayout layout;
   auto hide = [&layout](const char* DataSet, std::initializer_list<const char*> Fields) {
     for (const char* f : Fields) layout.HiddenColumns.emplace_back(DataSet, f);
   };
+  if (Edition == 50) {
+    if (SysValue("SYS060") == "N") {
+      layout.HiddenControls = {"cboTA011", "lblTA011"};
+      hide("cdsMain", {"TA011"});
+    }
+    if (SysValue("SYS042") == "N") {
+      layout.HiddenControls.insert(layout.HiddenControls.end(), {"edTA012", "lblTA012"});
+      hide("cdsMain", {"TA012"});
+    }
+    if (SysValue("SYS045") == "N") {
+      hide("cdsBody1", {"TB009"});
+      hide("cdsFoot", {"TC011", "TC011C", "TC020"});
+    }
+    if (SysValue("SYS024") == "2") {
+      layout.ShownColumns = {{"cdsBody1", "TB004C5"}, {"cdsFoot", "TC005C5"}};
+    } else {
+      hide("cdsBody1", {"TB004C5"});
+      hide("cdsFoot", {"TC005C5"});
+    }
+    return layout;
+  }
   if (SysValue("SYS060") == "N") {
     layout.HiddenControls.push_back("cboTA011");
     hide("cdsMain", {"TA011"});
@@ -81,20 +108,20 @@ TSysValueLayout SysValueLayout(const std::function<AnsiString(const AnsiString&)
   return layout;
 }
 
-std::vector<TValueRow> ItemBeforeRows(const TItemBefore& Values, const AnsiString& Sys078,
-                                      const AnsiString& Sys024) {
+std::vector<TValueRow> ItemBeforeRows(const TItemBefore& Values, const AnsiString& WorkOrderSys,
+                                      const AnsiString& Sys024, int Edition) {
   const bool smallUnit = Sys024 == "2";
-  const bool workOrder = Sys078 == "Y";
+  const bool workOrder = WorkOrderSys == "Y";
   auto r = [&Values](size_t i) { return i < Values.Row.size() ? Values.Row[i] : AnsiString(); };
   AnsiString version = Values.Version;
   Integer number = 0;
-  if (!smallUnit && !workOrder && TryStrToInt(Trim(version), number) && number >= 0)
+  if ((Edition == 50 || (!smallUnit && !workOrder)) && TryStrToInt(Trim(version), number) && number >= 0)
     version = FormatFloat("0000", number);
   std::vector<TValueRow> rows = {{0, Values.Item, true}, {1, r(0), true}, {2, r(1), true}, {3, r(2), true}};
-  if (smallUnit) rows.push_back({4, r(3), true});
+  if (smallUnit) rows.push_back({4, r(Edition == 50 ? 6 : 3), true});
   rows.push_back({5, Values.Batch, true});
   rows.push_back({6, version, true});
-  rows.push_back({8, Values.Relation, false});
+  if (Edition != 50) rows.push_back({8, Values.Relation, false});
   if (workOrder) rows.push_back({7, Values.WorkOrderType, true});
   return rows;
 }

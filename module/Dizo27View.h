@@ -18,9 +18,15 @@ using vcl::AnsiString;
 // The head's sign-off status writes "0.待处理", the browse grid's "0:待处理".
 const std::vector<AnsiString>& SignOffStatusItems(bool GridColumn);
 const std::vector<AnsiString>& ConfirmStateItems();   // TA007 in the browse grid
-const std::vector<AnsiString>& ItemAttributeItems();  // TB004C3
+// TB004C3: edition 5.0 has feature ("F") and option ("O") items where
+// 9.0 has configured ("C") ones.
+const std::vector<AnsiString>& ItemAttributeItems(int Edition = 90);
 const std::vector<AnsiString>& RelationItems();       // TB019
 const std::vector<AnsiString>& ApprovalItems();       // TB013
+
+// Whether a main item's attribute (TB004C3) makes its component lines
+// selectable: "C" in edition 9.0, "F" (feature) or "O" (option) in 5.0.
+bool IsConfiguredItem(const AnsiString& Attribute, int Edition);
 
 // The display text of a list line (the part before the tab).
 AnsiString ItemDisplayText(const AnsiString& Line);
@@ -36,8 +42,10 @@ struct TSysValueLayout {
   std::vector<std::pair<AnsiString, AnsiString>> HiddenColumns;  // dataset, field
   std::vector<std::pair<AnsiString, AnsiString>> ShownColumns;
 };
-// SysValue answers a system value by name.
-TSysValueLayout SysValueLayout(const std::function<AnsiString(const AnsiString&)>& SysValue);
+// SysValue answers a system value by name. Edition 5.0 hides the labels
+// with their controls, and one value (SYS045) hides the work-order type and
+// the components' process columns together.
+TSysValueLayout SysValueLayout(const std::function<AnsiString(const AnsiString&)>& SysValue, int Edition = 90);
 
 // One row of the dialog of the item before the change: the caption line
 // (0 to 8 of the window's caption memo), the value, and whether the value
@@ -58,10 +66,12 @@ struct TItemBefore {
   AnsiString Relation;          // the relation text
 };
 // The dialog's rows in order: the small unit only with Sys024 "2", the work
-// order type only with SYS078 "Y"; without either the version is shown as a
-// four-digit number.
-std::vector<TValueRow> ItemBeforeRows(const TItemBefore& Values, const AnsiString& Sys078,
-                                      const AnsiString& Sys024);
+// order type only with WorkOrderSys "Y" (SYS078; SYS045 in edition 5.0);
+// without either the version is shown as a four-digit number. Edition 5.0
+// takes the small unit from the item master's seventh value, always shows
+// the version with four digits and has no relation row.
+std::vector<TValueRow> ItemBeforeRows(const TItemBefore& Values, const AnsiString& WorkOrderSys,
+                                      const AnsiString& Sys024, int Edition = 90);
 
 // Key filters: only digits and Backspace (and Enter, when AllowEnter) pass.
 bool DigitKeyPasses(char Key, bool AllowEnter);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "controls/DBLabel.h"
+#include "controls/F2Button.h"
 #include "controls/FDBGrid.h"
 #include "controls/LabelledEdits.h"
 #include "kernel/knlLog.h"
@@ -99,16 +101,75 @@ bool Editing(TDataSet* DataSet) { return DataSet->State() == dsEdit || DataSet->
 TfrmDizo27::TfrmDizo27(TComponent* AOwner) : TfrmDouble(AOwner) {}
 TfrmDizo27::~TfrmDizo27() = default;
 
-void TfrmDizo27::Define() {
-  SetName("frmDizo27");
-  SetCaption("工程变更单录入作业");
-  SetClientWidth(900);
-  SetClientHeight(600);
-  // The head pages over the body lines; the browse page fills the window.
-  pgHead->SetAlign(alTop);
-  pgHead->SetHeight(200);
-  pgBody->SetActivePage(tbsBody1);
+#if EDITION == 50
+// The head page: plain data-aware edits, each with the data label that
+// focuses it, and look-up buttons beside the type, the date and the texts.
+void TfrmDizo27::DefineHeadPage() {
+  TWinControl* page = tbsHead1;
+  auto edit = [this, page](TDBLabel*& Label, const char* LabelName, const char* Caption, const char* Name,
+                           const char* Field, int Left, int Row, int Width) {
+    auto* e = Make<TDBEdit>(this, page, Name, Left, kTop + Row * kRow, Width);
+    e->SetDataField(Field);
+    Label = Make<TDBLabel>(this, page, LabelName, 0, 0, 80, 16);
+    Label->SetCaption(Caption);
+    Label->SetFocusControl(e);
+    return e;
+  };
+  auto button = [this, page](const char* Name, TWinControl* Edit, const char* Hint, int Glyph) {
+    auto* b = Make<TF2Button>(this, page, Name, 0, 0, kEditHeight, kEditHeight);
+    b->SetF2Control(Edit);
+    b->SetGlyphIndex(Glyph);
+    SetHints(b, Hint);
+    return b;
+  };
+  edTA001 = edit(lblTA001, "lblTA001", "变更单别", "edTA001", "TA001", kColumn1, 0, 110);
+  SetHints(edTA001, "[F2]单别信息查询");
+  btnTA001 = button("btnTA001", edTA001, "单别信息查询", 8);
+  txtTA001C = Make<TDBText>(this, page, "txtTA001C", kColumn1 + 116 + kEditHeight, kTop + 3, 200, 16);
+  txtTA001C->SetDataField("TA001C");
+  edTA002 = edit(lblTA002, "lblTA002", "变更单号", "edTA002", "TA002", kColumn2, 0, 120);
+  edTA009 = edit(DBLabel2, "DBLabel2", "单据日期", "edTA009", "TA009", kColumn3, 0, 100);
+  SetHints(edTA009, "[F2]日期快手");
+  btnTA003 = button("btnTA003", edTA009, "日期快手", 9);
 
+  edTA003 = edit(lblTA003, "lblTA003", "变更日期", "edTA003", "TA003", kColumn1, 1, 110);
+  MakeReadOnly(edTA003, true);
+  edTA004 = edit(lblTA004, "lblTA004", "紧急", "edTA004", "TA004", kColumn2, 1, 30);
+  edTA004->OnKeyPress = TKeyPressEvent(this, &TfrmDizo27::edTA004KeyPress);
+  edTA008 = edit(DBLabel1, "DBLabel1", "打印", "edTA008", "TA008", kColumn3, 1, 50);
+  MakeReadOnly(edTA008, false);
+
+  edTA005 = edit(lblTA005, "lblTA005", "变更原因", "edTA005", "TA005", kColumn1, 2, 636);
+  edTA006 = edit(lblTA006, "lblTA006", "备注", "edTA006", "TA006", kColumn1, 3, 636);
+  for (TDBEdit* e : {edTA005, edTA006}) SetHints(e, "[F2]常用语查询");
+  btnTA005 = button("btnTA005", edTA005, "常用语查询", 11);
+  btnTA006 = button("btnTA006", edTA006, "常用语查询", 11);
+
+  edTA010 = edit(DBLabel3, "DBLabel3", "审核者", "edTA010", "TA010", kColumn1, 4, 80);
+  MakeReadOnly(edTA010, false);
+  edTA010C = Make<TDBEdit>(this, page, "edTA010C", kColumn1 + 86, kTop + 4 * kRow, 150);
+  edTA010C->SetDataField("TA010C");
+  MakeReadOnly(edTA010C, false);
+  cboTA011 = Make<TwwDBComboBox>(this, page, "cboTA011", kColumn2, kTop + 4 * kRow, 160);
+  cboTA011->SetDataField("TA011");
+  FillList(cboTA011, SignOffStatusItems(false));
+  MakeReadOnly(cboTA011, false);
+  lblTA011 = Make<TDBLabel>(this, page, "lblTA011", 0, 0, 80, 16);
+  lblTA011->SetCaption("签核状态");
+  lblTA011->SetFocusControl(cboTA011);
+  edTA012 = edit(lblTA012, "lblTA012", "传送次数", "edTA012", "TA012", kColumn3, 4, 50);
+  MakeReadOnly(edTA012, false);
+
+  int order = 0;
+  for (TWinControl* c :
+       std::initializer_list<TWinControl*>{edTA001, edTA002, edTA009, edTA004, edTA005, edTA006})
+    c->SetTabOrder(order++);
+}
+
+#else
+// The head page: labelled edits and the look-up combo of the type, three
+// columns of them.
+void TfrmDizo27::DefineHeadPage() {
   TWinControl* page = tbsHead1;
   lblTA001 = Make<TLabel>(this, page, "lblTA001", kColumn1 - 104, kTop + 3, 100, 16);
   lblTA001->SetCaption("变更单别");
@@ -166,6 +227,26 @@ void TfrmDizo27::Define() {
   for (TWinControl* c :
        std::initializer_list<TWinControl*>{edTA001, edTA002, edTA009, edTA004, edTA005, edTA006})
     c->SetTabOrder(order++);
+}
+
+#endif
+
+std::vector<TComponent*> TfrmDizo27::HeadDataControls() const {
+  return {edTA001, txtTA001C, edTA002, edTA003, edTA004, edTA005, edTA006,
+          edTA008, edTA009, edTA010, edTA010C, cboTA011, edTA012};
+}
+
+void TfrmDizo27::Define() {
+  SetName("frmDizo27");
+  SetCaption("工程变更单录入作业");
+  SetClientWidth(900);
+  SetClientHeight(600);
+  // The head pages over the body lines; the browse page fills the window.
+  pgHead->SetAlign(alTop);
+  pgHead->SetHeight(200);
+  pgBody->SetActivePage(tbsBody1);
+
+  DefineHeadPage();
 
   // The grid editors, shown by the grids over their columns.
   auto gridList = [this](TWinControl* Parent, const char* Name, const char* Field,
@@ -178,9 +259,12 @@ void TfrmDizo27::Define() {
   };
   cboTA011G = gridList(tbsBrowse, "cboTA011G", "TA011", SignOffStatusItems(true));
   cboTA007G = gridList(tbsBrowse, "cboTA007G", "TA007", ConfirmStateItems());
-  cboTB004C3G = gridList(tbsBody1, "cboTB004C3G", "TB004C3", ItemAttributeItems());
+  cboTB004C3G = gridList(tbsBody1, "cboTB004C3G", "TB004C3", ItemAttributeItems(EDITION));
+#if EDITION != 50
+  // Edition 5.0 has neither the relation nor the approval column's list.
   cboTB019G = gridList(tbsBody1, "cboTB019G", "TB019", RelationItems());
   cboTB013G = gridList(tbsBody1, "cboTB013G", "TB013", ApprovalItems());
+#endif
   auto gridLookup = [this](const char* Name, const char* Field, const char* Hint) {
     auto* combo = Make<TMzDBComboDlg>(this, tbsBody1, Name, 0, 0, 140);
     combo->SetDataField(Field);
@@ -191,8 +275,9 @@ void TfrmDizo27::Define() {
     combo->OnCustomDlg = TNotifyEvent(static_cast<TfrmDouble*>(this), &TfrmDouble::BodyCustomDlg);
     return combo;
   };
-  cboTB104G =
-      gridLookup("cboTB104G", "TB104", "[F2]BOM 用量信息查询;[F3]原主件品号信息查询 [F11]品号属性查询");
+  cboTB104G = gridLookup("cboTB104G", "TB104",
+                         EDITION == 50 ? "[F2]BOM 用量信息查询;[F3]原主件品号信息查询"
+                                       : "[F2]BOM 用量信息查询;[F3]原主件品号信息查询 [F11]品号属性查询");
   cboTB004G = gridLookup("cboTB004G", "TB004", "[F2]品号信息查询");
   cboTB009G = gridLookup("cboTB009G", "TB009", "[F2]单别信息查询");
   cboTB010G = Make<TwwDBComboDlg>(this, tbsBody1, "cboTB010G", 0, 0, 200);
@@ -200,13 +285,15 @@ void TfrmDizo27::Define() {
   cboTB010G->SetVisible(false);
   SetHints(cboTB010G, "[F2]常用语查询");
   cboTB010G->OnCustomDlg = TNotifyEvent(static_cast<TfrmDouble*>(this), &TfrmDouble::BodyCustomDlg);
+#if EDITION != 50
   edTA001->LookupProvider = "pvdF2Win";
   edTA001->OverLimitText = kOverLimitText;
+#endif
 
   btnTB104 = new TToolButton(this);
   btnTB104->SetName("btnTB104");
   btnTB104->SetParent(ToolBar1);
-  btnTB104->ImageIndex = 21;
+  btnTB104->ImageIndex = EDITION == 50 ? 20 : 21;
   SetHints(btnTB104, "查询原主件品号信息");
   btnTB104->OnClick = TNotifyEvent(this, &TfrmDizo27::btnTB104Click);
 
@@ -216,11 +303,15 @@ void TfrmDizo27::Define() {
   btnFoot->OnClick = TNotifyEvent(this, &TfrmDizo27::btnFootClick);
   btnFoot->SetEnabled(false);  // until the component-line window exists
   btnFoot->SetVisible(true);
+#if EDITION != 50
   gdBody1->OnKeyPress = TKeyPressEvent(this, &TfrmDizo27::gdBody1KeyPress);
+#endif
 
-  Memo1 = Make<TMemo>(this, page, "Memo1", kColumn3, kTop + 2 * kRow, 100, 40);
+  Memo1 = Make<TMemo>(this, tbsHead1, "Memo1", kColumn3, kTop + 2 * kRow, 100, 40);
   Memo1->SetVisible(false);
-  for (const char* caption : kItemCaptions) Memo1->Lines()->Add(caption);
+  for (const char* caption : EDITION == 50 ? std::vector<const char*>(kItemCaptions, kItemCaptions + 8)
+                                           : std::vector<const char*>(std::begin(kItemCaptions), std::end(kItemCaptions)))
+    Memo1->Lines()->Add(caption);
 
   OnCreate = TNotifyEvent(this, &TfrmDizo27::FormCreate);
 }
@@ -229,15 +320,13 @@ void TfrmDizo27::FormCreate(TObject* Sender) {
   // The data module comes first: the framework's creation works on it.
   DataModule = CreateDataModule<TdmDizo27>(this);
   TdmDizo27* dm = Dm();
-  for (TComponent* c : std::initializer_list<TComponent*>{edTA001, txtTA001C, edTA002, edTA003, edTA004,
-                                                          edTA005, edTA006, edTA008, edTA009, edTA010,
-                                                          edTA010C, cboTA011, edTA012, cboTA011G, cboTA007G})
-    SetObjectProp(c, "DataSource", dm->dsMain);
+  for (TComponent* c : HeadDataControls()) SetObjectProp(c, "DataSource", dm->dsMain);
+  for (TComponent* c : {cboTA011G, cboTA007G}) SetObjectProp(c, "DataSource", dm->dsMain);
   if (gdHead->DataSource() == nullptr) gdHead->SetDataSource(dm->dsMain);
   gdBody1->SetDataSource(dm->dsBody1);
   for (TComponent* c : std::initializer_list<TComponent*>{cboTB004C3G, cboTB019G, cboTB013G, cboTB104G,
                                                           cboTB004G, cboTB009G, cboTB010G})
-    SetObjectProp(c, "DataSource", dm->dsBody1);
+    if (c != nullptr) SetObjectProp(c, "DataSource", dm->dsBody1);
 #if EDITION != 50
   // The look-up combos ask the look-up connection and hand-shake with the window.
   for (TMzDBComboDlg* combo : {static_cast<TMzDBComboDlg*>(edTA001), cboTB104G, cboTB004G, cboTB009G}) {
@@ -266,21 +355,27 @@ void TfrmDizo27::InitDefaults() {
   dm->SetAutoKey(true);
   dm->AutoKeyField = "TA002";
   dm->DocDateField = "TA009";
+#if EDITION == 50
+  // Edition 5.0's twelve decimal groups take the quantities too.
+  dm->SetDecimalGroup(0, "CdsFoot:TC020,TC120");
+  dm->SetDecimalGroup(3, "CdsBody1:TB008;cdsFoot:TC008,TC009");
+#else
   dm->SetDecimalGroup(0, "CdsFoot:TC009,TC020,TC120");
   dm->SetQuantityFields("CdsBody1:TB008;cdsFoot:TC008,TC032;cdsHand:TL005,TL007,TL105;");
+#endif
   SetRequiredFields("CdsMain:TA009;CdsBody1:TB104,TB012,TB013;cdsFoot:TC011");
   SetConfirmField("TA007");
   SetConfirmLinkField("TB012");
   SetConfirmDateField("TA003");
   SysFieldGroup1 = "cdsBody1:TB006";
   BodyTitleFields = "TB104,TB004C1";
-  DocumentFields = "cdsBody1:TB104;cdsFoot:TC005";
+  DocumentFields = EDITION == 50 ? "cdsBody1:TB104" : "cdsBody1:TB104;cdsFoot:TC005";
   SetFlowField("TA011");
 }
 
 void TfrmDizo27::ApplySysValueLayout() {
   const TSysValueLayout layout =
-      SysValueLayout([this](const AnsiString& Name) { return Broker->GetSysValue(Name); });
+      SysValueLayout([this](const AnsiString& Name) { return Broker->GetSysValue(Name); }, EDITION);
   for (const AnsiString& name : layout.HiddenControls)
     if (auto* control = As<TControl>(FindComponent(name))) control->SetVisible(false);
   auto show = [this](const std::pair<AnsiString, AnsiString>& Column, bool Visible) {
@@ -323,8 +418,10 @@ void TfrmDizo27::RefreshGridColumns() {
 }
 
 void TfrmDizo27::InitControls() {
+#if EDITION != 50
   // The type's label ends beside its combo in every language.
   lblTA001->SetLeft(std::max(0, edTA001->Left() - 4 - lblTA001->Width()));
+#endif
   ApplySysValueLayout();
   TfrmDouble::InitControls();
   AnsiString mask;
@@ -339,7 +436,8 @@ void TfrmDizo27::InitControls() {
 bool TfrmDizo27::Initialize(const Variant& Params) {
   if (!TfrmDouble::Initialize(Params)) return false;
   FootWindow = CreateDetailWindow(&CreateDizo27FF, "component-line");
-  HandWindow = CreateDetailWindow(&CreateDIZO27HF, "loss-line");
+  // Edition 5.0 has no loss lines.
+  if (EDITION != 50) HandWindow = CreateDetailWindow(&CreateDIZO27HF, "loss-line");
   btnFoot->SetEnabled(FootWindow != nullptr);
   return true;
 }
@@ -356,6 +454,7 @@ TCustomForm* TfrmDizo27::CreateDetailWindow(TCustomForm* (*Create)(TComponent*),
 
 void TfrmDizo27::AfterFormShow() {
   TfrmDouble::AfterFormShow();
+  if (EDITION == 50) return;  // no numeric definitions
   // Grid layouts loaded by the show may list columns the system values hide.
   ApplySysValueLayout();
   Dm()->LoadNumericFieldDefs(Broker->GetServerValue("G11_TABLE"));
@@ -422,7 +521,10 @@ void TfrmDizo27::ShowItemBeforeChange(TField* ItemField) {
   values.Item = Trim(ItemField->AsString());
   if (values.Item.empty()) return;
   Variant row;
-  if (!dm->LookupValues(ItemField, "INVMB", row, VarArrayOf({values.Item}), "61") || !row.IsArray()) return;
+  // Edition 5.0's item master answers the item's values under check "01".
+  if (!dm->LookupValues(ItemField, "INVMB", row, VarArrayOf({values.Item}), EDITION == 50 ? "01" : "61") ||
+      !row.IsArray())
+    return;
   for (int i = row.LowBound(1); i <= row.HighBound(1); ++i)
     values.Row.push_back(VarToStr(row.GetElement({i})));
   values.Batch = text("TB108");
@@ -430,7 +532,8 @@ void TfrmDizo27::ShowItemBeforeChange(TField* ItemField) {
   values.WorkOrderType = text("TB109");
   std::vector<Variant> captions, shown;
   for (const TValueRow& r :
-       ItemBeforeRows(values, Broker->GetSysValue("SYS078"), Broker->GetSysValue("SYS024"))) {
+       ItemBeforeRows(values, Broker->GetSysValue(EDITION == 50 ? "SYS045" : "SYS078"),
+                      Broker->GetSysValue("SYS024"), EDITION)) {
     captions.push_back(r.CaptionLine < Memo1->Lines()->Count() ? Memo1->Lines()->Get(r.CaptionLine)
                                                                : AnsiString());
     shown.push_back(r.Convert ? ConvertToUI(r.Value) : r.Value);
@@ -473,7 +576,8 @@ void TfrmDizo27::CheckAllDefaultSelections() {
 }
 
 bool TfrmDizo27::SaveRecord() {
-  if (DataModule != nullptr) CheckAllDefaultSelections();
+  // Edition 5.0 saves without checking the default selections.
+  if (DataModule != nullptr && EDITION != 50) CheckAllDefaultSelections();
   return TfrmDouble::SaveRecord();
 }
 

@@ -29,6 +29,8 @@ namespace dizo {
 class TMzDBEdit;
 class TMzBtnDBEdit;
 class TMzDBComboBox;
+class TDBLabel;
+class TF2Button;
 
 // The version stamp the window reports to the host.
 inline constexpr const char* Dizo27VersionStamp = "890322";
@@ -39,14 +41,27 @@ class TfrmDizo27 : public TfrmDouble, public IDizo27Owner {
   ~TfrmDizo27() override;
 
   // --- Head page.
+#if EDITION == 50
+  // Plain data-aware edits, each focused by its data label, and look-up
+  // buttons beside the type, the date and the two texts.
+  TDBLabel *lblTA001 = nullptr, *lblTA002 = nullptr, *lblTA003 = nullptr, *lblTA004 = nullptr,
+           *lblTA005 = nullptr, *lblTA006 = nullptr, *DBLabel1 = nullptr, *DBLabel2 = nullptr,
+           *DBLabel3 = nullptr, *lblTA011 = nullptr, *lblTA012 = nullptr;
+  vcl::TDBEdit *edTA001 = nullptr, *edTA002 = nullptr, *edTA003 = nullptr, *edTA004 = nullptr,
+               *edTA005 = nullptr, *edTA006 = nullptr, *edTA008 = nullptr, *edTA009 = nullptr,
+               *edTA010 = nullptr, *edTA012 = nullptr;
+  TF2Button *btnTA001 = nullptr, *btnTA003 = nullptr, *btnTA005 = nullptr, *btnTA006 = nullptr;
+  vcl::TwwDBComboBox* cboTA011 = nullptr;
+#else
   vcl::TLabel* lblTA001 = nullptr;
   vcl::TMzBtnDBCombo* edTA001 = nullptr;
-  vcl::TDBText* txtTA001C = nullptr;
   TMzDBEdit *edTA002 = nullptr, *edTA003 = nullptr, *edTA004 = nullptr, *edTA008 = nullptr,
             *edTA010 = nullptr, *edTA012 = nullptr;
   TMzBtnDBEdit *edTA005 = nullptr, *edTA006 = nullptr, *edTA009 = nullptr;
-  vcl::TDBEdit* edTA010C = nullptr;
   TMzDBComboBox* cboTA011 = nullptr;
+#endif
+  vcl::TDBText* txtTA001C = nullptr;
+  vcl::TDBEdit* edTA010C = nullptr;
 
   // --- Grid editors: the browse grid's and the body grid's.
   vcl::TwwDBComboBox *cboTA011G = nullptr, *cboTA007G = nullptr;
@@ -61,7 +76,7 @@ class TfrmDizo27 : public TfrmDouble, public IDizo27Owner {
 
   // --- The detail windows (nullptr when missing or when their creation failed).
   vcl::TCustomForm* FootWindow = nullptr;
-  vcl::TCustomForm* HandWindow = nullptr;
+  vcl::TCustomForm* HandWindow = nullptr;  // none in edition 5.0
 
   TdmDizo27* Dm() const { return static_cast<TdmDizo27*>(DataModule); }
 
@@ -98,6 +113,10 @@ class TfrmDizo27 : public TfrmDouble, public IDizo27Owner {
   void gdBody1KeyPress(vcl::TObject* Sender, char& Key);
 
   void Define();
+  // The head page's controls (each edition has its own), and those bound to
+  // the head's data source.
+  void DefineHeadPage();
+  std::vector<vcl::TComponent*> HeadDataControls() const;
 
  protected:
   // The deferred focus move of FocusHeadField.

@@ -5,6 +5,7 @@
 #include "kernel/knlDates.h"
 #include "kernel/knlProps.h"
 #include "kernel/knlStrings.h"
+#include "module/Dizo27View.h"
 #include "module/dmDizo27.h"
 #include "module/frmDIZO27HF.h"
 #include "platform/db/Fields.h"
@@ -60,11 +61,18 @@ AnsiString ConfiguredComponentSql(const AnsiString& Item) {
 namespace {
 
 // The Memo1 lines: the captions of the dialog of a line before the change.
+#if EDITION == 50
+const char* const kMemoLines[] = {"元件品号",  "品    名",     "规    格",  "单    位",  "小 单 位",
+                                  "组成用量",  "底    数",     "损耗率 %",  "生效日期",  "失效日期",
+                                  "可选特性设置", "标准成本计算", "插件位置1", "插件位置2", "插件位置3",
+                                  "插件位置4", "插件位置5",    "材料类型",  "工    艺",  "投料间距"};
+#else
 const char* const kMemoLines[] = {"元件品号",  "品    名",     "规    格",  "单    位",   "小 单 位",
                                   "组成用量",  "底    数",     "损耗率 %",  "生效日期",   "失效日期",
                                   "默认选择",  "标准成本计算", "插件位置1", "插件位置2",  "插件位置3",
                                   "插件位置4", "插件位置5",    "材料类型",  "工    艺",   "投料间距",
                                   "插件位置",  "组合替代",     "分量损耗",  "固定损耗量", "交叉排程"};
+#endif
 
 TwwDBComboDlg* NewComboDlg(TfrmDizo27FF* Form, const char* Name, const char* Hint) {
   auto* c = new TwwDBComboDlg(Form);
@@ -106,9 +114,13 @@ void TfrmDizo27FF::Define() {
   SetName("frmDizo27FF");
   SetCaption("工程变更子单身档");
   OnCreate = TNotifyEvent(this, &TfrmDizo27FF::FormCreate);
+#if EDITION != 50
+  // Edition 5.0 fills no lines from the bill and checks nothing on closing
+  // or on Ctrl+Delete: the single-grid window's own handlers serve.
   OnShow = TNotifyEvent(this, &TfrmDizo27FF::FormShow);
   OnCloseQuery = TCloseQueryEvent(this, &TfrmDizo27FF::FormCloseQuery);
   DBGrid->OnKeyDown = TKeyEvent(this, &TfrmDizo27FF::DBGridKeyDown);
+#endif
 
   btnTC004 = new TToolButton(this);
   btnTC004->SetName("btnTC004");
@@ -118,6 +130,7 @@ void TfrmDizo27FF::Define() {
   btnTC004->SetBounds(0, 0, 25, 25);
   btnTC004->OnClick = TNotifyEvent(this, &TfrmDizo27FF::btnTC004Click);
 
+#if EDITION != 50
   // The loss-line button sits in the grid's top-left corner.
   btnHand = DBGrid->IndicatorButton();
   btnHand->SetName("btnHand");
@@ -126,23 +139,32 @@ void TfrmDizo27FF::Define() {
   btnHand->SetHint("分量损耗信息");
   btnHand->SetEnabled(false);
   btnHand->OnClick = TNotifyEvent(this, &TfrmDizo27FF::btnHandClick);
+#endif
 
   cboTC004G = NewComboDlg(this, "cboTC004G", "[F2]BOM 用量信息查询;[F3]原元件品号信息查询");
   cboTC004G->OnKeyPress = TKeyPressEvent(this, &TfrmDizo27FF::cboTC004GKeyPress);
-  cboTC005G = NewComboDlg(this, "cboTC005G", "[F2]品号信息查询;[F3]BOM 用量信息查询;[F11]品号属性查询");
+  cboTC005G = NewComboDlg(this, "cboTC005G",
+                          EDITION == 50 ? "[F2]品号信息查询;[F3]BOM 用量信息查询"
+                                        : "[F2]品号信息查询;[F3]BOM 用量信息查询;[F11]品号属性查询");
   cboTC011G = NewComboDlg(this, "cboTC011G", "[F2]工艺查询");
   cboTC013G = NewComboDlg(this, "cboTC013G", "[F2]日期快手");
   cboTC014G = NewComboDlg(this, "cboTC014G", "[F2]日期快手");
   cboTC018G = NewComboDlg(this, "cboTC018G", "[F2]常用语查询");
+#if EDITION == 50
+  cboTC017G = NewComboDlg(this, "cboTC017G", "[F2]常用语查询");
+#else
   cboTCC02G = NewComboDlg(this, "cboTCC02G", "[F2]常用语查询");
-  cboTC005C3G = NewComboList(
-      this, "cboTC005C3G", {"P:采购件\tP", "M:自制件\tM", "S:委外加工件\tS", "Y:虚设品号\tY", "C:配置件\tC"});
+#endif
+  cboTC005C3G = NewComboList(this, "cboTC005C3G", {});
+  for (const AnsiString& line : ItemAttributeItems(EDITION)) cboTC005C3G->Items()->Add(line);
   // cboTC005C3G edits nothing: its field TC005C3 is read-only.
   cboTC019G =
       NewComboList(this, "cboTC019G",
                    {"1:直接材料\t1", "2:间接材料\t2", "3:供应商供料\t3", "4:不发料\t4", "5:客户供料\t5"});
+#if EDITION != 50
   cboTCC03G = NewComboList(this, "cboTCC03G", {"0.无组合替代\t0", "1.可组合替代\t1"});
   cboTC034G = NewComboList(this, "cboTC034G", {"0.不交叉\t0", "1.按生产批量交叉\t1"});
+#endif
 
   Memo1 = new TMemo(this);
   Memo1->SetName("Memo1");
@@ -165,7 +187,9 @@ bool TfrmDizo27FF::SyncDetailKeys() {
   return true;
 }
 
-void TfrmDizo27FF::SetLossButtonEnabled(bool Enabled) { btnHand->SetEnabled(Enabled); }
+void TfrmDizo27FF::SetLossButtonEnabled(bool Enabled) {
+  if (btnHand != nullptr) btnHand->SetEnabled(Enabled);
+}
 
 void TfrmDizo27FF::FormCreate(TObject* Sender) {
   TfrmBase* owner = OwnerWindow();
@@ -173,17 +197,27 @@ void TfrmDizo27FF::FormCreate(TObject* Sender) {
     DBGrid->SetDataSource(dm->dsFoot);
     const std::pair<TwwDBComboDlg*, const char*> edits[] = {
         {cboTC004G, "TC004"}, {cboTC005G, "TC005"}, {cboTC011G, "TC011"}, {cboTC013G, "TC013"},
-        {cboTC014G, "TC014"}, {cboTC018G, "TC018"}, {cboTCC02G, "TCC02"}};
+        {cboTC014G, "TC014"}, {cboTC018G, "TC018"}, {cboTCC02G, "TCC02"}, {cboTC017G, "TC017"}};
     for (auto [edit, field] : edits) {
+      if (edit == nullptr) continue;
       edit->SetDataSource(dm->dsFoot);
       edit->SetDataField(field);
     }
     const std::pair<TwwDBComboBox*, const char*> lists[] = {
         {cboTC005C3G, "TC005C3"}, {cboTC019G, "TC019"}, {cboTCC03G, "TCC03"}, {cboTC034G, "TC034"}};
     for (auto [list, field] : lists) {
+      if (list == nullptr) continue;
       list->SetDataSource(dm->dsFoot);
       list->SetDataField(field);
     }
+#if EDITION == 50
+    // One phrase editor serves the material remark and the insert positions.
+    TStrings* types = dm->cdsFoot->ControlType();
+    for (const char* field : {"TC017", "TC021", "TC022", "TC023", "TC024", "TC025"}) {
+      const AnsiString line = AnsiString(field) + ";CustomEdit;cboTC017G";
+      if (types->IndexOf(line) < 0) types->Add(line);
+    }
+#endif
   }
   TfrmSimpleBody::FormCreate(Sender);
 }
@@ -192,7 +226,8 @@ void TfrmDizo27FF::InitDefaults() {
   TfrmSimpleBody::InitDefaults();
   AddRequiredFields("cdsFoot:TC004,TC019");
   SysFieldGroup1 = "cdsFoot:TC007";
-  if (Broker != nullptr) {
+  // Edition 5.0 keeps the inherited key lists.
+  if (Broker != nullptr && EDITION != 50) {
     MasterKeys = Broker->GetServerValue("D11_KEY");
     DetailKeys = Broker->GetServerValue("F11_KEY");
   }
@@ -200,8 +235,18 @@ void TfrmDizo27FF::InitDefaults() {
 
 void TfrmDizo27FF::InitControls() {
   TfrmSimpleBody::InitControls();
-  if (auto* dm = Dm())
-    if (TField* rate = dm->cdsHand->FindField("TL006")) rate->EditMask = PercentEditMask;
+  TdmDizo27* dm = Dm();
+  if (dm == nullptr) return;
+#if EDITION == 50
+  // The loss rate as a percentage, the effective dates as dates.
+  if (TField* rate = dm->cdsFoot->FindField("TC010")) rate->EditMask = PercentEditMask;
+  AnsiString mask;
+  dm->DateFieldEditMask(mask);
+  for (const char* name : {"TC013", "TC014"})
+    if (TField* date = dm->cdsFoot->FindField(name)) date->EditMask = mask;
+#else
+  if (TField* rate = dm->cdsHand->FindField("TL006")) rate->EditMask = PercentEditMask;
+#endif
 }
 
 void TfrmDizo27FF::FillKeyFields() {
@@ -218,12 +263,12 @@ void TfrmDizo27FF::FillKeyFields() {
   set("TC016", "N");
   set("TC019", "1");
   set("TC011", "****");
-  const bool configured = dm->cdsBody1->FieldByName("TB004C3")->AsString() == "C";
+  const bool configured = IsConfiguredItem(dm->cdsBody1->FieldByName("TB004C3")->AsString(), EDITION);
   set("TC016", configured ? "N" : "Y");
   set("TC015", "N");
   foot->FieldByName("TC016")->ReadOnly = configured;
   foot->FieldByName("TC015")->ReadOnly = !configured;
-  set("TC034", "0");
+  if (EDITION != 50) set("TC034", "0");
 }
 
 bool TfrmDizo27FF::CheckRequired(TDataSet* DataSet) {
@@ -277,7 +322,7 @@ void TfrmDizo27FF::OpenF2Window(Word& Key, TWinControl* Control) {
   else if (column == "TC013" || column == "TC014")
     PickDate(field);
   else if (column == "TC021" || column == "TC022" || column == "TC023" || column == "TC024" ||
-           column == "TC025" || column == "TC018")
+           column == "TC025" || column == "TC018" || (EDITION == 50 && column == "TC017"))
     PickPhrase(field);
 }
 
@@ -301,7 +346,9 @@ void TfrmDizo27FF::ShowComponentBeforeChange(TField* Field) {
   TDataSet* foot = dm->cdsFoot;
   auto F = [foot](const char* name) { return foot->FieldByName(name)->AsString(); };
   Variant r;
-  if (!dm->LookupValues(Field, "INVMB", r, VarArrayOf({F("TC105")}), "61") || !r.IsArray()) return;
+  if (!dm->LookupValues(Field, "INVMB", r, VarArrayOf({F("TC105")}), EDITION == 50 ? "01" : "61") ||
+      !r.IsArray())
+    return;
   const AnsiString type = F("TC119");
   const AnsiString material = type.size() == 1 && type[0] >= '1' && type[0] <= '5'
                                   ? ItemText(cboTC019G, type[0] - '1')
@@ -312,8 +359,35 @@ void TfrmDizo27FF::ShowComponentBeforeChange(TField* Field) {
   FormatDateByType(DateLayout, DateSeparator, from, DBDateToDate(F("TC113")));
   FormatDateByType(DateLayout, DateSeparator, to, DBDateToDate(F("TC114")));
   double rate = foot->FieldByName("TC110")->IsNull() ? 0 : foot->FieldByName("TC110")->AsFloat();
-  const bool process = Broker->GetSysValue("SYS078") == "Y";
-  const bool smallUnit = Broker->GetSysValue("Sys024") == "2";
+  const bool process = Broker->GetSysValue(EDITION == 50 ? "SYS045" : "SYS078") == "Y";
+  const bool smallUnit = Broker->GetSysValue(EDITION == 50 ? "SYS024" : "Sys024") == "2";
+  if (EDITION == 50) {
+    // The item master's small unit is its seventh value; the five insert
+    // positions follow the standard cost; no substitutes or scheduling.
+    std::vector<std::pair<int, AnsiString>> rows = {
+        {0, F("TC105")}, {1, Element(r, 0)}, {2, Element(r, 1)}, {3, Element(r, 2)}};
+    if (smallUnit) rows.push_back({4, Element(r, 6)});
+    for (auto [line, value] : std::initializer_list<std::pair<int, AnsiString>>{
+             {5, F("TC108")}, {6, F("TC109")}, {7, FloatToStr(rate * 100)}, {8, from}, {9, to},
+             {10, F("TC115")}, {11, F("TC116")}, {12, F("TC121")}, {13, F("TC122")}, {14, F("TC123")},
+             {15, F("TC124")}, {16, F("TC125")}})
+      rows.push_back({line, value});
+    std::vector<Variant> captions, values;
+    for (const auto& [line, value] : rows) {
+      captions.push_back(Memo1->Lines()->Strings(line));
+      values.push_back(ConvertToUI(value));
+    }
+    captions.push_back(Memo1->Lines()->Strings(17));
+    values.push_back(material);
+    if (process)
+      for (auto [line, name] : {std::pair{18, "TC111"}, {19, "TC120"}}) {
+        captions.push_back(Memo1->Lines()->Strings(line));
+        values.push_back(ConvertToUI(F(name)));
+      }
+    AnsiString picked;
+    ShowValueArray(VarArrayOf(captions), VarArrayOf(values), picked);
+    return;
+  }
   std::vector<std::pair<int, AnsiString>> rows = {
       {0, F("TC105")}, {1, Element(r, 0)}, {2, Element(r, 1)}, {3, Element(r, 2)}};
   if (smallUnit) rows.push_back({4, Element(r, 3)});

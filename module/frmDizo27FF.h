@@ -37,9 +37,12 @@ class TfrmDizo27FF : public TfrmSimpleBody, public IDizo27FootWindow {
 
   // --- Components.
   vcl::TToolButton* btnTC004 = nullptr;
+  // Edition 5.0 has no loss lines (no btnHand), no combination substitutes
+  // and no cross scheduling (no cboTCC02G, cboTCC03G, cboTC034G); its
+  // cboTC017G edits the material remark and the five insert positions.
   vcl::TwwIButton* btnHand = nullptr;  // the grid's corner button
   vcl::TwwDBComboDlg *cboTC004G = nullptr, *cboTC005G = nullptr, *cboTC011G = nullptr, *cboTC013G = nullptr,
-                     *cboTC014G = nullptr, *cboTC018G = nullptr, *cboTCC02G = nullptr;
+                     *cboTC014G = nullptr, *cboTC018G = nullptr, *cboTCC02G = nullptr, *cboTC017G = nullptr;
   vcl::TwwDBComboBox *cboTC005C3G = nullptr, *cboTC019G = nullptr, *cboTCC03G = nullptr, *cboTC034G = nullptr;
   vcl::TMemo* Memo1 = nullptr;
 

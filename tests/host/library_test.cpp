@@ -1,7 +1,7 @@
 // The built plug-in libraries loaded as the host loads them: the one export
-// hands out controllers; edition 5.0's opening reports that no document
-// window class is registered (edition 9.0's window is opened by the host's
-// end-to-end tests).
+// hands out controllers (both editions' windows are opened by the host's
+// end-to-end tests of the program, tests/module; a library without a
+// window class: controller_test).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -33,25 +33,6 @@ TEST(Library, BothEditionsLoadAndGiveIndependentControllers) {
     EXPECT_EQ(dlsym(library, "_ZN4dizo10TfrmDizo2711StaticClassEv"), nullptr);
     dlclose(library);
   }
-}
-
-TEST(Library, EditionFiveOpenNamesTheMissingFormClass) {
-  void* library = dlopen(DIZO27C_50_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  auto get = reinterpret_cast<TGetControllerFunc>(dlsym(library, "GetController"));
-  ASSERT_NE(get, nullptr);
-  {
-    std::unique_ptr<TDLLBaseController> a(get());
-    ASSERT_NE(a, nullptr);
-    try {
-      a->Open(vcl::VarArrayOf({"U01", "C01", "DEMO", 0, 0}));
-      ADD_FAILURE() << "Open succeeded without a form class";
-    } catch (const std::exception& e) {
-      EXPECT_STREQ(e.what(), "Vad DLL Internal Error :\rNot Assign \"frmRadicalClass\" varible");
-    }
-    EXPECT_TRUE(a->IsClosed());
-  }
-  dlclose(library);
 }
 
 }  // namespace

@@ -34,10 +34,13 @@ class Dizo27EndToEnd : public e2e::Workplace {
         << "\r\n[Server Information]\r\nComputerName=localhost\r\nServerPort=" << port_
         << "\r\n[CodePage]\r\nUICodePage=" << codePage_ << "\r\nDBCodePage=936\r\n";
   }
-  std::unique_ptr<e2e::Child> Host() {
+  // The host with the plug-in of the edition ("9.0" or "5.0").
+  std::unique_ptr<e2e::Child> Host(const std::string& edition = "9.0") {
     auto env = HostEnvironment();
     env.insert(env.end(), {"ANSI_CODEPAGE=" + codePage_, "TMPDIR=" + dir_.string()});
-    return std::make_unique<e2e::Child>(HostArguments(PLUGINS_DIR), (dir_ / "razorodesk.log").string(), env);
+    auto args = HostArguments(PLUGINS_DIR);
+    if (edition != "9.0") args.insert(args.end(), {"--edition", edition});
+    return std::make_unique<e2e::Child>(args, (dir_ / "razorodesk.log").string(), env);
   }
   // The rows of a query on the server's database, one line each, columns
   // separated by "|" (UTF-8).

@@ -120,6 +120,70 @@ TEST(Dizo27View, TheItemBeforeTheChangeShowsTheSmallUnitAndWorkOrderTypeByTheSys
   EXPECT_EQ(rows[5].Value, "V1");
 }
 
+TEST(Dizo27View, EditionFiveHidesLabelsWithTheirControlsAndOneValueHidesTheProcessColumns) {
+  using Columns = std::vector<std::pair<AnsiString, AnsiString>>;
+  struct Case {
+    std::map<AnsiString, AnsiString> Values;
+    std::vector<AnsiString> Controls;
+    Columns Hidden, Shown;
+  } cases[] = {
+      {{{"SYS060", "N"}, {"SYS042", "N"}, {"SYS045", "N"}, {"SYS024", "1"}},
+       {"cboTA011", "lblTA011", "edTA012", "lblTA012"},
+       {{"cdsMain", "TA011"},
+        {"cdsMain", "TA012"},
+        {"cdsBody1", "TB009"},
+        {"cdsFoot", "TC011"},
+        {"cdsFoot", "TC011C"},
+        {"cdsFoot", "TC020"},
+        {"cdsBody1", "TB004C5"},
+        {"cdsFoot", "TC005C5"}},
+       {}},
+      // SYS078 and SYS079 are 9.0's: they hide nothing here.
+      {{{"SYS078", "N"}, {"SYS079", "N"}, {"SYS024", "2"}},
+       {},
+       {},
+       {{"cdsBody1", "TB004C5"}, {"cdsFoot", "TC005C5"}}},
+  };
+  for (const Case& c : cases) {
+    const TSysValueLayout layout = SysValueLayout(
+        [&c](const AnsiString& name) {
+          auto it = c.Values.find(name);
+          return it != c.Values.end() ? it->second : AnsiString();
+        },
+        50);
+    EXPECT_EQ(layout.HiddenControls, c.Controls);
+    EXPECT_EQ(layout.HiddenColumns, c.Hidden);
+    EXPECT_EQ(layout.ShownColumns, c.Shown);
+  }
+}
+
+TEST(Dizo27View, EditionFivesItemBeforeTheChange) {
+  // The item master's answer: name, spec, unit, three more, the small unit.
+  const TItemBefore values{"F-1", {"Frame", "L", "PCS", "x", "y", "z", "BOX"}, "50", "2", "5101", "ignored"};
+  const TValueRow item{0, "F-1", true}, name{1, "Frame", true}, spec{2, "L", true}, unit{3, "PCS", true},
+      small{4, "BOX", true}, batch{5, "50", true}, version{6, "0002", true}, workOrder{7, "5101", true};
+  EXPECT_EQ(ItemBeforeRows(values, "N", "1", 50), (std::vector<TValueRow>{item, name, spec, unit, batch, version}));
+  EXPECT_EQ(ItemBeforeRows(values, "Y", "2", 50),
+            (std::vector<TValueRow>{item, name, spec, unit, small, batch, version, workOrder}));
+}
+
+TEST(Dizo27View, ItemAttributesByEdition) {
+  const auto& lines50 = ItemAttributeItems(50);
+  ASSERT_EQ(lines50.size(), 6u);
+  EXPECT_EQ(lines50[4], "F:Feature件\tF");
+  EXPECT_EQ(lines50[5], "O:Option件\tO");
+  EXPECT_EQ(ItemAttributeItems(90).back(), "C:配置件\tC");
+  struct Case {
+    const char* Attribute;
+    bool In90, In50;
+  } cases[] = {{"C", true, false}, {"F", false, true}, {"O", false, true}, {"P", false, false}, {"", false, false},
+               {"c", false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsConfiguredItem(c.Attribute, 90), c.In90) << c.Attribute;
+    EXPECT_EQ(IsConfiguredItem(c.Attribute, 50), c.In50) << c.Attribute;
+  }
+}
+
 TEST(Dizo27View, DigitFiltersPassDigitsBackspaceAndEnterOnlyWhereAllowed) {
   for (char key = 1; key < 127; ++key) {
     const bool digit = key >= '0' && key <= '9';

@@ -318,23 +318,4 @@ TEST(EndToEndUnderXvfb, TheProgramListTakesClicksAfterAnErrorBox) {
   EXPECT_EQ(child.Wait(100000), 0);
 }
 
-// Edition 5.0's real plug-in has no change-order window yet: the
-// controller's Open fails with the library's internal error, which the host
-// shows and survives. (Edition 9.0's window: tests/module.)
-TEST_F(EndToEnd, TheRealEditionFivePluginReportsItsMissingWindowClass) {
-  auto host = Host("admin", PLUGINS_DIR, 0, {"--edition", "5.0"});
-  host->Send("admin");
-  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog("admin");
-  host->Send("open DIZO27C");
-  ASSERT_TRUE(host->WaitFor("event start DIZO27C")) << HostLog("admin");
-  bool shown = false;
-  for (const auto& l : host->Lines)
-    if (l.rfind("dialog ", 0) == 0 && l.find("Vad DLL Internal Error :") != std::string::npos &&
-        l.find("Not Assign \"frmRadicalClass\" varible") != std::string::npos)
-      shown = true;
-  EXPECT_TRUE(shown) << HostLog("admin");
-  host->Send("quit");
-  EXPECT_EQ(host->Wait(), 0) << HostLog("admin");
-}
-
 }  // namespace

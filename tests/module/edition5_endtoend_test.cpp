@@ -1,0 +1,61 @@
+// Edition 5.0's change-order program end to end: the host opens the real
+// 5.0 plug-in against the application server on the demo data, pictures
+// its window and closes it.
+#include "tests/module/EndToEnd.h"
+
+namespace dizo::test {
+namespace {
+
+TEST_F(Dizo27EndToEnd, EditionFiveOpensTheChangeOrderWindowOnTheDemoData) {
+  WriteClientIni("CHS");
+  auto host = Host("5.0");
+  host->Send("admin");
+  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+  host->Send("open DIZO27C");
+  ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << HostLog();
+  host->Send("rows DIZO27C cdsMain");
+  ASSERT_TRUE(host->WaitFor("event rows cdsMain")) << HostLog();
+  const std::string shot = std::string(TEST_BINARY_DIR) + "/edition5-window-CHS.png";
+  host->Send("screenshot " + shot + " DIZO27C");
+  ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
+  for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << "no message: " << line;
+  host->Send("close DIZO27C");
+  ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0) << HostLog();
+}
+
+// A new change order without body lines is saved in edition 5.0, and the
+// window is at once ready for the next one.
+TEST_F(Dizo27EndToEnd, EditionFiveSavesANewChangeOrderWithoutBodyLines) {
+  WriteClientIni("CHS");
+  const char* const lineless =
+      "SELECT COUNT(*) FROM BOMTA WHERE TA001='EC01' AND "
+      "NOT EXISTS (SELECT 1 FROM BOMTB WHERE TB001=TA001 AND TB002=TA002 AND BOMTB.COMPANY=BOMTA.COMPANY)";
+  const int before = std::stoi(Query(lineless));
+  auto host = Host("5.0");
+  host->Send("admin");
+  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+  host->Send("open DIZO27C 1");
+  ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << HostLog();
+  for (const auto& [command, answer] : std::vector<std::pair<std::string, std::string>>{
+           {"focus DIZO27C edTA001", "event focus"},
+           {"type DIZO27C EC01", "event typed"},
+           {"key DIZO27C Tab", "event key"},
+           {"key DIZO27C F12", "event key DIZO27C F12"}}) {
+    host->Send(command);
+    ASSERT_TRUE(host->WaitFor(answer)) << command << "\n" << HostLog();
+  }
+  const std::string shot = std::string(TEST_BINARY_DIR) + "/edition5-saved-CHS.png";
+  host->Send("screenshot " + shot + " DIZO27C");
+  ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
+  for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << "no message: " << line;
+  host->Send("close DIZO27C");
+  ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0) << HostLog();
+  EXPECT_EQ(std::stoi(Query(lineless)), before + 1);
+}
+
+}  // namespace
+}  // namespace dizo::test
