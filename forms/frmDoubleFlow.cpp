@@ -103,7 +103,8 @@ class TFlowHourGlass {
 
 // Shows the answer of the transaction object's check as a confirm's answer
 // is shown: a coded message through the broker (an "E" message aborts the
-// command silently), else the description text when there is one.
+// command silently), else the description text when there is one; a
+// failure without a coded message aborts too.
 void ShowCheckResult(TfrmDouble* Window, const Variant& Result, bool Succeeded) {
   if (!VarIsArray(Result)) return;
   const int low = Result.LowBound(1);
@@ -127,8 +128,11 @@ void ShowCheckResult(TfrmDouble* Window, const Variant& Result, bool Succeeded) 
     if (kind == "E") Abort();
     return;
   }
+  // A check that could not run at all (no coded answer) sends nothing: the
+  // document would go for sign-off unchecked.
   const AnsiString text = VarToStr(Result[low + 2]);
   if (!text.empty()) ShowMessage(text);
+  Abort();
 }
 
 bool IsHttpAddress(const AnsiString& Url) {

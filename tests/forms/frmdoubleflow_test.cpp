@@ -249,6 +249,7 @@ class TFlowWindow : public TfrmDoubleTest {
 
   std::vector<AnsiString> Steps;
   bool AllowChange = true;
+  bool BadRequest = false;  // a request the transaction manager cannot read
 
   void InitDefaults() override {
     TfrmDoubleTest::InitDefaults();
@@ -270,6 +271,7 @@ class TFlowWindow : public TfrmDoubleTest {
                     head->FieldByName("TA003")->AsString(), Broker->ProgramID});
     Request = VarArrayOf({"TXN" + Broker->ProgramID, Broker->CompanyID, "S", Broker->UserID, "", detail, "936",
                           "936", "936", false});
+    if (BadRequest) Request = VarArrayOf({"TXN" + Broker->ProgramID});
     return true;
   }
 };
@@ -579,6 +581,15 @@ TEST_F(FlowWindowTest, ACancelledSendDialogOrARefusedCheckSendsNothing) {
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].substr(0, 7), "E200129");
   EXPECT_TRUE(jobs.empty());
+  // A check that cannot run (no coded answer): its text, nothing sent.
+  world.env.db->Exec("UPDATE BOMTA SET FLAG=FLAG-1 WHERE TA001='EC03' AND TA002=?", {std::string(kOpenOrder)});
+  w->BadRequest = true;
+  driver.Records.clear();
+  EXPECT_THROW(w->SendToFlow(1, 3, 1), EAbort);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("ten elements"), AnsiString::npos) << Messages()[0];
+  EXPECT_TRUE(jobs.empty());
+  w->BadRequest = false;
   // A program window's refusal ends it silently.
   w->AllowChange = false;
   driver.Records.clear();
