@@ -69,6 +69,11 @@ VCL_PUBLISHED(TfrmDouble) {
   Method("pgBodyEnter", &TfrmDouble::pgBodyEnter);
   Method("AttachClick", &TfrmDouble::AttachClick);
   Method("BodyCustomDlg", &TfrmDouble::BodyCustomDlg);
+  Method("btnConfirmClick", &TfrmDouble::btnConfirmClick);
+  Method("btnUnConfirmClick", &TfrmDouble::btnUnConfirmClick);
+  Method("btnInvalidClick", &TfrmDouble::btnInvalidClick);
+  Method("miBBConfirmClick", &TfrmDouble::miBBConfirmClick);
+  Method("miBBCancelConfirmClick", &TfrmDouble::miBBCancelConfirmClick);
 }
 
 namespace {
@@ -304,6 +309,7 @@ void TfrmDouble::Define() {
 #endif
   gdHead->OnDblClick = TNotifyEvent(this, &TfrmDouble::gdHeadDblClick);
   pnlHead->OnResize = TNotifyEvent(this, &TfrmDouble::pnlHeadResize);
+  DefineConfirmCommands();
 }
 
 void TfrmDouble::FormCreate(TObject* Sender) {
@@ -476,20 +482,6 @@ void TfrmDouble::PlaceConfirmStamp() {
   ImgConfirm->SetParent(pnlHead);
   ImgConfirm->SetBounds(pnlHead->Width() - ImgConfirm->Width() - 5, 5, ImgConfirm->Width(),
                         ImgConfirm->Height());
-}
-
-void TfrmDouble::UpdateConfirmState() {
-  TField* confirm = GetConfirmField();
-  if (confirm == nullptr) {
-    ShowStamp(nullptr);
-    return;
-  }
-  const AnsiString value = confirm->AsString();
-  TBitmap* stamp = value == "Y"   ? StampConfirmed
-                   : value == "U" ? StampNotApproved
-                   : value == "V" ? StampInvalid
-                                  : nullptr;
-  ShowStamp(stamp);
 }
 
 void TfrmDouble::ShowStamp(TBitmap* Stamp) {
@@ -961,22 +953,5 @@ void TfrmDouble::BodyCustomDlg(TObject* Sender) {
   Word key = Dm() != nullptr && IsEditing(Dm()->cdsMain) ? Word(VK_F2) : Word(0);
   OpenF2Window(key, As<TWinControl>(Sender));
 }
-
-// --- Later operations' defaults
-
-bool TfrmDouble::ChangeConfirm(Byte, bool) { return false; }
-
-bool TfrmDouble::RunConfirm(const Variant& Extra, Variant& Result, bool AskDate) {
-  Result = Unassigned();
-  return RunConfirmTxn(Extra, Result, AskDate);
-}
-
-bool TfrmDouble::RunConfirmTxn(const Variant&, Variant&, bool) { return false; }
-
-bool TfrmDouble::PrepareConfirm(Byte, bool, Variant&, Variant&) { return false; }
-
-void TfrmDouble::GetTxnManagerProgID(AnsiString& Text) { Text = "Quorvane.TxnManager"; }
-
-void TfrmDouble::GetTxnProgramID(AnsiString& Text) { Text = Broker->ProgramID; }
 
 }  // namespace dizo

@@ -403,6 +403,29 @@ class TfrmDouble : public TfrmSingle {
 
   void Define();
 
+  // --- Confirming, unconfirming and invalidating (frmDoubleConfirm.cpp).
+  // Enables a group of the confirm commands: 0 confirm, 1 unconfirm, 2
+  // invalidate off, 3 invalidate by the rights, 4 restore (a "V" document).
+  void SetConfirmCommands(int Group, bool Flag);
+  // Shows the transaction's answer [code, coded message, text]; a failure
+  // with a coded message of kind "E" aborts silently after the message.
+  void ApplyConfirmResult(const Variant& Result, bool Succeeded);
+  // Confirms (3) or unconfirms (2) the head rows selected in the browse grid.
+  void BatchConfirm(Byte Kind);
+  bool BatchChangeConfirm(Byte Kind, int& Answer, bool Ask, bool AskDate);
+  // The answer of the question shown for a failed row; 0 when none is asked.
+  int BatchConfirmResult(const Variant& Result, bool Succeeded);
+  void btnConfirmClick(vcl::TObject* Sender);
+  void btnUnConfirmClick(vcl::TObject* Sender);
+  void btnInvalidClick(vcl::TObject* Sender);
+  void miBBConfirmClick(vcl::TObject* Sender);
+  void miBBCancelConfirmClick(vcl::TObject* Sender);
+  void DefineConfirmCommands();
+  // Invalidates (1) or restores (0) the document: the confirm value into
+  // the head and the linked body field, one save; False with the change
+  // cancelled when the save fails or raises.
+  bool WriteConfirmValue(Byte Kind, bool StepFlag);
+
  protected:
   bool CheckBodyNotEmpty();
   void ApplyBodyChanges();

@@ -101,40 +101,6 @@ class TFlowHourGlass {
   TCursor saved_;
 };
 
-// Shows the answer of the transaction object's check as a confirm's answer
-// is shown: a coded message through the broker (an "E" message aborts the
-// command silently), else the description text when there is one; a
-// failure without a coded message aborts too.
-void ShowCheckResult(TfrmDouble* Window, const Variant& Result, bool Succeeded) {
-  if (!VarIsArray(Result)) return;
-  const int low = Result.LowBound(1);
-  if (Succeeded) {
-    const AnsiString text = VarToStr(Result[low + 2]);
-    if (!text.empty()) ShowMessage(text);
-    return;
-  }
-  const Variant coded = Result[low + 1];
-  if (VarIsArray(coded)) {
-    const int c = coded.LowBound(1);
-    const AnsiString kind = VarToStr(coded[c]).substr(0, 1);
-    const AnsiString code = c + 1 <= coded.HighBound(1) ? VarToStr(coded[c + 1]) : AnsiString();
-    std::vector<TVarRec> args(10, TVarRec(AnsiString()));
-    if (c + 2 <= coded.HighBound(1) && VarIsArray(coded[c + 2])) {
-      const Variant texts = coded[c + 2];
-      for (int i = texts.LowBound(1), n = 0; i <= texts.HighBound(1) && n < 10; ++i, ++n)
-        args[n] = TVarRec(VarToStr(texts[i]));
-    }
-    Window->Broker->MsgBox(kind, code, args, false);
-    if (kind == "E") Abort();
-    return;
-  }
-  // A check that could not run at all (no coded answer) sends nothing: the
-  // document would go for sign-off unchecked.
-  const AnsiString text = VarToStr(Result[low + 2]);
-  if (!text.empty()) ShowMessage(text);
-  Abort();
-}
-
 bool IsHttpAddress(const AnsiString& Url) {
   const AnsiString lower = LowerCase(Trim(Url));
   return (lower.rfind("http://", 0) == 0 && lower.size() > 7) ||
@@ -550,7 +516,11 @@ void TfrmDouble::SendToFlow(int Send, int Kind, int Warn) {
       }
       txn.Invoke("CloseCOM", {});
     }
-    ShowCheckResult(this, result, ok);
+    // Shown as a confirm's answer (an "E" message aborts); a check that
+    // could not run at all (no coded answer) sends nothing either: the
+    // document would go for sign-off unchecked.
+    ApplyConfirmResult(result, ok);
+    if (!ok && !VarIsArray(result[1])) Abort();
   }
 
   Variant choice;

@@ -363,7 +363,13 @@ void TfrmSingle::FormShow(TObject* Sender) {
   if (IsColorManage) LoadColorRules();
   ColorButton->SetVisible(IsColorManage && btnQuery->Visible() && ColorFilterDialog != nullptr);
   ArrangeToolButtons(ToolBar1);
-  TfrmRadical::FormShow(Sender);
+  try {
+    TfrmRadical::FormShow(Sender);
+  } catch (...) {
+    // An import that raised closes the window all the same.
+    if (CloseAfterShow) Close();
+    throw;
+  }
   if (IsColorManage && ColorComponents != nullptr) {
     ColorComponents->SaveControls();
     if (auto* dm = As<TdmSingle>(DataModule)) dm->RefreshRowColor();

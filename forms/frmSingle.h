@@ -37,6 +37,28 @@ inline constexpr int StatusFixedWidth = 170;
 inline constexpr int StatusFixedWidth = 290;
 #endif
 
+// The daily log of the XML import's counts.
+inline constexpr const char* ImportLogName = "ImportData";
+
+// An import read whole: the field lists and per document its head values
+// and its body lines, each value in the order of its field list.
+struct TImportDocument {
+  AnsiString Element;                          // the document element's name
+  std::vector<AnsiString> Head;                // one value per head field
+  std::vector<std::vector<AnsiString>> Lines;  // one value per body field
+};
+struct TImportData {
+  std::vector<AnsiString> HeadFields, BodyFields;
+  std::vector<TImportDocument> Documents;
+};
+// Reads an import text ("//dataimport" with "headfields" and "bodyfields",
+// "|"-separated; each element child one document with "head/row" and the
+// children of "body"). Raises an Exception naming what is missing: the
+// element "dataimport", a document's "head/row", an attribute of a row; or
+// naming a system column in a field list. A malformed text raises the
+// parser's error.
+TImportData ReadImportData(const AnsiString& Text);
+
 // The names of a ","-separated field list, trimmed, blanks dropped.
 std::vector<AnsiString> FieldNames(const AnsiString& List);
 // The fields of DataSet's entry of a required-field list ("dataset:f,g;..."),
@@ -140,7 +162,14 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
                              const AnsiString& TargetTable) {}
   virtual void GetVoucherKey(AnsiString& Key) {}
   virtual void FillVoucherFormats(vcl::TMenuItem* Menu, bool Reload) {}
-  virtual void ImportData(const AnsiString& Text) {}
+  // Open mode 11: one new document per element of the import text's
+  // "dataimport" element, each saved in turn; the window closes afterwards
+  // (also after an error). Empty text imports nothing. The text is read
+  // whole first: a missing attribute or "head/row" and a system column in
+  // the field lists stop the import before its first document. A document
+  // whose save fails is cancelled and the next one follows. The saved and
+  // failed counts are logged and become ResultValue [saved, failed].
+  virtual void ImportData(const AnsiString& Text);
   // --- Dynamic operations.
   // The window's colour rules from the program's colour-management
   // document; a document that does not parse leaves the window without.

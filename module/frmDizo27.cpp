@@ -14,6 +14,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/MzLookup.h"
 #include "platform/vcl/StdCtrls.h"
@@ -424,6 +425,13 @@ void TfrmDizo27::InitControls() {
 #endif
   ApplySysValueLayout();
   TfrmDouble::InitControls();
+  // The confirm stamp in the top right corner of the first head page, clear
+  // of the labels, which reach into its left corner in a longer language.
+  if (ImgConfirm->Parent() == tbsHead1) {
+    ImgConfirm->SetBounds(tbsHead1->ClientWidth() - ImgConfirm->Width() - 5, 5, ImgConfirm->Width(),
+                          ImgConfirm->Height());
+    ImgConfirm->SetAnchors({akTop, akRight});
+  }
   AnsiString mask;
   Dm()->DateFieldEditMask(mask);
   for (const char* name : {"TA003", "TA009"}) Dm()->cdsMain->FieldByName(name)->EditMask = mask;

@@ -9,6 +9,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
+#include "standins/razorodesk/ImportMode.h"
 #include "standins/razorodesk/ProgramIds.h"
 #include "standins/razorodesk/ReportPictures.h"
 #include "standins/razorodesk/ReportWriter.h"
@@ -160,8 +161,9 @@ TMainForm* THostApplication::CreateMainWindow() {
                                       IntToStr(settings_.ServerPort) + "  用户 " + settings_.User);
   mainForm_->OnRunProgram = [this](const AnsiString& program) { OpenProgram(program); };
   // A message-centre line's document: the program browses it by its keys.
+  // The link names the program by its id; its library carries the "C".
   mainForm_->OnOpenMessageLink = [this](const AnsiString& program, const AnsiString& condition) {
-    OpenProgram(program, Variant(condition), 0);
+    OpenProgram(LibraryOfProgram(program), Variant(condition), 0);
   };
   mainForm_->OnReapPrograms = [this] { ReapClosed(); };
   mainForm_->OnMessageCentre = [this](const AnsiString& text) { Event("message " + text); };
@@ -251,6 +253,27 @@ TStartResult THostApplication::OpenProgram(const AnsiString& name, const Variant
     r = {kStartUnexpected, AnsiString(e.what())};
   }
   if (r.Code != 0) ShowError(program + ": " + r.Message + " [" + IntToStr(r.Code) + "]");
+  return r;
+}
+
+TStartResult THostApplication::ImportIntoProgram(const AnsiString& name, const std::string& file) {
+  const AnsiString program = UpperCase(Trim(name));
+  TStartResult r;
+  if (settings_.Edition == "5.0") {
+    // Edition 5.0's programs take host code 13 for browsing: the import
+    // text would reach them as a query condition.
+    r = {kStartUnexpected, "The programs of edition 5.0 have no import mode"};
+  } else if (TProgramHost* open = FindProgram(program); open != nullptr && open->IsOpen()) {
+    r = {kStartUnexpected, program + " is open; close it before an import"};
+  } else {
+    try {
+      const AnsiString text = ReadImportFile(file);
+      return OpenProgram(program, Variant(text), kImportHostCode);
+    } catch (const Exception& e) {
+      r = {kStartNoFile, e.Message};
+    }
+  }
+  ShowError(program + ": " + r.Message + " [" + IntToStr(r.Code) + "]");
   return r;
 }
 

@@ -40,6 +40,11 @@ class THostApplication : public IHostShell {
   // controller's open mode; the start result is shown when it is not 0.
   TStartResult OpenProgram(const AnsiString& program, const Variant& condition = Variant(),
                            std::int32_t mode = 1);
+  // Starts a program in the import mode with the text of an import file
+  // (ImportMode.h). A file that cannot be read, a program that is open
+  // already and edition 5.0 (whose programs have no import mode) are
+  // reported and nothing starts.
+  TStartResult ImportIntoProgram(const AnsiString& program, const std::string& file);
   // Closes a program (its controller's CloseForm, then it is freed).
   void CloseProgram(const AnsiString& program);
   void CloseAll();

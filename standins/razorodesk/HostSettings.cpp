@@ -126,11 +126,15 @@ void ApplyCommandLine(const std::vector<std::string>& args, THostSettings& setti
       settings.Headless = true;
     else if (a == "--screenshot")
       settings.Screenshot = value();
+    else if (a == "--import")
+      settings.ImportFile = value();
     else
       throw EConvertError("Unknown option '" + a.substr(0, 40) + "'");
   }
   if (settings.Edition != "9.0" && settings.Edition != "5.0")
     throw EConvertError("--edition: '" + settings.Edition + "' is neither 9.0 nor 5.0");
+  if (!settings.ImportFile.empty() && settings.Program.empty())
+    throw EConvertError("--import needs --program naming the program that imports");
 }
 
 THostSettings LoadSettings(const std::vector<std::string>& args) {

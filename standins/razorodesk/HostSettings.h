@@ -5,6 +5,7 @@
 //   razorodesk [--server ADDRESS:PORT] [--user U --company C --database D]
 //              [--program DIZO27C] [--edition 9.0|5.0] [--password-stdin]
 //              [--control] [--headless] [--screenshot FILE] [--work-folder DIR]
+//              [--import FILE]
 //
 // From the INI file: [Server Information] ComputerName (first of a
 // comma-separated list) and ServerPort, [CodePage] UICodePage, [Login] User,
@@ -17,6 +18,8 @@
 // standard error and answered as its cancel button would be (No or Cancel;
 // OK when it has only that), and a refused login or (without --control) a
 // program that does not start ends the host with exit status 1.
+// --import FILE starts the program of --program in the import mode with the
+// file's text (see ImportMode.h) instead of opening it for browsing.
 // --screenshot FILE writes a picture of the program's window (or the main
 // window) once the program named by --program has opened.
 #pragma once
@@ -44,6 +47,7 @@ struct THostSettings {
   bool Control = false;  // commands on standard input, events on standard output
   bool Headless = false;
   AnsiString Screenshot;  // written once the program has opened
+  AnsiString ImportFile;  // the program of Program imports it (empty: none)
   // What was missing while the settings were read (a file not there, a
   // variable not set), one sentence each; the defaults stand in for it.
   std::vector<AnsiString> Notes;
@@ -60,7 +64,7 @@ struct THostSettings {
 // the defaults; a missing registry file, key or INI file is a note naming
 // where it was looked for), then applies the command line. Raises EConvertError naming
 // the option for a bad or missing value, an unknown option, a port outside
-// 1..65535 or an edition other than 9.0 and 5.0.
+// 1..65535, an edition other than 9.0 and 5.0, or --import without --program.
 THostSettings LoadSettings(const std::vector<std::string>& args);
 // The same, from the INI file alone (for the tests and scripts/run).
 void ReadClientIni(const AnsiString& iniFile, const AnsiString& clientFolder, THostSettings& settings);

@@ -41,6 +41,12 @@ void TUnattendedDriver::Run(TCustomForm& form) {
         if (b->Default && byDefault == nullptr) byDefault = b;
       }
     answer = cancel != nullptr ? cancel->ModalResult : byDefault != nullptr ? byDefault->ModalResult : mrOk;
+    // A message asked for with accept takes the button clicked, else its
+    // default one.
+    if (accept)
+      answer = form.ModalResult() != mrNone                               ? form.ModalResult()
+               : byDefault != nullptr && byDefault->ModalResult != mrNone ? byDefault->ModalResult
+                                                                          : mrOk;
   } else if (accept) {
     answer = mrOk;
     for (int i = 0; i < form.ComponentCount(); ++i)

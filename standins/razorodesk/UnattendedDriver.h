@@ -28,7 +28,8 @@ class TUnattendedDriver : public vcl::TModalDriver {
   // and with accept answered with its default button (OK) instead; then
   // onPictured is told the file. Clicks names controls of that window that
   // are clicked first, as a person would (check boxes), and then, with
-  // accept, the default button is clicked as well.
+  // accept, the default button is clicked as well. An accepted message is
+  // answered with the button clicked ("Yes", "YesToAll"), else its default.
   void PictureNext(const vcl::AnsiString& file, bool accept,
                    std::function<void(const vcl::AnsiString& file)> onPictured,
                    std::vector<vcl::AnsiString> clicks = {});

@@ -14,9 +14,14 @@
 // More commands let a test drive a program's window: "focus PROGRAM
 // CONTROL" focuses its control, "key PROGRAM KEY" presses a key there, and
 // "modal-shot FILE [ok [CONTROL...]]" pictures the next modal window and,
-// with "ok", accepts it (after clicking the controls named); "click PROGRAM
+// with "ok", accepts it (after clicking the controls named; a message with
+// the button named, else its default one); "click PROGRAM
 // NAME" also picks a menu item, and "rows PROGRAM DATASET" tells a dataset's
-// record count ("event rows DATASET N").
+// record count ("event rows DATASET N"). "import PROGRAM FILE" starts a
+// program in the import mode with the file's text (ImportMode.h);
+// "messages" tells the message centre's texts as the programs sent them
+// ("event message-bytes INDEX HEX", the bytes in hexadecimal), and
+// "open-message INDEX" activates a line as a double click does.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -39,6 +44,7 @@
 #include "platform/vcl/Menus.h"
 #include "standins/razorodesk/ControlKeys.h"
 #include "standins/razorodesk/HostApplication.h"
+#include "standins/razorodesk/ImportMode.h"
 #include "standins/razorodesk/MenuPicture.h"
 #include "standins/razorodesk/OpenCommand.h"
 #include "standins/razorodesk/UnattendedDriver.h"
@@ -237,6 +243,35 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     }
     TStartResult r = app.OpenProgram(open.Program, open.Condition, open.Mode);
     Out("event start " + vcl::UpperCase(open.Program) + " " + std::to_string(r.Code));
+  } else if (cmd == "import") {
+    TImportCommand import;
+    try {
+      import = ParseImportCommand(arg);
+    } catch (const vcl::Exception& e) {
+      Out("event error " + e.Message);
+      return;
+    }
+    TStartResult r = app.ImportIntoProgram(import.Program, import.File);
+    Out("event start " + vcl::UpperCase(import.Program) + " " + std::to_string(r.Code));
+  } else if (cmd == "messages") {
+    if (app.MainForm() == nullptr) return;
+    const auto& messages = app.MainForm()->Messages();
+    for (size_t i = 0; i < messages.size(); ++i) {
+      std::string hex;
+      for (unsigned char c : messages[i]) {
+        static const char digits[] = "0123456789ABCDEF";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+      }
+      Out("event message-bytes " + std::to_string(i) + " " + hex);
+    }
+    Out("event messages " + std::to_string(messages.size()));
+  } else if (cmd == "open-message") {
+    if (app.MainForm() == nullptr) return;
+    if (arg.empty() || arg.size() > 6 || arg.find_first_not_of("0123456789") != std::string::npos)
+      return Out("event error open-message: '" + arg.substr(0, 12) + "' is no line number");
+    if (!app.MainForm()->OpenMessage(std::stoi(arg))) return Out("event error no document at message " + arg);
+    Out("event opened-message " + arg);
   } else if (cmd == "close") {
     app.CloseProgram(arg);
   } else if (cmd == "screenshot") {
@@ -338,7 +373,7 @@ int main(int argc, char** argv) {
           stderr,
           "usage: razorodesk [--server ADDRESS:PORT] [--user U --company C --database D] "
           "[--program DIZO27C] [--edition 9.0|5.0] [--work-folder DIR] [--password-stdin] [--control] "
-          "[--headless] [--screenshot FILE]\n");
+          "[--headless] [--screenshot FILE] [--import FILE]\n");
     return 2;
   }
   for (const auto& note : settings.Notes) Err(note);
@@ -430,7 +465,9 @@ int main(int argc, char** argv) {
       Out("event ready");
     }
     if (!settings.Program.empty()) {
-      TStartResult r = app.OpenProgram(settings.Program);
+      TStartResult r = settings.ImportFile.empty()
+                           ? app.OpenProgram(settings.Program)
+                           : app.ImportIntoProgram(settings.Program, settings.ImportFile);
       if (settings.Control) Out("event start " + settings.Program + " " + std::to_string(r.Code));
       // Nobody can look at a headless run that failed to start (under
       // --control its commands decide).

@@ -175,7 +175,8 @@ class AppServerEnvironment {
     // The transaction manager's client, which forwards to the server class
     // of this library.
     text += std::string("\r\n[HKEY_CLASSES_ROOT\\QuorvaneC.Class1]\r\n\"InprocServer32\"=\"") +
-            QUORVANE_CLIENT_LIBRARY + "\"\r\n\r\n[HKEY_CLASSES_ROOT\\Quorvane.TxnManager]\r\n\"InprocServer32\"=\"" +
+            QUORVANE_CLIENT_LIBRARY +
+            "\"\r\n\r\n[HKEY_CLASSES_ROOT\\Quorvane.TxnManager]\r\n\"InprocServer32\"=\"" +
             DM_INPROCESS_LIBRARY + "\"\r\n";
 #endif
 #ifdef EXCEL_SERVER_LIBRARY

@@ -34,6 +34,22 @@ bool TdmDoubleTest::OpenData() {
   return true;
 }
 
+bool TdmDoubleTest::SaveChanges(TDataSet* DataSet) {
+  if (DataSet == cdsMain && cdsMain->Active()) {
+    AnsiString lines;
+    if (cdsBody1->Active() && !cdsBody1->IsEmpty() && cdsBody1->State() == dsBrowse) {
+      TBookmark mark = cdsBody1->GetBookmark();
+      for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next())
+        lines += (lines.empty() ? "" : ",") + cdsBody1->FieldByName("TB012")->AsString();
+      if (cdsBody1->BookmarkValid(mark)) cdsBody1->GotoBookmark(mark);
+      cdsBody1->FreeBookmark(mark);
+    }
+    Saves.push_back("TA007=" + cdsMain->FieldByName("TA007")->AsString() +
+                    " FLAG=" + cdsMain->FieldByName("FLAG")->AsString() + " TB012=" + lines);
+  }
+  return TdmDouble::SaveChanges(DataSet);
+}
+
 namespace {
 
 template <class T>
@@ -109,7 +125,26 @@ void TfrmDoubleTest::InitControls() {
 
 bool TfrmDoubleTest::ChangeConfirm(Byte Kind, bool AskDate) {
   Calls.push_back("ChangeConfirm " + IntToStr(Kind) + (AskDate ? " ask" : ""));
+  if (RealConfirm) return TfrmDouble::ChangeConfirm(Kind, AskDate);
   return ConfirmAnswer;
+}
+
+bool TfrmDoubleTest::CanChangeConfirm(Byte Kind) {
+  Calls.push_back("CanChangeConfirm " + IntToStr(Kind));
+  return ChangeAllowed;
+}
+
+bool TfrmDoubleTest::CanConfirmDoc(const AnsiString& DateText) {
+  Calls.push_back("CanConfirmDoc " + DateText);
+  return DateAllowed;
+}
+
+void TfrmDoubleTest::ConfirmSucceeded(Byte Kind, const Variant&, const Variant&) {
+  Calls.push_back("ConfirmSucceeded " + IntToStr(Kind));
+}
+
+void TfrmDoubleTest::ConfirmFailed(Byte Kind, const Variant&, const Variant&) {
+  Calls.push_back("ConfirmFailed " + IntToStr(Kind));
 }
 
 void TfrmDoubleTest::AfterSave() { Calls.push_back("AfterSave"); }

@@ -16,7 +16,10 @@ class TdmDoubleTest : public TdmDouble {
   VCL_CLASS(TdmDoubleTest, TdmDouble)
   explicit TdmDoubleTest(vcl::TComponent* AOwner);
   vcl::TwwClientDataSet* cdsFoot = nullptr;  // component lines, nested in the body line
+  // Per save: the head's TA007 and FLAG and every line's TB012 as sent.
+  std::vector<AnsiString> Saves;
   bool OpenData() override;
+  bool SaveChanges(vcl::TDataSet* DataSet) override;
   void Define();
 };
 
@@ -30,12 +33,20 @@ class TfrmDoubleTest : public TfrmDouble {
   // What the overridden later operations saw and answer.
   std::vector<AnsiString> Calls;
   bool ConfirmAnswer = true;
+  // The window's own confirmation instead of the recorded answer; what the
+  // program window's confirm hooks answer.
+  bool RealConfirm = false;
+  bool ChangeAllowed = true, DateAllowed = true;
 
   TdmDoubleTest* TestDm() const { return static_cast<TdmDoubleTest*>(DataModule); }
   vcl::TClass DataModuleClass() override { return TdmDoubleTest::StaticClass(); }
   void InitDefaults() override;
   void InitControls() override;
   bool ChangeConfirm(Byte Kind, bool AskDate) override;
+  bool CanChangeConfirm(Byte Kind) override;
+  bool CanConfirmDoc(const AnsiString& DateText) override;
+  void ConfirmSucceeded(Byte Kind, const Variant& Extra, const Variant& Result) override;
+  void ConfirmFailed(Byte Kind, const Variant& Extra, const Variant& Result) override;
   void AfterSave() override;
   void FollowLink(vcl::TComponent* Grid, vcl::TDataSet* DataSet) override;
   // A body rule: "v:" and the rule's first source text; a source text "bad"

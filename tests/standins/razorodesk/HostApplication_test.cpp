@@ -565,6 +565,33 @@ TEST(UnattendedDriver, PictureOrdersAreTakenByTheModalWindowsInTurn) {
   SetModalDriver(previous);
 }
 
+// A message the test asked to accept takes the button it names, else the
+// default one; the next message is again answered as its cancel button.
+TEST(UnattendedDriver, AnAcceptedMessageTakesTheNamedOrTheDefaultButton) {
+  TUnattendedDriver driver([](const AnsiString&, const AnsiString&) {});
+  TModalDriver* previous = SetModalDriver(&driver);
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("accepted-" + std::to_string(getpid()) + ".png")).string();
+  struct Case {
+    TMsgDlgButtons buttons;
+    std::vector<AnsiString> clicks;
+    int answer;
+  } cases[] = {{{mbOK, mbCancel}, {}, mrOk},
+               {{mbYes, mbNo, mbCancel, mbYesToAll}, {"YesToAll"}, mrYesToAll},
+               {{mbYes, mbNo, mbCancel, mbYesToAll}, {"No"}, mrNo},
+               {{mbYes, mbNo, mbCancel, mbYesToAll}, {}, mrYes}};
+  for (const auto& c : cases) {
+    int pictured = 0;
+    driver.PictureNext(
+        file, true, [&](const AnsiString&) { ++pictured; }, c.clicks);
+    EXPECT_EQ(MessageDlg("Go on?", mtConfirmation, c.buttons, 0), c.answer);
+    EXPECT_EQ(pictured, 1);
+    EXPECT_EQ(MessageDlg("Go on?", mtConfirmation, c.buttons, 0), mrCancel);
+  }
+  std::filesystem::remove(file);
+  SetModalDriver(previous);
+}
+
 TEST(Settings, TheIniFilesTimeOutInSeconds) {
   const std::string ini =
       (std::filesystem::temp_directory_path() / ("timeout-" + std::to_string(getpid()) + ".ini")).string();
