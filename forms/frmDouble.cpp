@@ -212,8 +212,10 @@ void TfrmDouble::Define() {
   miGoUnConfirm->OnClick = TNotifyEvent(this, &TfrmDouble::miGoUnConfirmClick);
   miGoInvalid->OnClick = TNotifyEvent(this, &TfrmDouble::miGoInvalidClick);
   miViewQuenda->OnClick = TNotifyEvent(this, &TfrmDouble::miViewQuendaClick);
+#if EDITION != 50
   mConfirmErp->OnClick = TNotifyEvent(this, &TfrmDouble::mConfirmErpClick);
   mUpdateConfirm->OnClick = TNotifyEvent(this, &TfrmDouble::mUpdateConfirmClick);
+#endif
   btnReFresh->OnClick = TNotifyEvent(this, &TfrmDouble::btnReFreshClick);
 
   // Menus.

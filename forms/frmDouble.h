@@ -97,7 +97,8 @@ TFlowStatusClass FlowStatusClassOf(const AnsiString& Status);
 int FindFlowSettingsRow(const vcl::TStringList& DocTypes, const AnsiString& DocType, bool WorkflowTables);
 // Whether the settings row (nine values separated by character 3) sends a
 // change of Kind for sign-off at that status and confirm value.
-bool FlowKindAllowed(Byte Kind, const AnsiString& Settings, const AnsiString& Status, const AnsiString& Confirm);
+bool FlowKindAllowed(Byte Kind, const AnsiString& Settings, const AnsiString& Status,
+                     const AnsiString& Confirm);
 // The action code of the sign-off job: "0" confirm (kind 3), "1" unconfirm
 // (2), "2" invalidate (1), "3" restore (0).
 AnsiString FlowActionCode(Byte Kind);
@@ -123,8 +124,8 @@ struct TApproveInfo {
 TApproveInfo SplitApproveInfo(const AnsiString& Text);
 // The GetApproveOpinion request, built with the DOM (values escaped).
 AnsiString ApproveOpinionRequest(const AnsiString& SenderIP, const AnsiString& ReceiverIP,
-                                 const AnsiString& SiteName, const AnsiString& UserID, const AnsiString& FormID,
-                                 const AnsiString& SheetNo);
+                                 const AnsiString& SiteName, const AnsiString& UserID,
+                                 const AnsiString& FormID, const AnsiString& SheetNo);
 // The opinion page's address in the answer of CallWebService (the XML
 // declaration prepended only when the answer has none); empty unless it is
 // an http or https address.

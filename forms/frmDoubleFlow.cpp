@@ -132,7 +132,8 @@ int FindFlowSettingsRow(const TStringList& DocTypes, const AnsiString& DocType, 
   return own >= 0 ? own : any;
 }
 
-bool FlowKindAllowed(Byte Kind, const AnsiString& Settings, const AnsiString& Status, const AnsiString& Confirm) {
+bool FlowKindAllowed(Byte Kind, const AnsiString& Settings, const AnsiString& Status,
+                     const AnsiString& Confirm) {
   const std::vector<AnsiString> v = SettingsValues(Settings);
   switch (Kind) {
     case 3:
@@ -191,7 +192,8 @@ std::vector<AnsiString> FlowPictureFiles(const AnsiString& Folder, const AnsiStr
   for (const auto& entry : std::filesystem::directory_iterator(MapPath(folder), ec)) {
     if (!entry.is_regular_file(ec)) continue;
     const AnsiString name = entry.path().filename().string();
-    if (name.size() <= prefix.size() + Extension.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.size() <= prefix.size() + Extension.size() || name.compare(0, prefix.size(), prefix) != 0)
+      continue;
     if (!SameText(name.substr(name.size() - Extension.size()), Extension)) continue;
     const AnsiString digits = name.substr(prefix.size(), name.size() - prefix.size() - Extension.size());
     if (digits.empty() || digits.size() > 9 ||
@@ -226,8 +228,9 @@ TApproveInfo SplitApproveInfo(const AnsiString& Text) {
   info.ErrDis = TakeXmlElement(retInfo, "ErrDis");
   if (info.ErrNum != "0") return info;
   AnsiString passes = TakeXmlElement(approve, "PassNoInfoList");
-  static const char* const recordTags[] = {"RecTime",     "ApproveTime",     "ApproveRet",       "RecPersonId",
-                                           "RecPersonName", "ApprovePersonId", "ApprovePersonName"};
+  static const char* const recordTags[] = {"RecTime",          "ApproveTime",   "ApproveRet",
+                                           "RecPersonId",      "RecPersonName", "ApprovePersonId",
+                                           "ApprovePersonName"};
   while (!Trim(passes).empty()) {
     const size_t before = passes.size();
     AnsiString pass = TakeXmlElement(passes, "PassNoInfo");
@@ -258,8 +261,8 @@ TApproveInfo SplitApproveInfo(const AnsiString& Text) {
 }
 
 AnsiString ApproveOpinionRequest(const AnsiString& SenderIP, const AnsiString& ReceiverIP,
-                                 const AnsiString& SiteName, const AnsiString& UserID, const AnsiString& FormID,
-                                 const AnsiString& SheetNo) {
+                                 const AnsiString& SiteName, const AnsiString& UserID,
+                                 const AnsiString& FormID, const AnsiString& SheetNo) {
   IXMLDOMDocumentPtr doc = NewXmlDocument();
   IXMLDOMNodePtr request = doc->appendChild(doc->createElement("Request"));
   auto add = [&doc](const IXMLDOMNodePtr& Parent, const char* Name, const AnsiString* Text = nullptr) {
@@ -322,10 +325,11 @@ void TfrmDouble::LoadFlowSettings() {
 void TfrmDouble::LoadFlowSettingsXq() {
   FlowDocTypes->Clear();
   FlowSettings->Clear();
-  const AnsiString sql = "SELECT MC002,MC006,MC007,MC008 FROM $$XQSMC WHERE MC001=" + Literal(Broker->ProgramID) +
-                         " ORDER BY MC002";
-  for (const auto& row : SqlRows(Broker, sql, "MC002,MC006,AAA,MD003,MD005,MD004,BBB,MC007,MC008,CCC",
-                                 Broker->DataBase)) {
+  const AnsiString sql =
+      "SELECT MC002,MC006,MC007,MC008 FROM $$XQSMC WHERE MC001=" + Literal(Broker->ProgramID) +
+      " ORDER BY MC002";
+  for (const auto& row :
+       SqlRows(Broker, sql, "MC002,MC006,AAA,MD003,MD005,MD004,BBB,MC007,MC008,CCC", Broker->DataBase)) {
     FlowDocTypes->Add(RowText(row, 0));
     const AnsiString sep(1, FlowSeparator);
     // MC006, four empty texts (AAA, MD003, MD005, MD004), BBB empty, MC007,
@@ -357,7 +361,9 @@ bool TfrmDouble::CanSendToFlow(Byte Kind) {
   Dm()->SaveKeyValues();
   const AnsiString docType = VarToStr(Dm()->KeyValues[1]);
   if (!btnQuenda->Visible() || FlowDocTypes->Count() == 0 || FlowSettings->Count() == 0) return false;
-  const bool tables = Broker->GetSysValue("SYS060") == "Y" && Broker->GetSysValue("SYS174") == "Y";
+  // Edition 5.0 always searches the type's own row, then "****".
+  const bool tables =
+      EDITION != 50 && Broker->GetSysValue("SYS060") == "Y" && Broker->GetSysValue("SYS174") == "Y";
   const int row = FindFlowSettingsRow(*FlowDocTypes, docType, tables);
   if (row < 0 || row >= FlowSettings->Count()) return false;
   FlowAutoSend.clear();
@@ -387,10 +393,11 @@ void TfrmDouble::UpdateFlowActions() {
   miViewQuenda->SetEnabled(true);
   switch (FlowStatusClassOf(FlowStatus())) {
     case TFlowStatusClass::UnderSignOff:
-      for (TControl* c : std::initializer_list<TControl*>{btnEdit, btnDelete, btnConfirm, btnUnConfirm, btnInvalid})
+      for (TControl* c :
+           std::initializer_list<TControl*>{btnEdit, btnDelete, btnConfirm, btnUnConfirm, btnInvalid})
         c->SetEnabled(false);
-      for (TMenuItem* m : {miEdit, miDelete, miConfirm, miUnConfirm, miInvalid, miGoConfirm, miGoUnConfirm,
-                           miGoInvalid})
+      for (TMenuItem* m :
+           {miEdit, miDelete, miConfirm, miUnConfirm, miInvalid, miGoConfirm, miGoUnConfirm, miGoInvalid})
         m->SetEnabled(false);
       break;
     case TFlowStatusClass::Open: {
@@ -433,8 +440,8 @@ bool TfrmDouble::IsJobQueued() {
   if (Dm() == nullptr) return false;
   Dm()->SaveKeyValues();
   Variant answer;
-  return Broker->CheckValue("XQJOBQUE", "02", VarArrayOf({Broker->CompanyID, Broker->ProgramID, FlowKeyText()}),
-                            answer) &&
+  return Broker->CheckValue("XQJOBQUE", "02",
+                            VarArrayOf({Broker->CompanyID, Broker->ProgramID, FlowKeyText()}), answer) &&
          !answer.IsEmpty() && !answer.IsNull();
 }
 
@@ -457,8 +464,8 @@ void TfrmDouble::SendToFlow(int Send, int Kind, int Warn) {
   dm->SaveKeyValues();
   const AnsiString docType = VarToStr(dm->KeyValues[1]);
   Variant list;
-  if (!Broker->CheckValue("ADMMQ", "02", VarArrayOf({Broker->ProgramID, docType}), list) || !VarIsArray(list) ||
-      list.ElementCount() == 0) {
+  if (!Broker->CheckValue("ADMMQ", "02", VarArrayOf({Broker->ProgramID, docType}), list) ||
+      !VarIsArray(list) || list.ElementCount() == 0) {
     if (Warn != 0) Broker->MsgBox("E", "200132", {AnsiString()});
     return;
   }
@@ -503,9 +510,8 @@ void TfrmDouble::SendToFlow(int Send, int Kind, int Warn) {
     bool ok = false;
     {
       TFlowHourGlass hourGlass;
-      ok = txn.Invoke("DoCheck",
-                      {request, VarArrayOf({VarToStr(txnParams[txnParams.LowBound(1)]),
-                                            VarToStr(txnParams[txnParams.LowBound(1) + 1])})})
+      ok = txn.Invoke("DoCheck", {request, VarArrayOf({VarToStr(txnParams[txnParams.LowBound(1)]),
+                                                       VarToStr(txnParams[txnParams.LowBound(1) + 1])})})
                .AsBoolean();
       if (ok) {
         result.PutElement({2}, txn.Get("ReturnSeq"));
@@ -535,12 +541,13 @@ void TfrmDouble::SendToFlow(int Send, int Kind, int Warn) {
   AnsiString voucherKey;
   GetVoucherKey(voucherKey);
   const AnsiString format = TUserDefIni().GetFormat(ReportProgram, voucherKey);
-  const AnsiString tables = headTable + ";" + Broker->GetServerValue("M11_KEY") + DoubleBar + bodyTable + ";" +
-                            Broker->GetServerValue("D11_KEY");
+  const AnsiString tables = headTable + ";" + Broker->GetServerValue("M11_KEY") + DoubleBar + bodyTable +
+                            ";" + Broker->GetServerValue("D11_KEY");
   const AnsiString keyText = FlowKeyText();
   const int low = txnParams.LowBound(1);
-  std::vector<Variant> job = {Element(first, 1), where, fieldValues, action, ReportProgram, FlowStatus(), keyText,
-                              txnParams[low], txnParams[low + 1], choice[c], choice[c + 1], format};
+  std::vector<Variant> job = {Element(first, 1),  where,        fieldValues,   action,
+                              ReportProgram,      FlowStatus(), keyText,       txnParams[low],
+                              txnParams[low + 1], choice[c],    choice[c + 1], format};
   if (CreateGifBeforeSend != "N" && Broker->GetSysValue("SYS174") != "Y") {
     Variant picture;
     AnsiString sizes;
@@ -551,7 +558,8 @@ void TfrmDouble::SendToFlow(int Send, int Kind, int Warn) {
         MakeFlowPicture(format, picture, sizes);
       } catch (const Exception& e) {
         WriteAlertLog(Broker->ProgramID, FormatDateTime("yyyy-mm-dd hh:nn:ss", Now()) + " " + e.Message, "D");
-        ShowMessage(ConvertInterfaceText("送签生成图片失败，请检查相关设置，\r并把log文件发给研发相关人员进行分析！"));
+        ShowMessage(ConvertInterfaceText(
+            "送签生成图片失败，请检查相关设置，\r并把log文件发给研发相关人员进行分析！"));
         Abort();
       }
     }
@@ -589,7 +597,8 @@ void TfrmDouble::MakeFlowPicture(const AnsiString& VoucherFormat, Variant& Pictu
   std::vector<Variant> keys;
   const int keyCount = std::min(KeyCount(Dm()->MainKeyFields), 10);
   for (int i = 1; i <= keyCount; ++i) keys.push_back(Variant(VarToStr(Dm()->KeyValues[i])));
-  Variant params = VarArrayOf({VarArrayOf(keys), jpg ? 1 : 2, hasFolder ? folder + stem : stem, 96, VoucherFormat});
+  Variant params =
+      VarArrayOf({VarArrayOf(keys), jpg ? 1 : 2, hasFolder ? folder + stem : stem, 96, VoucherFormat});
   Variant login = VarArrayOf({Broker->UserID, Broker->CompanyID, ReportProgram});
   Variant options = VarArrayOf({11, 0, params});
   Variant result;
@@ -598,7 +607,8 @@ void TfrmDouble::MakeFlowPicture(const AnsiString& VoucherFormat, Variant& Pictu
     throw EOleError("No host manager runs the report program");
   const Variant code =
       Broker->WorkManager.Invoke("ExecWork", {VarRef(login), Variant(), VarRef(options), 0, VarRef(result)});
-  if (!result.IsEmpty() && !result.IsNull() && result.Type() == varDispatch) OleObject(result).Invoke("Quit", {});
+  if (!result.IsEmpty() && !result.IsNull() && result.Type() == varDispatch)
+    OleObject(result).Invoke("Quit", {});
   if (VarIsNumeric(code) && code.AsInteger() < 0)
     throw EOleError("The report program " + ReportProgram + " did not start (" + VarToStr(code) + ")");
 
@@ -654,14 +664,16 @@ void TfrmDouble::miViewQuendaClick(TObject*) {
   }
   Dm()->SaveKeyValues();
   Variant setting;
-  if (!Broker->CheckValue("ADMMQ", "02", VarArrayOf({Broker->ProgramID, VarToStr(Dm()->KeyValues[1])}), setting) ||
+  if (!Broker->CheckValue("ADMMQ", "02", VarArrayOf({Broker->ProgramID, VarToStr(Dm()->KeyValues[1])}),
+                          setting) ||
       !VarIsArray(setting) || setting.ElementCount() == 0)
     return;
   AnsiString where;
   if (!Dm()->BuildKeyWhere(where)) return;
   Variant answer;
   Broker->CallCounter("GetXqApprove",
-                      VarArrayOf({Broker->UserID, Element(setting[setting.LowBound(1)], 1), where, "936"}), answer);
+                      VarArrayOf({Broker->UserID, Element(setting[setting.LowBound(1)], 1), where, "936"}),
+                      answer);
   const AnsiString text = VarToStr(answer);
   if (text.empty()) return;
   Variant rows;
@@ -689,14 +701,15 @@ void TfrmDouble::ShowApproveOpinion() {
     ReadXmlValue(xml, "//Response/ResponseContent/ContentText/Form/TargetFormID", "", "", formId);
     ReadXmlValue(xml, "//Response/ResponseContent/ContentText/Form/TargetSheetNo", "", "", sheetNo);
   }
-  const auto sites = SqlRows(Broker, "SELECT MB008,MB009,MB010,MB011 FROM $$MZTMB WHERE MB001=" +
-                                         Literal(Broker->CompanyID),
-                             "MB008,MB009,MB010,MB011", Broker->DataBase);
+  const auto sites =
+      SqlRows(Broker, "SELECT MB008,MB009,MB010,MB011 FROM $$MZTMB WHERE MB001=" + Literal(Broker->CompanyID),
+              "MB008,MB009,MB010,MB011", Broker->DataBase);
   const std::vector<Variant> site = sites.empty() ? std::vector<Variant>() : sites[0];
   const AnsiString request = ApproveOpinionRequest(TZaradaIniC().SignOffSenderIP, RowText(site, 3),
                                                    RowText(site, 2), Broker->UserID, formId, sheetNo);
   Variant answer;
-  Broker->CallCounter("CallWebService", VarArrayOf({RowText(site, 0), RowText(site, 1), request, "N"}), answer);
+  Broker->CallCounter("CallWebService", VarArrayOf({RowText(site, 0), RowText(site, 1), request, "N"}),
+                      answer);
   const AnsiString url = ApproveOpinionUrl(VarToStr(answer));
   // Only a web address is handed to the desktop's opener (the browser).
   if (!url.empty()) ShellExecute(Handle(), "open", url, "", "", SW_SHOWNORMAL);

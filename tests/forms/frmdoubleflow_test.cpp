@@ -32,12 +32,12 @@ using namespace vcl;
 
 TEST(FlowRoutines, StatusClasses) {
   const std::pair<const char*, TFlowStatusClass> cases[] = {
-      {"0", TFlowStatusClass::Open},          {"2", TFlowStatusClass::Open},
-      {"3", TFlowStatusClass::Open},          {"1", TFlowStatusClass::UnderSignOff},
-      {"4", TFlowStatusClass::UnderSignOff},  {"5", TFlowStatusClass::UnderSignOff},
-      {"6", TFlowStatusClass::UnderSignOff},  {"S", TFlowStatusClass::UnderSignOff},
-      {"N", TFlowStatusClass::Nothing},       {"", TFlowStatusClass::Nothing},
-      {"s", TFlowStatusClass::Nothing},       {"02", TFlowStatusClass::Nothing},
+      {"0", TFlowStatusClass::Open},         {"2", TFlowStatusClass::Open},
+      {"3", TFlowStatusClass::Open},         {"1", TFlowStatusClass::UnderSignOff},
+      {"4", TFlowStatusClass::UnderSignOff}, {"5", TFlowStatusClass::UnderSignOff},
+      {"6", TFlowStatusClass::UnderSignOff}, {"S", TFlowStatusClass::UnderSignOff},
+      {"N", TFlowStatusClass::Nothing},      {"", TFlowStatusClass::Nothing},
+      {"s", TFlowStatusClass::Nothing},      {"02", TFlowStatusClass::Nothing},
       {"7", TFlowStatusClass::Nothing}};
   for (const auto& [status, cls] : cases) EXPECT_EQ(FlowStatusClassOf(status), cls) << status;
 }
@@ -162,20 +162,23 @@ TEST(FlowRoutines, ElementsAreTakenOutOfTheirText) {
 // branches, the first of them holding two records.
 const char* const kApproveAnswer =
     "<RetVal><RetInfo><ErrNum>0</ErrNum><ErrDis></ErrDis></RetInfo><ApproveInfo><PassNoInfoList>"
-    "<PassNoInfo><PassNo>1</PassNo><BranchInfoList><BranchInfo><BranchNo>1</BranchNo><FlowRole>主管</FlowRole>"
+    "<PassNoInfo><PassNo>1</PassNo><BranchInfoList><BranchInfo><BranchNo>1</BranchNo><FlowRole>主管</"
+    "FlowRole>"
     "<RecTime>2024-02-01 09:30:00</RecTime><ApproveTime>2024-02-01 15:30:00</ApproveTime>"
     "<ApproveRet>同意</ApproveRet><RecPersonId>zhangwm</RecPersonId><RecPersonName>张伟明</RecPersonName>"
     "<ApprovePersonId>zhangwm</ApprovePersonId><ApprovePersonName>张伟明</ApprovePersonName>"
     "</BranchInfo></BranchInfoList></PassNoInfo>"
     "<PassNoInfo>  </PassNoInfo>"
-    "<PassNoInfo><PassNo>2</PassNo><BranchInfoList><BranchInfo><BranchNo>1</BranchNo><FlowRole>经理</FlowRole>"
+    "<PassNoInfo><PassNo>2</PassNo><BranchInfoList><BranchInfo><BranchNo>1</BranchNo><FlowRole>经理</"
+    "FlowRole>"
     "<RecTime>t1</RecTime><ApproveTime>a1</ApproveTime><ApproveRet>同意</ApproveRet>"
     "<RecPersonId>chenjy</RecPersonId><RecPersonName>陈静怡</RecPersonName><ApprovePersonId>chenjy"
     "</ApprovePersonId><ApprovePersonName>陈静怡</ApprovePersonName>"
     "<RecTime>t2</RecTime><ApproveTime></ApproveTime><ApproveRet>签核中</ApproveRet>"
     "<RecPersonId>liujg</RecPersonId><RecPersonName>刘建国</RecPersonName><ApprovePersonId></ApprovePersonId>"
     "<ApprovePersonName></ApprovePersonName></BranchInfo>"
-    "<BranchInfo><BranchNo>2</BranchNo><FlowRole>品管</FlowRole><RecTime>t3</RecTime><ApproveTime></ApproveTime>"
+    "<BranchInfo><BranchNo>2</BranchNo><FlowRole>品管</FlowRole><RecTime>t3</RecTime><ApproveTime></"
+    "ApproveTime>"
     "<ApproveRet>签核中</ApproveRet><RecPersonId>zhaoyt</RecPersonId><RecPersonName>赵雅婷</RecPersonName>"
     "<ApprovePersonId></ApprovePersonId><ApprovePersonName></ApprovePersonName></BranchInfo>"
     "</BranchInfoList></PassNoInfo></PassNoInfoList></ApproveInfo></RetVal>";
@@ -185,8 +188,8 @@ TEST(FlowRoutines, TheSignOffStepsOfAnAnswer) {
   EXPECT_EQ(info.ErrNum, "0");
   using R = std::vector<AnsiString>;
   const std::vector<R> expected = {
-      R{"1", "1", "主管", "2024-02-01 09:30:00", "2024-02-01 15:30:00", "同意", "zhangwm", "张伟明", "zhangwm",
-        "张伟明"},
+      R{"1", "1", "主管", "2024-02-01 09:30:00", "2024-02-01 15:30:00", "同意", "zhangwm", "张伟明",
+        "zhangwm", "张伟明"},
       R{"2", "1", "经理", "t1", "a1", "同意", "chenjy", "陈静怡", "chenjy", "陈静怡"},
       R{"2", "1", "经理", "t2", "", "签核中", "liujg", "刘建国", "", ""},
       R{"2", "2", "品管", "t3", "", "签核中", "zhaoyt", "赵雅婷", "", ""}};
@@ -208,12 +211,13 @@ TEST(FlowRoutines, TheSignOffStepsOfAnAnswer) {
 }
 
 TEST(FlowRoutines, TheOpinionRequestEscapesItsValues) {
-  EXPECT_EQ(ApproveOpinionRequest("127.0.0.1", "localhost", "示范站点", "admin", "DIZO27F", "QD-EC03-1"),
-            "<Request><RequestMethod>GetApproveOpinion</RequestMethod><LogOnInfo><SenderIP>127.0.0.1</SenderIP>"
-            "<ReceiverIP>localhost</ReceiverIP><XqSiteName>示范站点</XqSiteName><XqLogonID>admin</XqLogonID>"
-            "<SystemID>Vavudo</SystemID></LogOnInfo><RequestContent><ContentText><Form>"
-            "<TargetFormID>DIZO27F</TargetFormID><TargetSheetNo>QD-EC03-1</TargetSheetNo></Form></ContentText>"
-            "</RequestContent></Request>");
+  EXPECT_EQ(
+      ApproveOpinionRequest("127.0.0.1", "localhost", "示范站点", "admin", "DIZO27F", "QD-EC03-1"),
+      "<Request><RequestMethod>GetApproveOpinion</RequestMethod><LogOnInfo><SenderIP>127.0.0.1</SenderIP>"
+      "<ReceiverIP>localhost</ReceiverIP><XqSiteName>示范站点</XqSiteName><XqLogonID>admin</XqLogonID>"
+      "<SystemID>Vavudo</SystemID></LogOnInfo><RequestContent><ContentText><Form>"
+      "<TargetFormID>DIZO27F</TargetFormID><TargetSheetNo>QD-EC03-1</TargetSheetNo></Form></ContentText>"
+      "</RequestContent></Request>");
   const AnsiString hostile = ApproveOpinionRequest("a", "b", "S&<x>", "u</XqLogonID><X>", "F", "S");
   EXPECT_NE(hostile.find("<XqSiteName>S&amp;&lt;x&gt;</XqSiteName>"), AnsiString::npos) << hostile;
   EXPECT_NE(hostile.find("<XqLogonID>u&lt;/XqLogonID&gt;&lt;X&gt;</XqLogonID>"), AnsiString::npos) << hostile;
@@ -269,8 +273,8 @@ class TFlowWindow : public TfrmDoubleTest {
         VarArrayOf({"", "N", Kind == 3 ? "DO" : "UNDO", head->FieldByName("TA001")->AsString(),
                     head->FieldByName("TA002")->AsString(), head->FieldByName("FLAG")->AsInteger(), "",
                     head->FieldByName("TA003")->AsString(), Broker->ProgramID});
-    Request = VarArrayOf({"TXN" + Broker->ProgramID, Broker->CompanyID, "S", Broker->UserID, "", detail, "936",
-                          "936", "936", false});
+    Request = VarArrayOf({"TXN" + Broker->ProgramID, Broker->CompanyID, "S", Broker->UserID, "", detail,
+                          "936", "936", "936", false});
     if (BadRequest) Request = VarArrayOf({"TXN" + Broker->ProgramID});
     return true;
   }
@@ -420,8 +424,8 @@ TEST_F(FlowWindowTest, TheButtonNeedsTheWorkflowAndAStatusField) {
   const struct {
     const char *Sys060, *Sys174, *Ip, *Site, *Field;
     bool Visible;
-  } cases[] = {{"Y", "N", "127.0.0.1", "site", "TA011", true}, {"Y", "N", "", "site", "TA011", false},
-               {"Y", "N", "127.0.0.1", "", "TA011", false},    {"Y", "Y", "", "", "TA011", true},
+  } cases[] = {{"Y", "N", "127.0.0.1", "site", "TA011", true},  {"Y", "N", "", "site", "TA011", false},
+               {"Y", "N", "127.0.0.1", "", "TA011", false},     {"Y", "Y", "", "", "TA011", true},
                {"N", "Y", "127.0.0.1", "site", "TA011", false}, {"Y", "Y", "127.0.0.1", "site", "", false}};
   for (const auto& c : cases) {
     w->Broker->SetSysValue("SYS060", c.Sys060);
@@ -440,8 +444,8 @@ TEST_F(FlowWindowTest, CanSendToFlowByTheSettingsStatusAndConfirmValue) {
     const char* Confirm;
     Byte Kind;
     bool Sent;
-  } cases[] = {{"0", "N", 3, true},  {"N", "N", 3, true},  {"2", "N", 3, true},  {"3", "N", 3, false},
-               {"1", "N", 3, false}, {"S", "N", 3, false}, {"", "N", 3, false},  {"0", "Y", 3, false},
+  } cases[] = {{"0", "N", 3, true},  {"N", "N", 3, true},  {"2", "N", 3, true}, {"3", "N", 3, false},
+               {"1", "N", 3, false}, {"S", "N", 3, false}, {"", "N", 3, false}, {"0", "Y", 3, false},
                {"3", "Y", 2, false}, {"0", "N", 1, false}, {"0", "V", 0, false}};
   for (const auto& c : cases) {
     SetHead(*w, c.Status, c.Confirm);
@@ -473,8 +477,9 @@ TEST_F(FlowWindowTest, TheCommandsFollowTheStatus) {
   const struct {
     const char* Status;
     bool Edit, Confirm, GoConfirm, View;
-  } cases[] = {{"0", true, false, true, true},  {"2", true, false, true, true},  {"3", true, true, false, true},
-               {"1", false, false, false, true}, {"S", false, false, false, true}, {"5", false, false, false, true},
+  } cases[] = {{"0", true, false, true, true},   {"2", true, false, true, true},
+               {"3", true, true, false, true},   {"1", false, false, false, true},
+               {"S", false, false, false, true}, {"5", false, false, false, true},
                {"N", true, true, false, false},  {"X", true, true, false, false}};
   for (const auto& c : cases) {
     w->miGoConfirm->SetEnabled(true);
@@ -509,7 +514,8 @@ TEST_F(FlowWindowTest, NoFieldListIsReportedOnlyWhenAsked) {
   // Without the workflow switch nothing is checked before the field list,
   // which the program has for EC03 only.
   w->Broker->SetSysValue("SYS060", "N");
-  world.env.db->Exec("UPDATE BOMTA SET TA001='EC09' WHERE TA001='EC03' AND TA002=?", {std::string(kOpenOrder)});
+  world.env.db->Exec("UPDATE BOMTA SET TA001='EC09' WHERE TA001='EC03' AND TA002=?",
+                     {std::string(kOpenOrder)});
   w->OpenWithCondition(w->TestDm()->cdsMain, AnsiString("TA001='EC09' AND TA002='") + kOpenOrder + "'", "");
   w->SendToFlow(1, 3, 1);
   EXPECT_EQ(Messages(), std::vector<AnsiString>{"E200132"});
@@ -553,8 +559,8 @@ TEST_F(FlowWindowTest, ASendQueuesTheJobAndLocksTheDocument) {
   EXPECT_EQ(Scalar(std::string("SELECT XQ004 FROM XQJOBQUE WHERE XQ003='EC03||") + kOpenOrder + "'"), "S");
   EXPECT_EQ(Status(kOpenOrder), "S");
   EXPECT_EQ(w->FlowStatus(), "S");
-  for (TControl* c : std::initializer_list<TControl*>{w->btnEdit, w->btnDelete, w->btnConfirm, w->btnUnConfirm,
-                                                      w->btnInvalid})
+  for (TControl* c : std::initializer_list<TControl*>{w->btnEdit, w->btnDelete, w->btnConfirm,
+                                                      w->btnUnConfirm, w->btnInvalid})
     EXPECT_FALSE(c->Enabled()) << c->Name();
   for (TMenuItem* m : {w->miEdit, w->miDelete, w->miConfirm, w->miUnConfirm, w->miInvalid, w->miGoConfirm,
                        w->miGoUnConfirm, w->miGoInvalid})
@@ -575,14 +581,16 @@ TEST_F(FlowWindowTest, ACancelledSendDialogOrARefusedCheckSendsNothing) {
   // The transaction manager refuses a document changed meanwhile: its "E"
   // message, and nothing is sent.
   sendOk = true;
-  world.env.db->Exec("UPDATE BOMTA SET FLAG=FLAG+1 WHERE TA001='EC03' AND TA002=?", {std::string(kOpenOrder)});
+  world.env.db->Exec("UPDATE BOMTA SET FLAG=FLAG+1 WHERE TA001='EC03' AND TA002=?",
+                     {std::string(kOpenOrder)});
   driver.Records.clear();
   EXPECT_THROW(w->SendToFlow(1, 3, 1), EAbort);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].substr(0, 7), "E200129");
   EXPECT_TRUE(jobs.empty());
   // A check that cannot run (no coded answer): its text, nothing sent.
-  world.env.db->Exec("UPDATE BOMTA SET FLAG=FLAG-1 WHERE TA001='EC03' AND TA002=?", {std::string(kOpenOrder)});
+  world.env.db->Exec("UPDATE BOMTA SET FLAG=FLAG-1 WHERE TA001='EC03' AND TA002=?",
+                     {std::string(kOpenOrder)});
   w->BadRequest = true;
   driver.Records.clear();
   EXPECT_THROW(w->SendToFlow(1, 3, 1), EAbort);
@@ -618,8 +626,7 @@ TEST_F(FlowWindowTest, TheDocumentsPicturesGoWithTheJobInPageOrder) {
   const std::vector<Variant> job = LastJob();
   ASSERT_EQ(job.size(), 16u);
   AnsiString bytes;
-  for (int i = job[12].LowBound(1); i <= job[12].HighBound(1); ++i)
-    bytes += char(job[12][i].AsInteger());
+  for (int i = job[12].LowBound(1); i <= job[12].HighBound(1); ++i) bytes += char(job[12][i].AsInteger());
   EXPECT_EQ(bytes, "page 1page 2");
   EXPECT_EQ(VarToStr(job[13]), "6;6");
   EXPECT_EQ(VarToStr(job[14]), "BOMTA;TA001,TA002||BOMTB;TB001,TB002,TB003");
@@ -704,7 +711,8 @@ TEST_F(FlowWindowTest, TheOpinionPageOpensOnlyOnThisMachinesService) {
   ASSERT_EQ(opened.size(), 1u) << ::testing::PrintToString(Messages());
   EXPECT_EQ(opened[0].Verb, "open");
   const AnsiString url = opened[0].File;
-  EXPECT_EQ(url.rfind("http://127.0.0.1:" + std::to_string(service.Port()) + "/quenda/DEMO/01/opinion?", 0), 0u)
+  EXPECT_EQ(url.rfind("http://127.0.0.1:" + std::to_string(service.Port()) + "/quenda/DEMO/01/opinion?", 0),
+            0u)
       << url;
   const appserver::HttpResponse page = appserver::HttpCall("GET", url, "", "");
   EXPECT_EQ(page.status, 200);
@@ -716,7 +724,8 @@ TEST_F(FlowWindowTest, TheOpinionPageOpensOnlyOnThisMachinesService) {
     w->miViewQuendaClick(nullptr);
     ADD_FAILURE() << "no refusal";
   } catch (const Exception& e) {
-    EXPECT_NE(AnsiString(e.Message).find("not an http address on this machine"), AnsiString::npos) << e.Message;
+    EXPECT_NE(AnsiString(e.Message).find("not an http address on this machine"), AnsiString::npos)
+        << e.Message;
   }
   EXPECT_EQ(opened.size(), 1u);
   SetShellExecuteHook(previous);

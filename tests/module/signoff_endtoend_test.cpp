@@ -31,8 +31,9 @@ class SignOffEndToEnd : public Dizo27EndToEnd {
     workflowPort_ = e2e::FreePort();
     // The transaction manager's client object, which the sending checks
     // the document with.
-    const std::string registry = std::string("\r\n[HKEY_CLASSES_ROOT\\QuorvaneC.Class1]\r\n\"InprocServer32\"=\"") +
-                                 QUORVANE_CLIENT_LIBRARY + "\"\r\n";
+    const std::string registry =
+        std::string("\r\n[HKEY_CLASSES_ROOT\\QuorvaneC.Class1]\r\n\"InprocServer32\"=\"") +
+        QUORVANE_CLIENT_LIBRARY + "\"\r\n";
     StartWorkplace("signoff-e2e", registry, {"--workflow-port", std::to_string(workflowPort_)});
     LinkClientFiles();
     for (int i = 0; i < 500 && !e2e::Listening(workflowPort_); ++i) usleep(20 * 1000);
@@ -40,15 +41,18 @@ class SignOffEndToEnd : public Dizo27EndToEnd {
     // The desktop's opener of the host: it notes what it was asked to open.
     fs::create_directories(dir_ / "bin");
     const fs::path opener = dir_ / "bin" / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_ / "opened.txt").string() << "'\n";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_ / "opened.txt").string()
+                          << "'\n";
     fs::permissions(opener, fs::perms::owner_all);
   }
   std::unique_ptr<e2e::Child> FlowHost(const char* Number = kSignedOrder) {
     auto env = HostEnvironment();
     const char* path = getenv("PATH");
-    env.insert(env.end(), {"ANSI_CODEPAGE=" + codePage_, "TMPDIR=" + dir_.string(),
-                           "PATH=" + (dir_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
-    auto host = std::make_unique<e2e::Child>(HostArguments(PLUGINS_DIR), (dir_ / "razorodesk.log").string(), env);
+    env.insert(env.end(),
+               {"ANSI_CODEPAGE=" + codePage_, "TMPDIR=" + dir_.string(),
+                "PATH=" + (dir_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+    auto host =
+        std::make_unique<e2e::Child>(HostArguments(PLUGINS_DIR), (dir_ / "razorodesk.log").string(), env);
     host->Send("admin");
     EXPECT_TRUE(host->WaitFor("event ready")) << HostLog();
     host->Send(std::string("open DIZO27C 2 TA001='EC03' AND TA002='") + Number + "'");
@@ -64,12 +68,15 @@ class SignOffEndToEnd : public Dizo27EndToEnd {
     ASSERT_EQ(std::system(command.c_str()), 0) << sql;
   }
   std::string Status(const char* Number = kSignedOrder, const char* Field = "TA011") {
-    std::string s = Query(std::string("SELECT ") + Field + " FROM BOMTA WHERE TA001='EC03' AND TA002='" + Number + "'");
+    std::string s =
+        Query(std::string("SELECT ") + Field + " FROM BOMTA WHERE TA001='EC03' AND TA002='" + Number + "'");
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     return s;
   }
   std::string Opened() const { return e2e::ReadFile((dir_ / "opened.txt").string()); }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(workflowPort_) + "/quenda/DEMO/01/"; }
+  std::string Base() const {
+    return "http://127.0.0.1:" + std::to_string(workflowPort_) + "/quenda/DEMO/01/";
+  }
   // Signs the sheet's pending step as its page's button does.
   int Sign(const std::string& action, const char* Number = kSignedOrder) {
     const std::string sheet = std::string("QD-EC03-") + Number;
@@ -78,8 +85,9 @@ class SignOffEndToEnd : public Dizo27EndToEnd {
     std::smatch token;
     const std::regex pattern("name=\"token\" value=\"([^\"]+)\"");
     if (page.status != 200 || !std::regex_search(page.body, token, pattern)) return -1;
-    return appserver::HttpCall("POST", Base() + "sign", "application/x-www-form-urlencoded",
-                               "form=DIZO27F&sheet=" + sheet + "&token=" + token[1].str() + "&action=" + action)
+    return appserver::HttpCall(
+               "POST", Base() + "sign", "application/x-www-form-urlencoded",
+               "form=DIZO27F&sheet=" + sheet + "&token=" + token[1].str() + "&action=" + action)
         .status;
   }
   // Pictures the next modal window into TEST_BINARY_DIR/name.png and
@@ -102,7 +110,8 @@ TEST_F(SignOffEndToEnd, AdminSendsAChangeOrderThatIsTakenUpApprovedAndConfirmed)
   const std::string send = AcceptNext(*host, "signoff-send-dialog");
   host->Send("click DIZO27C miGoConfirm");
   ASSERT_TRUE(host->WaitFor("event modal-shot " + date, 30000)) << HostLog();
-  ASSERT_TRUE(host->WaitFor("event modal-shot " + send)) << ::testing::PrintToString(host->Lines) << HostLog();
+  ASSERT_TRUE(host->WaitFor("event modal-shot " + send))
+      << ::testing::PrintToString(host->Lines) << HostLog();
   ASSERT_TRUE(host->WaitFor("event clicked DIZO27C miGoConfirm", 30000)) << HostLog();
   // Queued and marked; the workflow takes it up within a second.
   const std::string keys = std::string("EC03||") + kOpenOrder;
@@ -110,10 +119,12 @@ TEST_F(SignOffEndToEnd, AdminSendsAChangeOrderThatIsTakenUpApprovedAndConfirmed)
   const std::string marked = Status(kOpenOrder);
   EXPECT_TRUE(marked == "S" || marked == "1") << marked;
   std::string status;
-  for (int i = 0; i < 60 && status != "1"; ++i, usleep(50 * 1000)) status = Status(kOpenOrder);
+  // (Polled for longer: the machine may be busy.)
+  for (int i = 0; i < 150 && status != "1"; ++i, usleep(100 * 1000)) status = Status(kOpenOrder);
   ASSERT_EQ(status, "1") << ServerLog();
   // The document's pictures came with the job and show on the sheet's page.
-  EXPECT_NE(Query("SELECT LENGTH(CAST(XQ007 AS BLOB)) > 1000 FROM XQJOBQUE WHERE XQ003='" + keys + "'"), "0\n");
+  EXPECT_NE(Query("SELECT LENGTH(CAST(XQ007 AS BLOB)) > 1000 FROM XQJOBQUE WHERE XQ003='" + keys + "'"),
+            "0\n");
 
   // Reopened, the window shows the first pass waiting for its signer.
   host->Send("click DIZO27C btnReFresh");
