@@ -4,6 +4,8 @@
 // the same cells' texts written as CSV with plain stdio. Prints both times
 // and their ratio against the target of at most 3; beside them, the typed
 // workbook export of the same rows through the Excel stand-in (no target).
+// The export and the CSV are run five times each and the ratio taken of
+// their medians.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -160,8 +162,10 @@ void TypedWorkbook(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  benchmark::RegisterBenchmark("Export/xls", Export)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Export/csv", Csv)->Unit(benchmark::kMillisecond);
+  // The export and its anchor five times each: their medians make the
+  // ratio, so that one run disturbed by the machine's other work does not.
+  benchmark::RegisterBenchmark("Export/xls", Export)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("Export/csv", Csv)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("Export/excel-standin", TypedWorkbook)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
@@ -169,7 +173,7 @@ int main(int argc, char** argv) {
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto xls = reporter.speed.find("Export/xls"), csv = reporter.speed.find("Export/csv");
+  auto xls = reporter.Median("Export/xls"), csv = reporter.Median("Export/csv");
   if (failed) return 1;
   if (xls == reporter.speed.end() || csv == reporter.speed.end() || xls->second <= 0) return 0;
   const double bytes = double(TheWorld().bytes), ratio = csv->second / xls->second;

@@ -3,6 +3,7 @@
 // as an .xls file through TQRXLSFilter, against the same cells' texts
 // written as CSV with plain stdio. Prints both times and their ratio; the
 // target of the exports is at most 3 (this is the writer's share of it).
+// Each is run five times and the ratio taken of the medians.
 // Beside them, the same cells written cell by cell through the Excel
 // stand-in ("Excel.Application" from the registry), numbers as numbers with
 // the integer format on each, as the typed Excel export writes them.
@@ -118,14 +119,16 @@ void ExcelStandIn(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("XLS/filter", Xls)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("XLS/csv", Csv)->Unit(benchmark::kMillisecond);
+  // The filter and its anchor five times each: their medians make the
+  // ratio, so that one run disturbed by the machine's other work does not.
+  benchmark::RegisterBenchmark("XLS/filter", Xls)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("XLS/csv", Csv)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("XLS/excel-standin", ExcelStandIn)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto xls = reporter.speed.find("XLS/filter"), csv = reporter.speed.find("XLS/csv");
+  auto xls = reporter.Median("XLS/filter"), csv = reporter.Median("XLS/csv");
   if (xls == reporter.speed.end() || csv == reporter.speed.end() || xls->second <= 0) return 0;
   const double ratio = csv->second / xls->second;
   std::printf("\n10,000 x 20 cells: filter %.1f ms, CSV %.1f ms, filter/CSV %.2f\n",

@@ -1,6 +1,7 @@
 #include "datamodules/Exporter.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "datamodules/FieldHandlers.h"
 #include "kernel/knlStrings.h"
@@ -28,6 +29,33 @@ UINT CodePageOf(const AnsiString& Text) {
 bool IsStringKind(TFieldType Type) { return Type == ftString || Type == ftWideString; }
 bool IsIntegerKind(TFieldType Type) { return Type == ftSmallint || Type == ftInteger; }
 bool IsFloatKind(TFieldType Type) { return Type == ftFloat || Type == ftCurrency || Type == ftBCD; }
+
+// Whether the field reads its numbers as the platform's own field classes
+// do (AsInteger and AsFloat convert Value), so that one read of Value
+// gives what IsNull, AsInteger and AsFloat would.
+bool ReadsPlainNumbers(const TField* Field) {
+  const std::type_info& type = typeid(*Field);
+  return type == typeid(TFloatField) || type == typeid(TIntegerField) || type == typeid(TSmallintField);
+}
+
+// A number field's value for the file: false when it is empty, else its
+// AsInteger or AsFloat as a double, read once when the field allows.
+bool NumberValue(const TField* Field, bool Integral, double& Number) {
+  if (!ReadsPlainNumbers(Field)) {
+    if (Field->IsNull()) return false;
+    Number = Integral ? double(Field->AsInteger()) : Field->AsFloat();
+    return true;
+  }
+  const Variant value = Field->Value();
+  if (value.IsNull() || value.IsEmpty()) return false;
+  try {
+    Number = Integral ? double(value.AsInteger()) : value.AsDouble();
+  } catch (const EVariantError&) {
+    // What is no number fails as AsInteger and AsFloat fail.
+    Number = Integral ? double(Field->AsInteger()) : Field->AsFloat();
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -280,13 +308,13 @@ void TExporter::XlsField(int Row, int Col, TDataSet* DataSet, TField* Field) {
   if (IsIntegerKind(type) || type == ftFloat) {
     // The value itself: a display text may carry thousands separators. A
     // value the file cannot hold (NaN, infinite) is marked, as a failing
-    // workbook cell is, instead of ending the export.
-    if (Field->IsNull())
+    // workbook cell is, instead of ending the export. The value is read
+    // once; a number is written as its FloatToStr text would be.
+    double number = 0;
+    if (!NumberValue(Field, IsIntegerKind(type), number))
       xls_->WriteData(XLSCellText, Row, Col, "");
-    else if (IsIntegerKind(type))
-      xls_->WriteData(XLSCellNumber, Row, Col, IntToStr(Field->AsInteger()));
-    else if (const double value = Field->AsFloat(); std::isfinite(value))
-      xls_->WriteData(XLSCellNumber, Row, Col, FloatToStr(value));
+    else if (std::isfinite(number))
+      xls_->WriteNumber(Row, Col, number);
     else
       xls_->WriteData(XLSCellText, Row, Col, "Error!");
   } else if (type == ftBoolean) {

@@ -40,6 +40,9 @@ void TfrmShowStatus::Define() {
 }
 
 void TfrmShowStatus::ShowStatus(const AnsiString& Text, int Min, int Max) {
+  // Shown first: showing applies the window's language package, whose label
+  // text would otherwise replace the export's.
+  Show();
   SetCaption(Text);
   MzConverter->ConvertFormCaption(this, GetUIConvertMode());
   Label1->SetCaption(Text);
@@ -54,7 +57,6 @@ void TfrmShowStatus::ShowStatus(const AnsiString& Text, int Min, int Max) {
   } else {
     StatusBar->Hide();
   }
-  Show();
   Update();
 }
 
@@ -62,8 +64,11 @@ void TfrmShowStatus::SetMaximum(int Max) { StatusBar->SetMaxValue(Max); }
 
 void TfrmShowStatus::StepIt() {
   if (StatusBar->Progress() >= StatusBar->MaxValue()) return;
+  const int percent = StatusBar->PercentDone(), bar = StatusBar->BarWidth();
   StatusBar->AddProgress(1);
-  if (Visible()) StatusBar->Update();
+  // Painted at once only when the step changed what the gauge shows: most
+  // steps of a long export change neither its bar nor its percentage.
+  if (Visible() && (StatusBar->PercentDone() != percent || StatusBar->BarWidth() != bar)) StatusBar->Update();
 }
 
 void TfrmShowStatus::CloseStatus() { Close(); }

@@ -408,7 +408,7 @@ void TfrmDizo27::RefreshGridColumns() {
     auto* grid = As<TwwDBGrid>(Components(i));
     if (grid == nullptr || grid->DataSource() == nullptr || grid->DataSource()->DataSet() == nullptr)
       continue;
-    const int digit = std::max(1, grid->Canvas()->TextWidth("0"));
+    const int digit = grid->CharWidth();
     for (TField* field : grid->DataSource()->DataSet()->Fields()) {
       if (!field->Visible) continue;
       const int title = (grid->Canvas()->TextWidth(field->DisplayLabel()) + digit - 1) / digit;

@@ -859,7 +859,10 @@ Variant TCustomClientDataSet::Lookup(const AnsiString& keyFields, const Variant&
 void TCustomClientDataSet::CloneCursor(TCustomClientDataSet* source, bool reset, bool keepSettings) {
   if (source == nullptr || !source->Active())
     throw EDatabaseError(Name() + ": Cannot clone a closed dataset");
-  if (Active()) Close();
+  // Cloned again from the rows it already shows: its fields can stay (a close
+  // and an open would free them and make the same ones again).
+  const bool again = CanRecloneFrom(source);
+  if (Active() && !again) Close();
   if (!reset && keepSettings) {
     SetFilter(source->Filter());
     SetFilterOptions(source->FilterOptions());
@@ -884,13 +887,47 @@ void TCustomClientDataSet::CloneCursor(TCustomClientDataSet* source, bool reset,
   TBookmark at = reset ? TBookmark() : source->GetBookmark();
   cloneSource_ = source;
   try {
-    Open();
+    if (again)
+      Reclone();
+    else
+      Open();
   } catch (...) {
     cloneSource_ = nullptr;
     throw;
   }
   cloneSource_ = nullptr;
   if (!at.empty() && BookmarkValid(at)) GotoBookmark(at);
+}
+
+bool TCustomClientDataSet::CanRecloneFrom(const TCustomClientDataSet* source) const {
+  if (!Active() || State() != dsBrowse || layout_ == nullptr || layout_ != source->layout_ ||
+      store_ != source->store_)
+    return false;
+  // Nothing watches the close and the open but the dataset itself.
+  if (BeforeOpen || AfterOpen || BeforeClose || AfterClose || BeforeScroll || AfterScroll ||
+      !NestedDataSets().empty() || HasDataSources())
+    return false;
+  for (TField* f : Fields())
+    if (!f->defaultField_) return false;
+  return true;
+}
+
+void TCustomClientDataSet::Reclone() {
+  // The close and open of a clone, keeping its default fields: they are
+  // bound to the same layout again.
+  InternalClose();
+  opening_ = true;
+  try {
+    InternalOpen();
+  } catch (...) {
+    opening_ = false;
+    Close();
+    throw;
+  }
+  opening_ = false;
+  SetBofEof(true, ViewCount() == 0);
+  InvalidateCalc();
+  DataEvent(deDataSetChange);
 }
 
 // ---------------------------------------------------------------------------

@@ -157,6 +157,10 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   // The view follows the store's changes row by row (the listener calls);
   // a change of many rows, an order or a filter rebuilds it on next use.
   void EnsureView();
+  // Whether a clone of source may keep its fields when it is cloned again
+  // (see CloneCursor), and that cloning.
+  bool CanRecloneFrom(const TCustomClientDataSet* source) const;
+  void Reclone();
   void RebuildView();
   void MarkDirty();
   bool Less(const TRowNode* a, const TRowNode* b) const;  // the view's order

@@ -110,11 +110,18 @@ void TDataSet::BindFields(const TRecordLayout& layout) {
     }
   }
   int calc = 0;
+  std::size_t position = 0;
   for (TField* f : fields_.items_) {
     f->column_ = -1;
     f->calcSlot_ = -1;
+    const std::size_t at = position++;
     if (f->FieldKind == fkData) {
-      int c = layout.IndexOf(f->FieldName);
+      // Default fields stand in their columns' order; a layout's names are
+      // unique, so the column at the field's own position is the one when
+      // its name matches.
+      int c = at < layout.Columns.size() && SameText(layout.Columns[at].Name, f->FieldName)
+                  ? int(at)
+                  : layout.IndexOf(f->FieldName);
       if (c < 0) throw EDatabaseError(Name() + ": Field '" + f->FieldName + "' not found");
       const TColumn& col = layout.Columns[std::size_t(c)];
       bool compatible = f->dataType_ == col.DataType ||
@@ -328,6 +335,13 @@ void TDataSet::BeginInsert(bool append) {
   if (!CanModify()) throw EDatabaseError(Name() + ": Cannot modify a read-only dataset");
   if (BeforeInsert) BeforeInsert(this);
   InternalInsert(append);
+  // The new record is past the start (appended) or before the end
+  // (inserted): a dataset opened empty can move back from its appended
+  // records, or on from its inserted ones.
+  if (append)
+    bof_ = false;
+  else
+    eof_ = false;
   calcValid_ = false;
   SetState(dsInsert);
   try {

@@ -184,6 +184,8 @@ class TDataSet : public TComponent {
   // Binds the fields to the columns of the layout (data fields by name);
   // without any fields, creates a default field per column.
   void BindFields(const TRecordLayout& layout);
+  // Whether a data source shows this dataset.
+  bool HasDataSources() const { return !sources_.empty(); }
   void SetBofEof(bool bof, bool eof) {
     bof_ = bof;
     eof_ = eof;

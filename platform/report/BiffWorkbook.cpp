@@ -50,7 +50,7 @@ bool FitsLatin1(const WideString& s) {
 // all fit, else two.
 void PutChars(std::string& out, const char16_t* s, size_t n, bool compressed) {
   if (compressed) {
-    for (size_t i = 0; i < n; ++i) out.push_back(char(s[i]));
+    le::PutLatin1(out, s, n);
   } else {
     le::PutUtf16(out, s, n);
   }
@@ -161,18 +161,18 @@ void PutSharedStrings(std::string& out, const TSharedStrings& strings, std::uint
   }
 }
 
-// One cell's record, put together in one piece (the sheets' bulk).
-void PutCell(std::string& out, std::uint16_t row, const TBiffCell& c) {
-  char b[18];
+// One cell's record written at d, which has room for it; the bytes
+// written (CellSize's). The sheets' bulk: no append per cell.
+std::size_t PutCell(char* d, std::uint16_t row, const TBiffCell& c) {
   auto put16 = [&](int at, std::uint16_t v) {
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
+    d[at] = char(v & 0xFF);
+    d[at + 1] = char(v >> 8);
   };
   std::uint16_t type = 0, length = 0;
   switch (c.Kind) {
     case TBiffCellKind::Number:
       type = kNumber, length = 14;
-      std::memcpy(b + 10, &c.Number, 8);  // little-endian IEEE double, as the record holds it
+      std::memcpy(d + 10, &c.Number, 8);  // little-endian IEEE double, as the record holds it
       break;
     case TBiffCellKind::Text:
       type = kLabelSST, length = 10;
@@ -181,11 +181,11 @@ void PutCell(std::string& out, std::uint16_t row, const TBiffCell& c) {
       break;
     case TBiffCellKind::Boolean:
       type = kBoolErr, length = 8;
-      b[10] = c.Boolean ? 1 : 0;
-      b[11] = 0;
+      d[10] = c.Boolean ? 1 : 0;
+      d[11] = 0;
       break;
     case TBiffCellKind::Blank:
-      if (c.Style == 0) return;  // nothing to keep
+      if (c.Style == 0) return 0;  // nothing to keep
       type = kBlank, length = 6;
       break;
   }
@@ -194,7 +194,7 @@ void PutCell(std::string& out, std::uint16_t row, const TBiffCell& c) {
   put16(4, row);
   put16(6, c.Column);
   put16(8, std::uint16_t(kFirstCellXF + c.Style));
-  out.append(b, 4 + length);
+  return 4u + length;
 }
 
 // The bytes PutCell writes for the cell.
@@ -265,11 +265,9 @@ void TBiffSheet::SetText(int row, int col, std::u16string_view text) {
   if (text.size() > kBiffMaxText)
     throw EBiffError("The text of the cell at " + Where(row, col) + " has " + IntToStr(int(text.size())) +
                      " characters: a cell holds at most " + IntToStr(int(kBiffMaxText)));
-  CheckCell(row, col);
-  const std::uint32_t index = book_->InternString(text);
   TBiffCell& cell = At(row, col);
   cell.Kind = TBiffCellKind::Text;
-  cell.Text = index;
+  cell.Text = book_->InternString(text);
 }
 
 void TBiffSheet::SetBoolean(int row, int col, bool value) {
@@ -344,7 +342,24 @@ std::uint16_t TBiffWorkbook::StyleId(const TBiffStyle& style) {
   return std::uint16_t(styles_.size() - 1);
 }
 
-std::string TBiffWorkbook::Globals() const {
+std::vector<std::size_t> TBiffWorkbook::SheetSizes(std::uint32_t& textCells) const {
+  std::vector<std::size_t> sizes;
+  textCells = 0;
+  for (const auto& sheet : sheets_) {
+    std::size_t n = 20 + 18 + 22 + 4;
+    for (const auto& row : sheet->rows_) {
+      if (!row.empty()) n += 20;
+      for (const TBiffCell& c : row) {
+        n += CellSize(c);
+        textCells += c.Kind == TBiffCellKind::Text;
+      }
+    }
+    sizes.push_back(n);
+  }
+  return sizes;
+}
+
+std::string TBiffWorkbook::Globals(const std::vector<std::size_t>& sheetSizes, std::uint32_t textCells) const {
   std::string out;
   // Room for every record: the texts at two bytes a character.
   size_t texts = 0;
@@ -403,10 +418,6 @@ std::string TBiffWorkbook::Globals() const {
     le::Put16(out, 0);  // a visible worksheet
     PutShortString(out, sheet->name_);
   }
-  std::uint32_t textCells = 0;
-  for (const auto& sheet : sheets_)
-    for (const auto& row : sheet->rows_)
-      for (const TBiffCell& c : row) textCells += c.Kind == TBiffCellKind::Text;
   PutSharedStrings(out, strings_, textCells);
   Record(out, kEOF, 0);
 
@@ -414,7 +425,7 @@ std::string TBiffWorkbook::Globals() const {
   std::size_t position = out.size();
   for (size_t s = 0; s < sheets_.size(); ++s) {
     le::Patch32(out, sheetPositions[s], std::uint32_t(position));
-    position += SheetSize(*sheets_[s]);
+    position += sheetSizes[s];
   }
   return out;
 }
@@ -444,8 +455,15 @@ void TBiffWorkbook::PutSheet(std::string& out, size_t s,
       le::Put16(out, 0x0100);
       le::Put16(out, kFirstCellXF);
     }
+    // The block's cells go into room made for all of them at once.
+    std::size_t bytes = 0;
     for (size_t r = first; r < last; ++r)
-      for (const TBiffCell& c : sheet.rows_[r]) PutCell(out, std::uint16_t(r), c);
+      for (const TBiffCell& c : sheet.rows_[r]) bytes += CellSize(c);
+    std::size_t at = out.size();
+    out.resize(at + bytes);
+    char* d = out.data();
+    for (size_t r = first; r < last; ++r)
+      for (const TBiffCell& c : sheet.rows_[r]) at += PutCell(d + at, std::uint16_t(r), c);
     if (flush && out.size() >= kFlushSize) flush(out);
   }
   Record(out, kWindow2, 18);
@@ -461,9 +479,11 @@ void TBiffWorkbook::PutSheet(std::string& out, size_t s,
 }
 
 std::string TBiffWorkbook::WorkbookStream() const {
-  std::string out = Globals();
+  std::uint32_t textCells = 0;
+  const std::vector<std::size_t> sizes = SheetSizes(textCells);
+  std::string out = Globals(sizes, textCells);
   std::size_t total = out.size();
-  for (const auto& sheet : sheets_) total += SheetSize(*sheet);
+  for (std::size_t size : sizes) total += size;
   out.reserve(total);
   for (size_t s = 0; s < sheets_.size(); ++s) PutSheet(out, s, nullptr);
   return out;
@@ -478,9 +498,11 @@ std::string TBiffWorkbook::SaveToBytes() const {
 void TBiffWorkbook::SaveTo(TReplacingFile& file) const {
   if (sheets_.empty()) throw EBiffError("A workbook needs at least one sheet");
   auto toFile = [&](std::string_view piece) { file.Write(piece); };
-  const std::string globals = Globals();
+  std::uint32_t textCells = 0;
+  const std::vector<std::size_t> sizes = SheetSizes(textCells);
+  const std::string globals = Globals(sizes, textCells);
   std::uint64_t size = globals.size();
-  for (const auto& sheet : sheets_) size += SheetSize(*sheet);
+  for (std::size_t sheetSize : sizes) size += sheetSize;
   if (size < kMiniStreamBytes) {
     const std::string stream = WorkbookStream();
     WriteCompoundFile({{u"Workbook", stream}}, toFile);

@@ -149,7 +149,9 @@ class TBiffWorkbook {
  private:
   // The globals substream, the sheets' positions in it set; and a sheet's
   // substream appended to out (handed to flush, when given, in pieces).
-  std::string Globals() const;
+  std::string Globals(const std::vector<std::size_t>& sheetSizes, std::uint32_t textCells) const;
+  // Each sheet's SheetSize and the text cells of all, in one walk over the cells.
+  std::vector<std::size_t> SheetSizes(std::uint32_t& textCells) const;
   void PutSheet(std::string& out, std::size_t sheet, const std::function<void(std::string&)>& flush) const;
 
   std::vector<std::unique_ptr<TBiffSheet>> sheets_;

@@ -23,9 +23,23 @@ inline void PutDouble(std::string& out, double v) {
   Put32(out, std::uint32_t(bits));
   Put32(out, std::uint32_t(bits >> 32));
 }
-// UTF-16 code units, low byte first.
+// UTF-16 code units, low byte first (as they lie in memory here).
 inline void PutUtf16(std::string& out, const char16_t* s, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) Put16(out, std::uint16_t(s[i]));
+  static_assert(sizeof(char16_t) == 2);
+  const std::size_t at = out.size();
+  out.resize(at + 2 * n);
+  char* d = out.data() + at;
+  for (std::size_t i = 0; i < n; ++i) {
+    d[2 * i] = char(s[i] & 0xFF);
+    d[2 * i + 1] = char(s[i] >> 8);
+  }
+}
+// The low bytes of UTF-16 code units that all fit in one byte.
+inline void PutLatin1(std::string& out, const char16_t* s, std::size_t n) {
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  char* d = out.data() + at;
+  for (std::size_t i = 0; i < n; ++i) d[i] = char(s[i]);
 }
 inline void Patch16(std::string& out, std::size_t at, std::uint16_t v) {
   out[at] = char(v & 0xFF);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -10,29 +11,52 @@ namespace vcl {
 bool TryPlainDecimal(std::string_view text, double& value) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) ++i;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  p += negative;
+  const char* const first = p;
+  // The digits as one integer; more than 15 significant ones are refused
+  // below, so that a wrapped value is never used.
   std::uint64_t digits = 0;
-  int count = 0, decimals = 0;
-  bool point = false, seen = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      digits = digits * 10 + std::uint64_t(c - '0');
-      if (digits != 0 && ++count > 15) return false;  // leading zeros add no digit
-      seen = true;
-      decimals += point;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
+  while (p != end && unsigned(*p - '0') < 10) digits = digits * 10 + unsigned(*p++ - '0');
+  const std::ptrdiff_t whole = p - first;
+  std::ptrdiff_t decimals = 0;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    while (p != end && unsigned(*p - '0') < 10) digits = digits * 10 + unsigned(*p++ - '0');
+    decimals = p - fraction;
   }
-  if (!seen || decimals > 22) return false;
+  if (p != end || whole + decimals == 0 || decimals > 22) return false;
+  // Leading zeros (before and after the point) are no significant digits.
+  std::ptrdiff_t zeros = 0;
+  for (const char* q = first; q != p && (*q == '0' || *q == '.'); ++q) zeros += *q == '0';
+  if (whole + decimals - zeros > 15) return false;
   const double v = double(digits) / kPowers[decimals];
   value = negative ? -v : v;
   return true;
+}
+
+bool IsShortDecimal(double value) {
+  // 10^0 .. 10^18, exact doubles.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                       1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  const double magnitude = std::fabs(value);
+  // Below 0.0001 the text has an exponent; from 10^15 on it has more digits.
+  if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
+  // k such that magnitude * 10^k has 15 digits: from the binary exponent,
+  // floor(log10) is d or d + 1. A k one off only makes the test below
+  // fail, and the value is then written through its text: never wrong.
+  std::uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int binary = int((bits >> 52) & 0x7FF) - 1023;
+  int k = 14 - int(std::floor(binary * 0.30102999566398120));
+  if (k > 0 && magnitude * kPowers[k - 1] >= 1e14) --k;
+  if (k < 0 || k > 18) return false;
+  // Any decimal m / 10^k with |m| < 10^15 that reads back as the value
+  // proves it short: its 15-digit text is that decimal.
+  const double m = double(std::int64_t(magnitude * kPowers[k] + 0.5));
+  return m < 1e15 && m / kPowers[k] == magnitude;
 }
 
 TQRXLSFilter::TQRXLSFilter(const AnsiString& fileName) : fileName_(fileName) {}
@@ -71,6 +95,20 @@ void TQRXLSFilter::WriteData(int cellType, int row, int col, const AnsiString& t
       throw EBiffError("Unknown cell type " + IntToStr(cellType) + " of the cell at row " + IntToStr(row) +
                        ", column " + IntToStr(col) + ": 2 is a number, 3 a text");
   }
+}
+
+void TQRXLSFilter::WriteNumber(int row, int col, double value) {
+  CheckOpen();
+  if (IsShortDecimal(value)) {
+    sheet_->SetNumber(row, col, value);
+    return;
+  }
+  // Zero's text is "0", a plus zero, whatever the sign of value.
+  if (value == 0) {
+    sheet_->SetNumber(row, col, 0.0);
+    return;
+  }
+  WriteData(XLSCellNumber, row, col, FloatToStr(value));
 }
 
 std::u16string_view TQRXLSFilter::Widen(const AnsiString& text) {

@@ -40,6 +40,13 @@ constexpr int XLSCellText = 3;
 // text, which the caller reads the general way.
 bool TryPlainDecimal(std::string_view text, double& value);
 
+// True when value is m / 10^k exactly (the division correctly rounded) for
+// integers |m| < 10^15 and 0 <= k <= 15, with |value| >= 0.0001: then it is
+// the only double that a decimal of at most 15 significant digits near it
+// reads as, so that the text FloatToStr gives reads back as value itself.
+// False for 0, NaN and infinities.
+bool IsShortDecimal(double value);
+
 class TQRXLSFilter {
  public:
   explicit TQRXLSFilter(const AnsiString& fileName);
@@ -51,6 +58,12 @@ class TQRXLSFilter {
   virtual void CreateStream(const AnsiString& fileName);
   // Writes one cell; EBiffError before CreateStream or after CloseStream.
   virtual void WriteData(int cellType, int row, int col, const AnsiString& text);
+  // Writes the number cell that WriteData(XLSCellNumber, row, col,
+  // FloatToStr(value)) writes, the same value to the bit, without the text
+  // when value has a short decimal form (at most 15 significant digits and
+  // decimals, from 0.0001 on): such a value is what its 15-digit text reads
+  // back as. Any other value goes through the text.
+  void WriteNumber(int row, int col, double value);
   // Ends a page of the report; the cells stay on the one sheet.
   virtual void StorePage();
   // Writes the workbook and gives the file its name.

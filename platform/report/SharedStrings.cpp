@@ -10,15 +10,28 @@ namespace {
 
 constexpr std::size_t kChunkChars = 32768;
 
-// FNV-1a over the code units, its bits spread by a Fibonacci multiply so
-// that the top bits, which pick the slot, depend on every character.
+// A multiply-and-shift hash over the code units, four at a time (the
+// texts of a sheet are short: one or two steps), its bits spread by a
+// final Fibonacci multiply so that the top bits, which pick the slot,
+// depend on every character.
 std::uint64_t Hash(std::u16string_view s) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (char16_t c : s) {
-    h ^= std::uint64_t(c);
-    h *= 1099511628211ull;
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = 1469598103934665603ull ^ s.size();
+  const char16_t* p = s.data();
+  std::size_t n = s.size();
+  for (; n >= 4; n -= 4, p += 4) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
+    h = (h ^ chunk) * kMultiplier;
+    h ^= h >> 29;
   }
-  return h * 0x9E3779B97F4A7C15ull;
+  if (n > 0) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, p, n * sizeof(char16_t));
+    h = (h ^ chunk) * kMultiplier;
+    h ^= h >> 29;
+  }
+  return h * kMultiplier;
 }
 
 std::size_t Slot(std::uint64_t hash, std::size_t slots) {

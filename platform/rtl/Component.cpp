@@ -17,7 +17,15 @@ bool SameName(const AnsiString& a, const AnsiString& b) {
   }
   return true;
 }
-void Erase(std::vector<TComponent*>& v, TComponent* c) { v.erase(std::remove(v.begin(), v.end(), c), v.end()); }
+// Each list holds a component at most once: the last occurrence is the one
+// (components go mostly in the reverse order of their making).
+void Erase(std::vector<TComponent*>& v, TComponent* c) {
+  for (size_t i = v.size(); i-- > 0;)
+    if (v[i] == c) {
+      v.erase(v.begin() + std::ptrdiff_t(i));
+      return;
+    }
+}
 }  // namespace
 
 bool IsValidIdent(const AnsiString& name) {
@@ -124,6 +132,8 @@ void TComponent::FreeNotification(TComponent* other) {
 }
 
 void TComponent::RemoveFreeNotification(TComponent* other) {
+  // The links go both ways: without this side's there is none.
+  if (freeNotifies_.empty()) return;
   Erase(freeNotifies_, other);
   Erase(other->freeNotifies_, this);
 }

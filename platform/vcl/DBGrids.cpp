@@ -129,7 +129,9 @@ void TCustomDBGrid::SetOptions(TDBGridOptions value) {
 
 void TCustomDBGrid::SetReadOnly(bool value) {
   if (value && EditorMode()) HideEditor();
+  const bool changed = readOnly_ != value;
   readOnly_ = value;
+  if (changed) ReadOnlyChanged();
 }
 
 void TCustomDBGrid::ApplyGridOptions() {
@@ -181,6 +183,13 @@ void TCustomDBGrid::Syncing(const std::function<void()>& f) {
   syncing_ = was;
 }
 
+int TCustomDBGrid::CharWidth() {
+  // Measured in the grid's font as it is now (the canvas takes it only while
+  // painting).
+  Canvas()->Font()->Assign(Font());
+  return std::max(1, (Canvas()->TextWidth("0000000000") + 9) / 10);
+}
+
 void TCustomDBGrid::LayoutChanged() {
   // Building the columns may touch what reports a layout change again.
   if (building_) return;
@@ -203,7 +212,7 @@ void TCustomDBGrid::LayoutChanged() {
     TCustomGrid::SetFixedCols(std::min(ind + FixedDataCols(), ColCount() - 1));
     TCustomGrid::SetFixedRows(title);
     if (ind != 0) SetColWidths(0, 11);
-    int charWidth = std::max(1, Canvas()->TextWidth("0"));
+    const int charWidth = CharWidth();
     for (size_t i = 0; i < columns_.size(); ++i) {
       const TColumnInfo& c = columns_[i];
       int width = c.width > 0 ? c.width : (c.field != nullptr ? c.field->DisplayWidth() : 10) * charWidth + 4;

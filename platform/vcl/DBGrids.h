@@ -118,6 +118,11 @@ class TCustomDBGrid : public TCustomGrid {
 
   // Rebuilds columns and rows from the dataset.
   void LayoutChanged();
+  // The width of one character of a column's DisplayWidth: a digit of the
+  // grid's font, rounded up, so that as many digits as the width holds fit
+  // (the font's digits are rarely a whole number of pixels wide). The
+  // canvas is left in the grid's font, for measuring titles with it.
+  int CharWidth();
 
  protected:
   friend class TGridDataLink;
@@ -160,6 +165,8 @@ class TCustomDBGrid : public TCustomGrid {
   virtual void TitleClick(int dataCol) {}
   // After LayoutChanged rebuilt columns and rows.
   virtual void LayoutDone() {}
+  // After ReadOnly changed.
+  virtual void ReadOnlyChanged() {}
   virtual void CellClick(int dataCol) {}
   void CurrentCellChanged() override;
   void Notification(TComponent* component, TOperation operation) override;

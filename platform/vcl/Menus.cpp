@@ -285,11 +285,12 @@ bool TMenu::IsShortCut(TShortCut shortCut) {
   TMenuItem* item = FindItemByShortCut(shortCut);
   if (item == nullptr) return false;
   // As on the platform, the parents open first (their OnClick runs), and an
-  // item in a disabled or hidden branch does not consume its shortcut.
+  // item in a disabled branch does not consume its shortcut. A hidden item
+  // keeps it: forms hide items that only serve as keyboard commands.
   std::vector<TMenuItem*> chain;
   for (TMenuItem* p = item; p != nullptr && p != items_; p = p->Parent()) chain.insert(chain.begin(), p);
   for (TMenuItem* p : chain)
-    if (!p->Enabled() || !p->Visible()) return false;
+    if (!p->Enabled()) return false;
   for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i]->Click();
   if (!item->Enabled()) return false;
   item->Click();

@@ -95,7 +95,7 @@ void TwwDBGrid::SelectedChanged(TObject*) { LayoutChanged(); }
 
 void TwwDBGrid::BuildColumns(TDataSet* ds, std::vector<TColumnInfo>& columns) {
   if (!selected_ || selected_->Count() == 0) return TCustomDBGrid::BuildColumns(ds, columns);
-  int charWidth = std::max(1, Canvas()->TextWidth("0"));
+  const int charWidth = CharWidth();
   for (int i = 0; i < selected_->Count(); ++i) {
     auto parts = SplitTabs(selected_->Get(i));
     TColumnInfo c;
@@ -266,6 +266,13 @@ void TwwDBGrid::FocusMove(TWinControl* to) {
 void TwwDBGrid::CurrentCellChanged() {
   TCustomDBGrid::CurrentCellChanged();
   UpdateCustomEdit();
+}
+
+void TwwDBGrid::ReadOnlyChanged() {
+  const bool hadFocus = placed_ != nullptr && placed_->Focused();
+  UpdateCustomEdit();
+  // The control taken away had the focus: it comes back to the grid.
+  if (hadFocus && placed_ == nullptr && CanFocus()) SetFocus();
 }
 
 void TwwDBGrid::LayoutDone() {

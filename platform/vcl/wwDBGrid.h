@@ -109,6 +109,9 @@ class TwwDBGrid : public TCustomDBGrid {
   void TitleClick(int dataCol) override;
   void CurrentCellChanged() override;
   void LayoutDone() override;
+  // A grid made editable while it has the focus places the current cell's
+  // control at once (typing goes there); made read-only, it takes it away.
+  void ReadOnlyChanged() override;
   void DoEnter() override;
   void DoExit() override;
   void TopLeftChanged() override;

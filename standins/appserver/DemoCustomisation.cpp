@@ -13,8 +13,9 @@ std::string DemoFormDocument() {
          std::string(kProgramId) +
          "\">"
          "<Components>"
-         // Text, integer and Boolean properties, a relabel.
-         "<Component ID=\"edTA005\"><DisplayLabel>变更原因说明</DisplayLabel><Width>320</Width>"
+         // Text, integer and Boolean properties, a relabel (in both languages of
+         // the site: the document is the same for every interface language).
+         "<Component ID=\"edTA005\"><DisplayLabel>变更原因/Reason</DisplayLabel><Width>320</Width>"
          "<Hint>请写明变更的原因|变更原因</Hint><ShowHint>Y</ShowHint></Component>"
          // Moved onto the foot panel.
          "<Component ID=\"edTA006\"><Parent>单尾</Parent><Left>8</Left><Top>4</Top></Component>"
@@ -40,7 +41,7 @@ std::string DemoFormDocument() {
          "<gdHead>"
          "<Field ID=\"TA006\"><Visible>N</Visible></Field>"
          "<Field "
-         "ID=\"TA005\"><DisplayWidth>30</DisplayWidth><DisplayLabel>变更原因说明</DisplayLabel></Field>"
+         "ID=\"TA005\"><DisplayWidth>30</DisplayWidth><DisplayLabel>变更原因/Reason</DisplayLabel></Field>"
          "</gdHead>"
          // The body grid: labels, widths, positions and a user-defined combo
          // column with its default.

@@ -361,7 +361,12 @@ HostServices::HostServices(Database& db, SessionIdentity identity)
 }
 
 Rows HostServices::Run(std::string_view sql, const Variant& params, int paramCount) {
-  Statement st(db_, sql);
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end())
+    it = prepared_.emplace(std::string(sql), std::make_unique<Statement>(db_, sql)).first;
+  else
+    it->second->Reset();
+  Statement& st = *it->second;
   for (int i = 0; i < paramCount; ++i) {
     Variant value = Param(params, i);
     st.Bind(i + 1, value.Type() == vcl::varOleStr ? Variant(DatabaseText(value)) : value);
@@ -369,7 +374,13 @@ Rows HostServices::Run(std::string_view sql, const Variant& params, int paramCou
   st.Bind(8, id_.user);
   st.Bind(9, id_.company);
   Rows rows;
-  while (st.Step()) rows.push_back(st.Row());
+  try {
+    while (st.Step()) rows.push_back(st.Row());
+  } catch (...) {
+    st.Reset();
+    throw;
+  }
+  st.Reset();  // no read stays open between calls
   return rows;
 }
 

@@ -7,6 +7,8 @@
 // an array of such rows for a list check (ADMMQ "02") and for QueryData.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +71,9 @@ class HostServices {
   Database& db_;
   SessionIdentity id_;
   SqlGuard guard_;
+  // The checks' statements, prepared once per session (their texts are the
+  // host's own, a few dozen).
+  std::map<std::string, std::unique_ptr<Statement>, std::less<>> prepared_;
 };
 
 }  // namespace appserver

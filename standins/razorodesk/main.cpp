@@ -22,7 +22,17 @@
 // "messages" tells the message centre's texts as the programs sent them
 // ("event message-bytes INDEX HEX", the bytes in hexadecimal), and
 // "open-message INDEX" activates a line as a double click does.
+// "modal-set CONTROL TEXT" and "modal-cell GRID COL ROW TEXT" enter a
+// value into the window the last "modal-shot" asked for, before it is
+// pictured; a "modal-shot" given while another waits is for the window
+// after it (one that a click of the first opens). "window-shot FILE FORM"
+// pictures the next form of that name as it is hidden (a progress window
+// that ends within a command).
+// "modal-hold" holds the next modal window open ("event modal-held
+// CAPTION"): the program name MODAL then names it in the commands above,
+// until a key or button closes it or "modal-close ok|cancel" answers it.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +58,7 @@
 #include "standins/razorodesk/MenuPicture.h"
 #include "standins/razorodesk/OpenCommand.h"
 #include "standins/razorodesk/UnattendedDriver.h"
+#include "standins/razorodesk/WindowPicture.h"
 
 namespace {
 
@@ -138,16 +149,22 @@ void SaveScreenshot(THostApplication& app, const std::string& file) {
 // The unattended driver of --control and --headless, else nullptr.
 TUnattendedDriver* unattended = nullptr;
 
+// The window a command names: the held modal window for MODAL, else the
+// shown window of the program of that name; nullptr for none.
+vcl::TCustomForm* TargetWindow(THostApplication& app, const std::string& name) {
+  if (vcl::SameText(name, "MODAL")) return unattended != nullptr ? unattended->Held() : nullptr;
+  TProgramHost* program = app.FindProgram(name);
+  if (program == nullptr || program->Controller() == nullptr) return nullptr;
+  return vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()));
+}
+
 // The shown window of the program that the first word of arg names; the
 // rest of arg in rest. Tells the error and gives nullptr when there is none.
 vcl::TCustomForm* CommandWindow(THostApplication& app, const std::string& arg, std::string& rest) {
   const size_t space = arg.find(' ');
   const std::string name = arg.substr(0, space);
   rest = space == std::string::npos ? std::string() : vcl::Trim(arg.substr(space + 1));
-  TProgramHost* program = app.FindProgram(name);
-  auto* form = program != nullptr && program->Controller() != nullptr
-                   ? vcl::As<vcl::TCustomForm>(vcl::FindControl(program->Controller()->GetHandle()))
-                   : nullptr;
+  vcl::TCustomForm* form = TargetWindow(app, name);
   if (form == nullptr || !form->Visible())
     Out("event error no window of " + name.substr(0, 40) + " is shown");
   return form != nullptr && form->Visible() ? form : nullptr;
@@ -278,10 +295,11 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     // "screenshot FILE" the main window, "screenshot FILE PROGRAM" that
     // program's window.
     const size_t space = arg.rfind(' ');
-    TProgramHost* program = space != std::string::npos ? app.FindProgram(arg.substr(space + 1)) : nullptr;
-    if (program != nullptr && program->Controller() != nullptr) {
+    const std::string target = space != std::string::npos ? arg.substr(space + 1) : std::string();
+    TProgramHost* program = space != std::string::npos ? app.FindProgram(target) : nullptr;
+    if ((program != nullptr && program->Controller() != nullptr) || vcl::SameText(target, "MODAL")) {
       const std::string file = arg.substr(0, space);
-      vcl::TCustomForm* form = ProgramWindow(program);
+      vcl::TCustomForm* form = TargetWindow(app, target);
       if (form == nullptr || !form->Visible()) {
         Out("event error no window of " + arg.substr(space + 1) + " is shown");
       } else {
@@ -298,7 +316,7 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     // "type PROGRAM TEXT", "key PROGRAM KEY": into the program's window.
     std::string name, rest;
     SplitProgramArgument(arg, name, rest);
-    vcl::TCustomForm* form = ProgramWindow(app.FindProgram(name));
+    vcl::TCustomForm* form = TargetWindow(app, name);
     if (form == nullptr || !form->Visible()) {
       Out("event error no window of " + name + " is shown");
     } else if (cmd == "type") {
@@ -351,6 +369,37 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     if (unattended == nullptr || file.empty()) return Out("event error modal-shot needs --control and FILE");
     unattended->PictureNext(
         file, accept, [](const AnsiString& f) { Out("event modal-shot " + f); }, clicks);
+  } else if (cmd == "modal-set" || cmd == "modal-cell") {
+    // "modal-set CONTROL TEXT", "modal-cell GRID COL ROW TEXT": the text
+    // (UTF-8 on the channel) in the interface's code page.
+    std::istringstream words(arg);
+    TModalFill fill;
+    std::string control;
+    words >> control;
+    fill.Control = control;
+    if (cmd == "modal-cell" && !(words >> fill.Col >> fill.Row)) return Out("event error modal-cell needs COL ROW");
+    std::string text;
+    std::getline(words, text);
+    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    fill.Text = vcl::Utf8ToAnsi(text, vcl::GetACP());
+    if (unattended == nullptr || control.empty() || !unattended->FillNext(fill))
+      return Out("event error " + cmd + " needs a modal-shot before it");
+    Out("event " + cmd + " " + control);
+  } else if (cmd == "window-shot") {
+    // "window-shot FILE FORM": FORM pictured into FILE when it is hidden.
+    const size_t space = arg.rfind(' ');
+    if (space == std::string::npos || space == 0) return Out("event error window-shot needs FILE and FORM");
+    PictureWhenHidden(arg.substr(space + 1), arg.substr(0, space),
+                      [](const AnsiString& f) { Out("event window-shot " + f); });
+    Out("event window-shot armed");
+  } else if (cmd == "modal-hold") {
+    if (unattended == nullptr) return Out("event error modal-hold needs --control");
+    unattended->HoldNext([](const AnsiString& caption) { Out("event modal-held " + caption); });
+  } else if (cmd == "modal-close") {
+    // "modal-close ok|cancel": the held window answered as its button would.
+    if (unattended == nullptr || !unattended->Release(arg == "ok" ? vcl::mrOk : vcl::mrCancel))
+      return Out("event error no modal window is held");
+    Out("event modal-closing");
   } else if (cmd == "quit") {
     vcl::Application->Terminate();
   } else if (!cmd.empty()) {
@@ -403,6 +452,20 @@ int main(int argc, char** argv) {
         });
     vcl::SetModalDriver(driver.get());
     unattended = driver.get();
+  }
+  if (settings.Control) {
+    // A held window is served from the command channel: the commands that
+    // came are run, then what the window posted and Qt's events.
+    driver->WaitForEvents = [&app, &input] {
+      pollfd in{STDIN_FILENO, POLLIN, 0};
+      poll(&in, 1, 20);
+      const bool more = input.Fill();
+      std::string line;
+      while (input.Next(line)) RunCommand(app, line);
+      if (!more) vcl::Application->Terminate();
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      vcl::Application->ProcessMessages();
+    };
   }
   if (settings.Control) {
     app.OnEvent = [](const AnsiString& line) { Out("event " + line); };

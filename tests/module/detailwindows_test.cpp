@@ -257,6 +257,27 @@ TEST_F(DetailWindows, AConfiguredItemWithoutLinesGetsItsBillAtTheFirstDisplay) {
   EXPECT_EQ(dm->cdsFoot->RecordCount(), BillLines(item));
 }
 
+// After the bill is loaded the last line is current; the arrow keys move
+// through the lines as a person reads them, the loss-line button following.
+TEST_F(DetailWindows, TheArrowKeysMoveThroughTheLoadedBillsLines) {
+  const AnsiString item = ConfiguredLineWithoutComponents();
+  std::vector<int> recNos;
+  std::vector<bool> lossButton;
+  ShowModal(Foot(), [&](TCustomForm& form) {
+    Application->ProcessMessages();
+    for (Word key : {VK_UP, VK_UP, VK_DOWN}) {
+      recNos.push_back(dm->cdsFoot->RecNo());
+      SendKey(&form, key);
+      Application->ProcessMessages();
+    }
+    recNos.push_back(dm->cdsFoot->RecNo());
+    lossButton.push_back(Foot()->btnHand->Enabled() == (F("TC033")->AsString() == "Y"));
+  });
+  const int last = BillLines(item);
+  EXPECT_EQ(recNos, (std::vector<int>{last, last - 1, last - 2, last - 1}));
+  EXPECT_EQ(lossButton, std::vector<bool>{true});
+}
+
 TEST_F(DetailWindows, NoBillIsLoadedWhileBrowsingOrForAnotherItem) {
   struct Case {
     const char* what;

@@ -221,6 +221,40 @@ TEST(ClientDataSet, NavigationBofEofRecNoAndBookmarks) {
   EXPECT_TRUE(mark.empty());
 }
 
+// Records added to a dataset opened empty: the cursor can move back from
+// the appended ones and on from the inserted ones, at the top level and in
+// a nested dataset, without a First or Last in between.
+TEST(ClientDataSet, RecordsAddedToAnEmptyDataSetCanBeMovedThrough) {
+  struct TCase {
+    bool nested, append;
+    int move, recNo;  // the move after three records, the RecNo it reaches
+  };
+  for (const TCase& c : {TCase{false, true, -1, 2}, TCase{false, true, -2, 1}, TCase{true, true, -1, 2},
+                         TCase{false, false, 1, 2}, TCase{true, false, 2, 3}}) {
+    SCOPED_TRACE(std::string(c.nested ? "nested " : "") + (c.append ? "append " : "insert ") +
+                 std::to_string(c.move));
+    Document d;
+    TClientDataSet* ds = d.head;
+    const char* field = "DocNo";
+    if (c.nested) {
+      d.AddHead("D1");
+      ds = d.body;
+      field = "LineNo";
+    }
+    ASSERT_TRUE(ds->Bof() && ds->Eof());
+    for (const char* value : {"A", "B", "C"}) {
+      if (c.append)
+        ds->Append();
+      else
+        ds->Insert();
+      ds->FieldByName(field)->SetAsString(value);
+      ds->Post();
+    }
+    EXPECT_EQ(ds->MoveBy(c.move), c.move);
+    EXPECT_EQ(ds->RecNo(), c.recNo);
+  }
+}
+
 TEST(ClientDataSet, LocateLookupOrdersAndFilters) {
   TClientDataSet ds(nullptr);
   ds.FieldDefs().Add("Code", ftString, 10);
@@ -443,6 +477,56 @@ TEST(ClientDataSet, CloneOfNestedDatasetFollowsTheMasterRow) {
   EXPECT_EQ(clone.FieldByName("LineNo")->AsString(), "0002");
   doc.head->First();
   EXPECT_EQ(clone.FieldByName("LineNo")->AsString(), "0001");
+}
+
+// A clone cloned again from the same source, as a close and an open: it
+// shows the source's rows as they are now, at the source's record (or the
+// first one after a reset), with its filter given up; its own open and
+// close events run, and a clone of another source takes that one's fields.
+TEST(ClientDataSet, ACloneClonedAgainShowsTheSourceAsItIsNow) {
+  Document doc;
+  doc.AddHead("H1");
+  for (const char* line : {"0001", "0002"}) doc.AddLine(doc.body, "LineNo", line);
+  doc.AddHead("H2");
+  doc.AddLine(doc.body, "LineNo", "0009");
+  doc.head->First();
+  TClientDataSet clone(nullptr);
+  clone.CloneCursor(doc.body, true);
+  ASSERT_EQ(clone.RecordCount(), 2);
+  clone.SetFilter("LineNo = '0001'");
+  clone.SetFiltered(true);
+  int opens = 0, closes = 0;
+  struct TCase {
+    const char* change;
+    bool reset;
+    int count;
+    const char* at;
+  };
+  for (const TCase& c : {TCase{"line added", false, 3, "0003"}, TCase{"source moved", false, 3, "0001"},
+                         TCase{"reset", true, 3, "0001"}, TCase{"master moved", false, 1, "0009"},
+                         TCase{"events", false, 1, "0009"}}) {
+    SCOPED_TRACE(c.change);
+    const std::string change = c.change;
+    if (change == "line added") doc.AddLine(doc.body, "LineNo", "0003");
+    if (change == "source moved") doc.body->First();
+    if (change == "reset") doc.body->Last();
+    if (change == "master moved") doc.head->Last();
+    if (change == "events") {
+      clone.AfterOpen = TDataSetNotifyEvent::Function([&](TDataSet*) { ++opens; });
+      clone.AfterClose = TDataSetNotifyEvent::Function([&](TDataSet*) { ++closes; });
+    }
+    clone.CloneCursor(doc.body, c.reset);
+    EXPECT_FALSE(clone.Filtered());
+    EXPECT_EQ(clone.RecordCount(), c.count);
+    EXPECT_EQ(clone.FieldByName("LineNo")->AsString(), c.at);
+    EXPECT_FALSE(clone.Bof() && clone.Eof());
+  }
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(closes, 1);
+  // Another source: its fields.
+  clone.CloneCursor(doc.head, true);
+  EXPECT_EQ(clone.FieldByName("DocNo")->AsString(), "H1");
+  EXPECT_EQ(clone.FindField("LineNo"), nullptr);
 }
 
 TEST(ClientDataSet, DisableControlsNotifiesOnceOnTheLastEnable) {

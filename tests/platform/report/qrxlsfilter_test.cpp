@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -217,6 +218,79 @@ TEST(QRXLSFilter, AFolderThatCannotTakeTheFileFailsAtCreateStream) {
     EXPECT_THROW(filter.WriteData(XLSCellText, 0, 0, "x"), EBiffError) << name;
   }
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"plain"});
+}
+
+// A number written as a value is the number its FloatToStr text gives: the
+// files are the same to the byte, for short decimals (written without the
+// text) and for every other value (written through it).
+TEST(QRXLSFilter, NumbersWrittenAsValuesMakeTheFileTheirTextsMake) {
+  const struct {
+    double Value;
+    bool Short;
+  } cases[] = {
+      {1234.56, true},
+      {5, true},
+      {-0.1234567, true},
+      {0.0001, true},
+      {999999999999999, true},
+      {0.1, true},
+      {-2147483648.0, true},
+      {0.00012345, true},
+      {0.05, true},
+      {9.5, true},
+      {99999.99999, true},
+      {100000, true},
+      {0.30000000000000004, false},
+      {0.00009, false},  // the text has an exponent
+      {1e15, false},
+      {123456789012345.6, false},
+      {1.0 / 3, false},
+      {0.1 + 0.2, false},  // 17 digits
+      {0, false},
+      {-0.0, false},
+      {5e-324, false},
+      {1.5e300, false},
+  };
+  std::vector<double> values;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    EXPECT_EQ(IsShortDecimal(c.Value), c.Short);
+    values.push_back(c.Value);
+  }
+  std::mt19937_64 random(11);
+  for (int n = 0; n < 20000; ++n) {
+    const double scale = std::pow(10.0, int(random() % 40) - 20);
+    switch (n % 3) {
+      case 0:
+        values.push_back(double(random() % 100000000) / std::pow(10.0, int(random() % 9)));
+        break;
+      case 1:
+        values.push_back(std::uniform_real_distribution<double>(-1, 1)(random) * scale);
+        break;
+      default:
+        values.push_back(double(std::int64_t(random() % 2000000000000000) - 1000000000000000) /
+                         std::pow(10.0, int(random() % 16)));
+    }
+  }
+  xlstest::ScratchFolder folder;
+  const std::string byText = folder.File("text.xls"), byValue = folder.File("value.xls");
+  TQRXLSFilter text(byText), value(byValue);
+  text.CreateStream(byText);
+  value.CreateStream(byValue);
+  for (size_t i = 0; i < values.size(); ++i) {
+    text.WriteData(XLSCellNumber, int(i / 200), int(i % 200), FloatToStr(values[i]));
+    value.WriteNumber(int(i / 200), int(i % 200), values[i]);
+  }
+  text.CloseStream();
+  value.CloseStream();
+  std::ifstream a(byText, std::ios::binary), b(byValue, std::ios::binary);
+  const std::string bytesA((std::istreambuf_iterator<char>(a)), {}), bytesB((std::istreambuf_iterator<char>(b)), {});
+  ASSERT_GT(bytesA.size(), values.size() * 14);
+  EXPECT_TRUE(bytesA == bytesB);
+  // What the file cannot hold fails as its text fails.
+  TQRXLSFilter bad(folder.File("bad.xls"));
+  bad.CreateStream(folder.File("bad.xls"));
+  for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) EXPECT_THROW(bad.WriteNumber(0, 0, v), EBiffError) << v;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
 
 namespace vcl {
 namespace {
@@ -43,6 +44,33 @@ struct Parts {
   }
   ~Parts() { form->Free(); }
 };
+
+// A default column holds as many digits as its field's display width in
+// the grid's font as it is when the columns are laid out (also before the
+// grid has painted in it), whatever fraction of a pixel a digit takes; the
+// cell's text keeps two pixels of margin on each side.
+TEST(DBGrid, ADefaultColumnHoldsTheDigitsOfItsDisplayWidthInTheGridsFont) {
+  Parts p;
+  TDBGrid* g = p.grid;
+  TField* code = p.cds->FieldByName("Code");
+  TCanvas measure;
+  for (const char* family : {"DejaVu Sans", "Liberation Serif", "Noto Sans"}) {
+    for (int size : {8, 11, 14}) {
+      g->Font()->SetName(family);
+      g->Font()->SetSize(size);
+      measure.Font()->Assign(g->Font());
+      for (int width : {1, 4, 11}) {
+        SCOPED_TRACE(std::string(family) + " " + std::to_string(size) + "pt, width " + std::to_string(width));
+        code->SetDisplayWidth(width);
+        g->LayoutChanged();
+        EXPECT_GE(g->ColWidths(1) - 4, measure.TextWidth(AnsiString(size_t(width), '0')));
+        EXPECT_GE(g->ColWidths(1) - 4, measure.TextWidth(AnsiString(size_t(width), '8')));
+        // Not more than a digit's rounding wider.
+        EXPECT_LE(g->ColWidths(1) - 4, measure.TextWidth(AnsiString(size_t(width), '0')) + width + 1);
+      }
+    }
+  }
+}
 
 TEST(DBGrid, DefaultColumnsFollowTheFieldsUntilTheProgramCustomizesThem) {
   Parts p;

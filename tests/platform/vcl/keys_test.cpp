@@ -85,6 +85,15 @@ TEST(Keys, MenuShortcutBeatsTheFormsPreviewUnlessTheItemIsDisabled) {
   k.file->SetEnabled(false);
   SendKey(k.form, VK_F2);
   EXPECT_EQ(k.log, expected);
+  // A hidden item, or one under a hidden parent, keeps its shortcut.
+  k.log.clear();
+  k.file->SetEnabled(true);
+  k.find->SetVisible(false);
+  SendKey(k.form, VK_F2);
+  k.find->SetVisible(true);
+  k.file->SetVisible(false);
+  SendKey(k.form, VK_F2);
+  EXPECT_EQ(k.log, (std::vector<std::string>{"menu", "menu"}));
 }
 
 TEST(Keys, ClearingTheKeyInTheFormStopsTheControlButNotTheCharacter) {

@@ -8,6 +8,7 @@
 #include "platform/db/wwClientDataSet.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/wwDBEdit.h"
 #include "platform/vcl/wwDBGrid.h"
 
 namespace vcl {
@@ -124,6 +125,39 @@ TEST(wwDBGrid, TypingEditsTheFieldThroughOnSetTextAndEnterMovesToTheNextColumn) 
   SendText(o.form, "x");
   EXPECT_THROW(SendKey(o.form, VK_RETURN), EConvertError);
   EXPECT_EQ(g->SelectedIndex(), 1);
+}
+
+// A column edited through a control of the form: the grid places the
+// control over the current cell while it has the focus and is editable, so
+// typing goes there. A focused grid made editable places it at once (the
+// first key typed is not lost); made read-only again, the control goes back
+// and the grid keeps the focus.
+TEST(wwDBGrid, AFocusedGridMadeEditablePlacesTheCellsControlAtOnce) {
+  Order o;
+  TwwDBGrid* g = o.grid;
+  auto* edit = new TwwDBEdit(o.form);
+  edit->SetName("edLine");
+  edit->SetParent(o.form);
+  edit->SetVisible(false);
+  edit->SetDataSource(o.src);
+  edit->SetDataField("LineNo");
+  o.lines->ControlType()->Add("LineNo;CustomEdit;edLine");
+  g->SetReadOnly(true);
+  g->SetSelectedIndex(1);
+  g->SetSelectedIndex(0);
+  g->SetFocus();
+  ASSERT_TRUE(g->Focused());
+  EXPECT_EQ(edit->Parent(), o.form) << "a read-only grid places nothing";
+  g->SetReadOnly(false);
+  EXPECT_EQ(edit->Parent(), g);
+  EXPECT_TRUE(edit->Visible());
+  SendText(o.form, "9");
+  EXPECT_TRUE(edit->Focused());
+  EXPECT_EQ(edit->Text(), "9");
+  g->SetReadOnly(true);
+  EXPECT_EQ(edit->Parent(), o.form);
+  EXPECT_FALSE(edit->Visible());
+  EXPECT_TRUE(g->Focused());
 }
 
 TEST(wwDBGrid, DownOnTheLastLinePostsItAndAppendsTheNext) {
