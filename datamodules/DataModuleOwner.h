@@ -29,6 +29,9 @@ class IDataModuleOwner {
   virtual void CheckRequiredFields(vcl::TDataSet* DataSet) {}
   // Runs after the current record changed.
   virtual void RecordChanged(vcl::TDataSet* DataSet) {}
+  // The window's language type ("CHS", "CHT", "ENG"; empty when unknown).
+  // Edition 5.0 labels the head's system columns by it.
+  virtual AnsiString WindowLanguageType() const { return AnsiString(); }
 };
 
 }  // namespace dizo

@@ -38,6 +38,9 @@ class IOLEExcel {
   virtual void NewBook() = 0;
   virtual void SetSheetName(const AnsiString& Name) = 0;
   virtual void SaveBookAs(const AnsiString& FileName) = 0;
+  // Opens an existing file (a workbook or a tab-separated text) as the
+  // workbook; its active sheet becomes the sheet.
+  virtual void OpenBook(const AnsiString& FileName) = 0;
   virtual void WriteString(int Row, int Col, const AnsiString& Value, bool AsText, vcl::TFont* Font) = 0;
   virtual void WriteInteger(int Row, int Col, int Value, bool WithFormat) = 0;
   virtual void WriteFloat(int Row, int Col, double Value, bool WithFormat, vcl::TFont* Font) = 0;

@@ -68,6 +68,25 @@ std::vector<TField*> VisibleFields(TDataSet* DataSet) {
   return out;
 }
 
+AnsiString TabSeparatedValue(const AnsiString& Text) {
+  AnsiString out = Text;
+  for (char& c : out)
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+AnsiString TabSeparatedLine(TDataSet* DataSet, const std::function<AnsiString(TField*)>& Text) {
+  AnsiString line;
+  const TFields& fields = DataSet->Fields();
+  for (int i = 0; i < fields.Count(); ++i) {
+    TField* f = fields[i];
+    if (!f->Visible) continue;
+    line += TabSeparatedValue(Text(f));
+    if (i + 1 < fields.Count()) line += '\t';
+  }
+  return line;
+}
+
 // ---------------------------------------------------------------------------
 // Texts, positions and progress
 
@@ -99,6 +118,11 @@ void TExporter::Warn(const AnsiString& Text) const {
     owner_->ShowWarningDialog(Text);
   else
     MessageDlg(Text, mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
+bool TExporter::Ask(const AnsiString& Question) const {
+  return owner_ != nullptr ? owner_->AskYesNo(Question)
+                           : MessageDlg(Question, mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) == mrYes;
 }
 
 void TExporter::Keep(TDataSet* DataSet) {
@@ -225,7 +249,9 @@ void TExporter::WriteExcelValue(int Row, int Col, TDataSet* DataSet, TField* Fie
       excel.WriteString(Row, Col, Field->DisplayText(), true, nullptr);
     } else if (Cells == TExcelCells::Typed) {
       if (Field->IsNull()) return;
-      const int decimals = dm_.GetFieldDecimals(Field->FieldName, 7);
+      int decimals = dm_.GetFieldDecimals(Field->FieldName, 7);
+      // Edition 5.0's classes of unfixed decimals write seven.
+      if (EDITION == 50 && decimals < 0) decimals = 7;
       if (decimals >= 0) excel.SetDecimals(decimals);
       excel.WriteFloat(Row, Col, Field->AsFloat(), decimals >= 0, nullptr);
     } else if (Cells == TExcelCells::HeadBodyTexts) {

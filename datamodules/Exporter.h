@@ -5,6 +5,7 @@
 // cell of either.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,13 @@ void DefineExportComponents(TdmSingle& Module);
 bool IsPercentField(const vcl::TField* Field);
 // The visible fields of a dataset, in order.
 std::vector<vcl::TField*> VisibleFields(vcl::TDataSet* DataSet);
+// A value of a tab-separated line: a tab, carriage return or line feed in it
+// becomes a blank, so that it stays one cell.
+AnsiString TabSeparatedValue(const AnsiString& Text);
+// One line of a tab-separated export of DataSet: Text of each visible field,
+// each followed by a tab except the dataset's last field (so a line whose
+// last field is invisible ends with a tab).
+AnsiString TabSeparatedLine(vcl::TDataSet* DataSet, const std::function<AnsiString(vcl::TField*)>& Text);
 
 class TExporter {
  public:
@@ -45,6 +53,11 @@ class TExporter {
   AnsiString Builtin(const AnsiString& Text) const;
   AnsiString Lang(const AnsiString& Key, const AnsiString& Default) const;
   void Warn(const AnsiString& Text) const;
+  // A Yes/No question through the window (a confirmation dialog without one).
+  bool Ask(const AnsiString& Question) const;
+  // A string field's text as the exports show it: the shown text of its
+  // combo box item, else its display text.
+  AnsiString ComboText(vcl::TDataSet* DataSet, vcl::TField* Field) const;
 
   // The position of the dataset is kept and its controls disabled until
   // the exporter ends (datasets restored in the order kept).
@@ -93,7 +106,6 @@ class TExporter {
   void OfferXls();
 
  private:
-  AnsiString ComboText(vcl::TDataSet* DataSet, vcl::TField* Field) const;
   void WriteExcelValue(int Row, int Col, vcl::TDataSet* DataSet, vcl::TField* Field, TExcelCells Cells);
   void QuitExcel() noexcept;
 

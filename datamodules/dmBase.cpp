@@ -135,6 +135,7 @@ TdmBase::TdmBase(TComponent* AOwner) : TdmRadical(AOwner) {}
 
 TdmBase::~TdmBase() = default;
 
+#if EDITION != 50
 void TdmBase::Define() {
   cdsMain = new TwwClientDataSet(this);
   cdsMain->SetName("cdsMain");
@@ -163,6 +164,7 @@ void TdmBase::Define() {
   OnCreate = Bind(this, &TdmBase::DataModuleCreate);
   OnDestroy = Bind(this, &TdmBase::DataModuleDestroy);
 }
+#endif
 
 void TdmBase::DataModuleCreate(TObject* Sender) {
   TdmRadical::DataModuleCreate(Sender);
@@ -200,6 +202,7 @@ bool TdmBase::IsLocalServer() { return MIDAS->InProcess(); }
 // ---------------------------------------------------------------------------
 // Opening
 
+#if EDITION != 50
 bool TdmBase::OpenData() {
   if (Broker == nullptr) throw EComponentError("The data module has no broker to open its data with");
   cdsMain->PacketRecords = Broker->MaxRecord();
@@ -222,10 +225,13 @@ bool TdmBase::OpenData() {
   }
   return opened;
 }
+#endif
 
+#if EDITION != 50
 void TdmBase::SetMainKeyFields(const AnsiString& List) {
   if (!SameText(List, MainKeyFields)) MainKeyFields = List;
 }
+#endif
 
 void TdmBase::SetMainSelect(const AnsiString& Text) { MainSelect = MainSelectColumns(Text); }
 
@@ -259,6 +265,7 @@ int TdmBase::QuantityDecimals() {
   return StrToIntDef(Trim(quantityDecimals_), 3);
 }
 
+#if EDITION != 50
 void TdmBase::SetDecimalGroup(int n, const AnsiString& List) {
   const AnsiString key = IntToStr(n);
   if (DecimalGroups.Values(key) != List) {
@@ -268,8 +275,11 @@ void TdmBase::SetDecimalGroup(int n, const AnsiString& List) {
   }
   if (!List.empty()) ApplyNumberFormats(List, n, false);
 }
+#endif
 
+#if EDITION != 50
 AnsiString TdmBase::GetDecimalGroup(int n) const { return DecimalGroups.Values(IntToStr(n)); }
+#endif
 
 void TdmBase::SetQuantityFields(const AnsiString& List) {
   if (List == QuantityFields) return;
@@ -444,6 +454,7 @@ void TdmBase::MoneyFieldGetText(TField* Sender, AnsiString& Text, bool) {
   Text = FormatNumber(Sender, MoneyDecimals(Sender->FieldName), MoneyThousands, MoneyZeroPadding, true);
 }
 
+#if EDITION != 50
 void TdmBase::NumberFieldSetText(TField* Sender, const AnsiString& Text) {
   if (!IsNumericFieldType(Sender->DataType())) {
     Sender->SetAsString(Text);
@@ -480,6 +491,7 @@ void TdmBase::NumberFieldSetText(TField* Sender, const AnsiString& Text) {
   }
   Sender->SetAsFloat(value);
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Sorting
@@ -666,9 +678,11 @@ void TdmBase::cdsMainBeforePost(TDataSet* DataSet) {
   if (IDataModuleOwner* owner = OwnerForm()) owner->CheckRequiredFields(DataSet);
 }
 
+#if EDITION != 50
 void TdmBase::cdsMainBeforeScroll(TDataSet* DataSet) {
   if (FetchFlag) FetchNextPacketQuiet(DataSet, dsMain);
 }
+#endif
 
 void TdmBase::cdsMainAfterScroll(TDataSet* DataSet) {
   try {

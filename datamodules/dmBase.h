@@ -51,6 +51,21 @@ void DetailSelectParts(const AnsiString& Text, AnsiString& Columns, AnsiString& 
 // blob, aggregate, variant, binary or calculated field).
 bool IsSortableField(const vcl::TField* Field);
 
+// Edition 5.0's number-field classes: twelve fixed classes, 0 to 11, with
+// their decimals (-1: as many as the value has, up to seven).
+inline constexpr int NumberClassCount = 12;
+// The decimals of class n (0 to 4 for classes 0 to 4, -1 for 5 to 10, 7 for
+// 11); EVariantError "Variant array index out of bounds -- FNumberLength"
+// outside 0 to 11.
+int NumberClassDecimals(int n);
+// The display and edit formats of a class with Decimals: "#,##0." and
+// "##0." followed by that many "#" (-1: seven).
+void NumberClassFormats(int Decimals, AnsiString& DisplayFormat, AnsiString& EditFormat);
+// The number an entry of a class field stores: the trimmed text without
+// group separators, rounded to Decimals (-1: not rounded); a blank entry is
+// 0. False for a text that is no number.
+bool NumberClassValue(const AnsiString& Text, int Decimals, double& Value);
+
 class TdmBase : public TdmRadical {
   VCL_CLASS(TdmBase, TdmRadical)
   explicit TdmBase(vcl::TComponent* AOwner);
@@ -94,6 +109,17 @@ class TdmBase : public TdmRadical {
   bool IsLocalServer() override;
 
   // --- Number formats.
+#if EDITION == 50
+  // The field list of each number class ("dataset:field,field;...") and
+  // the decimals of each, fixed at creation.
+  AnsiString FNumberFields[NumberClassCount];
+  int FNumberLength[NumberClassCount] = {};
+  // Whether n is a class; EVariantError naming What when it is not.
+  static void CheckNumberClass(int n, const char* What);
+  // The class of a field of a dataset: its dataset's section of a class
+  // list names it (both without regard to case); -1 for none.
+  int NumberClassOf(const AnsiString& DataSetName, const AnsiString& FieldName) const;
+#endif
   void SetDecimalGroup(int n, const AnsiString& List);
   AnsiString GetDecimalGroup(int n) const;
   void SetQuantityFields(const AnsiString& List);

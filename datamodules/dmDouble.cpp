@@ -52,6 +52,7 @@ TdmDouble::TdmDouble(TComponent* AOwner) : TdmSingle(AOwner) {}
 
 TdmDouble::~TdmDouble() = default;
 
+#if EDITION != 50
 void TdmDouble::Define() {
   cdsBody1 = new TwwClientDataSet(this);
   cdsBody1->SetName("cdsBody1");
@@ -78,6 +79,7 @@ void TdmDouble::Define() {
   ShadowClone->SetName("ShadowClone");
   OnCreate = Bind(this, &TdmDouble::DataModuleCreate);
 }
+#endif
 
 void TdmDouble::DataModuleCreate(TObject* Sender) {
   BodyChangeFlag = true;
@@ -109,6 +111,7 @@ bool TdmDouble::NestBody() {
   return true;
 }
 
+#if EDITION != 50
 bool TdmDouble::OpenData() {
   if (!TdmBase::OpenData()) return false;
   SetBodyKeyFields(Broker->GetServerValue("D11_KEY"));
@@ -125,6 +128,7 @@ bool TdmDouble::OpenData() {
   SetupSystemFields(cdsBody1);
   return cdsBody1->Active();
 }
+#endif
 
 void TdmDouble::cdsMainAfterOpen(TDataSet* DataSet) {
   TdmSingle::cdsMainAfterOpen(DataSet);
@@ -132,13 +136,17 @@ void TdmDouble::cdsMainAfterOpen(TDataSet* DataSet) {
   if (cdsBody1->DataSetField() == nullptr && NestBody() && !cdsBody1->Active()) cdsBody1->Open();
 }
 
+#if EDITION != 50
 void TdmDouble::cdsBody1AfterOpen(TDataSet*) { CloneBody(); }
 
 bool TdmDouble::CloneBody() { return CloneCursorSafe(cdsBody1, ShadowClone); }
+#endif
 
+#if EDITION != 50
 bool TdmDouble::BodyKeyExists(TField* Field, const AnsiString& Fields) {
   return IsDuplicateKey(ShadowClone, Field, Fields);
 }
+#endif
 
 void TdmDouble::SetBodyKeyFields(const AnsiString& List) {
   if (List != BodyKeyFields) BodyKeyFields = List;
@@ -183,16 +191,19 @@ void TdmDouble::InitBodyRecord() {
   CopyMappedHeadFields();
   CopyFromLastBodyLine();
   IDocumentOwner* owner = DocumentOwner();
-  if (owner == nullptr) return;
+  // Edition 5.0 has no customisation defaults and no user-defined fields.
+  if (owner == nullptr || EDITION == 50) return;
   owner->ApplyCustomDefaults(true);
   LoadUDFValues(cdsBody1, owner->UDFDefinitions("Z01D", "ALL"));
 }
 
+#if EDITION != 50
 void TdmDouble::NextLineNumber(TDataSet* DataSet, const AnsiString& FieldName, AnsiString& Text) {
   Text.clear();
   if (DataSet == nullptr || !DataSet->Active() || FieldName.empty()) return;
   NextSerial(DataSet, FieldName, Text);
 }
+#endif
 
 void TdmDouble::CopyHeadKeysToBody() {
   const int count = std::min(KeyCount(MainKeyFields), KeyCount(BodyKeyFields));
@@ -301,6 +312,7 @@ void TdmDouble::cdsBody1BeforePost(TDataSet* DataSet) {
   if (RejectBodyRecord()) Abort();
 }
 
+#if EDITION != 50
 void TdmDouble::cdsBody1AfterPost(TDataSet*) {
   if (BodyChangeFlag) EditMainRecord();
 }
@@ -308,6 +320,7 @@ void TdmDouble::cdsBody1AfterPost(TDataSet*) {
 void TdmDouble::cdsBody1AfterDelete(TDataSet*) {
   if (BodyChangeFlag) EditMainRecord();
 }
+#endif
 
 void TdmDouble::cdsBody1AfterEdit(TDataSet* DataSet) { StampSystemFields(DataSet); }
 
@@ -326,7 +339,8 @@ void TdmDouble::cdsMainAfterPost(TDataSet*) {
 void TdmDouble::cdsBody1ReconcileError(TCustomClientDataSet*, EReconcileError* E, TUpdateKind,
                                        TReconcileAction&) {
   const AnsiString text = ConvertToUI(E->Message);
-  const AnsiString caption = LangText("TdmDouble", "sSaveError", "保存错误");
+  const AnsiString caption =
+      EDITION == 50 ? AnsiString("保存错误") : LangText("TdmDouble", "sSaveError", "保存错误");
   if (IDocumentOwner* owner = DocumentOwner())
     owner->ShowErrorBox(text, caption);
   else
@@ -431,6 +445,7 @@ void TdmDouble::ShowBodyCount() {
       3, ConvertToUI(RecordCountText(empty ? 0 : cdsBody1->RecNo(), empty ? 0 : cdsBody1->RecordCount())));
 }
 
+#if EDITION != 50
 void TdmDouble::cdsMainAfterScroll(TDataSet* DataSet) {
   TdmSingle::cdsMainAfterScroll(DataSet);
   IDocumentOwner* owner = DocumentOwner();
@@ -440,6 +455,7 @@ void TdmDouble::cdsMainAfterScroll(TDataSet* DataSet) {
   else if (owner->BodyPageVisible())
     ShowBodyCount();
 }
+#endif
 
 void TdmDouble::cdsBody1AfterScroll(TDataSet*) {
   IDocumentOwner* owner = DocumentOwner();

@@ -24,6 +24,18 @@ inline constexpr const char* BodySaveLogName = "保存失败";
 // "n/m" for record n of m, "0/0" when either is 0.
 AnsiString RecordCountText(int RecNo, int Count);
 
+// The failure of the body clone's refill after a body line was posted or
+// deleted (the line itself is in the body).
+inline constexpr const char* CopyBodyCloneError = "Copy Body Clone Error!!";
+
+// Target emptied and refilled with a copy of every record of Source (from
+// the first): the stored text of each data field but the dataset fields,
+// by field name. Only when both exist and Source is open; meanwhile the
+// data source's events are detached and Source's controls disabled, and
+// Source returns to its record. True when copied (also when there was
+// nothing to copy).
+bool CopyDataSetRecords(vcl::TDataSet* Source, vcl::TClientDataSet* Target, vcl::TDataSource* DataSource);
+
 class TdmDouble : public TdmSingle {
   VCL_CLASS(TdmDouble, TdmSingle)
   explicit TdmDouble(vcl::TComponent* AOwner);
@@ -34,7 +46,9 @@ class TdmDouble : public TdmSingle {
   vcl::TwwDataSource* dsBody1 = nullptr;
   vcl::TwwDataSource* dsBodyColor = nullptr;
   vcl::TwwClientDataSet* cdsBodyColor = nullptr;
-  vcl::TwwClientDataSet* ShadowClone = nullptr;  // a cloned cursor of cdsBody1
+  // A cloned cursor of cdsBody1; in edition 5.0 a plain dataset holding a
+  // copy of the body lines, refilled after each body post and delete.
+  vcl::TwwClientDataSet* ShadowClone = nullptr;
 
   // --- State.
   AnsiString BodyKeyFields;  // D11_KEY: the head keys first, the line number last
@@ -73,6 +87,11 @@ class TdmDouble : public TdmSingle {
   void SetBodyAutoNumber(bool On);
   bool BodyKeyExists(TField* Field, const AnsiString& Fields);
   bool CloneBody();
+#if EDITION == 50
+  // The body clone refilled from cdsBody1 (its fields made first when it has
+  // none); raises CopyBodyCloneError when the copy fails.
+  void RefillBodyClone();
+#endif
   void CopyHeadKeysToBody();
   void SetBodyKeyPlaceholders();
   void CopyMappedHeadFields();
@@ -109,6 +128,16 @@ class TdmDouble : public TdmSingle {
  private:
   void ShowHeadCount();
   void ShowBodyCount();
+#if EDITION == 50
+  // The body row each record of the clone copies, in order: a post or a
+  // delete that keeps the others in place updates one record of the clone.
+  std::vector<const vcl::TRowNode*> cloneRows_;
+  // The largest line number the clone holds (-1: not known, read again).
+  vcl::Int64 cloneHighest_ = -1;
+  bool RefillBodyCloneLine(bool Deleted);
+  // The line number of the clone's current record (0 for none).
+  vcl::Int64 CloneLineNumber();
+#endif
 };
 
 }  // namespace dizo

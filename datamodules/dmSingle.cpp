@@ -55,7 +55,8 @@ void TdmSingle::SetDefaultValues() {
   RestoreKeptValues();
   ApplyPresetValues();
   IDocumentOwner* owner = DocumentOwner();
-  if (owner == nullptr) return;
+  // Edition 5.0 has no customisation defaults and no user-defined fields.
+  if (owner == nullptr || EDITION == 50) return;
   owner->ApplyCustomDefaults(false);
   LoadUDFValues(cdsMain, owner->UDFDefinitions("Z01", "N"));
 }
@@ -234,7 +235,7 @@ bool TdmSingle::SaveChanges(TDataSet* DataSet) {
   IDocumentOwner* owner = DocumentOwner();
   const bool inserting = owner != nullptr && owner->EditState() == 2;
   if (saved && inserting) SaveKeptValues();
-  if (owner != nullptr && owner->ManagesRowColors() && cdsMainColor->Active()) {
+  if (EDITION != 50 && owner != nullptr && owner->ManagesRowColors() && cdsMainColor->Active()) {
     owner->ReopenColorData(inserting);
     RefreshRowColor();
   }
@@ -316,7 +317,9 @@ void TdmSingle::cdsMainReconcileError(TCustomClientDataSet*, EReconcileError* E,
   else
     MessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0);
   try {
-    const AnsiString failed = LangText("TdmSingle", "sFailedSave", "保存失败");
+    // Edition 5.0 logs its built-in text, a blank before the part's name.
+    const AnsiString failed =
+        EDITION == 50 ? AnsiString("保存失败 ") : LangText("TdmSingle", "sFailedSave", "保存失败");
     const AnsiString log =
         Broker != nullptr && !Broker->ProgramID.empty() ? Broker->ProgramID : AnsiString("DIZO27C");
     WriteAlertLog(log, "Single" + failed + "Context :" + E->Context);
@@ -381,7 +384,11 @@ void TdmSingle::FetchAllRecords(TCustomClientDataSet* DataSet) {
 
 int TdmSingle::GetFieldDecimals(const AnsiString& FieldName, int Default) {
   for (int n = 0; n <= 10; ++n)
+#if EDITION == 50
+    if (FindWord(FieldName, GetDecimalGroup(n)) > 0) return FNumberLength[n];
+#else
     if (FindWord(FieldName, GetDecimalGroup(n)) > 0) return n;
+#endif
   return Default;
 }
 

@@ -18,7 +18,8 @@ bool HasRows(TDataSet* DataSet) { return DataSet != nullptr && DataSet->Active()
 // record; True when the workbook was saved.
 bool ExportDataSetToExcel(TdmSingle& Module, TDataSet* DataSet, TComponent* Grid, TExcelCells Cells) {
   if (!HasRows(DataSet)) return true;
-  const bool builtIn = Cells == TExcelCells::Texts;
+  // Edition 5.0's workbook exports speak in the built-in texts.
+  const bool builtIn = Cells == TExcelCells::Texts || EDITION == 50;
   TExporter run(Module, Grid, builtIn);
   if (!run.StartExcel()) return false;
   AnsiString failure;
@@ -54,16 +55,18 @@ void DefineExportComponents(TdmSingle& Module) {
   SetOrdProp(excel, "ExceptRaise", 1);
   SetOrdProp(excel, "Visible", 0);
   SetStrProp(excel, "ThousandSign", ",");
-  SetStrProp(excel, "UICodePage", "950");
+  if (EDITION != 50) SetStrProp(excel, "UICodePage", "950");
 }
 
 bool TdmSingle::ExportToExcel(TDataSet* DataSet, TComponent* Grid, bool TypedNumbers) {
   return ExportDataSetToExcel(*this, DataSet, Grid, TypedNumbers ? TExcelCells::Typed : TExcelCells::Untyped);
 }
 
+#if EDITION != 50
 bool TdmSingle::ExportToExcelAsText(TDataSet* DataSet, TComponent* Grid) {
   return ExportDataSetToExcel(*this, DataSet, Grid, TExcelCells::Texts);
 }
+#endif
 
 bool TdmSingle::ExportToXlsFile(TDataSet* DataSet, TComponent* Grid) {
   if (!HasRows(DataSet)) return true;

@@ -23,10 +23,13 @@ namespace dizo {
 void RegisterDocumentDialogs() {
   RegisterValueArrayDialog(&ShowArrayDialog);
   RegisterQuickSearch(&ShowQuickSearch);
+#if EDITION != 50
+  // Edition 5.0 has no colour filter and no options dialog.
   RegisterColorFilterDialogFactory([](vcl::TComponent* Owner, const TColorConditions* Conditions) {
     return static_cast<IColorFilterDialog*>(CreateColorQBEForm(Owner, Conditions));
   });
   RegisterOptionsDialog(&ShowOptionsDialog);
+#endif
   RegisterQueryDialogFactory(&NewQBEDialog);
   RegisterSignOffDialogs(&ShowSetXQINFO, &ShowXqInfo);
   RegisterExportComponents();

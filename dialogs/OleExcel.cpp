@@ -107,6 +107,12 @@ void TOLEExcel::NewBook() {
   if (book_.HasObject()) sheet_ = book_.Get("ActiveSheet");
 }
 
+void TOLEExcel::OpenBook(const AnsiString& FileName) {
+  if (!connected_) return;
+  book_ = app_.Get("Workbooks").Invoke("Open", {FileName});
+  if (book_.HasObject()) sheet_ = book_.Get("ActiveSheet");
+}
+
 void TOLEExcel::SetSheetName(const AnsiString& Name) {
   if (sheet_.HasObject()) sheet_.Set("Name", Wide(Name));
 }

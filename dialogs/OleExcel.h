@@ -59,6 +59,7 @@ class TOLEExcel : public vcl::TComponent, public IOLEExcel {
   void NewBook() override;
   void SetSheetName(const AnsiString& Name) override;
   void SaveBookAs(const AnsiString& FileName) override;
+  void OpenBook(const AnsiString& FileName) override;
   void WriteString(int Row, int Col, const AnsiString& Value, bool AsText, vcl::TFont* Font) override;
   void WriteInteger(int Row, int Col, int Value, bool WithFormat) override;
   void WriteFloat(int Row, int Col, double Value, bool WithFormat, vcl::TFont* Font) override;

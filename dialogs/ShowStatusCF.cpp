@@ -1,5 +1,7 @@
 #include "dialogs/ShowStatusCF.h"
 
+#include "dialogs/LanguageObject.h"
+
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Gauges.h"
 #include "platform/vcl/StdCtrls.h"
@@ -13,8 +15,21 @@ VCL_FORM_DEFINITION(TfrmShowStatus, Define)
 
 TfrmShowStatus::TfrmShowStatus(TComponent* AOwner) : TMzForm(AOwner) {}
 
+#if EDITION == 50
+void TfrmShowStatus::FormCreate(TObject* Sender) {
+  TMzForm::FormCreate(Sender);
+  if (VarIsEmpty(GetConverterObject()) && GetUIConvertMode() != 0) SetConverterObject(CreateLanguageObject());
+}
+
+void TfrmShowStatus::FormDestroy(TObject*) { SetConverterObject(Variant()); }
+#endif
+
 void TfrmShowStatus::Define() {
   SetName("frmShowStatus");
+#if EDITION == 50
+  OnCreate = TNotifyEvent(this, &TfrmShowStatus::FormCreate);
+  OnDestroy = TNotifyEvent(this, &TfrmShowStatus::FormDestroy);
+#endif
   SetCaption("Status");
   SetBorderStyle(bsSingle);
   BorderIcons = TBorderIcons{biSystemMenu};
@@ -44,10 +59,19 @@ void TfrmShowStatus::ShowStatus(const AnsiString& Text, int Min, int Max) {
   // text would otherwise replace the export's.
   Show();
   SetCaption(Text);
-  MzConverter->ConvertFormCaption(this, GetUIConvertMode());
   Label1->SetCaption(Text);
-  MzConverter->ConvertCaption(Label1, GetUIConvertMode());
-  MzConverter->ConvertFont(Label1, GetUIConvertMode());
+#if EDITION == 50
+  // With its object the window's texts are converted once, all together.
+  const bool whole = !VarIsEmpty(GetConverterObject());
+  if (whole) ConvertForm();
+#else
+  const bool whole = false;
+#endif
+  if (!whole) {
+    MzConverter->ConvertFormCaption(this, GetUIConvertMode());
+    MzConverter->ConvertCaption(Label1, GetUIConvertMode());
+    MzConverter->ConvertFont(Label1, GetUIConvertMode());
+  }
   if (Min != Max || Max != 0) {
     StatusBar->SetMinValue(std::min(Min, Max));
     StatusBar->SetMaxValue(Max);

@@ -32,6 +32,12 @@ class TfrmShowStatus : public TMzForm, public IStatusWindow {
   void StepIt() override;
   void CloseStatus() override;
   void Free() override { TMzForm::Free(); }
+#if EDITION == 50
+  // Edition 5.0: a window without a language-conversion object makes one
+  // when the interface is converted at all; it goes with the window.
+  void FormCreate(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+#endif
 
   void Define();
 };

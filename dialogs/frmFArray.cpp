@@ -1,5 +1,7 @@
 #include "dialogs/frmFArray.h"
 
+#include "dialogs/LanguageObject.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,8 +44,18 @@ struct TColumn {
 
 TfrmFArray::TfrmFArray(TComponent* AOwner) : TMzForm(AOwner) {}
 
+#if EDITION == 50
+void TfrmFArray::FormCreate(TObject* Sender) {
+  TMzForm::FormCreate(Sender);
+  SetConverterObject(CreateLanguageObject());
+}
+#endif
+
 void TfrmFArray::Define() {
   SetName("frmFArray");
+#if EDITION == 50
+  OnCreate = TNotifyEvent(this, &TfrmFArray::FormCreate);
+#endif
   SetBorderStyle(bsDialog);
   SetClientWidth(292);
   SetClientHeight(273);

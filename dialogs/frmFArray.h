@@ -26,6 +26,10 @@ class TfrmFArray : public TMzForm {
   // counts as one element; column 1 is read with column 0's indexes, a
   // missing value as empty) and sizes the columns and the form.
   void Fill(const Variant& Column0, const Variant& Column1);
+#if EDITION == 50
+  // Edition 5.0: the language-conversion object, made for every pick list.
+  void FormCreate(TObject* Sender);
+#endif
 
   void Define();
 };

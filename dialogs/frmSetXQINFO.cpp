@@ -13,6 +13,9 @@ VCL_FORM_DEFINITION(TfrmSetXQINFO, Define)
 VCL_PUBLISHED(TfrmSetXQINFO) {
   Method("FormShow", &TfrmSetXQINFO::FormShow);
   Method("FormCloseQuery", &TfrmSetXQINFO::FormCloseQuery);
+#if EDITION == 50
+  Method("ed02Exit", &TfrmSetXQINFO::ed02Exit);
+#endif
 }
 
 namespace {
@@ -59,6 +62,9 @@ void TfrmSetXQINFO::Define() {
   ed02->SetHint("[F2]人员信息查询");
   ed02->SetBounds(104, 48, 121, 21);
   lbl02->FocusControl = ed02;
+#if EDITION == 50
+  ed02->OnExit = TNotifyEvent(this, &TfrmSetXQINFO::ed02Exit);
+#endif
   F2Button1 = new TF2Button(this);
   F2Button1->SetName("F2Button1");
   F2Button1->SetParent(this);
@@ -97,6 +103,19 @@ void TfrmSetXQINFO::DoKeyF2(Word& Key, TWinControl* Control) {
   TfrmMzDialog::DoKeyF2(Key, Control);
   if (Control == ed02) LookupEdit(ed02, kPeopleTable, kPeopleCode, Variant(ed02->Text()));
 }
+
+#if EDITION == 50
+void TfrmSetXQINFO::ed02Exit(TObject*) {
+  // Leaving by Cancel checks nothing: the dialog closes.
+  if (ModalResult() == mrCancel) return;
+  if (Trim(ed02->Text()).empty()) {
+    if (Broker != nullptr) Broker->MsgBox("E", "000003", {lbl02->Caption()}, false);
+    if (ed02->CanFocus()) ed02->SetFocus();
+    return;
+  }
+  CheckEditValue({ed02}, kPeopleTable, kPeopleCode, Variant(ed02->Text()), "E");
+}
+#endif
 
 void TfrmSetXQINFO::FormCloseQuery(TObject* Sender, bool& CanClose) {
   if (ModalResult() != mrOk) return;

@@ -35,6 +35,11 @@ class TfrmSetXQINFO : public TfrmMzDialog {
 
   void FormShow(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+#if EDITION == 50
+  // Edition 5.0 checks the person when the edit is left: empty gives
+  // E 000003 and the focus stays; otherwise the people table's check.
+  void ed02Exit(TObject* Sender);
+#endif
   void Define();
 };
 

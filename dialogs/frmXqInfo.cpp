@@ -32,12 +32,17 @@ constexpr int kStartRows = 2;
 constexpr int kValuesPerRow = 10;
 }  // namespace
 
-int XqInfoCellWidth(const AnsiString& Text) { return 8 * int(Text.size()) + 5; }
+int XqInfoCellWidth(const AnsiString& Text, int Edition) {
+  return Edition == 50 ? 11 * int(Text.size()) + 20 : 8 * int(Text.size()) + 5;
+}
 
-int XqInfoTextColumn(int Width) { return int(std::nearbyint((Width - 5) / 8.0)) + 5; }
+int XqInfoTextColumn(int Width, int Edition) {
+  return Edition == 50 ? int(std::nearbyint((Width - 10) / 11.0)) + 5 : int(std::nearbyint((Width - 5) / 8.0)) + 5;
+}
 
 TfrmXqInfo::TfrmXqInfo(TComponent* AOwner) : TMzForm(AOwner) {}
 
+#if EDITION != 50
 void TfrmXqInfo::Define() {
   SetName("frmXqInfo");
   SetCaption("签核状况");
@@ -84,7 +89,9 @@ void TfrmXqInfo::Define() {
   SaveDialog1->Filter = "文本文件(*.txt)|*.txt";
   SaveDialog1->Options.Include(ofOverwritePrompt);
 }
+#endif
 
+#if EDITION != 50
 namespace {
 // Writes a cell and widens its column to it.
 void WriteCell(TStringGrid* Grid, int Col, int Row, const AnsiString& Text) {
@@ -95,7 +102,9 @@ void WriteCell(TStringGrid* Grid, int Col, int Row, const AnsiString& Text) {
 
 bool IsBlank(const Variant& Value) { return Value.IsEmpty() || Value.IsNull(); }
 }  // namespace
+#endif
 
+#if EDITION != 50
 void TfrmXqInfo::SetHeaders() {
   for (int c = 0; c < XqInfoColumnCount; ++c) {
     StringGrid1->SetColWidths(c, XqInfoStartWidths[c]);
@@ -104,7 +113,9 @@ void TfrmXqInfo::SetHeaders() {
     WriteCell(StringGrid1, c, 0, header);
   }
 }
+#endif
 
+#if EDITION != 50
 void TfrmXqInfo::WriteHeaderTexts() {
   for (int c = 0; c < XqInfoColumnCount; ++c) {
     AnsiString header;
@@ -146,6 +157,7 @@ void TfrmXqInfo::FillGrid(const Variant& Rows) {
   SetWidth(gridWidth + 10);
   btnOK->SetLeft((Panel1->Width() - btnOK->Width()) / 2);
 }
+#endif
 
 AnsiString TfrmXqInfo::GridText() const {
   AnsiString text;
@@ -161,6 +173,7 @@ AnsiString TfrmXqInfo::GridText() const {
   return text;
 }
 
+#if EDITION != 50
 void TfrmXqInfo::N1Click(TObject* Sender) {
   if (!SaveDialog1->Execute()) return;
   const AnsiString name = SaveDialog1->FileName;
@@ -176,6 +189,7 @@ void TfrmXqInfo::N1Click(TObject* Sender) {
   }
   ShellExecute(Handle(), "open", name, "", "", SW_SHOWNORMAL);
 }
+#endif
 
 void ShowXqInfo(const Variant& Rows) {
   auto* form = static_cast<TfrmXqInfo*>(CreateForm(TfrmXqInfo::StaticClass(), Application));
@@ -184,7 +198,9 @@ void ShowXqInfo(const Variant& Rows) {
     form->FillGrid(Rows);
     form->StringGrid1->Font()->SetCharset(DEFAULT_CHARSET);
     form->ConvertForm();
+#if EDITION != 50
     form->WriteHeaderTexts();
+#endif
     form->ShowModal();
   } catch (...) {
     form->Free();

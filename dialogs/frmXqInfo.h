@@ -22,11 +22,17 @@ extern const char* const XqInfoHeaders[XqInfoColumnCount];
 extern const int XqInfoStartWidths[XqInfoColumnCount];
 
 // The width a cell of Text asks of its column: 8 pixels per byte of the
-// interface code page (a Chinese character counts two) plus 5.
-int XqInfoCellWidth(const AnsiString& Text);
+// interface code page (a Chinese character counts two) plus 5; edition 5.0:
+// 11 pixels per byte plus 20.
+int XqInfoCellWidth(const AnsiString& Text, int Edition = EDITION);
 // The characters a column of Width pixels takes in the text file:
-// Round((Width - 5) / 8) + 5, halves to even.
-int XqInfoTextColumn(int Width);
+// Round((Width - 5) / 8) + 5, halves to even; edition 5.0:
+// Round((Width - 10) / 11) + 5.
+int XqInfoTextColumn(int Width, int Edition = EDITION);
+// Edition 5.0's grid: column 0 as wide for every element, the others'
+// starting width.
+inline constexpr int XqInfoNumberWidth50 = 42;
+inline constexpr int XqInfoFormColumn0Width50 = 97, XqInfoFormColumnWidth50 = 64;
 
 class TfrmXqInfo : public TMzForm {
   VCL_CLASS(TfrmXqInfo, TMzForm)
@@ -57,7 +63,8 @@ class TfrmXqInfo : public TMzForm {
   // XqInfoTextColumn width, lines ending in CR LF.
   AnsiString GridText() const;
   // Saves the grid's text where the save dialog says; a failed write shows
-  // "文档保存失败 !" in an error box, a written file is opened.
+  // "文档保存失败 !" in an error box, a written file is opened. Edition 5.0
+  // asks before it replaces a file: No writes and opens nothing.
   void N1Click(TObject* Sender);
   void Define();
 };

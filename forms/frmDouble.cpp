@@ -443,42 +443,6 @@ void TfrmDouble::FormShow(TObject* Sender) {
   LoadLinkColumns();
 }
 
-void TfrmDouble::LoadLinkColumns() {
-  Variant answer;
-  try {
-    Broker->CallCounter(
-        "SimpleSql",
-        VarArrayOf({"SELECT MR004,MR005 FROM ADMMR WHERE MR001= " + QuotedStr(Broker->ProgramID),
-                    "MR004,MR005", Broker->DataBase, "N"}),
-        answer);
-  } catch (const Exception&) {
-    return;
-  }
-  if (!VarIsArray(answer)) return;
-  AnsiString list = LinkColumns.empty() ? AnsiString() : LinkColumns + char(3);
-  auto has = [&list](const AnsiString& name) {
-    return (AnsiString(1, char(3)) + list).find(AnsiString(1, char(3)) + name + char(3)) != AnsiString::npos;
-  };
-  for (int r = answer.LowBound(1); r <= answer.HighBound(1); ++r) {
-    const Variant row = answer[r];
-    if (!VarIsArray(row)) continue;
-    for (int c = row.LowBound(1); c <= row.HighBound(1); ++c) {
-      const AnsiString name = Trim(VarToStr(row[c]));
-      if (!name.empty() && !has(name)) list += name + char(3);
-    }
-  }
-  if (!list.empty()) list.pop_back();
-  LinkColumns = list;
-  LinkArmed = false;
-}
-
-bool TfrmDouble::IsLinkColumn(const AnsiString& FieldName) const {
-  const AnsiString name = UpperCase(FieldName);
-  for (int i = 1, n = TokenCount(LinkColumns, AnsiString(1, char(3))); i <= n; ++i)
-    if (UpperCase(Trim(GetToken(LinkColumns, AnsiString(1, char(3)), i))) == name) return true;
-  return false;
-}
-
 void TfrmDouble::PlaceConfirmStamp() {
   if (!pnlHead->Visible()) return;
   ImgConfirm->SetParent(pnlHead);

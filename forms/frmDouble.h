@@ -194,15 +194,11 @@ class TfrmDouble : public TfrmSingle {
   vcl::TBitmap *StampConfirmed = nullptr, *StampInvalid = nullptr, *StampNotApproved = nullptr;
   // The two working lists: document types and their flow settings rows.
   vcl::TStringList *FlowDocTypes = nullptr, *FlowSettings = nullptr;
-  bool AttachmentsEnabled = false;
-  // The link columns of both grids, separated by character 3.
-  AnsiString LinkColumns;
-  bool LinkArmed = false;
   // The index of the first of the window's own tool pictures in ImageList1.
   int ToolImageBase = 0;
-  // The auto-numbered key's value before the save, and the number the
-  // server assigned.
-  AnsiString NumberBeforeSave, AssignedNumber;
+  // The auto-numbered key's value before the save (the number the server
+  // assigned is SavedNumber).
+  AnsiString NumberBeforeSave;
 
   // --- Virtual operations, in their order.
   virtual void LoadFlowSettings();
@@ -296,7 +292,6 @@ class TfrmDouble : public TfrmSingle {
   bool HeadBrowseTabShown() const override;
   bool AllowsBodySorting() const override { return BodySortEnabled; }
   void SetStatusText(int Index, const AnsiString& Text) override;
-  AnsiString SavedDocumentNumber() const override { return AssignedNumber; }
 
   // --- Operations for program windows.
   void SetConfirmField(const AnsiString& Name);
@@ -318,10 +313,6 @@ class TfrmDouble : public TfrmSingle {
   void CollectBodyTitles();
   void CreateBodyUDFEditors();
   void PrepareBodyCombos();
-  void LoadLinkColumns();
-  // Whether the field's name is one of the link columns (whole names,
-  // without regard to case).
-  bool IsLinkColumn(const AnsiString& FieldName) const;
   // The body's own key fields (the body key list after the head keys).
   AnsiString BodyOwnKeyFields();
   Variant GetBodyKeyValues();

@@ -24,7 +24,6 @@ namespace {
 bool IsEditing(const TDataSet* ds) { return ds->State() == dsEdit || ds->State() == dsInsert; }
 
 constexpr TColor KeyTitleColor = TColor(0x00C8C800);  // RGB (0, 200, 200)
-constexpr TColor LinkColor = TColor(0x00FF0000);      // RGB (0, 0, 255)
 
 }  // namespace
 

@@ -358,7 +358,7 @@ bool TfrmDouble::PrepareConfirm(Byte Kind, bool AskDate, Variant& TxnParams, Var
   detail.PutElement({2}, AnsiString(Kind == 3 ? "DO" : "UNDO"));
   for (int i = 0; i < k; ++i) detail.PutElement({3 + i}, keys[i]->AsString());
   if (k > 0 && Kind == 3 && EditState() == esInsert && dm->AutoKeyFlag)
-    detail.PutElement({k + 2}, AssignedNumber);
+    detail.PutElement({k + 2}, SavedNumber);
   TField* flag = head->FindField("FLAG");
   detail.PutElement({k + 3}, Integer(flag != nullptr ? StrToIntDef(Trim(flag->AsString()), 0) : 0));
   detail.PutElement({k + 4}, AnsiString());

@@ -229,12 +229,12 @@ void TfrmDouble::AfterSuccessfulSave(bool Inserting, bool AutoNumber) {
   try {
     // 10.2 The assigned number, then sign-off, confirmation and printing.
     if (Inserting) {
-      AssignedNumber = VarToStr(OleObject(dm->AppServer).Invoke("WhatIs", {"SEQNO"}));
-      numberChanged = AutoNumber && AssignedNumber != NumberBeforeSave;
+      SavedNumber = VarToStr(OleObject(dm->AppServer).Invoke("WhatIs", {"SEQNO"}));
+      numberChanged = AutoNumber && SavedNumber != NumberBeforeSave;
       if (numberChanged) {
         TField* autoField = head->FindField(dm->AutoKeyField);
         Broker->MsgBox("I", "000006",
-                       {autoField != nullptr ? autoField->DisplayLabel() : dm->AutoKeyField, AssignedNumber});
+                       {autoField != nullptr ? autoField->DisplayLabel() : dm->AutoKeyField, SavedNumber});
       }
       if (CanSendToFlow(3)) {
         if (FlowAutoSend == "Y" || FlowAutoSend == "C") SendToFlow(1, 3, 1);
@@ -276,7 +276,7 @@ void TfrmDouble::AfterSuccessfulSave50(bool Inserting, bool AutoNumber) {
   };
   try {
     if (Inserting) {
-      AssignedNumber = VarToStr(OleObject(dm->AppServer).Invoke("WhatIs", {"SEQNO"}));
+      SavedNumber = VarToStr(OleObject(dm->AppServer).Invoke("WhatIs", {"SEQNO"}));
       if (CanSendToFlow(3)) {
         if (FlowAutoSend == "Y" || FlowAutoSend == "C") SendToFlow(1, 3, 1);
       } else if (AutoConfirm == 1 && CanConfirm && !ChangeConfirm(3, false)) {
@@ -284,10 +284,10 @@ void TfrmDouble::AfterSuccessfulSave50(bool Inserting, bool AutoNumber) {
                       AnsiString(DoubleSaveLogPrefix) + "the new document was saved but not confirmed", "D");
       }
       if (PrintAfterSave == 1) PrintRecord();
-      if (AutoNumber && AssignedNumber != NumberBeforeSave) {
+      if (AutoNumber && SavedNumber != NumberBeforeSave) {
         TField* autoField = dm->cdsMain->FindField(dm->AutoKeyField);
         Broker->MsgBox("I", "000006",
-                       {autoField != nullptr ? autoField->DisplayLabel() : dm->AutoKeyField, AssignedNumber});
+                       {autoField != nullptr ? autoField->DisplayLabel() : dm->AutoKeyField, SavedNumber});
       }
     }
   } catch (...) {
@@ -321,7 +321,7 @@ void TfrmDouble::FinishSave(bool Inserting, bool AutoNumber, bool NumberChanged)
     SetEditState(0);
     if (Inserting && AutoNumber && NumberChanged) {
       const AnsiString autoField = dm->AutoKeyField;
-      const AnsiString number = AssignedNumber;
+      const AnsiString number = SavedNumber;
       const AnsiString where =
           KeyCondition(dm->cdsMain, dm->MainKeyFields, dm->MainTable, [&](TField* f, AnsiString& text) {
             if (SameText(f->FieldName, autoField)) text = number;
@@ -386,7 +386,7 @@ bool TfrmDouble::BuildPrintParams(Variant& Login, Variant& Params) {
   Variant texts = VarArrayCreate({0, int(keys.size()) - 1}, varVariant);
   for (size_t i = 0; i < keys.size(); ++i) texts.PutElement({int(i)}, keys[i]->AsString());
   if (!keys.empty() && EditState() == 2 && dm->AutoKeyFlag)
-    texts.PutElement({int(keys.size()) - 1}, AssignedNumber);
+    texts.PutElement({int(keys.size()) - 1}, SavedNumber);
   Params = VarArrayOf({false, texts});
   return true;
 }

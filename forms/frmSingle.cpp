@@ -158,6 +158,8 @@ void TfrmSingle::Define() {
   gdHead->OnCalcTitleAttributes = TwwCalcTitleAttributesEvent(this, &TfrmSingle::gdHeadCalcTitleAttributes);
   gdHead->OnCalcCellColors = TwwCalcCellColorsEvent(this, &TfrmSingle::gdHeadCalcCellColors);
   gdHead->OnMouseMove = TMouseMoveEvent(this, &TfrmSingle::gdHeadMouseMove);
+  gdHead->OnKeyUp = TKeyEvent(this, &TfrmSingle::gdHeadKeyUp);
+  gdHead->OnMouseDown = TMouseEvent(this, &TfrmSingle::gdHeadMouseDown);
 
   // Menus: the data menu's print, preview, save and cancel; export, batch
   // and tools.
@@ -170,6 +172,9 @@ void TfrmSingle::Define() {
   miPreview->OnClick = TNotifyEvent(this, &TfrmSingle::miPreviewClick);
   miPrint->OnClick = TNotifyEvent(this, &TfrmSingle::miPrintClick);
   miOK->OnClick = TNotifyEvent(this, &TfrmSingle::btnOKClick);
+  // Opening the data menu or the print drop-down fills the format items.
+  data->OnClick = TNotifyEvent(this, &TfrmSingle::miDataClick);
+  popPrint->OnPopup = TNotifyEvent(this, &TfrmSingle::popPrintPopup);
   miCancel->OnClick = TNotifyEvent(this, &TfrmSingle::btnCancelClick);
   miPrior->SetShortCut(ShortCut('P', {ssCtrl}));
   miNext->SetShortCut(ShortCut('N', {ssCtrl}));
@@ -272,6 +277,7 @@ void TfrmSingle::FormDestroy(TObject* Sender) {
 
 void TfrmSingle::InitDefaults() {
   TfrmBase::InitDefaults();
+  AttachmentsEnabled = false;
   gdHead->SetOptions(TDBGridOptions(gdHead->Options()).Exclude(dgMultiSelect));
 }
 
@@ -383,6 +389,7 @@ void TfrmSingle::FormShow(TObject* Sender) {
   ColorButton->SetHint(GetLangMessage("TfrmSingle", "sColorFilter", "颜色筛选"));
   CalcButton->SetHint(GetLangMessage("TfrmSingle", "sCalculator", "计算器"));
   if (CloseAfterShow) Close();
+  LoadLinkColumns();
 }
 
 void TfrmSingle::AfterFormShow() {
@@ -477,8 +484,11 @@ bool TfrmSingle::EditRecord() {
 
 bool TfrmSingle::DeleteRecord(bool Ask) {
   if (DataModule == nullptr) return false;
+  // The key text of the document's attachments, before it is gone.
+  const AnsiString key = AttachmentKey("||");
   const bool result = TfrmBase::DeleteRecord(Ask);
   if (result) {
+    RemoveAttachments(key);
     if (auto* dm = As<TdmBase>(DataModule)) RecordChanged(dm->cdsMain);
   }
   return result;
@@ -695,19 +705,6 @@ void TfrmSingle::NextDocNo(AnsiString& Number) {
 void TfrmSingle::btnOKClick(TObject* Sender) { SaveRecord(); }
 
 void TfrmSingle::btnCancelClick(TObject* Sender) { CancelEdit(true); }
-
-void TfrmSingle::miPrintClick(TObject* Sender) { PrintRecord(); }
-
-void TfrmSingle::miPreviewClick(TObject* Sender) {
-  PrintPreview = true;
-  try {
-    PrintRecord();
-  } catch (...) {
-    PrintPreview = false;
-    throw;
-  }
-  PrintPreview = false;
-}
 
 // The options dialog; on OK the window's input flags and the data module's
 // number display take its values (the dialog wrote them to the server).

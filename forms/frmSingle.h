@@ -7,6 +7,9 @@
 // validator. The master-detail window builds on it.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "controls/ExtPageControl.h"
 #include "controls/FDBGrid.h"
 #include "forms/QueryDialog.h"
@@ -30,6 +33,12 @@ inline constexpr vcl::TColor RequiredFieldColor = 0x00AFFFFF;  // RGB (255, 255,
 inline constexpr vcl::TColor KeyFieldColor = 0x00C8C800;       // RGB (0, 200, 200)
 // The daily log of a host condition that cannot be opened.
 inline constexpr const char* HostConditionLogName = "Class BaseCF-476";
+// The daily log of an attachment clean-up that failed after a delete.
+inline constexpr const char* AttachmentLogName = "Class SingleAttach";
+// The colour of link cells: RGB (0, 0, 255).
+inline constexpr vcl::TColor LinkColor = 0x00FF0000;
+// The attachment viewer the window shows a document's attachments in.
+inline constexpr const char* AttachmentViewerProgID = "Wenbrot.Class1";
 // The width of the status bar's other panels: panel 1 takes the rest.
 #if EDITION == 50
 inline constexpr int StatusFixedWidth = 170;
@@ -64,6 +73,27 @@ std::vector<AnsiString> FieldNames(const AnsiString& List);
 // The fields of DataSet's entry of a required-field list ("dataset:f,g;..."),
 // the dataset's name compared without regard to case.
 std::vector<AnsiString> RequiredFieldsOf(const AnsiString& List, const AnsiString& DataSet);
+
+// One link definition (a row of ADMMR): MR003 the discriminator field,
+// MR004 and MR005 the source fields, MR006 the target program, MR007 and
+// MR008 the target fields, MR009 the separator, MR010 the discriminator's
+// value.
+struct TLinkDefinition {
+  AnsiString Discriminator, SourceA, SourceB, Program, TargetX, TargetY, Separator, Value;
+};
+// The row a link follows: with a discriminator field on the first row, the
+// first row whose value (trimmed) equals that field's text in DataSet (rows
+// without a value never); else the first row. -1 for none.
+int ChooseLinkRow(const std::vector<TLinkDefinition>& Rows, vcl::TDataSet* DataSet);
+// The target program's condition for the source texts a and b, every value
+// a quoted literal; empty when the values leave nothing to look for.
+AnsiString LinkCondition(const TLinkDefinition& Link, const AnsiString& A, const AnsiString& B, int SqlType);
+// Whether a WARRANT row's report program entry (one name or a ","-list)
+// names the report program, whole names compared without regard to case.
+bool NamesReportProgram(const AnsiString& Entry, const AnsiString& ReportProgram);
+// One value of the linked-data text: as it is, or in double quotes (inner
+// ones doubled) when it holds "," or ";" or a double quote.
+AnsiString LinkedDataValue(const AnsiString& Value);
 
 // The hourglass cursor for a scope (the query and the colour filter).
 struct THourglass {
@@ -127,13 +157,30 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   // The print command previews instead of printing (only while the preview
   // command runs).
   bool PrintPreview = false;
+  // The head field whose value keys the default voucher format; empty: the
+  // first head key field.
+  AnsiString VoucherKeyField;
+
+  // --- Attachments and document links (frmSingleAttach.cpp).
+  bool AttachmentsEnabled = false;  // the master-detail window turns them on
+  // The key texts of this program's documents that have attachments, sorted.
+  std::unique_ptr<vcl::TStringList> AttachmentKeys = std::make_unique<vcl::TStringList>();
+  AnsiString LastAttachmentKey;  // the key text last shown in the viewer
+  // The number the server gave the last saved document.
+  AnsiString SavedNumber;
+  // The link columns of the grids, separated by character 3; a Ctrl+click
+  // follows a link while LinkArmed; LinkHintShown while the head grid
+  // shows the link hint.
+  AnsiString LinkColumns;
+  bool LinkArmed = false;
+  bool LinkHintShown = false;
 
   // --- Virtual operations introduced here, in their order.
   virtual void pgHeadChange(TObject* Sender);
   virtual vcl::TField* FindFieldByTable(const AnsiString& Table, const AnsiString& Field);
-  virtual void ShowAttachments() {}
-  virtual bool HasAttachments() { return false; }
-  virtual void LoadAttachmentKeys() {}
+  virtual void ShowAttachments();
+  virtual bool HasAttachments();
+  virtual void LoadAttachmentKeys();
   virtual void AddComboFieldsToRequired();
   virtual void UpdateBatchActions();
   // The value of a computed user-defined field: the rule's expression
@@ -153,15 +200,15 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   virtual void AfterHostCondition() {}
   virtual void AddWithValues(const Variant& Values);
   virtual void EditWithValues(const Variant& Values);
-  virtual void FollowLink(vcl::TComponent* Grid, vcl::TDataSet* DataSet) {}
+  virtual void FollowLink(vcl::TComponent* Grid, vcl::TDataSet* DataSet);
   virtual void ConditionMenuClick(TObject* Sender);
-  virtual void GetFlowSetting(const AnsiString& ProgramID, const AnsiString& DocType, Variant& Result) {}
-  virtual void GetFlowOptions(const AnsiString& ProgramID, const AnsiString& DocType, Variant& Result) {}
+  virtual void GetFlowSetting(const AnsiString& ProgramID, const AnsiString& DocType, Variant& Result);
+  virtual void GetFlowOptions(const AnsiString& ProgramID, const AnsiString& DocType, Variant& Result);
   virtual void GetLinkedData(const AnsiString& ProgramID, const AnsiString& OwnTable, Variant& Result,
                              const AnsiString& Condition, const AnsiString& TargetProgram,
-                             const AnsiString& TargetTable) {}
-  virtual void GetVoucherKey(AnsiString& Key) {}
-  virtual void FillVoucherFormats(vcl::TMenuItem* Menu, bool Reload) {}
+                             const AnsiString& TargetTable);
+  virtual void GetVoucherKey(AnsiString& Key);
+  virtual void FillVoucherFormats(vcl::TMenuItem* Menu, bool Reload);
   // Open mode 11: one new document per element of the import text's
   // "dataimport" element, each saved in turn; the window closes afterwards
   // (also after an error). Empty text imports nothing. The text is read
@@ -206,6 +253,36 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   // A new head record: the customisation document's defaults for the head
   // controls (the body's belong to the master-detail window).
   void ApplyCustomDefaults(bool Body) override;
+
+  AnsiString SavedDocumentNumber() const override { return SavedNumber; }
+
+  // --- Attachments and links (frmSingleAttach.cpp).
+  // The current head's key text: its key values in the key order joined
+  // with Separator; while inserting with automatic numbering the numbered
+  // key gives SavedNumber.
+  AnsiString AttachmentKey(const AnsiString& Separator);
+  // Appends the program's link columns (ADMMR) not yet in LinkColumns;
+  // LinkArmed off.
+  void LoadLinkColumns();
+  // Whether the field's name is one of the link columns (whole names,
+  // without regard to case).
+  bool IsLinkColumn(const AnsiString& FieldName) const;
+  // Removes the attachments of a deleted document's key text on the server
+  // (a failure is logged) and from AttachmentKeys.
+  void RemoveAttachments(const AnsiString& Key);
+  // Key up and the left button on the head grid end (or follow) an armed link.
+  void gdHeadKeyUp(TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
+  void gdHeadMouseDown(TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+
+  // --- Printing and voucher formats (frmSinglePrint.cpp).
+  // The menu "资料(&D)" and the print drop-down fill their format items.
+  void miDataClick(TObject* Sender);
+  void popPrintPopup(TObject* Sender);
+  // A format item: asks W 100079 and makes it the workstation's default
+  // for the voucher key, or forgets it.
+  void VoucherFormatClick(TObject* Sender);
+  // The names of the report program's voucher formats (WARRANT), by name.
+  std::vector<AnsiString> ReadVoucherFormats();
 
   // The calculator on a control: its value in, the result written back.
   void CalculatorInput(vcl::TWinControl* Control);

@@ -233,6 +233,10 @@ void TfrmSingle::gdHeadCalcCellColors(TObject* Sender, TField* Field, TGridDrawS
   Font->SetStyle({});
   auto* dm = As<TdmBase>(DataModule);
   if (dm == nullptr || Field == nullptr || EditState() != 0) return;
+  if (IsLinkColumn(Field->FieldName)) {
+    Font->SetColor(LinkColor);
+    Font->SetStyle({fsUnderline});
+  }
   if (ColorComponents == nullptr || !IsColorManage || !dm->cdsMainColor->Active()) return;
   try {
     ColorComponents->ApplyGridColors(gdHead, Field, Brush, Font, dm->cdsMainColor, HeadKeyValues(dm),
@@ -257,17 +261,6 @@ AnsiString TfrmSingle::HeadColorHint() {
   const auto end = style.find(';', equals);
   return ConvertInterfaceText(
       style.substr(equals + 1, end == AnsiString::npos ? AnsiString::npos : end - equals - 1));
-}
-
-void TfrmSingle::gdHeadMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
-  if (EditState() != 0) return;
-  try {
-    const AnsiString hint = HeadColorHint();
-    gdHead->SetHint(hint);
-    gdHead->SetShowHint(!hint.empty());
-  } catch (const Exception&) {
-    gdHead->SetHint("");
-  }
 }
 
 }  // namespace dizo

@@ -220,6 +220,8 @@ void TfrmSingle::gdHeadDblClick(TObject* Sender) {
 }
 
 void TfrmSingle::gdHeadKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
+  // Ctrl over a link cell: the hand shows that a click follows the link.
+  if (EditState() == 0 && Shift.Contains(ssCtrl) && LinkHintShown) gdHead->SetCursor(crHandPoint);
   auto* dm = As<TdmSingle>(DataModule);
   if (Key != VK_SPACE || dm == nullptr || dm->MultiSelectField == nullptr ||
       gdHead->SelectedField() != dm->MultiSelectField)

@@ -84,7 +84,18 @@ std::vector<AnsiString> Split(const AnsiString& text, char separator) {
   }
 }
 
-// The digits a serial number of the field has.
+
+AnsiString KeyOf(TDataSet* dataSet, const std::vector<AnsiString>& names) {
+  AnsiString key;
+  for (const AnsiString& name : names) {
+    key += dataSet->FieldByName(name)->AsString();
+    key += '\t';
+  }
+  return key;
+}
+
+}  // namespace
+
 int SerialWidth(const TField* field) {
   switch (field->DataType()) {
     case ftString:
@@ -106,17 +117,6 @@ int SerialWidth(const TField* field) {
       return 0;
   }
 }
-
-AnsiString KeyOf(TDataSet* dataSet, const std::vector<AnsiString>& names) {
-  AnsiString key;
-  for (const AnsiString& name : names) {
-    key += dataSet->FieldByName(name)->AsString();
-    key += '\t';
-  }
-  return key;
-}
-
-}  // namespace
 
 void FillNullFields(TDataSet* DataSet) {
   if (DataSet == nullptr) return;

@@ -63,6 +63,10 @@ void ReopenWithParams(vcl::TCustomClientDataSet* DataSet, const AnsiString& Cond
 // when there is none (Field is then nullptr).
 bool FindEmptyRequiredField(vcl::TDataSet* DataSet, const AnsiString& List, vcl::TField*& Field);
 
+// The digits a serial number of the field has: a string field's size, else
+// its data size minus 1.
+int SerialWidth(const vcl::TField* Field);
+
 // Text := the largest integer value of the field over all records (texts
 // that are not integers count 0) plus 1, zero-padded to the field's width
 // (a string field's size, else its data size minus 1); "" when there is no

@@ -1,5 +1,7 @@
 #include "module/dmDizo27.h"
 
+#include "module/Dizo27Rules.h"
+
 #include <cmath>
 
 #include "kernel/knlDataSets.h"
@@ -58,19 +60,9 @@ VCL_PUBLISHED(TdmDizo27) {
 
 namespace {
 
-// --- Field definitions -------------------------------------------------------
+using namespace dizo27;
 
-enum : unsigned { fHidden = 1, fReadOnly = 2, fRight = 4 };
-
-struct TFieldSpec {
-  const char* Name;
-  char Kind;  // 'T' text, 'F' float, 'M' memo, 'D' nested dataset
-  int Size;
-  const char* Label;
-  int Width;
-  unsigned Flags;
-};
-
+#if EDITION != 50
 const TFieldSpec kHeadFields[] = {
     {"TA001", 'T', 4, "变更单别", 4, 0},    {"TA001C", 'T', 10, "单据名称", 10, fReadOnly},
     {"TA002", 'T', 11, "变更单号", 11, 0},  {"TA009", 'T', 8, "单据日期", 10, 0},
@@ -212,7 +204,7 @@ const TFieldSpec kHandFields[] = {
     {"TL109", 'T', 20, "原元件品号", 0, fHidden},
 };
 
-// The system columns and the user-defined columns every level carries.
+// The system columns every level carries.
 const TFieldSpec kSystemFields[] = {
     {"COMPANY", 'T', 10, "", 0, fHidden},   {"CREATOR", 'T', 10, "", 0, fHidden},
     {"USR_GROUP", 'T', 10, "", 0, fHidden}, {"CREATE_DATE", 'T', 17, "", 0, fHidden},
@@ -220,139 +212,11 @@ const TFieldSpec kSystemFields[] = {
     {"FLAG", 'F', 0, "", 0, fHidden},
 };
 
-template <size_t N>
-void AddFields(TComponent* Owner, TDataSet* DataSet, const TFieldSpec (&Specs)[N]) {
-  for (const TFieldSpec& s : Specs) {
-    TField* f = nullptr;
-    switch (s.Kind) {
-      case 'F':
-        f = new TFloatField(Owner);
-        break;
-      case 'M':
-        f = new TMemoField(Owner);
-        break;
-      case 'D':
-        f = new TDataSetField(Owner);
-        break;
-      default:
-        f = new TStringField(Owner);
-        f->SetSize(s.Size);
-        break;
-    }
-    f->FieldName = s.Name;
-    f->SetName(DataSet->Name() + s.Name);
-    if (*s.Label != '\0') f->SetDisplayLabel(s.Label);
-    if (s.Width > 0) f->SetDisplayWidth(s.Width);
-    f->Visible = (s.Flags & fHidden) == 0;
-    f->ReadOnly = (s.Flags & fReadOnly) != 0;
-    if (s.Flags & fRight) f->Alignment = taRightJustify;
-    f->SetDataSet(DataSet);
-  }
-}
-
 void AddCommonFields(TComponent* Owner, TDataSet* DataSet) {
   AddFields(Owner, DataSet, kSystemFields);
-  for (int i = 1; i <= 12; ++i) {
-    auto* f = new TStringField(Owner);
-    f->FieldName = "UDF" + ZeroPad(2, i);
-    f->SetName(DataSet->Name() + f->FieldName);
-    f->SetSize(255);
-    f->Visible = false;
-    f->SetDataSet(DataSet);
-  }
-  for (int i = 51; i <= 62; ++i) {
-    auto* f = new TFloatField(Owner);
-    f->FieldName = "UDF" + IntToStr(i);
-    f->SetName(DataSet->Name() + f->FieldName);
-    f->Visible = false;
-    f->SetDataSet(DataSet);
-  }
+  AddUDFFields(Owner, DataSet);
 }
-
-// --- Answers of the validator ---------------------------------------------------
-
-// Element k (from 0) of a row that a look-up returned; Unassigned past its end.
-Variant Element(const Variant& Row, int k) {
-  if (!Row.IsArray()) return k == 0 ? Row : Variant();
-  const int i = Row.LowBound(1) + k;
-  return i <= Row.HighBound(1) ? Row.GetElement({i}) : Variant();
-}
-
-AnsiString ElementText(const Variant& Row, int k) { return VarToStr(Element(Row, k)); }
-
-// The count that a counted look-up puts first.
-int CountOf(const Variant& Counted) {
-  Integer n = 0;
-  return TryStrToInt(ElementText(Counted, 0), n) ? n : 0;
-}
-
-// --- Keeping a record as it was ------------------------------------------------
-
-// The values and read-only flags of the current record of a dataset. Unless
-// released, the destructor writes them back (the field rules detached), so
-// that a rule whose nested assignment aborts leaves the record as it was
-// before the entry. Skip names the field being validated, which the
-// dataset itself restores.
-class TRecordGuard {
- public:
-  TRecordGuard(TDataSet* DataSet, TField* Skip) : dataSet_(DataSet), skip_(Skip) {
-    for (TField* f : DataSet->Fields()) {
-      if (f->FieldKind != fkData || Is<TDataSetField>(f) || f == skip_) continue;
-      saved_.push_back({f, f->Value(), f->ReadOnly});
-    }
-  }
-  TRecordGuard(const TRecordGuard&) = delete;
-  TRecordGuard& operator=(const TRecordGuard&) = delete;
-  ~TRecordGuard() {
-    if (released_) return;
-    if (dataSet_->State() != dsEdit && dataSet_->State() != dsInsert) return;
-    for (const TSaved& s : saved_) {
-      try {
-        s.Field->ReadOnly = false;
-        const TFieldNotifyEvent validate = s.Field->OnValidate;
-        s.Field->OnValidate = nullptr;
-        struct TRestore {
-          TField* f;
-          TFieldNotifyEvent v;
-          ~TRestore() { f->OnValidate = v; }
-        } restore{s.Field, validate};
-        if (!VarSameValue(s.Field->Value(), s.Value)) s.Field->SetValue(s.Value);
-      } catch (const std::exception&) {
-        // Putting back a value it held a moment ago cannot fail; if it does,
-        // the other fields are still restored.
-      }
-      s.Field->ReadOnly = s.ReadOnly;
-    }
-  }
-  void Release() { released_ = true; }
-
- private:
-  struct TSaved {
-    TField* Field;
-    Variant Value;
-    bool ReadOnly;
-  };
-  TDataSet* dataSet_;
-  TField* skip_;
-  std::vector<TSaved> saved_;
-  bool released_ = false;
-};
-
-// Runs with a dataset's controls disabled, enabled again on every path.
-struct TControlsOff {
-  explicit TControlsOff(TDataSet* d) : ds(d) { ds->DisableControls(); }
-  ~TControlsOff() { ds->EnableControls(); }
-  TDataSet* ds;
-};
-
-// An event slot detached for a while and put back on every path.
-template <class TEventT>
-struct TDetached {
-  TDetached(TEventT& e) : slot(e), saved(e) { slot = nullptr; }
-  ~TDetached() { slot = saved; }
-  TEventT& slot;
-  TEventT saved;
-};
+#endif
 
 }  // namespace
 
@@ -398,6 +262,7 @@ bool ReadVersion(const AnsiString& Text, int& Version) {
 TdmDizo27::TdmDizo27(TComponent* AOwner) : TdmDouble(AOwner) {}
 TdmDizo27::~TdmDizo27() = default;
 
+#if EDITION != 50
 void TdmDizo27::Define() {
   cdsMain->ProviderName = "pvdMain";
   AddFields(this, cdsMain, kHeadFields);
@@ -501,6 +366,7 @@ void TdmDizo27::Define() {
   cdsFoot->AfterScroll = Bind(this, &TdmDizo27::cdsFootAfterScroll);
   cdsHand->AfterScroll = Bind(this, &TdmDizo27::cdsHandAfterScroll);
 }
+#endif
 
 IDizo27Owner* TdmDizo27::Windows() const { return dynamic_cast<IDizo27Owner*>(Owner()); }
 
@@ -530,6 +396,7 @@ void TdmDizo27::SetDefaultValues() {
   SetFieldText(Head("TA012"), "0", true);
 }
 
+#if EDITION != 50
 void TdmDizo27::InitBodyRecord() {
   TdmDouble::InitBodyRecord();
   SetFieldText(Body("TB007"), "0001", true);
@@ -537,13 +404,16 @@ void TdmDizo27::InitBodyRecord() {
   SetFieldText(Body("TB012"), Stored(Head("TA007")), true);
   SetFieldText(Body("TB019"), "4", true);
 }
+#endif
 
+#if EDITION != 50
 void TdmDizo27::SyncBodyKeys() {
   TdmDouble::SyncBodyKeys();
   IDizo27Owner* windows = Windows();
   if (windows == nullptr || !windows->SyncDetailKeys()) SyncComponentKeys();
   SyncLossKeys();
 }
+#endif
 
 void TdmDizo27::SyncComponentKeys() {
   if (!cdsBody1->Active() || cdsBody1->IsEmpty()) return;
@@ -787,6 +657,7 @@ void TdmDizo27::cdsBody1TB004SetText(TField* Sender, const AnsiString& Text) {
   BarCodeFieldSetText(Sender, Text, VarArrayOf({Text}), "63", "INVMB");
 }
 
+#if EDITION != 50
 void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   const AnsiString item = Stored(Sender);
   const bool changed = item != Stored(Body("OLDTB104"));
@@ -863,6 +734,7 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   SetFieldText(Body("OLDTB104"), item, true);
   guard.Release();
 }
+#endif
 
 void TdmDizo27::cdsBody1TB007SetText(TField* Sender, const AnsiString& Text) {
   if (Text.empty()) {
@@ -874,6 +746,7 @@ void TdmDizo27::cdsBody1TB007SetText(TField* Sender, const AnsiString& Text) {
   Sender->SetAsString(ZeroPad(Sender->Size(), version));
 }
 
+#if EDITION != 50
 void TdmDizo27::cdsBody1TB007Validate(TField* Sender) {
   int version = 0;
   if (!ReadVersion(Stored(Sender), version)) Refuse("E", "200801");
@@ -883,11 +756,13 @@ void TdmDizo27::cdsBody1TB007Validate(TField* Sender) {
   if (!ReadVersion(before, previous)) Refuse("E", "200801");
   if (previous >= version) Refuse("E", "100103");
 }
+#endif
 
 void TdmDizo27::cdsBody1TB008Validate(TField* Sender) {
   if (Sender->IsNull() || !(Sender->AsFloat() > 0)) Refuse("E", "100006", Sender->DisplayLabel());
 }
 
+#if EDITION != 50
 void TdmDizo27::cdsBody1TB009Validate(TField* Sender) {
   const AnsiString type = Stored(Sender);
   if (type.empty()) {
@@ -898,6 +773,7 @@ void TdmDizo27::cdsBody1TB009Validate(TField* Sender) {
   if (!LookupValues(Sender, "CMSMQ", row, VarArrayOf({type, "51"}), "02")) Refuse("E", "100007");
   SetFieldText(Body("TB009C"), ElementText(row, 0), true);
 }
+#endif
 
 void TdmDizo27::cdsBody1TB004C3Validate(TField* Sender) { Body("TB019")->ReadOnly = Stored(Sender) != "C"; }
 
@@ -909,6 +785,7 @@ void TdmDizo27::cdsBody1AfterScroll(TDataSet* DataSet) {
 // ---------------------------------------------------------------------------
 // Component-line rules
 
+#if EDITION != 50
 void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
   const AnsiString sequence = Stored(Sender);
   if (sequence.empty()) return;
@@ -998,11 +875,13 @@ void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
   UpdateLossButton();
   guard.Release();
 }
+#endif
 
 void TdmDizo27::cdsFootTC005SetText(TField* Sender, const AnsiString& Text) {
   BarCodeFieldSetText(Sender, Text, VarArrayOf({Text}), "63", "INVMB");
 }
 
+#if EDITION != 50
 void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
   const AnsiString item = Stored(Sender);
   if (!item.empty() && item == Stored(Body("TB104"))) Refuse("E", "100115");
@@ -1017,8 +896,8 @@ void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
       if (Broker->MsgBox("C", "200048", {AnsiString()}, true) != mrOk) Abort();
     }
   }
-  const bool configuredMain = Stored(Body("TB004C3")) == "C";
-  if (configuredMain && attribute == "C") Refuse("E", "100116");
+  const bool configuredMain = IsConfigurableAttribute(Stored(Body("TB004C3")), EDITION);
+  if (configuredMain && IsConfigurableAttribute(attribute, EDITION)) Refuse("E", "100116");
 
   TRecordGuard guard(cdsFoot, Sender);
   // Name, size and model (规格), unit, small unit and attribute of the INVMB row.
@@ -1051,6 +930,7 @@ void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
   UpdateLossButton();
   guard.Release();
 }
+#endif
 
 void TdmDizo27::cdsFootTC005C3Validate(TField* Sender) {
   const AnsiString attribute = Stored(Sender);
@@ -1091,8 +971,9 @@ void TdmDizo27::cdsFootTC014Validate(TField* Sender) {
   if (expiry <= Stored(Foot("TC013"))) Refuse("E", "100050");
 }
 
+#if EDITION != 50
 void TdmDizo27::cdsFootTC015Validate(TField* Sender) {
-  if (Stored(Body("TB004C3")) != "C") return;
+  if (!IsConfigurableAttribute(Stored(Body("TB004C3")), EDITION)) return;
   const AnsiString selected = Stored(Sender);
   if (selected == "N") {
     SetFieldText(Foot("TC016"), "N", true);
@@ -1102,11 +983,12 @@ void TdmDizo27::cdsFootTC015Validate(TField* Sender) {
     Foot("TC016")->ReadOnly = false;
   }
 }
+#endif
 
 void TdmDizo27::cdsFootTC033Validate(TField*) { UpdateLossButton(); }
 
 void TdmDizo27::ApplyFootAttributeLocks() {
-  const bool configuredMain = Stored(Body("TB004C3")) == "C";
+  const bool configuredMain = IsConfigurableAttribute(Stored(Body("TB004C3")), EDITION);
   const AnsiString selected = Stored(Foot("TC015"));
   if (configuredMain && selected == "N") {
     Foot("TC015")->ReadOnly = false;
@@ -1122,12 +1004,15 @@ void TdmDizo27::ApplyFootAttributeLocks() {
   Foot("TC033")->ReadOnly = attribute == "C" || attribute == "Y";
 }
 
+#if EDITION != 50
 void TdmDizo27::cdsFootAfterScroll(TDataSet*) {
   if (!cdsFoot->Active() || !cdsBody1->Active()) return;
   ApplyFootAttributeLocks();
   UpdateLossButton();
 }
+#endif
 
+#if EDITION != 50
 void TdmDizo27::cdsFootBeforePost(TDataSet*) {
   const AnsiString item = Stored(Foot("TC005"));
   if (Trim(item).empty()) return;
@@ -1143,6 +1028,7 @@ void TdmDizo27::cdsFootBeforePost(TDataSet*) {
     UpdateLossButton();
   }
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Loss-line rules

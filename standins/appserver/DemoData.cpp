@@ -8,6 +8,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/DemoBillChanges.h"
+#include "standins/appserver/DemoFeatureItems.h"
 #include "standins/appserver/DemoCustomisation.h"
 #include "standins/appserver/DemoDocuments.h"
 #include "standins/appserver/DemoWorkflow.h"
@@ -88,7 +89,7 @@ struct Item {
 
 }  // namespace
 
-void SeedDemo(Database& db, HashStrength strength) {
+void SeedDemo(Database& db, HashStrength strength, bool FeatureItems) {
   Transaction tx(db);
   Inserter in(db);
   Random rnd;
@@ -486,6 +487,7 @@ void SeedDemo(Database& db, HashStrength strength) {
       }
     }
   }
+  if (FeatureItems) SeedDemoFeatureItems(db);
   SeedDemoBillChanges(db);
   SeedDemoCustomisation(db);
   SeedDemoWorkflow(db);
@@ -494,13 +496,13 @@ void SeedDemo(Database& db, HashStrength strength) {
   tx.Commit();
 }
 
-void InitDemo(const Storage& storage, HashStrength strength) {
+void InitDemo(const Storage& storage, HashStrength strength, bool FeatureItems) {
   auto db = storage.Create(kDemoDatabase);
   CreateSchema(*db);
   if (!db->Query("SELECT 1 FROM MZTMB LIMIT 1").empty())
     throw vcl::EDatabaseError("Database " + db->File().string() +
                               " already holds data; not initialised again");
-  SeedDemo(*db, strength);
+  SeedDemo(*db, strength, FeatureItems);
 }
 
 }  // namespace appserver

@@ -15,9 +15,12 @@ inline constexpr const char* kDemoDatabase = "DEMO";
 inline constexpr const char* kProgramId = "DIZO27";
 
 // Fills an empty database that has the schema (one transaction).
-void SeedDemo(Database& db, HashStrength strength = HashStrength::Interactive);
+// FeatureItems adds edition 5.0's feature and option items with their bills
+// and change orders (DemoFeatureItems.h).
+void SeedDemo(Database& db, HashStrength strength = HashStrength::Interactive, bool FeatureItems = false);
 // Creates DIR/DEMO.db with the schema and the demo data; refuses to touch a
 // database that already holds data.
-void InitDemo(const Storage& storage, HashStrength strength = HashStrength::Interactive);
+void InitDemo(const Storage& storage, HashStrength strength = HashStrength::Interactive,
+              bool FeatureItems = false);
 
 }  // namespace appserver

@@ -135,7 +135,25 @@ const std::vector<Check>& Checks() {
   return checks;
 }
 
-const Check& FindCheck(std::string_view table, std::string_view code) {
+// The checks whose answers edition 5.0 reads in another shape: the bill's
+// head as the version rule reads it, and a bill line with its five insert
+// positions (MD017 to MD021) after the fifteen values both editions read.
+const std::vector<Check>& Checks50() {
+  static const std::vector<Check> checks = {
+      {"BOMMC", "01", 1, false,
+       "SELECT MC002,MC003,MC004,MC005,MC006,MC007,MC008,MC009,MC010,MC011,MC012 FROM BOMMC "
+       "WHERE MC001=?1 AND COMPANY=?9"},
+      {"BOMMD", "02", 2, false,
+       "SELECT MD002,MD003,MD004,MD005,MD006,MD007,MD008,MD009,MD018,MD011,MD012,MD013,MD014,MD015,MD017,"
+       "MD017,MD018,MD019,MD020,MD021 FROM BOMMD WHERE MD001=?1 AND MD002=?2 AND COMPANY=?9"},
+  };
+  return checks;
+}
+
+const Check& FindCheck(std::string_view table, std::string_view code, std::string_view edition) {
+  if (edition == "5.0")
+    for (const auto& c : Checks50())
+      if (vcl::SameText(c.table, table) && code == c.code) return c;
   for (const auto& c : Checks())
     if (vcl::SameText(c.table, table) && code == c.code) return c;
   throw EDatabaseError("Unknown check '" + std::string(table.substr(0, 20)) + "' '" +
@@ -355,6 +373,12 @@ std::string WebServiceAnswer(Database& db, const std::string& company, const Var
 
 }  // namespace
 
+void HostServices::SetEdition(std::string_view edition) {
+  if (edition != "9.0" && edition != "5.0")
+    throw vcl::EOleError("SetEdition: '" + std::string(edition.substr(0, 10)) + "' is neither 9.0 nor 5.0");
+  id_.edition = std::string(edition);
+}
+
 HostServices::HostServices(Database& db, SessionIdentity identity)
     : db_(db), id_(std::move(identity)), guard_(id_.database) {
   db_.SetClientScope(id_.company, id_.user);
@@ -386,14 +410,14 @@ Rows HostServices::Run(std::string_view sql, const Variant& params, int paramCou
 
 std::optional<Variant> HostServices::CheckValue(std::string_view table, std::string_view code,
                                                 const Variant& params) {
-  const Check& c = FindCheck(table, code);
+  const Check& c = FindCheck(table, code, id_.edition);
   Rows rows = Run(c.sql, params, c.params);
   if (rows.empty()) return std::nullopt;
   return c.list ? RowsOf(rows) : RowOf(rows[0]);
 }
 
 Variant HostServices::QueryData(std::string_view table, std::string_view code, const Variant& params) {
-  const Check& c = FindCheck(table, code);
+  const Check& c = FindCheck(table, code, id_.edition);
   return RowsOf(Run(c.sql, params, c.params));
 }
 

@@ -22,6 +22,9 @@ struct SessionIdentity {
   std::string user;
   std::string company;
   std::string database;
+  // The host's edition of the plug-in ("9.0" or "5.0"): a few checks answer
+  // in the shape that edition reads.
+  std::string edition = "9.0";
 };
 
 class HostServices {
@@ -36,6 +39,9 @@ class HostServices {
   // the parameters; nullopt when nothing is found. An unknown check raises
   // EDatabaseError naming it.
   std::optional<Variant> CheckValue(std::string_view table, std::string_view code, const Variant& params);
+  // The host's edition ("9.0" or "5.0"; anything else raises EOleError).
+  void SetEdition(std::string_view edition);
+  const std::string& Edition() const { return id_.edition; }
   // All rows of a check as an array of row arrays (empty array when none).
   Variant QueryData(std::string_view table, std::string_view code, const Variant& params);
   // The next document number for the document type in keyValues[0] and the

@@ -92,7 +92,8 @@ HostServicesModule::HostServicesModule(const Storage& storage, HostSessions& ses
                                        std::string clientAddress)
     : storage_(storage), sessions_(sessions), address_(std::move(clientAddress)) {
   using M = HostServicesModule;
-  Publish({vcl::AutoMethod("Login", &M::Login), vcl::AutoMethod("UserName", &M::UserName),
+  Publish({vcl::AutoMethod("Login", &M::Login), vcl::AutoMethod("SetEdition", &M::SetEdition),
+           vcl::AutoMethod("UserName", &M::UserName),
            vcl::AutoMethod("Programs", &M::Programs), vcl::AutoMethod("Ticket", &M::Ticket),
            vcl::AutoMethod("Rights", &M::Rights), vcl::AutoMethod("CheckValue", &M::CheckValue),
            vcl::AutoMethod("QueryData", &M::QueryData), vcl::AutoMethod("QueryMaxSeq", &M::QueryMaxSeq),
@@ -139,6 +140,8 @@ Integer HostServicesModule::Login(const AnsiString& user, const AnsiString& pass
   ticket_ = sessions_.Issue(user_, company_, database_);
   return kLoginAccepted;
 }
+
+void HostServicesModule::SetEdition(const AnsiString& edition) { Require("SetEdition").SetEdition(edition); }
 
 HostServices& HostServicesModule::Require(const char* member) {
   if (!services_) throw EOleError(std::string(member) + ": the host has not logged in (Login)");

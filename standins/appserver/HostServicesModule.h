@@ -76,6 +76,9 @@ class HostServicesModule : public vcl::TAutoObject, public vcl::wire::ILoginStat
   // unknown or malformed database name raises EOleError naming it.
   vcl::Integer Login(const vcl::AnsiString& user, const vcl::AnsiString& password,
                      const vcl::AnsiString& company, const vcl::AnsiString& database);
+  // The host's edition of the plug-in ("9.0" or "5.0") for this login's
+  // checks; EOleError before a login or for another edition.
+  void SetEdition(const vcl::AnsiString& edition);
   // The ticket of the accepted login, for the plug-in's connections.
   vcl::AnsiString Ticket();
   // The logged-in user's name (ADMMA.MA002).

@@ -48,7 +48,7 @@ std::string CreateTableSql(const TableDef& table);
 // The layout of the tables this server makes and reads, stored in the
 // database file (SQLite's user_version); a file of another layout is
 // refused at start rather than failing at the first call that meets it.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 void CreateSchema(Database& db);
 // The layout version stored in the database file (0 for a file made before

@@ -1,5 +1,8 @@
-// appserver --data DIR [--port 211] [--listen 127.0.0.1] [--workflow-port N] [--init-demo | --check]
+// appserver --data DIR [--port 211] [--listen 127.0.0.1] [--workflow-port N]
+//           [--init-demo [--feature-items] | --check]
 //
+// --feature-items adds edition 5.0's feature and option items, their bills
+// and a change order of each to the demo database it makes.
 // --workflow-port starts the workflow's approval service on 127.0.0.1:N
 // (0: a free port) and writes its address into each company's settings.
 //
@@ -35,8 +38,8 @@ bool ParsePort(const std::string& text, int& port) {
 }
 
 constexpr const char* kUsage =
-    "usage: appserver --data DIR [--port 211] [--listen 127.0.0.1] [--workflow-port N] [--init-demo | "
-    "--check]\n";
+    "usage: appserver --data DIR [--port 211] [--listen 127.0.0.1] [--workflow-port N] [--init-demo "
+    "[--feature-items] | --check]\n";
 
 // Every database file of the folder opens and holds tables; otherwise the
 // first that does not, with what to do, on standard error (false).
@@ -84,7 +87,7 @@ bool CheckDataFolder(const std::string& dir) {
 
 int main(int argc, char** argv) {
   std::string dir;
-  bool initDemo = false;
+  bool initDemo = false, featureItems = false;
   bool checkOnly = false;  // check the data folder and end
   appserver::ServerOptions options;
   int workflowPort = -1;  // no approval service
@@ -99,6 +102,8 @@ int main(int argc, char** argv) {
       dir = argv[++i];
     } else if (arg == "--init-demo") {
       initDemo = true;
+    } else if (arg == "--feature-items") {
+      featureItems = true;
     } else if (arg == "--check") {
       checkOnly = true;
     } else if (arg == "--port") {
@@ -134,7 +139,7 @@ int main(int argc, char** argv) {
   try {
     appserver::Storage storage(dir);
     if (initDemo) {
-      appserver::InitDemo(storage);
+      appserver::InitDemo(storage, appserver::HashStrength::Interactive, featureItems);
       std::fprintf(stderr, "appserver: demo database created in %s\n", dir.c_str());
     }
     // Every registered module (the application server, the lookup server,

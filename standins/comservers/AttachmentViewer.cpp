@@ -87,9 +87,9 @@ void TfrmAttachments::Reload() {
       const Variant row = rows.GetElement({i});
       auto value = [&](int k) { return vcl::VarToStr(row.GetElement({row.LowBound(1) + k})); };
       vcl::TListItem* item = lvFiles->Items()->Add();
-      item->SetCaption(value(1));
+      item->SetCaption(ToInterface(*setup_, value(1)));
       item->SubItems()->Add(value(2));
-      item->SubItems()->Add(value(3));
+      item->SubItems()->Add(ToInterface(*setup_, value(3)));
       item->SubItems()->Add(ShownDate(value(4)));
       item->SubItems()->Add(value(5));
       seqNos_.push_back(row.GetElement({row.LowBound(1)}).AsInteger());

@@ -8,6 +8,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/comservers/pemrot/ChineseConversion.h"
 
 namespace docclients {
 
@@ -42,18 +43,20 @@ TClientSetup ReadClientSetup() {
   return setup;
 }
 
+AnsiString ToInterface(const TClientSetup& setup, const AnsiString& gb) {
+  if (setup.Language != "CHT" || vcl::GetACP() != 950 || gb.empty()) return gb;
+  // A Big5 interface: simplified characters become traditional ones, which
+  // Big5 has (a plain code-page conversion would leave "?" for them).
+  try {
+    return hanconv::GBToBig5(gb);
+  } catch (const vcl::Exception&) {
+    return gb;
+  }
+}
+
 AnsiString Localised(const TClientSetup& setup, const char* chs, const char* eng) {
   if (setup.Language == "ENG") return eng;
-  const AnsiString gb = chs;
-  if (setup.Language != "CHT" || vcl::GetACP() != 950) return gb;
-  // A Big5 interface: the text through Unicode into the interface's code page.
-  std::u16string wide(gb.size() + 1, u'\0');
-  const int n = vcl::MultiByteToWideChar(936, 0, gb.data(), int(gb.size()), wide.data(), int(wide.size()));
-  std::string out(gb.size() * 2 + 2, '\0');
-  const int m =
-      vcl::WideCharToMultiByte(950, 0, wide.data(), n, out.data(), int(out.size()), nullptr, nullptr);
-  out.resize(size_t(std::max(m, 0)));
-  return out;
+  return ToInterface(setup, chs);
 }
 
 TDocumentSession::TDocumentSession(const TClientSetup& setup, const AnsiString& program,

@@ -37,6 +37,9 @@ TClientSetup ReadClientSetup();
 // One text in the setup's language: CHS, CHT (its Big5 form comes from the
 // converter of the code page) or ENG.
 AnsiString Localised(const TClientSetup& setup, const char* chs, const char* eng);
+// A text of the server (GB) in the interface: traditional characters in
+// Big5 for a CHT interface on code page 950, else unchanged.
+AnsiString ToInterface(const TClientSetup& setup, const AnsiString& gb);
 
 // A session of the document server.
 class TDocumentSession {

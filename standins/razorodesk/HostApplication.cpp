@@ -67,7 +67,7 @@ bool THostApplication::LogIn(const AnsiString& user, const AnsiString& password,
     try {
       if (!server_.Connected())
         server_.Connect(settings_.ServerHost, settings_.ServerPort, settings_.TimeoutSeconds * 1000);
-      attempt.Accepted = server_.Login(user, password, company, database);
+      attempt.Accepted = server_.Login(user, password, company, database, settings_.Edition);
     } catch (const std::exception& e) {
       attempt.Error = e.what();
       if (attempt.Error.empty()) attempt.Error = "unknown error";
@@ -278,6 +278,8 @@ TStartResult THostApplication::ImportIntoProgram(const AnsiString& name, const s
 }
 
 int THostApplication::StartProgram(const AnsiString& program, const Variant& condition) {
+  // What a program asked to start, with the condition it gave.
+  Event("run " + UpperCase(Trim(program)) + " " + VarToStr(condition));
   return OpenProgram(program, condition).Code;
 }
 

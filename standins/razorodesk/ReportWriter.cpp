@@ -9,6 +9,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ShellAPI.h"
 #include "platform/vcl/qt/QtText.h"
@@ -49,6 +50,25 @@ bool PlainKey(const AnsiString& k) {
 }
 
 }  // namespace
+
+AnsiString DefaultVoucherFormat(const THostSettings& settings, const AnsiString& reportProgram,
+                                const AnsiString& voucherKey) {
+  if (settings.ClientFolder.empty()) return "";
+  const AnsiString file = IncludeTrailingPathDelimiter(settings.ClientFolder) + "UserDef.ini";
+  if (!FileExists(file)) return "";
+  TMemIniFile ini(file);
+  const AnsiString key =
+      UpperCase(reportProgram) + "_" + StringReplace(voucherKey, "=", "$EQUAL$", {rfReplaceAll});
+  const AnsiString stored = ini.ReadString("VoucherFormatDef", key, "");
+  if (stored.empty() || SameText(stored, "<New>")) return "";
+  const UINT codePage = UINT(StrToIntDef(settings.UICodePage, 936));
+  return codePage == 936 ? stored : WideToAnsi(AnsiToWide(stored, codePage), 936);
+}
+
+bool IsBriefFormat(const AnsiString& format) {
+  const WideString name = AnsiToWide(format, 936);
+  return name == u"简要格式" || name == u"簡要格式";
+}
 
 TReportDocument LoadReport(TServerLink& server, const AnsiString& reportProgram, const Variant& keys) {
   TReportDocument doc;
@@ -94,6 +114,12 @@ void PaintReportPages(QPainter& p, const TReportDocument& doc, bool preview,
     p.drawText(40, y, QString::fromUtf16(labels[i]) + QStringLiteral(": ") + Q(doc.Head[i]));
     y += 14;
   }
+  if (!doc.Format.empty()) {
+    p.drawText(40, y, QString::fromUtf16(u"格式: ") + Q(doc.Format));
+    y += 14;
+  }
+  // The brief format ends with the head.
+  if (IsBriefFormat(doc.Format)) return;
   y += 10;
   const char16_t* columns[] = {u"序号",   u"主件",   u"原单位", u"原版次",
                                u"新单位", u"原工单", u"新工单", u"备注"};
@@ -118,7 +144,9 @@ void PaintReportPages(QPainter& p, const TReportDocument& doc, bool preview,
 
 AnsiString PrintReport(TServerLink& server, const THostSettings& settings, const AnsiString& reportProgram,
                        const Variant& keys, bool preview) {
-  const TReportDocument doc = LoadReport(server, reportProgram, keys);
+  TReportDocument doc = LoadReport(server, reportProgram, keys);
+  // The change order's voucher key is its type.
+  doc.Format = DefaultVoucherFormat(settings, doc.Report, doc.Type);
   AnsiString folder = settings.ClientFolder.empty() ? GetTempPath() : settings.ClientFolder + "Report/";
   ForceDirectories(folder);
   const AnsiString file =
@@ -128,7 +156,9 @@ AnsiString PrintReport(TServerLink& server, const THostSettings& settings, const
     QPdfWriter pdf(QString::fromUtf8(file.c_str()));
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setResolution(72);
-    pdf.setTitle(QStringLiteral("%1 %2-%3").arg(Q(doc.Report), Q(doc.Type), Q(doc.Number)));
+    QString title = QStringLiteral("%1 %2-%3").arg(Q(doc.Report), Q(doc.Type), Q(doc.Number));
+    if (!doc.Format.empty()) title += QStringLiteral(" ") + Q(doc.Format);
+    pdf.setTitle(title);
     QPainter p;
     if (!p.begin(&pdf)) throw EWriteError("The report " + file + " cannot be written");
     PaintReportPages(p, doc, preview, [&] { pdf.newPage(); });

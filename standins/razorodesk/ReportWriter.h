@@ -2,7 +2,10 @@
 // writer) and opens it with the desktop's viewer (ShellExecute "open").
 // The change-order report "DIZO27R" prints the head (type, number, dates,
 // reason, state) and its body lines from the server; keys are
-// [order type, order number].
+// [order type, order number]. It prints in the workstation's default
+// voucher format of the order type (the user INI file "UserDef.ini" of the
+// client folder): the brief format "简要格式" prints the head only, every
+// other format head and lines; the format is named in the PDF's title.
 #pragma once
 
 #include <functional>
@@ -23,6 +26,7 @@ struct TReportDocument {
   AnsiString Report;  // the report program, in capitals
   AnsiString Type, Number;
   AnsiString Title;  // the program's name; empty when the server has none
+  AnsiString Format;  // the voucher format (GB); empty for the standard print
   std::vector<Variant> Head;
   TRows Body;
 };
@@ -40,6 +44,15 @@ TReportDocument LoadReport(TServerLink& server, const AnsiString& reportProgram,
 // pages and leaves the painter on a fresh page with the same transform.
 void PaintReportPages(QPainter& painter, const TReportDocument& doc, bool preview,
                       const std::function<void()>& newPage);
+
+// The workstation's default voucher format of a report program for a
+// voucher key value, in GB: the entry "<REPORT>_<key>" ("=" in the key
+// written "$EQUAL$") of section [VoucherFormatDef] of "UserDef.ini" in the
+// client folder, stored in the interface's code page; empty without one.
+AnsiString DefaultVoucherFormat(const THostSettings& settings, const AnsiString& reportProgram,
+                                const AnsiString& voucherKey);
+// Whether a format (GB) is the brief one, which prints the head only.
+bool IsBriefFormat(const AnsiString& format);
 
 // The PDF's path: <client folder>/Report/ (else the temporary folder)
 // <REPORT>_<type>-<number>.pdf. Raises as LoadReport does, and EWriteError

@@ -59,11 +59,12 @@ void TServerLink::Disconnect() {
 }
 
 bool TServerLink::Login(const AnsiString& user, const AnsiString& password, const AnsiString& company,
-                        const AnsiString& database) {
+                        const AnsiString& database, const AnsiString& edition) {
   vcl::SetLoginTicket({});
   loggedIn_ = Services().Invoke("Login", {user, password, company, database}).AsInteger() == 0;
   if (loggedIn_) {
     conn_->SetCallTimeout(kCallTimeoutMs);
+    Services().Invoke("SetEdition", {edition});
     // The plug-in's socket connections present the login's ticket.
     vcl::SetLoginTicket(Services().Invoke("Ticket").AsString());
     user_ = user;

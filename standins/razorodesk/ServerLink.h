@@ -30,10 +30,11 @@ class TServerLink {
   bool Connected() const;
   void Disconnect();
 
-  // True when the server accepts the login; the identity is kept, and later
-  // calls may take up to kCallTimeoutMs.
+  // True when the server accepts the login; the identity is kept, the
+  // plug-in's edition is named to the server's host services (their checks
+  // answer in its shape), and later calls may take up to kCallTimeoutMs.
   bool Login(const AnsiString& user, const AnsiString& password, const AnsiString& company,
-             const AnsiString& database);
+             const AnsiString& database, const AnsiString& edition = "9.0");
   bool LoggedIn() const { return loggedIn_; }
   const AnsiString& User() const { return user_; }
   const AnsiString& Company() const { return company_; }

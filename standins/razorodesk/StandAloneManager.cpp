@@ -62,7 +62,8 @@ bool TStandAloneHost::Connect() {
   if (!password_ || !password_(settings_, password)) return false;
   try {
     if (!server_.Connected()) server_.Connect(settings_.ServerHost, settings_.ServerPort);
-    return server_.Login(settings_.User, password, settings_.Company, settings_.Database);
+    return server_.Login(settings_.User, password, settings_.Company, settings_.Database,
+                         settings_.Edition);
   } catch (const std::exception&) {
     server_.Disconnect();
     return false;

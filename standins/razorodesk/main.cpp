@@ -21,7 +21,9 @@
 // program in the import mode with the file's text (ImportMode.h);
 // "messages" tells the message centre's texts as the programs sent them
 // ("event message-bytes INDEX HEX", the bytes in hexadecimal), and
-// "open-message INDEX" activates a line as a double click does.
+// "open-message INDEX" activates a line as a double click does;
+// "ctrl-click PROGRAM GRID FIELD" moves the mouse onto the grid's cell of
+// FIELD in the current row and clicks it with Ctrl held.
 // "modal-set CONTROL TEXT" and "modal-cell GRID COL ROW TEXT" enter a
 // value into the window the last "modal-shot" asked for, before it is
 // pictured; a "modal-shot" given while another waits is for the window
@@ -49,6 +51,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -230,6 +233,30 @@ void ClickNamedControl(THostApplication& app, const std::string& arg) {
   Out("event clicked " + vcl::UpperCase(arg.substr(0, arg.find(' '))) + " " + name);
 }
 
+// "ctrl-click PROGRAM GRID FIELD": the mouse onto the cell, then a click,
+// with Ctrl held as a person follows a link.
+void CtrlClickGridCell(THostApplication& app, const std::string& arg) {
+  std::string rest;
+  vcl::TCustomForm* form = CommandWindow(app, arg, rest);
+  if (form == nullptr) return;
+  const size_t space = rest.find(' ');
+  const std::string gridName = rest.substr(0, space);
+  const std::string field = space == std::string::npos ? std::string() : vcl::Trim(rest.substr(space + 1));
+  auto* grid = vcl::As<vcl::TCustomDBGrid>(FindNamed(form, gridName));
+  if (grid == nullptr) return Out("event error no grid " + gridName.substr(0, 40));
+  int column = -1;
+  for (int c = 0; c < grid->FieldCount(); ++c)
+    if (vcl::SameText(grid->Fields(c)->FieldName, field)) column = c;
+  if (column < 0 || !grid->Visible()) return Out("event error no shown column " + field.substr(0, 40));
+  const vcl::TRect cell = grid->CellRect(grid->DataColumnToGrid(column), grid->Row());
+  const int x = (cell.Left + cell.Right) / 2, y = (cell.Top + cell.Bottom) / 2;
+  grid->MouseMove(vcl::TShiftState{vcl::ssCtrl}, x, y);
+  vcl::Application->ProcessMessages();
+  grid->ClickAt(x, y, vcl::mbLeft, vcl::TShiftState{vcl::ssCtrl});
+  vcl::Application->ProcessMessages();
+  Out("event ctrl-clicked " + gridName + " " + field);
+}
+
 void RunCommandUnguarded(THostApplication& app, const std::string& line);
 
 // A command is what a person does: what it posts is handled before the next
@@ -348,6 +375,8 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     auto* dataSet = vcl::As<vcl::TDataSet>(FindNamed(form, name));
     if (dataSet == nullptr) return Out("event error no dataset " + name.substr(0, 40));
     Out("event rows " + name + " " + std::to_string(dataSet->Active() ? dataSet->RecordCount() : -1));
+  } else if (cmd == "ctrl-click") {
+    CtrlClickGridCell(app, arg);
   } else if (cmd == "programs") {
     if (app.MainForm() != nullptr)
       for (const auto& p : app.MainForm()->Programs())

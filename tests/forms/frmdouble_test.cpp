@@ -201,16 +201,16 @@ TEST_F(DoubleWindowTest, ANumberTheServerChangedIsShownAndTheHeadReopensOnIt) {
   dm->cdsMain->FieldByName("TA009")->SetAsString("20240105");
   ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
   EXPECT_EQ(w->NumberBeforeSave, "20240105001");
-  ASSERT_FALSE(w->AssignedNumber.empty());
-  EXPECT_NE(w->AssignedNumber, "20240105001");
+  ASSERT_FALSE(w->SavedNumber.empty());
+  EXPECT_NE(w->SavedNumber, "20240105001");
   const AnsiString label = dm->cdsMain->FieldByName("TA002")->DisplayLabel();
-  EXPECT_TRUE(SawMessage(("I000006 " + label + "|" + w->AssignedNumber).c_str()))
+  EXPECT_TRUE(SawMessage(("I000006 " + label + "|" + w->SavedNumber).c_str()))
       << ::testing::PrintToString(Messages());
   ASSERT_EQ(dm->cdsMain->RecordCount(), 1);
-  EXPECT_EQ(dm->cdsMain->FieldByName("TA002")->AsString(), w->AssignedNumber);
+  EXPECT_EQ(dm->cdsMain->FieldByName("TA002")->AsString(), w->SavedNumber);
   EXPECT_EQ(dm->cdsBody1->RecordCount(), 2);
-  EXPECT_EQ(w->LastCondition, "BOMTA.TA001='EC01' and BOMTA.TA002='" + w->AssignedNumber + "' ");
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTB WHERE TB002='" + w->AssignedNumber + "'"), "2");
+  EXPECT_EQ(w->LastCondition, "BOMTA.TA001='EC01' and BOMTA.TA002='" + w->SavedNumber + "' ");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTB WHERE TB002='" + w->SavedNumber + "'"), "2");
 }
 
 // A query dialog that answers a fixed condition.
@@ -727,7 +727,7 @@ TEST_F(DoubleWindowTest, PrintParametersInBrowseAndAfterNumbering) {
   // the server assigned stands for the last key.
   EnterDocument(*w, 1);
   w->TestDm()->AutoKeyFlag = true;
-  w->AssignedNumber = "20240301009";
+  w->SavedNumber = "20240301009";
   ASSERT_TRUE(w->BuildPrintParams(login, params));
   EXPECT_EQ(VarToStr(params[1][1]), "20240301009");
 }

@@ -515,7 +515,7 @@ TEST_F(ConfirmWindowTest, AutomaticConfirmationOfANewDocumentUsesTheAssignedNumb
   } catch (const EAbort&) {
     FAIL() << ::testing::PrintToString(Messages());
   }
-  const std::string number = w->AssignedNumber;
+  const std::string number = w->SavedNumber;
   ASSERT_FALSE(number.empty());
   ASSERT_NE(number, kOpenDoc);
   EXPECT_EQ(Head(number.c_str(), "TA007, TA003"), "Y,20240301") << ::testing::PrintToString(Messages());

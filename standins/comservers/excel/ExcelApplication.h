@@ -4,8 +4,8 @@
 //
 // Application: Visible (True hands each saved workbook to the desktop's
 // opener, once, and each workbook saved while visible), SheetsInNewWorkbook
-// (1 to 255, 3 at first), Workbooks (the collection: Add, Count, Item(index);
-// Workbooks(i) is its item), ActiveWorkbook, Name, Quit (closes every
+// (1 to 255, 3 at first), Workbooks (the collection: Add, Open(FileName),
+// Count, Item(index); Workbooks(i) is its item), ActiveWorkbook, Name, Quit (closes every
 // workbook without saving; the objects fail afterwards).
 // Every failure reaches the caller as EOleException with a text that says
 // what was wrong.
@@ -37,6 +37,12 @@ class TExcelWorkbooks : public vcl::TAutoObject {
  public:
   explicit TExcelWorkbooks(std::shared_ptr<TExcelState> excel);
   vcl::OleObject Add(std::vector<Variant>& args);
+  // Reads a BIFF8 workbook (its sheets and their values), or a
+  // tab-separated text file (ANSI, CR LF or LF lines) into one sheet named
+  // after the file, cells that read as numbers being numbers, as a new
+  // workbook. A visible application then shows the file. A missing or
+  // unreadable file raises naming the file.
+  vcl::OleObject Open(std::vector<Variant>& args);
   int Count();
   vcl::OleObject Item(const Variant& index);
 

@@ -127,7 +127,7 @@ void TfrmSingleTest::InitControls() {
 }
 
 bool TfrmSingleTest::PrintRecord() {
-  Calls.push_back("print");
+  Calls.push_back(PrintPreview ? "print preview" : "print");
   return TfrmSingle::PrintRecord();
 }
 

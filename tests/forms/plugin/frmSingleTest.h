@@ -41,7 +41,8 @@ class TfrmSingleTest : public TfrmSingle {
   // The customisation document's combo (its default text is "D").
   vcl::TwwDBComboBox* cboUDF03 = nullptr;
 
-  // What the later hooks saw, for the tests: "print", "import <text>".
+  // What the later hooks saw, for the tests: "print", "print preview",
+  // "import <text>".
   std::vector<AnsiString> Calls;
 
   TdmSingleTest* Dm() const { return static_cast<TdmSingleTest*>(DataModule); }

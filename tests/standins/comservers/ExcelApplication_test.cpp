@@ -11,6 +11,7 @@
 #include "platform/automation/ComServer.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ShellAPI.h"
 #include "tests/platform/report/XlsReadBack.h"
 
@@ -375,6 +376,68 @@ TEST_F(ExcelTest, ASaveThatFailsSaysSoAndLeavesNoFile) {
   EXPECT_NE(ErrorOf([&] { book_.Invoke("Save"); }), "no EOleException");  // it has no file yet
   excel_.Set("Visible", true);
   EXPECT_TRUE(opened_.empty());
+}
+
+// Workbooks.Open reads back what SaveAs wrote: small workbooks (the mini
+// stream) and large ones (shared strings continued over records), texts in
+// both character widths, numbers and several sheets.
+TEST_F(ExcelTest, OpenReadsASavedWorkbookBack) {
+  struct Case {
+    const char* file;
+    int rows;
+  } cases[] = {{"small.xls", 3}, {"large.xls", 3000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    excel_.Set("SheetsInNewWorkbook", 2);
+    book_ = excel_.Get("Workbooks").Invoke("Add");
+    OleObject first = book_.Get("Worksheets", {1}), second = book_.Get("Worksheets", {2});
+    first.Set("Name", WideString(u"变更"));
+    for (int r = 1; r <= c.rows; ++r) {
+      Cell(first, r, 1).Set("Value", WideString(u"单号" + AnsiToWide(IntToStr(r))));
+      Cell(first, r, 2).Set("Value", "line " + IntToStr(r));
+      Cell(first, r, 3).Set("Value", r * 1.25);
+    }
+    Cell(second, 2, 4).Set("Value", -7);
+    const std::string path = folder_->File(c.file);
+    book_.Invoke("SaveAs", {AnsiString(path)});
+    OleObject read = excel_.Get("Workbooks").Invoke("Open", {AnsiString(path)});
+    EXPECT_EQ(read.Get("ActiveSheet").Get("Name").AsWideString(), u"变更");
+    OleObject sheet = read.Get("Worksheets", {1});
+    for (int r : {1, c.rows / 2 + 1, c.rows}) {
+      EXPECT_EQ(Cell(sheet, r, 1).Get("Value").AsWideString(), u"单号" + AnsiToWide(IntToStr(r))) << r;
+      EXPECT_EQ(VarToStr(Cell(sheet, r, 2).Get("Value")), "line " + IntToStr(r)) << r;
+      EXPECT_DOUBLE_EQ(Cell(sheet, r, 3).Get("Value").AsDouble(), r * 1.25) << r;
+    }
+    EXPECT_DOUBLE_EQ(Cell(read.Get("Worksheets", {2}), 2, 4).Get("Value").AsDouble(), -7);
+    EXPECT_TRUE(Cell(sheet, c.rows + 1, 1).Get("Value").IsEmpty());
+    read.Invoke("Close", {false});
+    book_.Invoke("Close", {false});
+  }
+}
+
+TEST_F(ExcelTest, OpenReadsATabSeparatedFileAndRefusesWhatItCannotRead) {
+  const std::string text = folder_->File("export.xls");
+  WriteFileAtomic(text, "a\tb\t\r\n1\t2.5\t\r\n");
+  OleObject book = excel_.Get("Workbooks").Invoke("Open", {AnsiString(text)});
+  OleObject sheet = book.Get("ActiveSheet");
+  EXPECT_EQ(VarToStr(sheet.Get("Name")), "export");
+  EXPECT_EQ(VarToStr(Cell(sheet, 1, 2).Get("Value")), "b");
+  EXPECT_DOUBLE_EQ(Cell(sheet, 2, 2).Get("Value").AsDouble(), 2.5);
+  EXPECT_TRUE(opened_.empty()) << "an invisible application shows nothing";
+  // Made visible, it shows the opened file; a file opened while visible is
+  // shown at once.
+  excel_.Set("Visible", true);
+  EXPECT_EQ(opened_.size(), 1u);
+  excel_.Get("Workbooks").Invoke("Open", {AnsiString(text)});
+  EXPECT_EQ(opened_.size(), 2u);
+  const std::string missing = folder_->File("missing.xls");
+  EXPECT_NE(ErrorOf([&] { excel_.Get("Workbooks").Invoke("Open", {AnsiString(missing)}); }).find(missing),
+            std::string::npos);
+  const std::string broken = folder_->File("broken.xls");
+  WriteFileAtomic(broken, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, '\xFF'));
+  const std::string error = ErrorOf([&] { excel_.Get("Workbooks").Invoke("Open", {AnsiString(broken)}); });
+  EXPECT_NE(error.find(broken), std::string::npos) << error;
+  EXPECT_NE(error.find("not a workbook"), std::string::npos) << error;
 }
 
 TEST_F(ExcelTest, CloseAndQuitEndTheObjects) {

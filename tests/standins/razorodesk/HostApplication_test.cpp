@@ -335,6 +335,30 @@ TEST_F(HostTest, HostManagerAnswersFromTheServer) {
   EXPECT_TRUE(manager.Invoke("Connect").AsBoolean());
 }
 
+// The host names its edition to the server when it logs in: the bill
+// checks answer in the shape that edition's plug-in reads.
+TEST_F(HostTest, TheServersChecksAnswerInTheShapeOfTheHostsEdition) {
+  struct Case {
+    const char* edition;
+    const char* first;  // the bill head check's first value for FG-1001
+    int values;
+  } cases[] = {{"9.0", "FG-1001", 5}, {"5.0", "PCS", 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edition);
+    app_.reset();
+    settings_.Edition = c.edition;
+    ASSERT_TRUE(LogIn());
+    OleObject validator = App().Manager().Get("Com_Validator");
+    Variant database = "DEMO", params = VarArrayOf({"FG-1001"}), result;
+    ASSERT_TRUE(
+        validator.Invoke("CheckValue", {"BOMMC", "01", VarRef(database), VarRef(params), VarRef(result)})
+            .AsBoolean());
+    ASSERT_TRUE(result.IsArray());
+    EXPECT_EQ(VarToStr(result.GetElement({result.LowBound(1)})), c.first);
+    EXPECT_EQ(result.HighBound(1) - result.LowBound(1) + 1, c.values);
+  }
+}
+
 TEST_F(HostTest, EditionFiveConvertsBetweenGBAndBig5) {
   settings_.Edition = "5.0";
   ASSERT_TRUE(LogIn());

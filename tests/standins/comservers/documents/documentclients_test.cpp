@@ -12,6 +12,7 @@
 
 #include "platform/automation/ComServer.h"
 #include "platform/db/SocketConnection.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -391,6 +392,34 @@ TEST_F(DocumentClientsTest, TheServerProgramServesTheClientsOfALoggedInHost) {
   }
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A Big5 interface shows the server's GB texts in traditional characters;
+// every other interface leaves them as they are.
+TEST(DocumentLinkNames, ServerTextsReachABig5InterfaceInTraditionalCharacters) {
+  const vcl::UINT saved = vcl::GetACP();
+  const vcl::AnsiString gb = "变更说明.txt", big5 = vcl::WideToAnsi(u"變更說明.txt", 950);
+  const struct {
+    const char* Language;
+    vcl::UINT CodePage;
+    vcl::AnsiString Shown;
+  } cases[] = {{"CHT", 950, big5}, {"CHT", 936, gb}, {"CHS", 950, gb}, {"ENG", 437, gb}};
+  for (const auto& c : cases) {
+    vcl::SetACP(c.CodePage);
+    docclients::TClientSetup setup;
+    setup.Language = c.Language;
+    EXPECT_EQ(docclients::ToInterface(setup, gb), c.Shown) << c.Language << c.CodePage;
+    EXPECT_EQ(docclients::ToInterface(setup, ""), "");
+  }
+  vcl::SetACP(950);
+  docclients::TClientSetup cht;
+  cht.Language = "CHT";
+  EXPECT_EQ(docclients::Localised(cht, "关闭(&C)", "&Close"), vcl::WideToAnsi(u"關閉(&C)", 950));
+  vcl::SetACP(saved);
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+// Edition 5.0's sign-off status window: a wider window of larger type and
+// taller rows, the columns at the form's widths, column 0 at a fixed width,
+// cells widening their columns by the edition's measure, and a text file
+// that replaces an existing one only when the user says so.
+#if EDITION == 50
+
+#include <algorithm>
+
+#include "dialogs/frmXqInfo.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Grids.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/ShellAPI.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace dizo {
+
+using namespace vcl;
+
+namespace {
+
+constexpr const char* kSection = "TfrmXqInfo";
+constexpr int kStartRows = 2;
+constexpr int kValuesPerRow = 10;
+
+bool IsBlank(const Variant& Value) { return Value.IsEmpty() || Value.IsNull(); }
+
+}  // namespace
+
+void TfrmXqInfo::Define() {
+  SetName("frmXqInfo");
+  SetCaption(" ");
+  SetBorderStyle(bsSingle);
+  Position = poScreenCenter;
+  SetWidth(721);
+  SetClientHeight(260);
+  Font()->SetHeight(15);
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->SetName("PopupMenu1");
+  N1 = new TMenuItem(this);
+  N1->SetName("N1");
+  N1->SetCaption("存成文字档");
+  N1->OnClick = TNotifyEvent(this, &TfrmXqInfo::N1Click);
+  PopupMenu1->Items()->Add(N1);
+  Panel1 = new TPanel(this);
+  Panel1->SetName("Panel1");
+  Panel1->SetParent(this);
+  Panel1->SetCaption("");
+  Panel1->SetAlign(alBottom);
+  Panel1->SetHeight(41);
+  btnOK = new TButton(this);
+  btnOK->SetName("btnOK");
+  btnOK->SetParent(Panel1);
+  btnOK->SetCaption("确定");
+  btnOK->ModalResult = mrOk;
+  btnOK->Default = true;
+  btnOK->Cancel = true;
+  btnOK->SetBounds(320, 8, 80, 26);
+  StringGrid1 = new TStringGrid(this);
+  StringGrid1->SetName("StringGrid1");
+  StringGrid1->SetParent(this);
+  StringGrid1->SetAlign(alClient);
+  StringGrid1->SetColCount(XqInfoColumnCount);
+  StringGrid1->SetFixedCols(1);
+  StringGrid1->SetRowCount(kStartRows);
+  StringGrid1->SetFixedRows(1);
+  StringGrid1->SetDefaultColWidth(XqInfoFormColumnWidth50);
+  StringGrid1->SetColWidths(0, XqInfoFormColumn0Width50);
+  StringGrid1->SetDefaultRowHeight(24);
+  StringGrid1->SetOptions(
+      {goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goRowSizing, goColSizing});
+  StringGrid1->SetPopupMenu(PopupMenu1);
+  SaveDialog1 = new TSaveDialog(this);
+  SaveDialog1->SetName("SaveDialog1");
+  SaveDialog1->DefaultExt = "txt";
+}
+
+// The header texts only: the columns keep the form's widths.
+void TfrmXqInfo::SetHeaders() {
+  for (int c = 0; c < XqInfoColumnCount; ++c) {
+    AnsiString header;
+    GetLangString(kSection, "sCol" + IntToStr(c), header, false, XqInfoHeaders[c]);
+    StringGrid1->SetCells(c, 0, header);
+  }
+}
+
+void TfrmXqInfo::FillGrid(const Variant& Rows) {
+  StringGrid1->SetRowCount(kStartRows);
+  if (Rows.IsArray()) {
+    const int low = Rows.LowBound(1), count = Rows.HighBound(1) - low + 1;
+    for (int k = 0; k < count; ++k) {
+      StringGrid1->SetColWidths(0, XqInfoNumberWidth50);
+      const Variant element = Rows.GetElement({low + k});
+      if (!IsBlank(element)) {
+        if (StringGrid1->RowCount() < k + 2) StringGrid1->SetRowCount(k + 2);
+        StringGrid1->SetCells(0, k + 1, IntToStr(k + 1));
+        if (element.IsArray()) {
+          const int first = element.LowBound(1), last = element.HighBound(1);
+          for (int i = 0; i < kValuesPerRow && first + i <= last; ++i) {
+            const AnsiString text = VarToStr(element.GetElement({first + i}));
+            StringGrid1->SetCells(i + 1, k + 1, text);
+            if (const int wanted = XqInfoCellWidth(text); wanted > StringGrid1->ColWidths(i + 1))
+              StringGrid1->SetColWidths(i + 1, wanted);
+          }
+        }
+      }
+      if (k + 1 < count - 1) StringGrid1->SetRowCount(StringGrid1->RowCount() + 1);
+    }
+  }
+  const int gridHeight =
+      std::min(StringGrid1->RowHeights(0) * StringGrid1->RowCount() + 30, Screen->Height() - 170);
+  StringGrid1->SetHeight(gridHeight);
+  SetHeight(gridHeight + 70);
+  btnOK->SetLeft((Panel1->Width() - btnOK->Width()) / 2);
+}
+
+// A file of the chosen name is replaced only after a Yes; No writes and
+// opens nothing.
+void TfrmXqInfo::N1Click(TObject* Sender) {
+  if (!SaveDialog1->Execute()) return;
+  const AnsiString name = SaveDialog1->FileName;
+  if (FileExists(name) &&
+      MessageDlg(Format("%s 已存在，是否覆盖?", {name}), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+    return;
+  try {
+    WriteFileAtomic(name, GridText());
+  } catch (const std::exception&) {
+    AnsiString failed;
+    GetLangString(kSection, "sSaveFailed", failed, true, "文档保存失败 !");
+    MessageBox(Handle(), failed, "Information", MB_OK | MB_ICONERROR);
+    return;
+  }
+  ShellExecute(Handle(), "open", name, "", "", SW_SHOWNORMAL);
+}
+
+}  // namespace dizo
+
+#endif

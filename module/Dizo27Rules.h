@@ -1,0 +1,174 @@
+// What the change-order module's two editions share below their rules: the
+// field definition tables and how they become fields, the elements of the
+// validator's answers, a record kept as it was while a rule writes, and
+// the short-lived detachments the rules use.
+#pragma once
+
+#include <vector>
+
+#include "kernel/knlStrings.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Controls.h"
+
+namespace dizo::dizo27 {
+
+using namespace vcl;
+
+// --- Field definitions -------------------------------------------------------
+
+enum : unsigned { fHidden = 1, fReadOnly = 2, fRight = 4 };
+
+struct TFieldSpec {
+  const char* Name;
+  char Kind;  // 'T' text, 'F' float, 'M' memo, 'D' nested dataset
+  int Size;
+  const char* Label;
+  int Width;
+  unsigned Flags;
+};
+
+
+template <size_t N>
+inline void AddFields(TComponent* Owner, TDataSet* DataSet, const TFieldSpec (&Specs)[N]) {
+  for (const TFieldSpec& s : Specs) {
+    TField* f = nullptr;
+    switch (s.Kind) {
+      case 'F':
+        f = new TFloatField(Owner);
+        break;
+      case 'M':
+        f = new TMemoField(Owner);
+        break;
+      case 'D':
+        f = new TDataSetField(Owner);
+        break;
+      default:
+        f = new TStringField(Owner);
+        f->SetSize(s.Size);
+        break;
+    }
+    f->FieldName = s.Name;
+    f->SetName(DataSet->Name() + s.Name);
+    if (*s.Label != '\0') f->SetDisplayLabel(s.Label);
+    if (s.Width > 0) f->SetDisplayWidth(s.Width);
+    f->Visible = (s.Flags & fHidden) == 0;
+    f->ReadOnly = (s.Flags & fReadOnly) != 0;
+    if (s.Flags & fRight) f->Alignment = taRightJustify;
+    f->SetDataSet(DataSet);
+  }
+}
+
+inline void AddUDFFields(TComponent* Owner, TDataSet* DataSet) {
+  for (int i = 1; i <= 12; ++i) {
+    auto* f = new TStringField(Owner);
+    f->FieldName = "UDF" + ZeroPad(2, i);
+    f->SetName(DataSet->Name() + f->FieldName);
+    f->SetSize(255);
+    f->Visible = false;
+    f->SetDataSet(DataSet);
+  }
+  for (int i = 51; i <= 62; ++i) {
+    auto* f = new TFloatField(Owner);
+    f->FieldName = "UDF" + IntToStr(i);
+    f->SetName(DataSet->Name() + f->FieldName);
+    f->Visible = false;
+    f->SetDataSet(DataSet);
+  }
+}
+
+// --- Answers of the validator ---------------------------------------------------
+
+// Element k (from 0) of a row that a look-up returned; Unassigned past its end.
+inline Variant Element(const Variant& Row, int k) {
+  if (!Row.IsArray()) return k == 0 ? Row : Variant();
+  const int i = Row.LowBound(1) + k;
+  return i <= Row.HighBound(1) ? Row.GetElement({i}) : Variant();
+}
+
+inline AnsiString ElementText(const Variant& Row, int k) { return VarToStr(Element(Row, k)); }
+
+// The count that a counted look-up puts first.
+inline int CountOf(const Variant& Counted) {
+  Integer n = 0;
+  return TryStrToInt(ElementText(Counted, 0), n) ? n : 0;
+}
+
+// --- Keeping a record as it was ------------------------------------------------
+
+// The values and read-only flags of the current record of a dataset. Unless
+// released, the destructor writes them back (the field rules detached), so
+// that a rule whose nested assignment aborts leaves the record as it was
+// before the entry. Skip names the field being validated, which the
+// dataset itself restores.
+class TRecordGuard {
+ public:
+  TRecordGuard(TDataSet* DataSet, TField* Skip) : dataSet_(DataSet), skip_(Skip) {
+    for (TField* f : DataSet->Fields()) {
+      if (f->FieldKind != fkData || Is<TDataSetField>(f) || f == skip_) continue;
+      saved_.push_back({f, f->Value(), f->ReadOnly});
+    }
+  }
+  TRecordGuard(const TRecordGuard&) = delete;
+  TRecordGuard& operator=(const TRecordGuard&) = delete;
+  ~TRecordGuard() {
+    if (released_) return;
+    if (dataSet_->State() != dsEdit && dataSet_->State() != dsInsert) return;
+    for (const TSaved& s : saved_) {
+      try {
+        s.Field->ReadOnly = false;
+        const TFieldNotifyEvent validate = s.Field->OnValidate;
+        s.Field->OnValidate = nullptr;
+        struct TRestore {
+          TField* f;
+          TFieldNotifyEvent v;
+          ~TRestore() { f->OnValidate = v; }
+        } restore{s.Field, validate};
+        if (!VarSameValue(s.Field->Value(), s.Value)) s.Field->SetValue(s.Value);
+      } catch (const std::exception&) {
+        // Putting back a value it held a moment ago cannot fail; if it does,
+        // the other fields are still restored.
+      }
+      s.Field->ReadOnly = s.ReadOnly;
+    }
+  }
+  void Release() { released_ = true; }
+
+ private:
+  struct TSaved {
+    TField* Field;
+    Variant Value;
+    bool ReadOnly;
+  };
+  TDataSet* dataSet_;
+  TField* skip_;
+  std::vector<TSaved> saved_;
+  bool released_ = false;
+};
+
+// Runs with a dataset's controls disabled, enabled again on every path.
+struct TControlsOff {
+  explicit TControlsOff(TDataSet* d) : ds(d) { ds->DisableControls(); }
+  ~TControlsOff() { ds->EnableControls(); }
+  TDataSet* ds;
+};
+
+// An event slot detached for a while and put back on every path.
+template <class TEventT>
+struct TDetached {
+  TDetached(TEventT& e) : slot(e), saved(e) { slot = nullptr; }
+  ~TDetached() { slot = saved; }
+  TEventT& slot;
+  TEventT saved;
+};
+
+
+// Whether an item attribute is the configurable kind whose bill offers
+// default selections: "C" in edition 9.0, "F" (feature) or "O" (option) in
+// edition 5.0.
+inline bool IsConfigurableAttribute(const AnsiString& Attribute, int Edition) {
+  return Edition == 50 ? Attribute == "F" || Attribute == "O" : Attribute == "C";
+}
+
+}  // namespace dizo::dizo27
