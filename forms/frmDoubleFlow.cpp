@@ -487,8 +487,8 @@ void TfrmDouble::SendToFlow(int Send, int Kind, int Warn) {
     const AnsiString kind = type == ftSmallint || type == ftInteger || type == ftFloat ? "N" : "C";
     AnsiString value = field->AsString();
     if (head && EditState() == esInsert && dm->AutoKeyFlag && SameText(name, dm->AutoKeyField) &&
-        !AssignedNumber.empty())
-      value = AssignedNumber;
+        !SavedDocumentNumber().empty())
+      value = SavedDocumentNumber();
     fieldValues += name + "," + kind + "," + value + ";";
     fieldDescription += AnsiString(fieldDescription.empty() ? "" : DoubleBar) + (head ? "M;" : "D;") + name +
                         "," + kind + "," + Element(row, 5);
