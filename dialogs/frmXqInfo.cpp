@@ -116,6 +116,14 @@ void TfrmXqInfo::SetHeaders() {
 #endif
 
 #if EDITION != 50
+void TfrmXqInfo::WriteHeaderTexts() {
+  for (int c = 0; c < XqInfoColumnCount; ++c) {
+    AnsiString header;
+    GetLangString(kSection, "sCol" + IntToStr(c), header, true, XqInfoHeaders[c]);
+    WriteCell(StringGrid1, c, 0, header);
+  }
+}
+
 void TfrmXqInfo::FillGrid(const Variant& Rows) {
   StringGrid1->SetRowCount(kStartRows);
   if (Rows.IsArray()) {
@@ -190,6 +198,9 @@ void ShowXqInfo(const Variant& Rows) {
     form->FillGrid(Rows);
     form->StringGrid1->Font()->SetCharset(DEFAULT_CHARSET);
     form->ConvertForm();
+#if EDITION != 50
+    form->WriteHeaderTexts();
+#endif
     form->ShowModal();
   } catch (...) {
     form->Free();

@@ -48,6 +48,11 @@ class TfrmXqInfo : public TMzForm {
   // The header row from the language package (defaults XqInfoHeaders) and
   // the starting widths; a header wider than its column widens it.
   void SetHeaders();
+  // The header row's texts again, in the interface's code page (package
+  // texts as they are, the defaults converted), without touching the
+  // widths: written after the window's conversion, which would convert a
+  // package's text a second time.
+  void WriteHeaderTexts();
   // One grid row per element of Rows after the header: the row number, then
   // the element's ten values; a blank element leaves its row empty and the
   // blank last element gets none. Columns widen to their cells, never

@@ -37,6 +37,12 @@ VCL_PUBLISHED(TfrmDouble) {
   Method("btnReFreshClick", &TfrmDouble::btnReFreshClick);
   Method("btnAttachClick", &TfrmDouble::btnAttachClick);
   Method("btnQuendaClick", &TfrmDouble::btnQuendaClick);
+  Method("miGoConfirmClick", &TfrmDouble::miGoConfirmClick);
+  Method("miGoUnConfirmClick", &TfrmDouble::miGoUnConfirmClick);
+  Method("miGoInvalidClick", &TfrmDouble::miGoInvalidClick);
+  Method("miViewQuendaClick", &TfrmDouble::miViewQuendaClick);
+  Method("mConfirmErpClick", &TfrmDouble::mConfirmErpClick);
+  Method("mUpdateConfirmClick", &TfrmDouble::mUpdateConfirmClick);
   Method("mnuCopyClick", &TfrmDouble::mnuCopyClick);
   Method("miBodyToExcelClick", &TfrmDouble::miBodyToExcelClick);
   Method("MzPagerClick", &TfrmDouble::MzPagerClick);
@@ -202,6 +208,14 @@ void TfrmDouble::Define() {
   btnQuenda->Style = tbsDropDown;
   btnQuenda->DropdownMenu = popQuenda;
   btnQuenda->OnClick = TNotifyEvent(this, &TfrmDouble::btnQuendaClick);
+  miGoConfirm->OnClick = TNotifyEvent(this, &TfrmDouble::miGoConfirmClick);
+  miGoUnConfirm->OnClick = TNotifyEvent(this, &TfrmDouble::miGoUnConfirmClick);
+  miGoInvalid->OnClick = TNotifyEvent(this, &TfrmDouble::miGoInvalidClick);
+  miViewQuenda->OnClick = TNotifyEvent(this, &TfrmDouble::miViewQuendaClick);
+#if EDITION != 50
+  mConfirmErp->OnClick = TNotifyEvent(this, &TfrmDouble::mConfirmErpClick);
+  mUpdateConfirm->OnClick = TNotifyEvent(this, &TfrmDouble::mUpdateConfirmClick);
+#endif
   btnReFresh->OnClick = TNotifyEvent(this, &TfrmDouble::btnReFreshClick);
 
   // Menus.
@@ -376,7 +390,7 @@ void TfrmDouble::InitControls() {
   if (DataModule == nullptr) return;
   LoadAttachmentKeys();
   ShowAttachmentImage();
-  btnQuenda->SetVisible(Broker->GetSysValue("SYS060") == "Y");
+  btnQuenda->SetVisible(FlowButtonVisible());
   btnSepQuenda->SetVisible(btnQuenda->Visible());
   LoadFlowSettings();
   // Edition 5.0 has no empty-body rule.
@@ -905,13 +919,5 @@ void TfrmDouble::BodyCustomDlg(TObject* Sender) {
   Word key = Dm() != nullptr && IsEditing(Dm()->cdsMain) ? Word(VK_F2) : Word(0);
   OpenF2Window(key, As<TWinControl>(Sender));
 }
-
-// --- Later operations' defaults
-
-bool TfrmDouble::CanSaveWithoutFlow() { return true; }
-
-bool TfrmDouble::CanSendToFlow(Byte) { return false; }
-
-void TfrmDouble::SendToFlow(int, int, int) {}
 
 }  // namespace dizo

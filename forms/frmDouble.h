@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "forms/frmSingle.h"
 
@@ -84,6 +85,52 @@ AnsiString RpadExpr(const AnsiString& Name, int Size);
 // to case or blanks around the entries).
 bool IsLeftOutOfCopy(const AnsiString& FieldName, const AnsiString& KeyList);
 
+// --- Workflow sign-off (frmDoubleFlow.cpp).
+// Sign-off status texts: "0", "2", "3" may be sent; "1", "4", "5", "6",
+// "S" are under sign-off; any other text has nothing to send.
+enum class TFlowStatusClass { Open, UnderSignOff, Nothing };
+TFlowStatusClass FlowStatusClassOf(const AnsiString& Status);
+// The index of the settings row of DocType in DocTypes (names compared
+// exactly), -1 for none. With the workflow tables (SYS060 and SYS174 "Y")
+// a "****" row wins over the type's own; otherwise the type's own row
+// comes first and "****" stands in for a type without one.
+int FindFlowSettingsRow(const vcl::TStringList& DocTypes, const AnsiString& DocType, bool WorkflowTables);
+// Whether the settings row (nine values separated by character 3) sends a
+// change of Kind for sign-off at that status and confirm value.
+bool FlowKindAllowed(Byte Kind, const AnsiString& Settings, const AnsiString& Status,
+                     const AnsiString& Confirm);
+// The action code of the sign-off job: "0" confirm (kind 3), "1" unconfirm
+// (2), "2" invalidate (1), "3" restore (0).
+AnsiString FlowActionCode(Byte Kind);
+// The picture files' stem of a key text ("||" as "-", "*" as a blank;
+// separators, wildcards and control characters as "_").
+AnsiString FlowPictureStem(const AnsiString& KeyText);
+// The picture files of Stem in Folder: exactly Stem + "_" + digits +
+// Extension (".JPG" or ".GIF", in any case), ordered by page.
+std::vector<AnsiString> FlowPictureFiles(const AnsiString& Folder, const AnsiString& Stem,
+                                         const AnsiString& Extension);
+// The text of the first element Name of Text (between its first opening
+// tag and the following closing tag); the element is removed from Text.
+// Empty (Text unchanged) when there is none.
+AnsiString TakeXmlElement(AnsiString& Text, const AnsiString& Name);
+// An answer of GetXqApprove taken apart: its error number and text, and
+// the rows of ten values [PassNo, BranchNo, FlowRole, RecTime,
+// ApproveTime, ApproveRet, RecPersonId, RecPersonName, ApprovePersonId,
+// ApprovePersonName] (only when the error number is "0").
+struct TApproveInfo {
+  AnsiString ErrNum, ErrDis;
+  std::vector<std::vector<AnsiString>> Rows;
+};
+TApproveInfo SplitApproveInfo(const AnsiString& Text);
+// The GetApproveOpinion request, built with the DOM (values escaped).
+AnsiString ApproveOpinionRequest(const AnsiString& SenderIP, const AnsiString& ReceiverIP,
+                                 const AnsiString& SiteName, const AnsiString& UserID,
+                                 const AnsiString& FormID, const AnsiString& SheetNo);
+// The opinion page's address in the answer of CallWebService (the XML
+// declaration prepended only when the answer has none); empty unless it is
+// an http or https address.
+AnsiString ApproveOpinionUrl(const AnsiString& Answer);
+
 class TfrmDouble : public TfrmSingle {
   VCL_CLASS(TfrmDouble, TfrmSingle)
   explicit TfrmDouble(vcl::TComponent* AOwner);
@@ -154,9 +201,9 @@ class TfrmDouble : public TfrmSingle {
   AnsiString NumberBeforeSave;
 
   // --- Virtual operations, in their order.
-  virtual void LoadFlowSettings() {}
-  virtual void LoadFlowSettingsXq() {}
-  virtual void ShowApproveOpinion() {}
+  virtual void LoadFlowSettings();
+  virtual void LoadFlowSettingsXq();
+  virtual void ShowApproveOpinion();
   virtual void CopyDocument();
   // Kind: 0 restore from invalid, 1 invalidate, 2 unconfirm, 3 confirm.
   virtual bool ChangeConfirm(Byte Kind, bool AskDate);
@@ -180,7 +227,7 @@ class TfrmDouble : public TfrmSingle {
   virtual void GetBodyCopyValue(vcl::TField* Field, Variant& Value);
   virtual void GetTxnManagerProgID(AnsiString& Text);
   virtual void GetTxnProgramID(AnsiString& Text);
-  virtual void UpdateFlowActions() {}
+  virtual void UpdateFlowActions();
   // Runs after every successful save.
   virtual void AfterSave() {}
 
@@ -271,10 +318,6 @@ class TfrmDouble : public TfrmSingle {
   Variant GetBodyKeyValues();
   // Hands the body to the query dialog.
   void PrepareQueryBody();
-  // Sign-off: whether a change of the kind goes through sign-off, and the
-  // sending of the document.
-  bool CanSendToFlow(Byte Kind);
-  void SendToFlow(int Send, int Kind, int Warn);
   TdmDouble* Dm() const;
 
   // --- Handlers.
@@ -288,7 +331,6 @@ class TfrmDouble : public TfrmSingle {
   // "消息中心": the current document's summary to the shell's message centre;
   // the window is minimised afterwards.
   void MzPagerClick(vcl::TObject* Sender);
-  void btnQuendaClick(vcl::TObject* Sender) {}
   void mnuCopyClick(vcl::TObject* Sender);
   void miBodyToExcelClick(vcl::TObject* Sender);
   void miBodyToExcel2Click(vcl::TObject* Sender);
@@ -317,6 +359,39 @@ class TfrmDouble : public TfrmSingle {
   void pgBodyEnter(vcl::TObject* Sender) {}
   void AttachClick(vcl::TObject* Sender) {}
   void BodyCustomDlg(vcl::TObject* Sender);
+
+  // --- Workflow sign-off (frmDoubleFlow.cpp).
+  // Whether a change of Kind (3 confirm, 2 unconfirm, 1 invalidate, 0
+  // restore) of the current document goes through sign-off; a confirm
+  // also sets FlowAutoSend to the settings row's flag.
+  bool CanSendToFlow(Byte Kind);
+  // Sends the current document for sign-off (Send is 1 from every caller;
+  // Warn shows E 200132 when the program has no sign-off field list).
+  void SendToFlow(int Send, int Kind, int Warn);
+  // Whether the workflow's button is shown: a status field named and the
+  // workflow on (with the program settings also its address and site).
+  bool FlowButtonVisible() const;
+  // The current head's sign-off status text (empty without one).
+  AnsiString FlowStatus() const;
+  // The head key values of the data module's last SaveKeyValues, joined
+  // with "||".
+  AnsiString FlowKeyText() const;
+  // Whether the job queue holds a job for the current document.
+  bool IsJobQueued();
+  // Rows := the sign-off steps of the answer of GetXqApprove; an answer
+  // with an error number shows it and leaves Rows unassigned (false).
+  bool ParseApproveInfo(const AnsiString& Text, Variant& Rows);
+  // The document's pictures through the host's report program: the page
+  // files' bytes one after another and their sizes joined with ";".
+  // Raises when the report program wrote no picture.
+  void MakeFlowPicture(const AnsiString& VoucherFormat, Variant& Picture, AnsiString& Sizes);
+  void btnQuendaClick(vcl::TObject* Sender);
+  void miGoConfirmClick(vcl::TObject* Sender);
+  void miGoUnConfirmClick(vcl::TObject* Sender);
+  void miGoInvalidClick(vcl::TObject* Sender);
+  void miViewQuendaClick(vcl::TObject* Sender);
+  void mConfirmErpClick(vcl::TObject* Sender);
+  void mUpdateConfirmClick(vcl::TObject* Sender);
 
   void Define();
 

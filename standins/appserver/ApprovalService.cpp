@@ -300,13 +300,26 @@ int ApprovalService::TakeUpAll() {
 
 int ApprovalService::TakeUp(Database& db) {
   int taken = 0;
-  for (const auto& job : db.Query("SELECT COMPANY, XQ002, XQ003, CREATOR FROM XQJOBQUE WHERE XQ004='S'")) {
+  // A job queued within the last seconds waits until the window has marked
+  // its document under sign-off ("S"), which it does right after the queue
+  // confirmed the job: the window's mark never lands on the workflow's own
+  // state. A document left unmarked is taken up once the job is older.
+  const std::string settled = vcl::FormatDateTime("yyyymmdd hh:nn:ss", vcl::Now() - kUnmarkedWait / 86400.0);
+  for (const auto& job :
+       db.Query("SELECT COMPANY, XQ002, XQ003, CREATOR, XQ005 FROM XQJOBQUE WHERE XQ004='S'")) {
     const std::string company = VarToStr(job[0]), program = VarToStr(job[1]), keyText = VarToStr(job[2]);
     const TableDef* table = ProgramHeadTable(program);
     auto forms = db.Query("SELECT MQ005 FROM ADMMQ WHERE MQ001=? AND COMPANY=? AND MQ005<>'' ORDER BY MQ002",
                           {program, company});
     const std::vector<std::string> keys = SplitKeys(keyText);
     if (!table || forms.empty() || keys.size() != table->key.size() || keys.size() > 5) continue;
+    if (const char* column = StatusColumn(*table); column != nullptr && VarToStr(job[4]) > settled) {
+      std::vector<Variant> args = {company};
+      auto state = db.Query("SELECT " + std::string(column) + " FROM " + table->name + " WHERE COMPANY=?" +
+                                KeyFilter(*table, keys, args),
+                            args);
+      if (state.empty() || VarToStr(state[0][0]) != "S") continue;
+    }
     const std::string form = VarToStr(forms[0][0]);
     std::string sheetNo = "QD";
     for (const auto& k : keys) sheetNo += "-" + k;

@@ -28,6 +28,8 @@ namespace appserver {
 // The passes every sheet runs through, with their roles.
 inline constexpr const char* kApprovalRoles[] = {"申请部门主管", "工程部经理"};
 inline constexpr int kApprovalPasses = 2;
+// The seconds a queued job waits for the window's mark of its document.
+inline constexpr int kUnmarkedWait = 5;
 
 class ApprovalService {
  public:

@@ -10,6 +10,7 @@
 #include "dialogs/frmSetXQINFO.h"
 #include "dialogs/frmXqInfo.h"
 #include "forms/SignOffDialogs.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/Menus.h"
@@ -344,6 +345,22 @@ TEST(SignOffDialogsLook, ScreenshotsInChineseAndEnglish) {
     ASSERT_NE(sendShot, nullptr);
     ASSERT_NE(statusShot, nullptr);
   }
+}
+
+// A Big5 interface: the headers are the package's, the rows converted
+// once, like the rest of the window.
+TEST(SignOffDialogsLook, TheBig5InterfaceConvertsTheRowsButNotThePackagesHeaders) {
+  TDialogsWorld w("950");
+  AnsiString header, role;
+  w.Driver().Answer([&](TCustomForm& f) {
+    auto& d = static_cast<TfrmXqInfo&>(f);
+    header = d.StringGrid1->Cells(3, 0);
+    role = d.StringGrid1->Cells(3, 1);
+    f.SetModalResult(mrOk);
+  });
+  ShowXqInfo(StatusRows({kStep1}));
+  EXPECT_EQ(header, WideToAnsi(u"流程角色", 950));
+  EXPECT_EQ(role, WideToAnsi(u"申請部門主管", 950));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/automation/XMLDOM.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/VariantStream.h"
@@ -92,6 +93,26 @@ class ApprovalServiceTest : public ::testing::Test {
   HostServices host{*db, {"admin", kDemoCompany, kDemoDatabase}};
   std::vector<std::pair<std::string, std::string>> documents;
 };
+
+// A job just queued waits for the window's mark of its document, so that
+// the mark cannot overwrite the workflow's state.
+TEST_F(ApprovalServiceTest, AJobJustQueuedWaitsForTheDocumentsMark) {
+  ASSERT_FALSE(documents.empty());
+  Queue(documents[0]);
+  const std::string keys = documents[0].first + "||" + documents[0].second;
+  db->Exec("UPDATE XQJOBQUE SET XQ005=? WHERE XQ003=?",
+           {vcl::FormatDateTime("yyyymmdd hh:nn:ss", vcl::Now()), keys});
+  db->Exec("UPDATE BOMTA SET TA011='0' WHERE TA001=? AND TA002=?", {documents[0].first, documents[0].second});
+  EXPECT_EQ(ApprovalService::TakeUp(*db), 0);
+  EXPECT_EQ(Status(documents[0]), "0");
+  db->Exec("UPDATE BOMTA SET TA011='S' WHERE TA001=? AND TA002=?", {documents[0].first, documents[0].second});
+  EXPECT_EQ(ApprovalService::TakeUp(*db), 1);
+  EXPECT_EQ(Status(documents[0]), "1");
+  // Left unmarked, an older job is taken up all the same.
+  Queue(documents[1]);
+  EXPECT_EQ(ApprovalService::TakeUp(*db), 1);
+  EXPECT_EQ(Status(documents[1]), "1");
+}
 
 TEST_F(ApprovalServiceTest, TheTakeUpMakesTheSheetAndTheFirstPendingStep) {
   ASSERT_EQ(documents.size(), 2u);

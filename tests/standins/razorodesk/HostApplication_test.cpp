@@ -560,6 +560,35 @@ TEST(UnattendedDriver, AnswersNoToEveryQuestionAndTellsEachWindow) {
   SetModalDriver(previous);
 }
 
+// Orders given one after another are taken by the modal windows in turn;
+// a window after them is cancelled unpictured.
+TEST(UnattendedDriver, PictureOrdersAreTakenByTheModalWindowsInTurn) {
+  TUnattendedDriver driver([](const AnsiString&, const AnsiString&) {});
+  TModalDriver* previous = SetModalDriver(&driver);
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("orders-" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(dir);
+  std::vector<AnsiString> pictured;
+  const auto note = [&pictured](const AnsiString& file) { pictured.push_back(file); };
+  driver.PictureNext(dir + "/first.png", true, note);
+  driver.PictureNext(dir + "/second.png", false, note);
+  std::vector<TModalResult> answers;
+  for (const char* caption : {"Date", "Send", "Other"}) {
+    auto* form = CreateForm<TForm>(nullptr);
+    form->SetCaption(caption);
+    form->SetClientWidth(120);
+    form->SetClientHeight(60);
+    answers.push_back(form->ShowModal());
+    form->Free();
+  }
+  EXPECT_EQ(answers, (std::vector<TModalResult>{mrOk, mrCancel, mrCancel}));
+  EXPECT_EQ(pictured, (std::vector<AnsiString>{dir + "/first.png", dir + "/second.png"}));
+  for (const char* name : {"/first.png", "/second.png"})
+    EXPECT_TRUE(std::filesystem::exists(dir + name)) << name;
+  std::filesystem::remove_all(dir);
+  SetModalDriver(previous);
+}
+
 // A message the test asked to accept takes the button it names, else the
 // default one; the next message is again answered as its cancel button.
 TEST(UnattendedDriver, AnAcceptedMessageTakesTheNamedOrTheDefaultButton) {
