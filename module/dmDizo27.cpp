@@ -795,36 +795,7 @@ void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
       LookupValues(Sender, "C", r, VarArrayOf({Stored(Body("TB104")), sequence}), "13") && r.IsArray();
   if (found) {
     auto put = [&](const char* name, int k) { SetFieldText(Foot(name), ElementText(r, k), true); };
-    put("TC005", 1);
-    put("TC006", 2);
-    put("TC007", 3);
-    put("TC008", 4);
-    put("TC009", 5);
-    // The loss rate is a fraction already: stored as it is, not through the
-    // percent entry. A line without a loss rate has none (0).
-    double loss = 0;
-    if (!TryStrToFloat(ElementText(r, 6), loss)) loss = 0;
-    SetFieldText(Foot("TC010"), FloatToStr(loss), false);
-    put("TC011", 7);
-    put("TC020", 8);
-    put("TC013", 9);
-    put("TC014", 10);
-    put("TC015", 11);
-    put("TC016", 12);
-    put("TC019", 14);
-    put("TC104", 0);
-    put("TC105", 1);
-    put("TC106", 2);
-    put("TC107", 3);
-    put("TC108", 4);
-    put("TC109", 5);
-    put("TC110", 6);
-    put("TC111", 7);
-    put("TC120", 8);
-    put("TC113", 9);
-    put("TC114", 10);
-    put("TC115", 11);
-    put("TC116", 12);
+    WriteBillLineValues(r);
     put("TCC01", 15);
     put("TCC02", 15);
     put("TC119", 14);
@@ -840,21 +811,7 @@ void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
     // Asked before anything is written: refusing keeps the line as it was.
     if (Broker == nullptr) Abort();
     Broker->MsgBox("W", "000004", {Sender->DisplayLabel()}, true);
-    SetFieldText(Foot("TC020"), "0", true);
-    SetFieldText(Foot("TC015"), "N", true);
-    SetFieldText(Foot("TC016"), "N", true);
-    SetFieldText(Foot("TC019"), "1", true);
-    if (IDizo27Owner* windows = Windows()) windows->RedrawFootColumn("TC004");
-    for (const char* name : {"TC005", "TC006", "TC007"}) SetFieldText(Foot(name), "", true);
-    SetFieldText(Foot("TC008"), "0", true);
-    SetFieldText(Foot("TC009"), "1", true);
-    SetFieldText(Foot("TC010"), "0", true);
-    SetFieldText(Foot("TC011"), "****", true);
-    for (const char* name : {"TC013", "TC014", "TC104", "TC105", "TC106", "TC107"})
-      SetFieldText(Foot(name), "", true);
-    for (const char* name : {"TC108", "TC109", "TC110"}) SetFieldText(Foot(name), "0", true);
-    SetFieldText(Foot("TC111"), "", true);
-    SetFieldText(Foot("TC120"), "0", true);
+    ClearBillLineValues();
     for (const char* name : {"TC113", "TC114", "TC115", "TC116", "TCC01", "TCC02", "TC119"})
       SetFieldText(Foot(name), "", true);
     SetFieldText(Foot("TCC03"), "0", true);
@@ -876,6 +833,43 @@ void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
   guard.Release();
 }
 #endif
+
+// The values a component line takes from the bill's line of its sequence
+// (Line: the BOMMD answer), as they are now and as before the change.
+void TdmDizo27::WriteBillLineValues(const Variant& Line) {
+  auto put = [&](const char* name, int k) { SetFieldText(Foot(name), ElementText(Line, k), true); };
+  for (auto [name, k] : {std::pair{"TC005", 1}, {"TC006", 2}, {"TC007", 3}, {"TC008", 4}, {"TC009", 5}})
+    put(name, k);
+  // The loss rate is a fraction already: stored as it is, not through the
+  // percent entry. A line without a loss rate has none (0).
+  double loss = 0;
+  if (!TryStrToFloat(ElementText(Line, 6), loss)) loss = 0;
+  SetFieldText(Foot("TC010"), FloatToStr(loss), false);
+  for (auto [name, k] : {std::pair{"TC011", 7}, {"TC020", 8},  {"TC013", 9},  {"TC014", 10}, {"TC015", 11},
+                         {"TC016", 12},         {"TC019", 14}, {"TC104", 0},  {"TC105", 1},  {"TC106", 2},
+                         {"TC107", 3},          {"TC108", 4},  {"TC109", 5},  {"TC110", 6},  {"TC111", 7},
+                         {"TC120", 8},          {"TC113", 9},  {"TC114", 10}, {"TC115", 11}, {"TC116", 12}})
+    put(name, k);
+}
+
+// A sequence the bill lacks: the line's values back to a new line's.
+void TdmDizo27::ClearBillLineValues() {
+  SetFieldText(Foot("TC020"), "0", true);
+  SetFieldText(Foot("TC015"), "N", true);
+  SetFieldText(Foot("TC016"), "N", true);
+  SetFieldText(Foot("TC019"), "1", true);
+  if (IDizo27Owner* windows = Windows()) windows->RedrawFootColumn("TC004");
+  for (const char* name : {"TC005", "TC006", "TC007"}) SetFieldText(Foot(name), "", true);
+  SetFieldText(Foot("TC008"), "0", true);
+  SetFieldText(Foot("TC009"), "1", true);
+  SetFieldText(Foot("TC010"), "0", true);
+  SetFieldText(Foot("TC011"), "****", true);
+  for (const char* name : {"TC013", "TC014", "TC104", "TC105", "TC106", "TC107"})
+    SetFieldText(Foot(name), "", true);
+  for (const char* name : {"TC108", "TC109", "TC110"}) SetFieldText(Foot(name), "0", true);
+  SetFieldText(Foot("TC111"), "", true);
+  SetFieldText(Foot("TC120"), "0", true);
+}
 
 void TdmDizo27::cdsFootTC005SetText(TField* Sender, const AnsiString& Text) {
   BarCodeFieldSetText(Sender, Text, VarArrayOf({Text}), "63", "INVMB");

@@ -84,6 +84,9 @@ class TdmDizo27 : public TdmDouble {
 
   // --- Component-line and loss-line field rules.
   void cdsFootTC004Validate(TField* Sender);
+  // The bill line's values written into the component line, or cleared.
+  void WriteBillLineValues(const Variant& Line);
+  void ClearBillLineValues();
   void cdsFootTC005SetText(TField* Sender, const AnsiString& Text);
   void cdsFootTC005Validate(TField* Sender);
   void cdsFootTC005C3Validate(TField* Sender);

@@ -59,18 +59,12 @@ const TFieldSpec kBodyFields[] = {
     {"TB011", 'T', 30, "审核状态", 30, fReadOnly},
 };
 const TFieldSpec kBodyKeyFields[] = {
-    {"qryFoot", 'D', 0, "", 0, fHidden},
-    {"TB001", 'T', 4, "变更单别", 0, fHidden},
-    {"TB002", 'T', 11, "变更单号", 0, fHidden},
-    {"TB004", 'T', 20, "主件品号", 20, fHidden},
-    {"TB012", 'T', 1, "审核码", 0, fHidden},
-    {"TB105", 'T', 4, "原单位", 0, fHidden},
-    {"TB106", 'T', 4, "原小单位", 0, fHidden},
-    {"TB107", 'T', 4, "原版本", 0, fHidden},
-    {"TB108", 'F', 0, "原标准批量", 0, fHidden},
-    {"TB109", 'T', 4, "原工单别", 0, fHidden},
-    {"TB110", 'T', 4, "原变更单别", 0, fHidden},
-    {"TB111", 'T', 11, "原变更单号", 0, fHidden},
+    {"qryFoot", 'D', 0, "", 0, fHidden},           {"TB001", 'T', 4, "变更单别", 0, fHidden},
+    {"TB002", 'T', 11, "变更单号", 0, fHidden},    {"TB004", 'T', 20, "主件品号", 20, fHidden},
+    {"TB012", 'T', 1, "审核码", 0, fHidden},       {"TB105", 'T', 4, "原单位", 0, fHidden},
+    {"TB106", 'T', 4, "原小单位", 0, fHidden},     {"TB107", 'T', 4, "原版本", 0, fHidden},
+    {"TB108", 'F', 0, "原标准批量", 0, fHidden},   {"TB109", 'T', 4, "原工单别", 0, fHidden},
+    {"TB110", 'T', 4, "原变更单别", 0, fHidden},   {"TB111", 'T', 11, "原变更单号", 0, fHidden},
     {"TB112", 'T', 4, "原变更单序号", 0, fHidden},
 };
 
@@ -167,15 +161,17 @@ void TdmDizo27::Define() {
   // In-grid editors.
   for (const char* line : {"TA007;CustomEdit;cboTA007G", "TA011;CustomEdit;cboTA011G"})
     cdsMain->ControlType()->Add(line);
-  for (const char* line : {"TB104;CustomEdit;cboTB104G", "TB004;CustomEdit;cboTB004G", "TB009;CustomEdit;cboTB009G",
-                           "TB010;CustomEdit;cboTB010G", "TB004C3;CustomEdit;cboTB004C3G"})
+  for (const char* line :
+       {"TB104;CustomEdit;cboTB104G", "TB004;CustomEdit;cboTB004G", "TB009;CustomEdit;cboTB009G",
+        "TB010;CustomEdit;cboTB010G", "TB004C3;CustomEdit;cboTB004C3G"})
     cdsBody1->ControlType()->Add(line);
   for (const char* line :
        {"TC005;CustomEdit;cboTC005G", "TC013;CustomEdit;cboTC013G", "TC014;CustomEdit;cboTC014G",
-        "TC017;CustomEdit;cboTC017G", "TC018;CustomEdit;cboTC018G", "TC015;CheckBox;Y;N", "TC016;CheckBox;Y;N",
-        "TC005C3;CustomEdit;cboTC005C3G", "TC004;CustomEdit;cboTC004G", "TC019;CustomEdit;cboTC019G",
-        "TC011;CustomEdit;cboTC011G", "TC021;CustomEdit;cboTC017G", "TC022;CustomEdit;cboTC017G",
-        "TC023;CustomEdit;cboTC017G", "TC024;CustomEdit;cboTC017G", "TC025;CustomEdit;cboTC017G"})
+        "TC017;CustomEdit;cboTC017G", "TC018;CustomEdit;cboTC018G", "TC015;CheckBox;Y;N",
+        "TC016;CheckBox;Y;N", "TC005C3;CustomEdit;cboTC005C3G", "TC004;CustomEdit;cboTC004G",
+        "TC019;CustomEdit;cboTC019G", "TC011;CustomEdit;cboTC011G", "TC021;CustomEdit;cboTC017G",
+        "TC022;CustomEdit;cboTC017G", "TC023;CustomEdit;cboTC017G", "TC024;CustomEdit;cboTC017G",
+        "TC025;CustomEdit;cboTC017G"})
     cdsFoot->ControlType()->Add(line);
 
   // Display and entry handlers.
@@ -237,7 +233,8 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   if (BodyKeyExists(Sender, "")) Refuse("E", "100100", Sender->DisplayLabel());
   Variant row;
   if (LookupValues(Sender, "BOMTB", row,
-                   VarArrayOf({item, Stored(Body("TB001")), Stored(Body("TB002")), Stored(Body("TB003"))}), "02"))
+                   VarArrayOf({item, Stored(Body("TB001")), Stored(Body("TB002")), Stored(Body("TB003"))}),
+                   "02"))
     Refuse("E", "100102");
   Variant bom;
   if (!LookupValues(Sender, "BOMMC", bom, VarArrayOf({item}), "01"))
@@ -311,56 +308,14 @@ void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
   TRecordGuard guard(cdsFoot, Sender);
   if (found) {
     auto put = [&](const char* name, int k) { SetFieldText(Foot(name), ElementText(r, k), true); };
-    put("TC005", 1);
-    put("TC006", 2);
-    put("TC007", 3);
-    put("TC008", 4);
-    put("TC009", 5);
-    // The loss rate is a fraction already; a line without one has none (0).
-    double loss = 0;
-    if (!TryStrToFloat(ElementText(r, 6), loss)) loss = 0;
-    SetFieldText(Foot("TC010"), FloatToStr(loss), false);
-    put("TC011", 7);
-    put("TC020", 8);
-    put("TC013", 9);
-    put("TC014", 10);
-    put("TC015", 11);
-    put("TC016", 12);
-    put("TC019", 14);
-    put("TC104", 0);
-    put("TC105", 1);
-    put("TC106", 2);
-    put("TC107", 3);
-    put("TC108", 4);
-    put("TC109", 5);
-    put("TC110", 6);
-    put("TC111", 7);
-    put("TC120", 8);
-    put("TC113", 9);
-    put("TC114", 10);
-    put("TC115", 11);
-    put("TC116", 12);
+    WriteBillLineValues(r);
     put("TC119", 14);
     for (int i = 0; i < 5; ++i) {
       put(kInsertPositions[i], 15 + i);
       put(kInsertPositionsBefore[i], 15 + i);
     }
   } else {
-    SetFieldText(Foot("TC020"), "0", true);
-    SetFieldText(Foot("TC015"), "N", true);
-    SetFieldText(Foot("TC016"), "N", true);
-    SetFieldText(Foot("TC019"), "1", true);
-    if (IDizo27Owner* windows = Windows()) windows->RedrawFootColumn("TC004");
-    for (const char* name : {"TC005", "TC006", "TC007"}) SetFieldText(Foot(name), "", true);
-    SetFieldText(Foot("TC008"), "0", true);
-    SetFieldText(Foot("TC009"), "1", true);
-    SetFieldText(Foot("TC010"), "0", true);
-    SetFieldText(Foot("TC011"), "****", true);
-    for (const char* name : {"TC013", "TC014", "TC104", "TC105", "TC106", "TC107"})
-      SetFieldText(Foot(name), "", true);
-    for (const char* name : {"TC108", "TC109", "TC110"}) SetFieldText(Foot(name), "0", true);
-    SetFieldText(Foot("TC111"), "", true);
-    SetFieldText(Foot("TC120"), "0", true);
+    ClearBillLineValues();
     for (const char* name : {"TC113", "TC114", "TC115", "TC116", "TC119"}) SetFieldText(Foot(name), "", true);
     for (int i = 0; i < 5; ++i) {
       SetFieldText(Foot(kInsertPositions[i]), "", true);
