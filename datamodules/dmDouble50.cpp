@@ -14,6 +14,7 @@ namespace dizo {
 
 using namespace vcl;
 
+#if EDITION == 50
 namespace {
 
 using TFieldPairs = std::vector<std::pair<TField*, TField*>>;
@@ -76,7 +77,6 @@ bool CopyRecords(TDataSet* Source, TClientDataSet* Target, TDataSource* DataSour
 
 }  // namespace
 
-#if EDITION == 50
 
 void TdmDouble::Define() {
   cdsBody1 = new TwwClientDataSet(this);

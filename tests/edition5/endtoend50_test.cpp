@@ -69,7 +69,7 @@ class EndToEnd50 : public e2e::Workplace {
   // (a window that is no message is told with an empty text).
   static void NoMessages(const Child& host) {
     for (const auto& line : host.Lines)
-      if (line.rfind("dialog ", 0) == 0) EXPECT_EQ(line.substr(line.size() - 2), ": ") << line;
+      if (line.rfind("dialog ", 0) == 0) { EXPECT_EQ(line.substr(line.size() - 2), ": ") << line; }
   }
   size_t StoredHeads(const std::string& reason) {
     appserver::Database db(dir_ / "data" / "DEMO.db", false);

@@ -118,7 +118,7 @@ TEST(NumberClasses50, EntriesReadAndRounded) {
   for (const Case& c : cases) {
     double value = -1;
     EXPECT_EQ(NumberClassValue(c.text, c.decimals, value), c.read) << c.text;
-    if (c.read) EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+    if (c.read) { EXPECT_DOUBLE_EQ(value, c.value) << c.text; }
   }
 }
 

@@ -190,7 +190,7 @@ TEST_F(Single50, TheCommandsAreTheEditionsOwn) {
                {w->miTable2Excel2, nullptr, ShortCut(VK_F2, {ssCtrl})}};
   for (const auto& i : items) {
     ASSERT_NE(i.Item, nullptr);
-    if (i.Caption != nullptr) EXPECT_EQ(i.Item->Caption(), i.Caption);
+    if (i.Caption != nullptr) { EXPECT_EQ(i.Item->Caption(), i.Caption); }
     EXPECT_EQ(i.Item->ShortCut(), i.Key) << i.Item->Name();
   }
   EXPECT_EQ(w->miPrint->Parent(), w->miData);

@@ -321,7 +321,7 @@ TEST_F(ConfirmWindowTest, WithTheQuestionAnyKindCarriesTheDateAsked) {
       w->ConfirmKind = kind;
       EXPECT_EQ(w->PrepareConfirm(kind, true, params, request), allowed);
       EXPECT_EQ(w->Calls.back(), "CanConfirmDoc 20240229");
-      if (allowed) EXPECT_EQ(VarToStr(request[5][7]), "20240229");
+      if (allowed) { EXPECT_EQ(VarToStr(request[5][7]), "20240229"); }
     }
   }
 }
@@ -412,7 +412,7 @@ TEST_F(ConfirmWindowTest, NoTransactionWithoutADateOrWhenTheWindowRefuses) {
     }
     for (const AnsiString& call : w->Calls) EXPECT_EQ(call.find("ConfirmSucceeded"), AnsiString::npos);
     // A refused change does not even reopen the document.
-    if (!w->ChangeAllowed) EXPECT_EQ(Reads(), reads);
+    if (!w->ChangeAllowed) { EXPECT_EQ(Reads(), reads); }
     RegisterDocumentDialogs();
   }
 }

@@ -488,11 +488,11 @@ TEST_F(FlowWindowTest, TheCommandsFollowTheStatus) {
     EXPECT_EQ(w->miEdit->Enabled(), c.Edit) << c.Status;
     EXPECT_EQ(w->btnDelete->Enabled(), c.Edit) << c.Status;
     // Confirming directly is off while it goes through sign-off.
-    if (!c.Confirm) EXPECT_FALSE(w->btnConfirm->Enabled()) << c.Status;
+    if (!c.Confirm) { EXPECT_FALSE(w->btnConfirm->Enabled()) << c.Status; }
     EXPECT_EQ(w->miConfirm->Enabled(), w->btnConfirm->Enabled()) << c.Status;
     EXPECT_EQ(w->miGoConfirm->Enabled(), c.GoConfirm) << c.Status;
     EXPECT_EQ(w->miViewQuenda->Enabled(), c.View) << c.Status;
-    if (!c.View || !c.Edit) EXPECT_FALSE(w->miGoUnConfirm->Enabled()) << c.Status;
+    if (!c.View || !c.Edit) { EXPECT_FALSE(w->miGoUnConfirm->Enabled()) << c.Status; }
   }
 }
 
