@@ -863,9 +863,17 @@ bool Encodable(const std::string& encoding, const std::string& utf8) {
   const WideString wide = Utf8ToWide(utf8);
   std::string out(wide.size() * 4 + 16, '\0');
   st = U_ZERO_ERROR;
-  ucnv_fromUChars(cv.Handle, out.data(), static_cast<int32_t>(out.size()),
-                  reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()), &st);
-  return U_SUCCESS(st);
+  const int32_t n =
+      ucnv_fromUChars(cv.Handle, out.data(), static_cast<int32_t>(out.size()),
+                      reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()), &st);
+  if (U_FAILURE(st)) return false;
+  // Some converters drop a character (the byte-order mark) without an
+  // error: the bytes must read back as the same text.
+  std::vector<UChar> back(wide.size() + 16);
+  st = U_ZERO_ERROR;
+  const int32_t m = ucnv_toUChars(cv.Handle, back.data(), static_cast<int32_t>(back.size()), out.data(), n, &st);
+  return U_SUCCESS(st) && m == static_cast<int32_t>(wide.size()) &&
+         std::equal(back.begin(), back.begin() + m, reinterpret_cast<const UChar*>(wide.data()));
 }
 
 // Raises when a name or a text without references holds a character the

@@ -415,6 +415,12 @@ TEST_F(XmlDomTest, ANameTheEncodingLacksIsNotSaved) {
   const fs::path out = dir_ / "name-saved.xml";
   EXPECT_THROW(doc->save(out.string()), EOleException);
   EXPECT_FALSE(fs::exists(out));
+  // A name the encoding would drop without an error (a byte-order mark as
+  // the name, read from a UTF-8 file, saved under a GB2312 declaration).
+  std::ofstream(in, std::ios::binary)
+      << "\xEF\xBB\xBFm<?xml version=\"1.0\" encoding=\"GB2312\"?>k<\xEF\xBB\xBF/>";
+  ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
+  EXPECT_THROW(doc->save(out.string()), EOleException);
   // Text the encoding lacks still becomes a character reference.
   std::ofstream(in, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"GBK\"?><Doc a=\"\xD2\x8E\">\xD2\x8E</Doc>";
   ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
