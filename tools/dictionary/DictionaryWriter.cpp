@@ -82,7 +82,9 @@ TDictionary DemoDictionary(const AnsiString& langType) {
   d.Fields = {
       {"TA005", kProgram, "cdsMain", "TA005", "", text(TText{u8"变更理由", u8"變更理由", "Change Reason"}),
        "30", null, text(TText{u8"输入变更的原因", u8"輸入變更的原因", "Why the bill of materials changes"})},
-      {"TA012", kProgram, "cdsMain", "TA012", "", null, "0", null, null},
+      // Hidden in the grids (width "0"); its label stays for the head page.
+      {"TA012", kProgram, "cdsMain", "TA012", "", text(TText{u8"传送次数", u8"傳送次數", "Transfers"}), "0", null,
+       null},
       {"TA006", kProgram, "cdsMain", "TA006", "", text(TText{u8"备注", u8"備註", "Remark"}), null, "4", null},
       {"TB004C3", kProgram, "cdsBody1", "TB004C3", "", text(TText{u8"品号属性", u8"品號屬性", "Item Type"}),
        "12", null, null},
