@@ -38,11 +38,11 @@ TEST_F(Dizo27EndToEnd, EditionFiveSavesANewChangeOrderWithoutBodyLines) {
   ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
   host->Send("open DIZO27C 1");
   ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << HostLog();
-  for (const auto& [command, answer] : std::vector<std::pair<std::string, std::string>>{
-           {"focus DIZO27C edTA001", "event focus"},
-           {"type DIZO27C EC01", "event typed"},
-           {"key DIZO27C Tab", "event key"},
-           {"key DIZO27C F12", "event key DIZO27C F12"}}) {
+  for (const auto& [command, answer] :
+       std::vector<std::pair<std::string, std::string>>{{"focus DIZO27C edTA001", "event focus"},
+                                                        {"type DIZO27C EC01", "event typed"},
+                                                        {"key DIZO27C Tab", "event key"},
+                                                        {"key DIZO27C F12", "event key DIZO27C F12"}}) {
     host->Send(command);
     ASSERT_TRUE(host->WaitFor(answer)) << command << "\n" << HostLog();
   }
@@ -55,6 +55,39 @@ TEST_F(Dizo27EndToEnd, EditionFiveSavesANewChangeOrderWithoutBodyLines) {
   host->CloseInput();
   EXPECT_EQ(host->Wait(), 0) << HostLog();
   EXPECT_EQ(std::stoi(Query(lineless)), before + 1);
+}
+
+// Edition 5.0 invalidates and restores a change order through its window;
+// each steps FLAG, so that a concurrent change is refused.
+TEST_F(Dizo27EndToEnd, EditionFiveInvalidatesAndRestoresSteppingFlag) {
+  WriteClientIni("CHS");
+  const std::string doc = Query(
+      "SELECT TA002 FROM BOMTA WHERE COMPANY='01' AND TA001='EC01' AND TA007='N' AND TA011='N' "
+      "ORDER BY TA002 LIMIT 1");
+  ASSERT_FALSE(doc.empty());
+  const std::string number = doc.substr(0, doc.size() - 1);
+  const std::string state =
+      "SELECT TA007, CAST(FLAG AS INTEGER) FROM BOMTA WHERE COMPANY='01' AND TA002='" + number + "'";
+  const std::string before = Query(state);
+  const int flag = std::stoi(before.substr(before.find('|') + 1));
+  auto host = Host("5.0");
+  host->Send("admin");
+  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+  host->Send("open DIZO27C 2 TA001='EC01' AND TA002='" + number + "'");
+  ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << HostLog();
+  const std::string question = std::string(TEST_BINARY_DIR) + "/edition5-invalidate-CHS.png";
+  host->Send("modal-shot " + question + " ok");
+  host->Send("click DIZO27C btnInvalid");
+  ASSERT_TRUE(host->WaitFor("event clicked DIZO27C btnInvalid")) << HostLog();
+  EXPECT_EQ(Query(state), "V|" + std::to_string((flag + 1) % 1000) + "\n");
+  host->Send("modal-shot " + question + " ok");
+  host->Send("click DIZO27C btnInvalid");
+  ASSERT_TRUE(host->WaitFor("event clicked DIZO27C btnInvalid")) << HostLog();
+  EXPECT_EQ(Query(state), "N|" + std::to_string((flag + 2) % 1000) + "\n");
+  host->Send("close DIZO27C");
+  ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0) << HostLog();
 }
 
 }  // namespace
