@@ -90,5 +90,56 @@ TEST_F(Dizo27EndToEnd, EditionFiveInvalidatesAndRestoresSteppingFlag) {
   EXPECT_EQ(host->Wait(), 0) << HostLog();
 }
 
+// Edition 5.0 confirms a change order with its date through the
+// transaction manager (its nine-element request), which applies it to the
+// bill, and unconfirms it.
+// The workplace with the transaction manager's client registered.
+class Confirm50EndToEnd : public Dizo27EndToEnd {
+ protected:
+  void SetUp() override {
+    StartWorkplace("confirm50-e2e",
+                   std::string("\r\n[HKEY_CLASSES_ROOT\\QuorvaneC.Class1]\r\n\"InprocServer32\"=\"") +
+                       QUORVANE_CLIENT_LIBRARY + "\"\r\n");
+    LinkClientFiles();
+  }
+};
+
+TEST_F(Confirm50EndToEnd, EditionFiveConfirmsAndUnconfirmsThroughTheTransactionManager) {
+  WriteClientIni("CHS");
+  const std::string number = "20240105001";  // EC01, unconfirmed, with a body line
+  const std::string state =
+      "SELECT TA007 FROM BOMTA WHERE COMPANY='01' AND TA001='EC01' AND TA002='" + number + "'";
+  ASSERT_EQ(Query(state), "N\n");
+  const std::string bill = "SELECT * FROM BOMMC WHERE MC001 IN (SELECT TB004 FROM BOMTB WHERE TB002='" +
+                           number + "') ORDER BY MC001";
+  const std::string before = Query(bill);
+  auto host = Host("5.0");
+  host->Send("admin");
+  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+  host->Send("open DIZO27C 2 TA001='EC01' AND TA002='" + number + "'");
+  ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << HostLog();
+  const std::string date = std::string(TEST_BINARY_DIR) + "/edition5-confirm-date-CHS.png";
+  host->Send("modal-shot " + date + " ok edDate01");
+  host->Send("click DIZO27C btnConfirm");
+  ASSERT_TRUE(host->WaitFor("event clicked DIZO27C btnConfirm")) << HostLog() << [&] {
+    std::string all;
+    for (const auto& l : host->Lines) all += l + "\n";
+    return all;
+  }();
+  EXPECT_EQ(Query(state), "Y\n") << HostLog();
+  EXPECT_NE(Query(bill), before) << "the bill takes the change";
+  const std::string shot = std::string(TEST_BINARY_DIR) + "/edition5-confirmed-CHS.png";
+  host->Send("screenshot " + shot + " DIZO27C");
+  ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
+  host->Send("click DIZO27C btnUnConfirm");
+  ASSERT_TRUE(host->WaitFor("event clicked DIZO27C btnUnConfirm")) << HostLog();
+  EXPECT_EQ(Query(state), "N\n");
+  EXPECT_EQ(Query(bill), before) << "the bill as it was";
+  host->Send("close DIZO27C");
+  ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0) << HostLog();
+}
+
 }  // namespace
 }  // namespace dizo::test
