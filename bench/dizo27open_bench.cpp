@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/LoopbackWireServer.h"
 #include "bench/Seconds.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Wire.h"
@@ -64,34 +65,11 @@ struct TRequest {
 // connection, each request kept (in arrival order) before it is served.
 class TRecordingServer {
  public:
-  explicit TRecordingServer(const appserver::Storage& storage) : factory_(appserver::ServedClasses(storage)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 64) != 0) return;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    acceptor_ = std::thread([this] {
-      while (!stop_) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0) continue;
-        const int id = ++connections_;
-        std::lock_guard<std::mutex> lock(threadsMutex_);
-        threads_.emplace_back([this, c, id] { Serve(wire::WireSocket(c), id); });
-      }
-    });
-  }
-  ~TRecordingServer() {
-    stop_ = true;
-    if (acceptor_.joinable()) acceptor_.join();
-    for (auto& t : threads_) t.join();
-    ::close(fd_);
-  }
-  int Port() const { return port_; }
+  explicit TRecordingServer(const appserver::Storage& storage)
+      : factory_(appserver::ServedClasses(storage)),
+        server_([this](wire::WireSocket socket, int id) { Serve(std::move(socket), id); }) {}
+  ~TRecordingServer() { server_.Stop(); }
+  int Port() const { return server_.Port(); }
   // Requests from now on are marked as the program's opening.
   void SetOpening(bool on) { opening_ = on; }
   std::vector<TRequest> Requests() {
@@ -109,7 +87,7 @@ class TRecordingServer {
   void Serve(wire::WireSocket socket, int id) {
     wire::WireSession session([this](const wire::OpenMessage& open) { return factory_(open, "127.0.0.1"); });
     try {
-      while (!stop_) {
+      while (!server_.Stopping()) {
         pollfd p{socket.Handle(), POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
         std::optional<Variant> request = socket.Receive(kWaitMs);
@@ -130,16 +108,10 @@ class TRecordingServer {
   }
 
   appserver::ServedClassFactory factory_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
   std::atomic<bool> opening_{false};
-  std::atomic<int> connections_{0};
-  std::thread acceptor_;
-  std::mutex threadsMutex_;
-  std::list<std::thread> threads_;
   std::mutex mutex_;
   std::vector<TRequest> requests_;
+  LoopbackWireServer server_;  // last: its threads use the members above
 };
 
 // The bare client: one socket per recorded connection. The requests a
