@@ -60,11 +60,16 @@ struct CaseTables {
 };
 
 const CaseTables& CaseTablesFor(UINT codePage) {
+  // Each thread keeps the tables it used last (entries of the map stay put).
+  thread_local UINT lastCodePage = 0;
+  thread_local const CaseTables* last = nullptr;
+  if (last != nullptr && lastCodePage == codePage) return *last;
   static std::mutex mutex;
   static std::map<UINT, CaseTables> tables;
   std::lock_guard<std::mutex> lock(mutex);
+  lastCodePage = codePage;
   auto it = tables.find(codePage);
-  if (it != tables.end()) return it->second;
+  if (it != tables.end()) return *(last = &it->second);
   CaseTables t;
   for (int b = 0; b < 256; ++b) {
     t.upper[b] = AsciiUpper(static_cast<char>(b));
@@ -90,7 +95,7 @@ const CaseTables& CaseTablesFor(UINT codePage) {
     mapTo(u_toupper(wide), t.upper[b]);
     mapTo(u_tolower(wide), t.lower[b]);
   }
-  return tables.emplace(codePage, t).first->second;
+  return *(last = &tables.emplace(codePage, t).first->second);
 }
 
 AnsiString AnsiMapCase(std::string_view s, bool upper) {
@@ -334,7 +339,27 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
   return OrdinalCompare(AnsiUpperCase(a), AnsiUpperCase(b));
 }
 bool AnsiSameStr(std::string_view a, std::string_view b) { return a == b; }
-bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+// Compared in place, without upper-cased copies: names are matched this way
+// on every field, key and value look-up. Case mapping keeps the length, so
+// texts of different lengths differ; where the two texts' characters fall
+// apart (a double-byte character against single bytes) the copies decide.
+bool AnsiSameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a == b) return true;
+  LeadBytes lead;
+  const std::array<char, 256>& upper = CaseTablesFor(lead.CodePage()).upper;
+  for (std::size_t i = 0; i < a.size();) {
+    const std::size_t len = CharLen(a, i, lead);
+    if (len != CharLen(b, i, lead)) return AnsiCompareText(a, b) == 0;
+    if (len == 1) {
+      if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])]) return false;
+    } else if (a[i] != b[i] || a[i + 1] != b[i + 1]) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
 
 int AnsiPos(std::string_view sub, std::string_view s) {
   const std::size_t at = AnsiFind(s, sub, 0, LeadBytes());

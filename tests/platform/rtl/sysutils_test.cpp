@@ -244,6 +244,35 @@ TEST_F(AnsiCodePage, AnsiCaseMappingLeavesTrailBytes) {
   EXPECT_EQ(AnsiCompareStr(kGbZhong, kGbZhong), 0);
 }
 
+// AnsiSameText compares in place; it must agree with comparing the
+// upper-cased texts, in every code page it is used under.
+TEST(SysUtilsAnsiCase, SameTextAgreesWithTheUpperCasedTexts) {
+  const UINT saved = GetACP();
+  const std::string gbA = "\xB0\xA1", gbZhong = "\xD6\xD0";
+  struct Case {
+    std::string a, b;
+  } cases[] = {
+      {"TA001", "ta001"}, {"TA001", "TA002"}, {"", ""}, {"a", ""}, {"abc", "ab"},
+      {gbA + "x", gbA + "X"}, {"\xB0\x61", "\xB0\x41"}, {gbZhong, gbA},
+      {"\xB0", "\xB0"},          // a lone lead byte at the end
+      {"\xB0" "a", "a" "\xB0"},  // characters fall apart
+      {"\x84x", "\x8EX"},        // umlauts: one letter in 437, two characters' halves in 936
+      {"x" + gbZhong + "y", "X" + gbZhong + "Y"},
+  };
+  for (UINT cp : {936u, 950u, 437u, 936u}) {
+    SetACP(cp);
+    for (const Case& c : cases) {
+      EXPECT_EQ(AnsiSameText(c.a, c.b), AnsiCompareText(c.a, c.b) == 0) << cp << " " << c.a << " " << c.b;
+      EXPECT_EQ(AnsiSameText(c.b, c.a), AnsiSameText(c.a, c.b)) << cp << " " << c.a;
+    }
+  }
+  SetACP(437);
+  EXPECT_TRUE(AnsiSameText("\x84x", "\x8EX"));
+  SetACP(936);
+  EXPECT_FALSE(AnsiSameText("\x84x", "\x8EX"));
+  SetACP(saved);
+}
+
 TEST(SysUtilsAnsiCase, MapsSingleByteLettersOfTheCodePage) {
   const UINT saved = GetACP();
   SetACP(437);
