@@ -467,9 +467,13 @@ void TdmDizo27::SyncLossKeys() {
 // Loss lines and cascades
 
 void TdmDizo27::FilterLossLines(const AnsiString& LineNo, const AnsiString& Sequence) {
+  const AnsiString filter = LossLineFilter(LineNo, Sequence);
   cdsHand->First();
+  // A filtered view follows every post, insert and delete of its rows: the
+  // filter it has already shows the rows it would show rebuilt.
+  if (cdsHand->Filtered() && cdsHand->Filter() == filter && !cdsHand->OnFilterRecord) return;
   cdsHand->SetFiltered(false);
-  cdsHand->SetFilter(LossLineFilter(LineNo, Sequence));
+  cdsHand->SetFilter(filter);
   cdsHand->SetFiltered(true);
   cdsHand->First();
 }

@@ -240,6 +240,35 @@ TEST_F(SimpleBody, NewRowsTakeTheMasterKeysAStampAndTheSerial) {
   EXPECT_EQ(F("FLAG")->AsString(), "-1");
 }
 
+// The key lists are read as they are when a row starts, however often they
+// changed since the last row (and back).
+TEST_F(SimpleBody, NewRowsFollowTheKeyListsAsTheyAreNow) {
+  EditDoc("EC01", "20240116001");
+  EditLine("0001");
+  struct Case {
+    const char *masters, *details;
+    const char* line;    // TC003
+    const char* remark;  // TC018
+  };
+  SetFieldTextQuiet(B("TB010"), "R1", false);
+  const Case cases[] = {
+      {"TB001,TB002,TB003", "TC001,TC002,TC003,TC004", "0001", ""},
+      {"TB001,TB002,TB010", "TC001,TC002,TC018", "", "R1"},
+      {"TB001,TB002,TB003", "TC001,TC002,TC003,TC004", "0001", ""},
+      {"TB001,TB002,TB003 DESC", "TC001,TC002,TC018", "", "0001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AnsiString(c.masters) + "|" + c.details);
+    probe->MasterKeys = c.masters;
+    probe->DetailKeys = c.details;
+    dm->cdsFoot->Append();
+    EXPECT_EQ(F("TC001")->AsString(), "EC01");
+    EXPECT_EQ(F("TC003")->AsString(), c.line);
+    EXPECT_EQ(F("TC018")->AsString(), c.remark);
+    dm->cdsFoot->Cancel();
+  }
+}
+
 TEST_F(SimpleBody, UnderANewHeadTheLeadingTextKeysWaitAndSavingFillsThem) {
   NewDocument();
   owner->SetEditState(2);
