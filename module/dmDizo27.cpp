@@ -543,13 +543,10 @@ void TdmDizo27::cdsFootAfterPost(TDataSet*) {
 }
 
 void TdmDizo27::UpdateLossButton() {
-  IDizo27Owner* windows = Windows();
-  LossButtonEnabled = false;
-  if (windows != nullptr) windows->SetLossButtonEnabled(false);
-  if (cdsFoot->Active() && !cdsFoot->IsEmpty() && Stored(Foot("TC033")) == "Y") {
-    LossButtonEnabled = true;
-    if (windows != nullptr) windows->SetLossButtonEnabled(true);
-  }
+  // Off unless the line has quantity-based loss; the button is set once, to
+  // what it ends as.
+  LossButtonEnabled = cdsFoot->Active() && !cdsFoot->IsEmpty() && Stored(Foot("TC033")) == "Y";
+  if (IDizo27Owner* windows = Windows()) windows->SetLossButtonEnabled(LossButtonEnabled);
 }
 
 bool TdmDizo27::FootKeyExists(TField* Field, const AnsiString& Fields) {

@@ -1,5 +1,7 @@
 #include "module/frmDizo27FF.h"
 
+#include <unordered_map>
+
 #include "datamodules/FieldHandlers.h"
 #include "kernel/knlDataSets.h"
 #include "kernel/knlDates.h"
@@ -471,7 +473,15 @@ bool TfrmDizo27FF::AppendBillLines(const Variant& Rows, const AnsiString& Item) 
   TdmDizo27* dm = Dm();
   TCustomClientDataSet* foot = dm->cdsFoot;
   TDataSet* body = dm->cdsBody1;
-  auto F = [foot](const char* name) { return foot->FieldByName(name); };
+  // Each field looked up once for all the lines: the lines' fields stay
+  // while they are appended.
+  std::unordered_map<const char*, TField*> fields;
+  auto F = [foot, &fields](const char* name) {
+    TField*& f = fields[name];
+    if (f == nullptr) f = foot->FieldByName(name);
+    return f;
+  };
+  TfrmDIZO27HF* const hand = HandWindow();
   for (int i = Rows.LowBound(1); i <= Rows.HighBound(1); ++i) {
     const Variant row = Rows.GetElement({i});
     try {
@@ -528,7 +538,7 @@ bool TfrmDizo27FF::AppendBillLines(const Variant& Rows, const AnsiString& Item) 
       Broker->MsgBox("E", "000032", {AnsiString(e.what())}, false);
       return false;
     }
-    if (TfrmDIZO27HF* hand = HandWindow()) hand->LoadLossLines(Item, F("TC004")->AsString());
+    if (hand != nullptr) hand->LoadLossLines(Item, F("TC004")->AsString());
   }
   return true;
 }
