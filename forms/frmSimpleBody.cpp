@@ -931,12 +931,11 @@ namespace {
 
 // The master's current record as text: its key values (the whole record
 // when it names no keys).
-AnsiString MasterRecordText(TDataSet* Master, const AnsiString& Keys) {
+AnsiString MasterRecordText(TDataSet* Master, const std::vector<AnsiString>& Keys) {
   if (Master == nullptr || !Master->Active()) return "-";
   AnsiString text = IntToStr(Master->RecNo()) + "|";
-  for (int i = 1; i <= TokenCount(Keys, ","); ++i)
-    if (TField* f = Master->FindField(Trim(StripSortDirections(GetToken(Keys, ",", i)))))
-      text += f->AsString() + "\t";
+  for (const AnsiString& key : Keys)
+    if (TField* f = Master->FindField(key)) text += f->AsString() + "\t";
   return text;
 }
 
@@ -946,17 +945,17 @@ bool TfrmSimpleBody::RefreshClone() {
   cloneMaster_.clear();
 #if EDITION == 50
   if (!CopyDataSetRecords(DetailDataSet, DetailClone, nullptr)) return false;
-  cloneMaster_ = MasterRecordText(MasterDataSet, MasterKeys);
+  cloneMaster_ = MasterRecordText(MasterDataSet, MasterKeyNames());
   return true;
 #endif
   auto* client = DetailClient();
   if (client == nullptr || DetailClone == nullptr || !CloneCursorSafe(client, DetailClone)) return false;
-  cloneMaster_ = MasterRecordText(MasterDataSet, MasterKeys);
+  cloneMaster_ = MasterRecordText(MasterDataSet, MasterKeyNames());
   return true;
 }
 
 bool TfrmSimpleBody::EnsureClone() {
-  if (!cloneMaster_.empty() && cloneMaster_ == MasterRecordText(MasterDataSet, MasterKeys)) return true;
+  if (!cloneMaster_.empty() && cloneMaster_ == MasterRecordText(MasterDataSet, MasterKeyNames())) return true;
   return RefreshClone();
 }
 
