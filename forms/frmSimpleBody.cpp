@@ -706,18 +706,11 @@ bool TfrmSimpleBody::CheckRequired(TDataSet* DataSet) {
     AnsiString list;
     for (const AnsiString& k : keys) list += (list.empty() ? "" : ",") + k;
     if (!list.empty()) {
-      // The base form's check over the key list alone.
-      const AnsiString saved = RequiredFields();
-      SetRequiredFields(DetailDataSet->Name() + ":" + list);
-      bool ok = false;
-      try {
-        ok = TfrmBase::CheckRequired(DataSet);
-      } catch (...) {
-        SetRequiredFields(saved);
-        throw;
-      }
-      SetRequiredFields(saved);
-      if (!ok) return false;
+      // The base form's check over the key list alone, built once per list.
+      const AnsiString entry = DetailDataSet->Name() + ":" + list;
+      if (!keyRequired_ || keyRequired_->first != entry)
+        keyRequired_.emplace(entry, BuildRequiredFields(entry, EDITION == 50));
+      if (!CheckRequiredIn(DataSet, keyRequired_->second)) return false;
     }
   }
   return TfrmBase::CheckRequired(DataSet);

@@ -217,6 +217,8 @@ class TfrmSimpleBody : public TfrmBase {
   bool redactBusy_ = false;
   // The key lists last parsed and their names.
   mutable std::optional<std::pair<AnsiString, std::vector<AnsiString>>> masterKeyNames_, detailKeyNames_;
+  // The required-field entry of the detail keys and its built list.
+  std::optional<std::pair<AnsiString, AnsiString>> keyRequired_;
   // The master's record the clone was made under (empty: no clone yet).
   AnsiString cloneMaster_;
 };
