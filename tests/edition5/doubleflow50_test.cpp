@@ -340,8 +340,13 @@ TEST_F(FlowWindow50, ASendHandsTwelveValuesWithoutPictureAndMarksTheDocument) {
 
   EXPECT_EQ(Status(), "S");
   EXPECT_EQ(w->FlowStatus(), "S");
-  for (TMenuItem* m : {w->miEdit, w->miConfirm, w->miGoConfirm, w->miGoUnConfirm, w->miGoInvalid})
+  for (TControl* c : std::initializer_list<TControl*>{w->btnEdit, w->btnDelete, w->btnConfirm,
+                                                      w->btnUnConfirm, w->btnInvalid})
+    EXPECT_FALSE(c->Enabled()) << c->Name();
+  for (TMenuItem* m : {w->miEdit, w->miDelete, w->miConfirm, w->miUnConfirm, w->miInvalid, w->miGoConfirm,
+                       w->miGoUnConfirm, w->miGoInvalid})
     EXPECT_FALSE(m->Enabled()) << m->Name();
+  EXPECT_TRUE(w->miViewQuenda->Enabled());
   // Sending again: SYS060 "Y" and the job queued refuse it before anything.
   driver.Records.clear();
   w->Steps.clear();

@@ -54,6 +54,20 @@ class Dizo27EndToEnd : public e2e::Workplace {
     EXPECT_EQ(std::system(command.c_str()), 0) << sql;
     return e2e::ReadFile(out.string());
   }
+  // Runs statements on the server's database and commits them.
+  void ExecSql(const std::string& sql) const {
+    const std::string command =
+        "python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); c.executescript(sys.argv[2]); "
+        "c.commit()\" '" +
+        (dir_ / "data" / "DEMO.db").string() + "' \"" + sql + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << sql;
+  }
+  // The first line of a query's answer without its line break.
+  std::string QueryLine(const std::string& sql) const {
+    std::string s = Query(sql);
+    if (const size_t end = s.find_first_of("\r\n"); end != std::string::npos) s.erase(end);
+    return s;
+  }
 
   std::string codePage_ = "936";
 };
