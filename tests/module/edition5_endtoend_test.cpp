@@ -25,6 +25,43 @@ TEST_F(Dizo27EndToEnd, EditionFiveOpensTheChangeOrderWindowOnTheDemoData) {
   EXPECT_EQ(host->Wait(), 0) << HostLog();
 }
 
+// The 5.0 window in traditional Chinese (Big5 interface over the GB
+// database, captions through the host manager's conversion and the CHT
+// dictionary) and in English (the English dictionary over the GB
+// interface: edition 5.0 converts every other interface code page to Big5).
+TEST_F(Dizo27EndToEnd, EditionFiveOpensInTraditionalChineseAndEnglish) {
+  for (const std::string language : {"CHT", "ENG"}) {
+    WriteClientIni(language, language == "ENG" ? "936" : "");
+    auto host = Host("5.0");
+    host->Send("admin");
+    ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+    host->Send("open DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << language << HostLog();
+    host->Send("rows DIZO27C cdsMain");
+    ASSERT_TRUE(host->WaitFor("event rows cdsMain")) << HostLog();
+    // A label of the form's own text, converted for the interface, and one
+    // of the dictionary's field labels.
+    const bool cht = language == "CHT";
+    const auto utf8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
+    std::vector<std::pair<std::string, std::string>> labels{
+        {"lblTA005", cht ? utf8(u8"變更理由") : std::string("Change Reason")}};
+    if (cht) labels.emplace_back("lblTA001", utf8(u8"變更單別"));
+    for (const auto& [label, text] : labels) {
+      host->Send("caption DIZO27C " + label);
+      ASSERT_TRUE(host->WaitFor("event caption " + label)) << HostLog();
+      EXPECT_EQ(host->Lines.back(), "event caption " + label + " " + text);
+    }
+    const std::string shot = std::string(TEST_BINARY_DIR) + "/edition5-window-" + language + ".png";
+    host->Send("screenshot " + shot + " DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
+    for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << "no message: " << line;
+    host->Send("close DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
+    host->CloseInput();
+    EXPECT_EQ(host->Wait(), 0) << HostLog();
+  }
+}
+
 // A new change order without body lines is saved in edition 5.0, and the
 // window is at once ready for the next one.
 TEST_F(Dizo27EndToEnd, EditionFiveSavesANewChangeOrderWithoutBodyLines) {
