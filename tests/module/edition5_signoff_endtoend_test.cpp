@@ -46,12 +46,7 @@ class SignOff50EndToEnd : public Dizo27EndToEnd {
     // window widens to all its columns.
     std::ofstream(dir_ / "screen.json") << "{\"screens\": [{\"name\": \"s\", \"x\": 0, \"y\": 0, \"width\": "
                                            "1600, \"height\": 900, \"logicalDpi\": 96}]}";
-    auto env = HostEnvironment();
-    env.insert(env.end(), {"ANSI_CODEPAGE=" + codePage_, "TMPDIR=" + dir_.string(),
-                           "QT_QPA_PLATFORM=offscreen:configfile=" + (dir_ / "screen.json").string()});
-    auto args = HostArguments(PLUGINS_DIR);
-    args.insert(args.end(), {"--edition", "5.0"});
-    auto host = std::make_unique<e2e::Child>(args, (dir_ / "razorodesk.log").string(), env);
+    auto host = Host("5.0", {"QT_QPA_PLATFORM=offscreen:configfile=" + (dir_ / "screen.json").string()});
     host->Send("admin");
     EXPECT_TRUE(host->WaitFor("event ready")) << HostLog();
     host->Send(std::string("open DIZO27C 2 TA001='EC03' AND TA002='") + Number + "'");
