@@ -461,4 +461,12 @@ class TfrmDouble : public TfrmSingle {
   bool CheckBodyKeys(vcl::TDataSet* Body);
 };
 
+#if EDITION == 50
+// Edition 5.0's sign-off job: the form id, key condition, field values,
+// action code, report program, status, key values, the two transaction
+// parameters, the send dialog's two values and an empty text (twelve).
+std::vector<Variant> SignOffJob50(const TfrmDouble::TFlowJobParts& Parts, const AnsiString& ReportProgram,
+                                  const AnsiString& Status);
+#endif
+
 }  // namespace dizo

@@ -29,15 +29,18 @@ bool TfrmDouble::MayStartFlow(Byte Kind) {
   return !Broker->QuendaIP.empty() && !Broker->QuendaSite.empty() && CanSendToFlow(Kind);
 }
 
-void TfrmDouble::SendFlowJob(const TFlowJobParts& Parts) {
+std::vector<Variant> SignOffJob50(const TfrmDouble::TFlowJobParts& Parts, const AnsiString& ReportProgram,
+                                  const AnsiString& Status) {
   const int low = Parts.TxnParams.LowBound(1), c = Parts.Choice.LowBound(1);
-  const std::vector<Variant> job = {
-      Parts.FormID,    Parts.KeyWhere,       Parts.FieldValues,
-      Parts.Action,    ReportProgram,        FlowStatus(),
-      Parts.KeyText,   Parts.TxnParams[low], Parts.TxnParams[low + 1],
-      Parts.Choice[c], Parts.Choice[c + 1],  AnsiString()};  // no voucher formats in this edition
+  return {Parts.FormID,    Parts.KeyWhere,       Parts.FieldValues,
+          Parts.Action,    ReportProgram,        Status,
+          Parts.KeyText,   Parts.TxnParams[low], Parts.TxnParams[low + 1],
+          Parts.Choice[c], Parts.Choice[c + 1],  AnsiString()};  // no voucher formats in this edition
+}
+
+void TfrmDouble::SendFlowJob(const TFlowJobParts& Parts) {
   // The broker answers true only for a job the counter queued.
-  if (Broker->SendNotice(1, VarArrayOf(job))) MarkSentToFlow();
+  if (Broker->SendNotice(1, VarArrayOf(SignOffJob50(Parts, ReportProgram, FlowStatus())))) MarkSentToFlow();
 }
 
 }  // namespace dizo

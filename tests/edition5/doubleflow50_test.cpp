@@ -87,6 +87,27 @@ TEST(ApproveInfo50, AnErrorAnswerHasTheEditionsFixedText) {
   EXPECT_TRUE(info.Rows.empty());
 }
 
+TEST(SignOffJob50, TwelveValuesTheLastAnEmptyText) {
+  TfrmDouble::TFlowJobParts parts;
+  parts.FormID = "DIZO27F";
+  parts.KeyWhere = "BOMTA.TA001 = 'EC03'";
+  parts.FieldValues = "TA005,C,x;";
+  parts.Action = "2";
+  parts.KeyText = "EC03||1";
+  parts.FieldDescription = "M;TA005,C,reason";  // not sent in this edition
+  parts.TxnParams = VarArrayOf({"Quorvane.TxnManager", "DIZO27"});
+  // Arrays of any lower bound.
+  parts.Choice = VarArrayCreate({1, 2}, varVariant);
+  parts.Choice.PutElement({1}, 3);
+  parts.Choice.PutElement({2}, "zhangwm");
+  const std::vector<Variant> job = SignOffJob50(parts, "DIZO27R", "0");
+  ASSERT_EQ(job.size(), 12u);
+  const char* const expected[] = {"DIZO27F", "BOMTA.TA001 = 'EC03'", "TA005,C,x;", "2", "DIZO27R", "0",
+                                  "EC03||1", "Quorvane.TxnManager",  "DIZO27",     "3", "zhangwm", ""};
+  for (size_t i = 0; i < job.size(); ++i) EXPECT_EQ(VarToStr(job[i]), expected[i]) << i;
+  EXPECT_FALSE(job[11].IsEmpty() || job[11].IsNull()) << "a text";
+}
+
 // --- The window
 
 // The forms tests' master-detail window with the change order's sign-off
