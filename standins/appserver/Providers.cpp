@@ -800,6 +800,9 @@ class DocumentProvider : public Provider {
     auto builder = std::make_unique<vcl::TPacketBuilder>(s.db->Handle(), def_, root->Get());
     FixColumnTypes(*builder->Layout());
     spec_ = std::move(spec);
+    // The resolver's levels point into the specification's details, which
+    // the assignment replaced.
+    level_ = MakeLevel(spec_);
     root_ = std::move(root);
     builder_ = std::move(builder);
   }
