@@ -165,9 +165,9 @@ class FlowWindow50 : public ::testing::Test {
 
   void SetUp() override {
     SetResourceFolder(FORMS_RESOURCES_DIR);
-    // With their one argument; the broker's answers of the queue have none.
-    for (const char* m : {"E200130", "E200132"}) world.env.host->Messages[m] = AnsiString(m) + " %s";
-    for (const char* m : {"I200007", "E200128", "E200129"}) world.env.host->Messages[m] = m;
+    // As the host's catalogue has them: each text takes one argument.
+    for (const char* m : {"E200130", "E200132", "I200007", "E200128", "E200129"})
+      world.env.host->Messages[m] = AnsiString(m) + " %s";
     world.env.counter["INSERTXQJOB"] = [this](const Variant& params) {
       jobs.push_back(params);
       if (queueAnswer >= 0) return Variant(Integer(queueAnswer));

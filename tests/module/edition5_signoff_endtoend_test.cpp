@@ -62,6 +62,12 @@ class SignOff50EndToEnd : public Dizo27EndToEnd {
     host.Send("modal-shot " + shot + (Accept ? " ok" : "") + (clicks.empty() ? "" : " " + clicks));
     return shot;
   }
+  // Whether a message of that text was answered.
+  static bool Shown(const e2e::Child& host, const std::string& text) {
+    for (const std::string& line : host.Lines)
+      if (line.rfind("dialog ", 0) == 0 && line.find(text) != std::string::npos) return true;
+    return false;
+  }
   void Close(e2e::Child& host) {
     host.Send("close DIZO27C");
     ASSERT_TRUE(host.WaitFor("event closed DIZO27C")) << HostLog();
@@ -83,9 +89,13 @@ TEST_F(SignOff50EndToEnd, AChangeOrderIsSentMarkedAndItsSignOffInformationShown)
   const std::string send = ShotNext(*host, "edition5-signoff-send-CHS", true);
   host->Send("modal-set ed02 admin");
   host->Send("click DIZO27C miGoConfirm");
-  ASSERT_TRUE(host->WaitFor("event modal-shot " + date, 30000)) << HostLog();
-  ASSERT_TRUE(host->WaitFor("event modal-shot " + send, 30000)) << HostLog();
+  ASSERT_TRUE(host->WaitFor("event modal-shot " + date, 30000))
+      << ::testing::PrintToString(host->Lines) << HostLog();
+  ASSERT_TRUE(host->WaitFor("event modal-shot " + send, 30000))
+      << ::testing::PrintToString(host->Lines) << HostLog();
   ASSERT_TRUE(host->WaitFor("event clicked DIZO27C miGoConfirm", 30000)) << HostLog();
+  EXPECT_TRUE(Shown(*host, reinterpret_cast<const char*>(u8"处理成功!")))
+      << ::testing::PrintToString(host->Lines);
   // Queued (the twelve values, no picture) and marked "S" in the database.
   EXPECT_EQ(
       QueryLine(
@@ -116,6 +126,42 @@ TEST_F(SignOff50EndToEnd, AChangeOrderIsSentMarkedAndItsSignOffInformationShown)
   ASSERT_TRUE(host->WaitFor("event clicked DIZO27C miViewQuenda")) << HostLog();
   EXPECT_EQ(e2e::ReadFile(info).substr(1, 3), "PNG");
 
+  Close(*host);
+}
+
+// A new change order of a type whose settings send confirming for sign-off
+// goes at once when it is saved: the confirm date asked, no send dialog.
+TEST_F(SignOff50EndToEnd, ANewChangeOrderIsSentWhenItIsSaved) {
+  WriteClientIni("CHS");
+  const std::string before = QueryLine("SELECT COUNT(*) FROM XQJOBQUE");
+  auto host = Host("5.0");
+  host->Send("admin");
+  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+  host->Send("open DIZO27C 1");
+  ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << HostLog();
+  const std::string date = ShotNext(*host, "edition5-signoff-new-date-CHS", true, "edDate01");
+  const std::string queued = ShotNext(*host, "edition5-signoff-new-queued-CHS", true);
+  for (const auto& [command, answer] :
+       std::vector<std::pair<std::string, std::string>>{{"focus DIZO27C edTA001", "event focus"},
+                                                        {"type DIZO27C EC03", "event typed"},
+                                                        {"key DIZO27C Tab", "event key"}}) {
+    host->Send(command);
+    ASSERT_TRUE(host->WaitFor(answer, 30000)) << command << "\n"
+                                              << ::testing::PrintToString(host->Lines) << HostLog();
+  }
+  // Saved, then sent: the confirm date asked, the job queued.
+  host->Send("key DIZO27C F12");
+  ASSERT_TRUE(host->WaitFor("event modal-shot " + date, 30000))
+      << ::testing::PrintToString(host->Lines) << HostLog();
+  ASSERT_TRUE(host->WaitFor("event modal-shot " + queued, 30000)) << ::testing::PrintToString(host->Lines);
+  ASSERT_TRUE(host->WaitFor("event key DIZO27C F12", 30000))
+      << ::testing::PrintToString(host->Lines) << HostLog();
+  const std::string number =
+      QueryLine("SELECT TA002 FROM BOMTA WHERE TA001='EC03' ORDER BY CREATE_DATE DESC, TA002 DESC LIMIT 1");
+  EXPECT_EQ(std::stoi(QueryLine("SELECT COUNT(*) FROM XQJOBQUE")), std::stoi(before) + 1);
+  EXPECT_EQ(QueryLine("SELECT XQ004 FROM XQJOBQUE WHERE XQ003='EC03||" + number + "'"), "S");
+  EXPECT_EQ(Status(number.c_str()), "S") << ::testing::PrintToString(host->Lines) << HostLog();
+  EXPECT_TRUE(Shown(*host, reinterpret_cast<const char*>(u8"处理成功!")));
   Close(*host);
 }
 
