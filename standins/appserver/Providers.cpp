@@ -788,23 +788,26 @@ class DocumentProvider : public Provider {
     if (builder_) return;
     // The packet's rows by their ids, in the ids' order (the CROSS JOIN keeps
     // the ids as the outer loop), limited again to the session's company.
-    LevelSpec spec = spec_;
-    const std::string& t = spec.table;
+    // The session's columns join the select list; level_ points into spec_,
+    // which therefore stays in place (a failure takes them out again).
+    const std::vector<std::string> extra = spec_.extra;
+    const std::string& t = spec_.table;
     if (sessionColumns_)
-      for (std::string& column : sessionColumns_(s)) spec.extra.push_back(std::move(column));
-    std::string sql = "SELECT " + t + ".rowid, " + SelectList(spec) +
-                      " FROM json_each(?1) AS K CROSS JOIN " + t + " ON " + t + ".rowid = K.value" +
-                      spec.joins + " WHERE " + t + ".COMPANY = ?2";
-    auto root = std::make_unique<RawStatement>(*s.db, sql);
-    def_ = ToProviderLevel(spec, sql);
-    auto builder = std::make_unique<vcl::TPacketBuilder>(s.db->Handle(), def_, root->Get());
-    FixColumnTypes(*builder->Layout());
-    spec_ = std::move(spec);
-    // The resolver's levels point into the specification's details, which
-    // the assignment replaced.
-    level_ = MakeLevel(spec_);
-    root_ = std::move(root);
-    builder_ = std::move(builder);
+      for (std::string& column : sessionColumns_(s)) spec_.extra.push_back(std::move(column));
+    try {
+      std::string sql = "SELECT " + t + ".rowid, " + SelectList(spec_) +
+                        " FROM json_each(?1) AS K CROSS JOIN " + t + " ON " + t + ".rowid = K.value" +
+                        spec_.joins + " WHERE " + t + ".COMPANY = ?2";
+      auto root = std::make_unique<RawStatement>(*s.db, sql);
+      def_ = ToProviderLevel(spec_, sql);
+      auto builder = std::make_unique<vcl::TPacketBuilder>(s.db->Handle(), def_, root->Get());
+      FixColumnTypes(*builder->Layout());
+      root_ = std::move(root);
+      builder_ = std::move(builder);
+    } catch (...) {
+      spec_.extra = extra;
+      throw;
+    }
   }
 
   LevelSpec spec_;

@@ -78,6 +78,23 @@ class Dizo27EndToEnd : public e2e::Workplace {
     return s;
   }
 
+  // Closes the change-order program and ends the host cleanly.
+  void CloseAndQuit(e2e::Child& host) {
+    Do(host, "close DIZO27C", "event closed DIZO27C");
+    host.CloseInput();
+    EXPECT_EQ(host.Wait(), 0) << HostLog();
+  }
+  // The bytes in hexadecimal, as the host's "messages" command tells them.
+  static std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+    return out;
+  }
+
   std::string codePage_ = "936";
 };
 
