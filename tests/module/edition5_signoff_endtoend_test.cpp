@@ -68,12 +68,6 @@ class SignOff50EndToEnd : public Dizo27EndToEnd {
       if (line.rfind("dialog ", 0) == 0 && line.find(text) != std::string::npos) return true;
     return false;
   }
-  void Close(e2e::Child& host) {
-    host.Send("close DIZO27C");
-    ASSERT_TRUE(host.WaitFor("event closed DIZO27C")) << HostLog();
-    host.CloseInput();
-    EXPECT_EQ(host.Wait(), 0) << HostLog();
-  }
 };
 
 TEST_F(SignOff50EndToEnd, AChangeOrderIsSentMarkedAndItsSignOffInformationShown) {
@@ -126,7 +120,7 @@ TEST_F(SignOff50EndToEnd, AChangeOrderIsSentMarkedAndItsSignOffInformationShown)
   ASSERT_TRUE(host->WaitFor("event clicked DIZO27C miViewQuenda")) << HostLog();
   EXPECT_EQ(e2e::ReadFile(info).substr(1, 3), "PNG");
 
-  Close(*host);
+  CloseAndQuit(*host);
 }
 
 // A new change order of a type whose settings send confirming for sign-off
@@ -162,7 +156,7 @@ TEST_F(SignOff50EndToEnd, ANewChangeOrderIsSentWhenItIsSaved) {
   EXPECT_EQ(QueryLine("SELECT XQ004 FROM XQJOBQUE WHERE XQ003='EC03||" + number + "'"), "S");
   EXPECT_EQ(Status(number.c_str()), "S") << ::testing::PrintToString(host->Lines) << HostLog();
   EXPECT_TRUE(Shown(*host, reinterpret_cast<const char*>(u8"处理成功!")));
-  Close(*host);
+  CloseAndQuit(*host);
 }
 
 // The information of a document the workflow has taken up, in the Big5
@@ -179,7 +173,7 @@ TEST_F(SignOff50EndToEnd, TheSignOffInformationOfATakenUpChangeOrderInBothChines
     ASSERT_TRUE(host->WaitFor("event modal-shot " + info, 30000)) << HostLog();
     ASSERT_TRUE(host->WaitFor("event clicked DIZO27C miViewQuenda")) << HostLog();
     EXPECT_EQ(e2e::ReadFile(info).substr(1, 3), "PNG");
-    Close(*host);
+    CloseAndQuit(*host);
   }
 }
 
