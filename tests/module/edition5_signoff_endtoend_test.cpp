@@ -125,38 +125,52 @@ TEST_F(SignOff50EndToEnd, AChangeOrderIsSentMarkedAndItsSignOffInformationShown)
 
 // A new change order of a type whose settings send confirming for sign-off
 // goes at once when it is saved: the confirm date asked, no send dialog.
-TEST_F(SignOff50EndToEnd, ANewChangeOrderIsSentWhenItIsSaved) {
-  WriteClientIni("CHS");
-  const std::string before = QueryLine("SELECT COUNT(*) FROM XQJOBQUE");
-  auto host = Host("5.0");
-  host->Send("admin");
-  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
-  host->Send("open DIZO27C 1");
-  ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << HostLog();
-  const std::string date = ShotNext(*host, "edition5-signoff-new-date-CHS", true, "edDate01");
-  const std::string queued = ShotNext(*host, "edition5-signoff-new-queued-CHS", true);
-  for (const auto& [command, answer] :
-       std::vector<std::pair<std::string, std::string>>{{"focus DIZO27C edTA001", "event focus"},
-                                                        {"type DIZO27C EC03", "event typed"},
-                                                        {"key DIZO27C Tab", "event key"}}) {
-    host->Send(command);
-    ASSERT_TRUE(host->WaitFor(answer, 30000)) << command << "\n"
-                                              << ::testing::PrintToString(host->Lines) << HostLog();
+TEST_F(SignOff50EndToEnd, ANewChangeOrderIsSentWhenItIsSavedInBothChineseInterfaces) {
+  // The success message's text is checked under the GB interface; under
+  // Big5 the host's message reaches the window converted already.
+  const struct {
+    const char *Language, *Success;
+  } cases[] = {{"CHS", reinterpret_cast<const char*>(u8"处理成功!")}, {"CHT", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Language);
+    WriteClientIni(c.Language);
+    const std::string before = QueryLine("SELECT COUNT(*) FROM XQJOBQUE");
+    auto host = Host("5.0");
+    host->Send("admin");
+    ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+    host->Send("open DIZO27C 1");
+    ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << HostLog();
+    const std::string language = c.Language;
+    const std::string date = ShotNext(*host, "edition5-signoff-new-date-" + language, true, "edDate01");
+    const std::string queued = ShotNext(*host, "edition5-signoff-new-queued-" + language, true);
+    for (const auto& [command, answer] :
+         std::vector<std::pair<std::string, std::string>>{{"focus DIZO27C edTA001", "event focus"},
+                                                          {"type DIZO27C EC03", "event typed"},
+                                                          {"key DIZO27C Tab", "event key"}}) {
+      host->Send(command);
+      ASSERT_TRUE(host->WaitFor(answer, 30000)) << command << "\n"
+                                                << ::testing::PrintToString(host->Lines) << HostLog();
+    }
+    // Saved, then sent: the confirm date asked, the job queued.
+    host->Send("key DIZO27C F12");
+    ASSERT_TRUE(host->WaitFor("event modal-shot " + date, 30000))
+        << ::testing::PrintToString(host->Lines) << HostLog();
+    ASSERT_TRUE(host->WaitFor("event modal-shot " + queued, 30000)) << ::testing::PrintToString(host->Lines);
+    ASSERT_TRUE(host->WaitFor("event key DIZO27C F12", 30000))
+        << ::testing::PrintToString(host->Lines) << HostLog();
+    const std::string number =
+        QueryLine("SELECT TA002 FROM BOMTA WHERE TA001='EC03' ORDER BY CREATE_DATE DESC, TA002 DESC LIMIT 1");
+    EXPECT_EQ(std::stoi(QueryLine("SELECT COUNT(*) FROM XQJOBQUE")), std::stoi(before) + 1);
+    EXPECT_EQ(QueryLine("SELECT XQ004 FROM XQJOBQUE WHERE XQ003='EC03||" + number + "'"), "S");
+    EXPECT_EQ(Status(number.c_str()), "S") << ::testing::PrintToString(host->Lines) << HostLog();
+    if (*c.Success != 0) {
+      EXPECT_TRUE(Shown(*host, c.Success)) << ::testing::PrintToString(host->Lines);
+    }
+    const std::string sent = std::string(TEST_BINARY_DIR) + "/edition5-signoff-new-sent-" + language + ".png";
+    host->Send("screenshot " + sent + " DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
+    CloseAndQuit(*host);
   }
-  // Saved, then sent: the confirm date asked, the job queued.
-  host->Send("key DIZO27C F12");
-  ASSERT_TRUE(host->WaitFor("event modal-shot " + date, 30000))
-      << ::testing::PrintToString(host->Lines) << HostLog();
-  ASSERT_TRUE(host->WaitFor("event modal-shot " + queued, 30000)) << ::testing::PrintToString(host->Lines);
-  ASSERT_TRUE(host->WaitFor("event key DIZO27C F12", 30000))
-      << ::testing::PrintToString(host->Lines) << HostLog();
-  const std::string number =
-      QueryLine("SELECT TA002 FROM BOMTA WHERE TA001='EC03' ORDER BY CREATE_DATE DESC, TA002 DESC LIMIT 1");
-  EXPECT_EQ(std::stoi(QueryLine("SELECT COUNT(*) FROM XQJOBQUE")), std::stoi(before) + 1);
-  EXPECT_EQ(QueryLine("SELECT XQ004 FROM XQJOBQUE WHERE XQ003='EC03||" + number + "'"), "S");
-  EXPECT_EQ(Status(number.c_str()), "S") << ::testing::PrintToString(host->Lines) << HostLog();
-  EXPECT_TRUE(Shown(*host, reinterpret_cast<const char*>(u8"处理成功!")));
-  CloseAndQuit(*host);
 }
 
 // The information of a document the workflow has taken up, in the Big5
