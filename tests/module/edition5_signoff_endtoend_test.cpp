@@ -126,11 +126,11 @@ TEST_F(SignOff50EndToEnd, AChangeOrderIsSentMarkedAndItsSignOffInformationShown)
 // A new change order of a type whose settings send confirming for sign-off
 // goes at once when it is saved: the confirm date asked, no send dialog.
 TEST_F(SignOff50EndToEnd, ANewChangeOrderIsSentWhenItIsSavedInBothChineseInterfaces) {
-  // The success message's text is checked under the GB interface; under
-  // Big5 the host's message reaches the window converted already.
+  // The success message in each interface's own characters.
   const struct {
     const char *Language, *Success;
-  } cases[] = {{"CHS", reinterpret_cast<const char*>(u8"处理成功!")}, {"CHT", ""}};
+  } cases[] = {{"CHS", reinterpret_cast<const char*>(u8"处理成功!")},
+               {"CHT", reinterpret_cast<const char*>(u8"處理成功!")}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Language);
     WriteClientIni(c.Language);
@@ -163,9 +163,7 @@ TEST_F(SignOff50EndToEnd, ANewChangeOrderIsSentWhenItIsSavedInBothChineseInterfa
     EXPECT_EQ(std::stoi(QueryLine("SELECT COUNT(*) FROM XQJOBQUE")), std::stoi(before) + 1);
     EXPECT_EQ(QueryLine("SELECT XQ004 FROM XQJOBQUE WHERE XQ003='EC03||" + number + "'"), "S");
     EXPECT_EQ(Status(number.c_str()), "S") << ::testing::PrintToString(host->Lines) << HostLog();
-    if (*c.Success != 0) {
-      EXPECT_TRUE(Shown(*host, c.Success)) << ::testing::PrintToString(host->Lines);
-    }
+    EXPECT_TRUE(Shown(*host, c.Success)) << ::testing::PrintToString(host->Lines);
     const std::string sent = std::string(TEST_BINARY_DIR) + "/edition5-signoff-new-sent-" + language + ".png";
     host->Send("screenshot " + sent + " DIZO27C");
     ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
