@@ -28,6 +28,10 @@ constexpr std::uint16_t kBOF = 0x0809, kEOF = 0x000A, kCodePage = 0x0042, kWindo
 constexpr std::size_t kMaxRecordData = 8224;
 constexpr std::uint16_t kFirstCellXF = 15;  // after the 15 style formats
 constexpr std::uint16_t kFirstCustomFormat = 164;
+// Texts deferred at most before they are interned, and the mark of a text
+// cell whose text is still deferred (its ticket: the mark and its place).
+constexpr std::size_t kDeferredTexts = 1024;
+constexpr std::uint32_t kDeferredTicket = 0x80000000u;
 
 AnsiString Where(int row, int col) { return "row " + IntToStr(row) + ", column " + IntToStr(col); }
 
@@ -265,9 +269,10 @@ void TBiffSheet::SetText(int row, int col, std::u16string_view text) {
   if (text.size() > kBiffMaxText)
     throw EBiffError("The text of the cell at " + Where(row, col) + " has " + IntToStr(int(text.size())) +
                      " characters: a cell holds at most " + IntToStr(int(kBiffMaxText)));
-  TBiffCell& cell = At(row, col);
+  TBiffCell& cell = At(row, col);  // the cell first: a deferred text always has one
+  const std::uint32_t ticket = book_->DeferText(*this, row, col, text);
   cell.Kind = TBiffCellKind::Text;
-  cell.Text = book_->InternString(text);
+  cell.Text = ticket;
 }
 
 void TBiffSheet::SetBoolean(int row, int col, bool value) {
@@ -290,6 +295,7 @@ void TBiffSheet::SetStyle(int row, int col, std::uint16_t style) {
 }
 
 const TBiffCell* TBiffSheet::Find(int row, int col) const {
+  book_->ResolveTexts();
   if (row < 0 || size_t(row) >= rows_.size()) return nullptr;
   const std::vector<TBiffCell>& cells = rows_[size_t(row)];
   auto it = std::lower_bound(cells.begin(), cells.end(), col,
@@ -297,7 +303,15 @@ const TBiffCell* TBiffSheet::Find(int row, int col) const {
   return it != cells.end() && it->Column == col ? &*it : nullptr;
 }
 
-std::u16string_view TBiffSheet::Text(const TBiffCell& cell) const { return book_->SharedString(cell.Text); }
+std::u16string_view TBiffSheet::Text(const TBiffCell& cell) const {
+  book_->ResolveTexts();  // before the cell's index is read
+  return book_->SharedString(cell.Text);
+}
+
+const std::vector<TBiffCell>& TBiffSheet::Row(int row) const {
+  book_->ResolveTexts();
+  return rows_[size_t(row)];
+}
 
 // ---------------------------------------------------------------------------
 // TBiffWorkbook
@@ -340,6 +354,34 @@ std::uint16_t TBiffWorkbook::StyleId(const TBiffStyle& style) {
   if (styles_.size() >= 4000) throw EBiffError("A workbook holds at most 4000 cell styles");
   styles_.push_back(style);
   return std::uint16_t(styles_.size() - 1);
+}
+
+std::uint32_t TBiffWorkbook::DeferText(TBiffSheet& sheet, int row, int col, std::u16string_view text) {
+  if (deferred_.size() == kDeferredTexts) ResolveTexts();
+  deferred_.push_back({&sheet, row, col, deferredChars_.size(), text.size()});
+  deferredChars_.append(text);
+  return kDeferredTicket | std::uint32_t(deferred_.size() - 1);
+}
+
+void TBiffWorkbook::ResolveTexts() const {
+  if (deferred_.empty()) return;
+  std::u16string_view texts[kDeferredTexts];
+  std::uint32_t indices[kDeferredTexts];
+  const std::size_t n = deferred_.size();
+  for (std::size_t i = 0; i < n; ++i) texts[i] = {deferredChars_.data() + deferred_[i].Start, deferred_[i].Length};
+  strings_.InternAll(texts, n, indices);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TDeferredText& d = deferred_[i];
+    // A cell set again since holds another ticket, or no text at all.
+    std::vector<TBiffCell>& cells = d.Sheet->rows_[size_t(d.Row)];
+    auto it = std::lower_bound(cells.begin(), cells.end(), d.Col,
+                               [](const TBiffCell& c, int column) { return c.Column < column; });
+    if (it != cells.end() && it->Column == d.Col && it->Kind == TBiffCellKind::Text &&
+        it->Text == (kDeferredTicket | std::uint32_t(i)))
+      it->Text = indices[i];
+  }
+  deferred_.clear();
+  deferredChars_.clear();
 }
 
 std::vector<std::size_t> TBiffWorkbook::SheetSizes(std::uint32_t& textCells) const {
@@ -479,6 +521,7 @@ void TBiffWorkbook::PutSheet(std::string& out, size_t s,
 }
 
 std::string TBiffWorkbook::WorkbookStream() const {
+  ResolveTexts();
   std::uint32_t textCells = 0;
   const std::vector<std::size_t> sizes = SheetSizes(textCells);
   std::string out = Globals(sizes, textCells);
@@ -496,6 +539,7 @@ std::string TBiffWorkbook::SaveToBytes() const {
 }
 
 void TBiffWorkbook::SaveTo(TReplacingFile& file) const {
+  ResolveTexts();
   if (sheets_.empty()) throw EBiffError("A workbook needs at least one sheet");
   auto toFile = [&](std::string_view piece) { file.Write(piece); };
   std::uint32_t textCells = 0;

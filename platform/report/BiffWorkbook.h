@@ -95,7 +95,7 @@ class TBiffSheet {
   // One past the last row and column used (0 for an empty sheet).
   int RowCount() const { return int(rows_.size()); }
   int ColumnCount() const { return columns_; }
-  const std::vector<TBiffCell>& Row(int row) const { return rows_[size_t(row)]; }
+  const std::vector<TBiffCell>& Row(int row) const;
 
  private:
   friend class TBiffWorkbook;
@@ -129,8 +129,14 @@ class TBiffWorkbook {
   std::size_t StyleCount() const { return styles_.size(); }
 
   // The index of a text in the shared strings.
-  std::uint32_t InternString(std::u16string_view text) { return strings_.Intern(text); }
-  std::u16string_view SharedString(std::uint32_t index) const { return strings_.At(index); }
+  std::uint32_t InternString(std::u16string_view text) {
+    ResolveTexts();
+    return strings_.Intern(text);
+  }
+  std::u16string_view SharedString(std::uint32_t index) const {
+    ResolveTexts();
+    return strings_.At(index);
+  }
 
   // The workbook stream, and the whole file.
   std::string WorkbookStream() const;
@@ -154,9 +160,28 @@ class TBiffWorkbook {
   std::vector<std::size_t> SheetSizes(std::uint32_t& textCells) const;
   void PutSheet(std::string& out, std::size_t sheet, const std::function<void(std::string&)>& flush) const;
 
+  // A text cell's text is interned later, together with the texts set after
+  // it (TSharedStrings::InternAll): until then the cell holds a ticket. The
+  // texts are interned in the order they were set, so that each gets the
+  // index a call of Intern at once would have given it.
+  friend class TBiffSheet;
+  std::uint32_t DeferText(TBiffSheet& sheet, int row, int col, std::u16string_view text);
+  // Interns the deferred texts and gives their cells their indices; every
+  // read of a cell's text or of the shared strings comes after it.
+  void ResolveTexts() const;
+
   std::vector<std::unique_ptr<TBiffSheet>> sheets_;
   std::vector<TBiffStyle> styles_;
-  TSharedStrings strings_;
+  // Logically const: resolving the deferred texts changes what the cells
+  // and strings hold, not what they mean.
+  mutable TSharedStrings strings_;
+  struct TDeferredText {
+    TBiffSheet* Sheet;
+    int Row, Col;
+    std::size_t Start, Length;  // in deferredChars_
+  };
+  mutable std::vector<TDeferredText> deferred_;
+  mutable std::u16string deferredChars_;
 };
 
 }  // namespace vcl

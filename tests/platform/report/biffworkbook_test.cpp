@@ -355,3 +355,84 @@ TEST(BiffWorkbook, TheStreamedFileHoldsTheBytesOfTheWholeWorkbook) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text per step of a walk over two sheets, some repeated, some cells set
+// again (to a text, a number, a Boolean) after their first text.
+WideString StepText(int i) { return u"第" + AnsiToWide(std::to_string(i % 1500 == 7 ? 7 : i % 2100)); }
+
+}  // namespace
+
+TEST(SharedStrings, InternAllGivesTheIndicesOfInternOneByOne) {
+  TSharedStrings one, all;
+  std::vector<WideString> texts;
+  for (int i = 0; i < 5000; ++i) texts.push_back(StepText(i * 3));  // repeats, and the table grows
+  texts.push_back(u"");
+  texts.push_back(WideString(9000, u'长'));  // a text with a chunk of its own
+  std::vector<std::u16string_view> views(texts.begin(), texts.end());
+  std::vector<std::uint32_t> indices(views.size());
+  all.InternAll(views.data(), views.size(), indices.data());
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(indices[i], one.Intern(views[i]));
+    EXPECT_EQ(all.At(indices[i]), views[i]);
+  }
+  EXPECT_EQ(all.Count(), one.Count());
+}
+
+TEST(BiffWorkbook, TextsGetTheIndicesOfTheOrderTheyWereSetIn) {
+  // The cells' indices are those of interning each text when it was set,
+  // whatever batches the workbook interns them in.
+  TBiffWorkbook book;
+  TBiffSheet* sheets[] = {&book.AddSheet(u"A"), &book.AddSheet(u"B")};
+  TSharedStrings reference;
+  struct Expected {
+    int Sheet, Row, Col;
+    TBiffCellKind Kind;
+    std::uint32_t Index;
+  };
+  std::vector<Expected> expected;
+  for (int i = 0; i < 3000; ++i) {
+    const int s = i % 7 == 0, row = i / 4, col = i % 4;
+    const WideString text = StepText(i);
+    sheets[s]->SetText(row, col, text);
+    const std::uint32_t index = reference.Intern(text);
+    expected.push_back({s, row, col, TBiffCellKind::Text, index});
+    if (i % 11 == 0) {  // set again: a text, a number or a Boolean replaces the first
+      const WideString again = text + u"'";
+      switch (i % 3) {
+        case 0:
+          sheets[s]->SetText(row, col, again);
+          expected.back().Index = reference.Intern(again);
+          break;
+        case 1:
+          sheets[s]->SetNumber(row, col, i);
+          expected.back().Kind = TBiffCellKind::Number;
+          break;
+        default:
+          sheets[s]->SetBoolean(row, col, true);
+          expected.back().Kind = TBiffCellKind::Boolean;
+      }
+    }
+    if (i == 1500) {
+      EXPECT_EQ(book.InternString(u"中途"), reference.Intern(u"中途"));
+    }
+    if (i == 2000) {  // a read in the middle sees every text set before it
+      const Expected& first = expected.front();
+      const TBiffCell* cell = sheets[first.Sheet]->Find(first.Row, first.Col);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(sheets[first.Sheet]->Text(*cell), reference.At(first.Index));
+    }
+  }
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(testing::Message() << "sheet " << e.Sheet << ", row " << e.Row << ", column " << e.Col);
+    const TBiffCell* cell = sheets[e.Sheet]->Find(e.Row, e.Col);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->Kind, e.Kind);
+    if (e.Kind != TBiffCellKind::Text) continue;
+    EXPECT_EQ(cell->Text, e.Index);
+    EXPECT_EQ(sheets[e.Sheet]->Text(*cell), reference.At(e.Index));
+  }
+  EXPECT_EQ(book.InternString(u"末"), reference.Intern(u"末"));
+}
