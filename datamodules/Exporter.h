@@ -99,6 +99,19 @@ class TExporter {
   TXLSExport& Xls() { return *xls_; }
   void XlsText(int Row, int Col, const AnsiString& Text);
   void XlsField(int Row, int Col, vcl::TDataSet* DataSet, vcl::TField* Field);
+  // How each of a dataset's fields is written, decided once per export:
+  // the plain number fields' values are read together, once per record.
+  struct TXlsColumns {
+    enum TKind : unsigned char { PlainNumber, Number, Boolean, Text };
+    std::vector<vcl::TField*> Fields;
+    std::vector<TKind> Kinds;
+    std::vector<bool> Integral;
+    std::vector<vcl::TField*> Plain;  // the PlainNumber fields, in order
+    std::vector<vcl::Variant> Values;  // their values of the record being written
+  };
+  static TXlsColumns XlsColumns(const std::vector<vcl::TField*>& Fields);
+  // The current record's fields as XlsField writes each, from column FirstCol.
+  void XlsFields(int Row, int FirstCol, vcl::TDataSet* DataSet, TXlsColumns& Columns);
   // Stores the page and closes the file; false after the warning when it
   // cannot be written.
   bool CloseXls();
@@ -106,6 +119,7 @@ class TExporter {
   void OfferXls();
 
  private:
+  void XlsNumber(int Row, int Col, double Number);
   void WriteExcelValue(int Row, int Col, vcl::TDataSet* DataSet, vcl::TField* Field, TExcelCells Cells);
   void QuitExcel() noexcept;
 
