@@ -93,7 +93,7 @@ class TBiffSheet {
   std::u16string_view Text(const TBiffCell& cell) const;
 
   // One past the last row and column used (0 for an empty sheet).
-  int RowCount() const { return int(rows_.size()); }
+  int RowCount() const { return int(streamed_ ? spans_.size() : rows_.size()); }
   int ColumnCount() const { return columns_; }
   const std::vector<TBiffCell>& Row(int row) const;
 
@@ -103,9 +103,26 @@ class TBiffSheet {
   class TReplacingFile;
   TBiffSheet(TBiffWorkbook& book, WideString name) : book_(&book), name_(std::move(name)) {}
   TBiffCell& At(int row, int col);
+  // Room for a cell's record of the given bytes at the end of the streamed
+  // cells, or nullptr (the sheet now in rows) when the cell does not come
+  // after the last one.
+  char* Stream(int row, int col, std::size_t bytes);
+  // Turns the streamed records into rows of cells.
+  void ToRows();
 
   TBiffWorkbook* book_;
   WideString name_;
+  // While the cells come row by row, each after the one before, with no
+  // style, they are kept as the records the file holds (the sheet's bulk,
+  // written once); the first that does not turns the sheet into rows.
+  bool streamed_ = true;
+  std::string cells_;  // the records
+  struct TRowSpan {
+    std::uint32_t Start;           // where the row's records begin in cells_
+    std::uint16_t First, End = 0;  // its columns; End 0 for an empty row
+  };
+  std::vector<TRowSpan> spans_;
+  std::uint32_t streamedTexts_ = 0;
   std::vector<std::vector<TBiffCell>> rows_;  // each sorted by column
   int columns_ = 0;
 };
@@ -165,7 +182,7 @@ class TBiffWorkbook {
   // texts are interned in the order they were set, so that each gets the
   // index a call of Intern at once would have given it.
   friend class TBiffSheet;
-  std::uint32_t DeferText(TBiffSheet& sheet, int row, int col, std::u16string_view text);
+  std::uint32_t DeferText(TBiffSheet& sheet, int row, int col, std::size_t record, std::u16string_view text);
   // Interns the deferred texts and gives their cells their indices; every
   // read of a cell's text or of the shared strings comes after it.
   void ResolveTexts() const;
@@ -178,8 +195,10 @@ class TBiffWorkbook {
   struct TDeferredText {
     TBiffSheet* Sheet;
     int Row, Col;
+    std::size_t Record;         // the index's place in the sheet's streamed records, or kInRows
     std::size_t Start, Length;  // in deferredChars_
   };
+  static constexpr std::size_t kInRows = std::size_t(-1);
   mutable std::vector<TDeferredText> deferred_;
   mutable std::u16string deferredChars_;
 };
