@@ -1,8 +1,8 @@
 // TRowValues: a row's values as held in memory (see RecordStore.h).
 #include <algorithm>
 #include <cstring>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/db/RecordStore.h"
 #include "platform/rtl/Exceptions.h"
@@ -160,7 +160,8 @@ Variant TRowValues::Get(const TRecordLayout& layout, int column) const {
   return DecodeCell(c, cell);
 }
 
-void TRowValues::GetMany(const TRecordLayout& layout, const int* columns, std::size_t n, Variant* values) const {
+void TRowValues::GetMany(const TRecordLayout& layout, const int* columns, std::size_t n,
+                         Variant* values) const {
   // Where each column's stored cell starts (nullptr when not stored), up to
   // the last column asked for.
   int last = -1;

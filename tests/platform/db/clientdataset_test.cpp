@@ -700,3 +700,31 @@ TEST(ClientDataSet, FieldValuesAtOnceIncludeCalculatedFields) {
   EXPECT_EQ(values[0].AsInteger(), 42);
   EXPECT_EQ(values[1].AsInteger(), 21);
 }
+
+TEST(ClientDataSet, TextOfAValueReadAlreadyIsTheFieldsText) {
+  TComponent owner(nullptr);
+  auto* ds = new TClientDataSet(&owner);
+  ds->FieldDefs().Add("S", ftString, 10);
+  ds->FieldDefs().Add("F", ftFloat);
+  ds->FieldDefs().Add("E", ftString, 10);  // with its own texts
+  ds->CreateDataSet();
+  TField* e = ds->FieldByName("E");
+  e->OnGetText = TFieldGetTextEvent::Function(
+      [](TField* f, AnsiString& text, bool display) { text = (display ? "<" : "[") + f->AsString() + ">"; });
+  for (const char* s : {"变更单", ""}) {
+    ds->Append();
+    if (*s) ds->FieldByName("S")->SetAsString(s);
+    if (*s) ds->FieldByName("F")->SetAsFloat(12.5);
+    e->SetAsString(s);
+    ds->Post();
+  }
+  for (ds->First(); !ds->Eof(); ds->Next())
+    for (TField* f : ds->Fields())
+      for (bool display : {true, false}) {
+        SCOPED_TRACE(f->FieldName + (display ? " shown" : " edited"));
+        EXPECT_EQ(f->TextOf(f->Value(), display), display ? f->DisplayText() : f->Text());
+      }
+  ds->First();
+  EXPECT_EQ(ds->FieldByName("S")->TextOf(Null(), true), "");
+  EXPECT_EQ(e->TextOf(Null(), true), "<变更单>");  // the event reads the field itself
+}
