@@ -38,6 +38,13 @@ bool ReadsPlainNumbers(const TField* Field) {
   return type == typeid(TFloatField) || type == typeid(TIntegerField) || type == typeid(TSmallintField);
 }
 
+// Whether the field's texts are TField's own (GetText not overridden), so
+// that TextOf a value read already gives its DisplayText.
+bool ReadsPlainTexts(const TField* Field) {
+  const std::type_info& type = typeid(*Field);
+  return type == typeid(TStringField) || type == typeid(TWideStringField);
+}
+
 // A plain number field's value (see ReadsPlainNumbers) as NumberValue gives it.
 bool PlainNumberValue(const TField* Field, const Variant& value, bool Integral, double& Number) {
   if (value.IsNull() || value.IsEmpty()) return false;
@@ -190,8 +197,12 @@ bool TExporter::PrepareFile() {
 }
 
 AnsiString TExporter::ComboText(TDataSet* DataSet, TField* Field) const {
+  return ComboText(DataSet, Field, Field->DisplayText());
+}
+
+AnsiString TExporter::ComboText(TDataSet* DataSet, TField* Field, const AnsiString& DisplayText) const {
   AnsiString text;
-  dm_.GetComboDisplayText(DataSet, grid_, text, Field->DisplayText(), Field->FieldName);
+  dm_.GetComboDisplayText(DataSet, grid_, text, DisplayText, Field->FieldName);
   return text;
 }
 
@@ -364,10 +375,12 @@ TExporter::TXlsColumns TExporter::XlsColumns(const std::vector<TField*>& Fields)
     const TFieldType type = f->DataType();
     const bool number = IsIntegerKind(type) || type == ftFloat;
     out.Kinds.push_back(number ? (ReadsPlainNumbers(f) ? TXlsColumns::PlainNumber : TXlsColumns::Number)
-                               : type == ftBoolean ? TXlsColumns::Boolean
-                                                   : TXlsColumns::Text);
+                        : type == ftBoolean  ? TXlsColumns::Boolean
+                        : ReadsPlainTexts(f) ? TXlsColumns::PlainText
+                                             : TXlsColumns::Text);
     out.Integral.push_back(IsIntegerKind(type));
-    if (out.Kinds.back() == TXlsColumns::PlainNumber) out.Plain.push_back(f);
+    if (out.Kinds.back() == TXlsColumns::PlainNumber || out.Kinds.back() == TXlsColumns::PlainText)
+      out.Plain.push_back(f);
   }
   return out;
 }
@@ -385,6 +398,10 @@ void TExporter::XlsFields(int Row, int FirstCol, TDataSet* DataSet, TXlsColumns&
           xls_->WriteData(XLSCellText, Row, col, "");
         else
           XlsNumber(Row, col, number);
+        break;
+      case TXlsColumns::PlainText:
+        xls_->WriteData(XLSCellText, Row, col,
+                        ComboText(DataSet, field, field->TextOf(Columns.Values[plain++], true)));
         break;
       case TXlsColumns::Number:
       case TXlsColumns::Boolean:

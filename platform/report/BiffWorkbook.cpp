@@ -471,7 +471,8 @@ void TBiffWorkbook::ResolveTexts() const {
   std::u16string_view texts[kDeferredTexts];
   std::uint32_t indices[kDeferredTexts];
   const std::size_t n = deferred_.size();
-  for (std::size_t i = 0; i < n; ++i) texts[i] = {deferredChars_.data() + deferred_[i].Start, deferred_[i].Length};
+  for (std::size_t i = 0; i < n; ++i)
+    texts[i] = {deferredChars_.data() + deferred_[i].Start, deferred_[i].Length};
   strings_.InternAll(texts, n, indices);
   for (std::size_t i = 0; i < n; ++i) {
     const TDeferredText& d = deferred_[i];
@@ -480,7 +481,8 @@ void TBiffWorkbook::ResolveTexts() const {
       // A streamed record holds the ticket unless it was never made.
       std::string& records = d.Sheet->cells_;
       std::uint32_t held = 0;
-      if (d.Sheet->streamed_ && d.Record + 4 <= records.size()) std::memcpy(&held, records.data() + d.Record, 4);
+      if (d.Sheet->streamed_ && d.Record + 4 <= records.size())
+        std::memcpy(&held, records.data() + d.Record, 4);
       if (held == ticket) std::memcpy(records.data() + d.Record, &indices[i], 4);
       continue;
     }
@@ -488,8 +490,7 @@ void TBiffWorkbook::ResolveTexts() const {
     std::vector<TBiffCell>& cells = d.Sheet->rows_[size_t(d.Row)];
     auto it = std::lower_bound(cells.begin(), cells.end(), d.Col,
                                [](const TBiffCell& c, int column) { return c.Column < column; });
-    if (it != cells.end() && it->Column == d.Col && it->Kind == TBiffCellKind::Text &&
-        it->Text == ticket)
+    if (it != cells.end() && it->Column == d.Col && it->Kind == TBiffCellKind::Text && it->Text == ticket)
       it->Text = indices[i];
   }
   deferred_.clear();
@@ -518,7 +519,8 @@ std::vector<std::size_t> TBiffWorkbook::SheetSizes(std::uint32_t& textCells) con
   return sizes;
 }
 
-std::string TBiffWorkbook::Globals(const std::vector<std::size_t>& sheetSizes, std::uint32_t textCells) const {
+std::string TBiffWorkbook::Globals(const std::vector<std::size_t>& sheetSizes,
+                                   std::uint32_t textCells) const {
   std::string out;
   // Room for every record: the texts at two bytes a character.
   size_t texts = 0;
