@@ -253,6 +253,29 @@ std::size_t SheetSize(const TBiffSheet& sheet) {
 // ---------------------------------------------------------------------------
 // TBiffSheet
 
+namespace {
+
+// The record buffer of the last sheet gone, for the next: a sheet's records
+// run to megabytes, whose fresh pages would otherwise be faulted in and
+// copied while growing in each export. Kept up to this size.
+constexpr std::size_t kSpareRecordBytes = 32u << 20;
+thread_local std::string spareRecords;
+
+void KeepSpare(std::string& records) {
+  if (records.capacity() > kSpareRecordBytes || records.capacity() <= spareRecords.capacity()) return;
+  records.clear();
+  spareRecords.swap(records);
+}
+
+}  // namespace
+
+TBiffSheet::TBiffSheet(TBiffWorkbook& book, WideString name) : book_(&book), name_(std::move(name)) {
+  cells_.swap(spareRecords);
+  cells_.clear();
+}
+
+TBiffSheet::~TBiffSheet() { KeepSpare(cells_); }
+
 char* TBiffSheet::Stream(int row, int col, std::size_t bytes) {
   if (!streamed_) return nullptr;
   const int last = int(spans_.size()) - 1;
@@ -297,6 +320,7 @@ void TBiffSheet::ToRows() {
   }
   rows_ = std::move(rows);
   streamed_ = false;
+  KeepSpare(cells_);
   std::string().swap(cells_);
   std::vector<TRowSpan>().swap(spans_);
   streamedTexts_ = 0;

@@ -97,11 +97,15 @@ class TBiffSheet {
   int ColumnCount() const { return columns_; }
   const std::vector<TBiffCell>& Row(int row) const;
 
+  ~TBiffSheet();
+  TBiffSheet(const TBiffSheet&) = delete;
+  TBiffSheet& operator=(const TBiffSheet&) = delete;
+
  private:
   friend class TBiffWorkbook;
   friend std::size_t SheetSize(const TBiffSheet& sheet);
   class TReplacingFile;
-  TBiffSheet(TBiffWorkbook& book, WideString name) : book_(&book), name_(std::move(name)) {}
+  TBiffSheet(TBiffWorkbook& book, WideString name);
   TBiffCell& At(int row, int col);
   // Room for a cell's record of the given bytes at the end of the streamed
   // cells, or nullptr (the sheet now in rows) when the cell does not come
