@@ -6,23 +6,42 @@
 namespace dizo::test {
 namespace {
 
-TEST_F(Dizo27EndToEnd, EditionFiveOpensTheChangeOrderWindowOnTheDemoData) {
-  WriteClientIni("CHS");
-  auto host = Host("5.0");
-  host->Send("admin");
-  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
-  host->Send("open DIZO27C");
-  ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << HostLog();
-  host->Send("rows DIZO27C cdsMain");
-  ASSERT_TRUE(host->WaitFor("event rows cdsMain")) << HostLog();
-  const std::string shot = std::string(TEST_BINARY_DIR) + "/edition5-window-CHS.png";
-  host->Send("screenshot " + shot + " DIZO27C");
-  ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
-  for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << "no message: " << line;
-  host->Send("close DIZO27C");
-  ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
-  host->CloseInput();
-  EXPECT_EQ(host->Wait(), 0) << HostLog();
+// The 5.0 window on the demo data in each language: simplified Chinese;
+// traditional Chinese (Big5 interface over the GB database, captions through
+// the host manager's conversion and the CHT dictionary); English (the
+// English dictionary over the GB interface: edition 5.0 converts every
+// other interface code page to Big5).
+TEST_F(Dizo27EndToEnd, EditionFiveOpensTheChangeOrderWindowInEachLanguage) {
+  const auto utf8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
+  const struct {
+    std::string language, codePage, formLabel, dictionaryLabel;
+  } cases[] = {
+      {"CHS", "936", utf8(u8"变更单别"), utf8(u8"变更理由")},
+      {"CHT", "950", utf8(u8"變更單別"), utf8(u8"變更理由")},
+      {"ENG", "936", "", "Change Reason"},
+  };
+  for (const auto& c : cases) {
+    WriteClientIni(c.language, c.codePage);
+    auto host = Host("5.0");
+    host->Send("admin");
+    ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+    host->Send("open DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << c.language << HostLog();
+    host->Send("rows DIZO27C cdsMain");
+    ASSERT_TRUE(host->WaitFor("event rows cdsMain")) << HostLog();
+    // A label of the form's own text, converted for the interface, and one
+    // of the dictionary's field labels.
+    std::vector<std::pair<std::string, std::string>> labels{{"lblTA005", c.dictionaryLabel}};
+    if (!c.formLabel.empty()) labels.emplace_back("lblTA001", c.formLabel);
+    for (const auto& [label, text] : labels) {
+      host->Send("caption DIZO27C " + label);
+      ASSERT_TRUE(host->WaitFor("event caption " + label)) << HostLog();
+      EXPECT_EQ(host->Lines.back(), "event caption " + label + " " + text) << c.language;
+    }
+    Shot(*host, "edition5-window-" + c.language);
+    for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << "no message: " << line;
+    CloseAndQuit(*host);
+  }
 }
 
 // A new change order without body lines is saved in edition 5.0, and the
@@ -139,6 +158,45 @@ TEST_F(Confirm50EndToEnd, EditionFiveConfirmsAndUnconfirmsThroughTheTransactionM
   ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
   host->CloseInput();
   EXPECT_EQ(host->Wait(), 0) << HostLog();
+}
+
+
+// The workplace with the pager "Velmarc.Class1" registered.
+class Pager50EndToEnd : public Dizo27EndToEnd {
+ protected:
+  void SetUp() override {
+    StartWorkplace("pager50-e2e", std::string("\r\n[HKEY_CLASSES_ROOT\\Velmarc.Class1]\r\n\"InprocServer32\"=\"") +
+                                      VELMARC_SERVER_LIBRARY + "\"\r\n");
+    LinkClientFiles();
+  }
+};
+
+// "Mz Pager" of the 5.0 window hands the document's key condition to the
+// pager, whose notice reaches the host's message centre.
+TEST_F(Pager50EndToEnd, EditionFiveSendsAPagerNoticeToTheMessageCentre) {
+  WriteClientIni("CHS");
+  auto host = Host("5.0");
+  host->Send("admin");
+  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+  Do(*host, "open DIZO27C 2 TA001='EC01' and TA002='20240116001'", "event start DIZO27C 0");
+  const std::string pager = std::string(TEST_BINARY_DIR) + "/edition5-pager-CHS.png";
+  host->Send("modal-shot " + pager + " ok");
+  Do(*host, "modal-set edtRecipients admin", "event modal-set");
+  Do(*host, "click DIZO27C MzPager", "event clicked DIZO27C MzPager");
+  EXPECT_TRUE(host->Saw("event modal-shot " + pager)) << HostLog();
+  Do(*host, "messages", "event messages");
+  ASSERT_TRUE(host->Saw("event messages 1")) << HostLog();
+  const std::string notice = "KQNT:Mz Pager$$<b>admin &gt; admin</b>: ";
+  bool seen = false;
+  for (const auto& line : host->Lines)
+    seen = seen || line.rfind("event message-bytes 0 " + Hex(notice), 0) == 0;
+  EXPECT_TRUE(seen) << "the pager's notice in the message centre";
+  for (const auto& line : host->Lines) {
+    if (line.rfind("dialog Mz Pager: ", 0) != 0) {
+      EXPECT_NE(line.rfind("dialog ", 0), 0u) << "nothing else shown: " << line;
+    }
+  }
+  CloseAndQuit(*host);
 }
 
 }  // namespace
