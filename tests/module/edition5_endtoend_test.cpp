@@ -199,5 +199,76 @@ TEST_F(Pager50EndToEnd, EditionFiveSendsAPagerNoticeToTheMessageCentre) {
   CloseAndQuit(*host);
 }
 
+// Edition 5.0's component-line window: a change order entered with a body
+// line whose component line takes the bill's line of its sequence as the
+// values before the change; saved with the change order, then edited and
+// saved again.
+TEST_F(Dizo27EndToEnd, EditionFiveEntersAComponentLineAndEditsTheChangeOrder) {
+  WriteClientIni("CHS");
+  const std::string item = "FG-1034", component = "PU-3012";
+  std::string sequence =
+      Query("SELECT MD002 FROM BOMMD WHERE MD001='" + item + "' AND MD034<>'Y' ORDER BY MD002 LIMIT 1");
+  ASSERT_EQ(sequence.size(), 5u) << sequence;
+  sequence.pop_back();
+  std::string before = Query("SELECT MD003 FROM BOMMD WHERE MD001='" + item + "' AND MD002='" + sequence + "'");
+  ASSERT_FALSE(before.empty());
+  before.pop_back();
+  auto host = Host("5.0");
+  host->Send("admin");
+  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+  Do(*host, "open DIZO27C 1", "event start DIZO27C 0");
+  for (const auto& [command, answer] : std::vector<std::pair<std::string, std::string>>{
+           {"focus DIZO27C edTA001", "event focus"},
+           {"type DIZO27C EC01", "event typed"},
+           {"key DIZO27C Tab", "event key"},
+           {"focus DIZO27C gdBody1", "event focus"},
+           {"key DIZO27C Right", "event key"},
+           {"type DIZO27C " + item, "event typed"},
+           {"key DIZO27C Enter", "event key"}})
+    Do(*host, command, answer);
+  host->Send("modal-hold");
+  Do(*host, "click DIZO27C btnFoot", "event modal-held");
+  for (const auto& [command, answer] : std::vector<std::pair<std::string, std::string>>{
+           {"type MODAL " + sequence, "event typed"},
+           {"key MODAL Enter", "event key"},
+           {"type MODAL " + component, "event typed"},
+           {"key MODAL Enter", "event key"}})
+    Do(*host, command, answer);
+  Shot(*host, "edition5-component-line-CHS", "MODAL");
+  Do(*host, "key MODAL F7", "event key");
+  Do(*host, "rows DIZO27C cdsFoot", "event rows cdsFoot");
+  EXPECT_EQ(host->Lines.back(), "event rows cdsFoot 1");
+  Do(*host, "key MODAL Enter", "event clicked DIZO27C btnFoot");
+  Do(*host, "key DIZO27C F12", "event key DIZO27C F12");
+  const std::string number = [&] {
+    std::string n = Query("SELECT TB002 FROM BOMTB WHERE TB001='EC01' AND TB004='" + item +
+                          "' AND CREATOR='admin' ORDER BY CREATE_DATE DESC, TB002 DESC LIMIT 1");
+    if (!n.empty()) n.pop_back();
+    return n;
+  }();
+  ASSERT_EQ(number.size(), 11u) << number << ::testing::PrintToString(host->Lines);
+  EXPECT_EQ(Query("SELECT TC003, TC004, TC005, TC104, TC105 FROM BOMTC WHERE TC001='EC01' AND TC002='" + number +
+                  "'"),
+            "0001|" + sequence + "|" + component + "|" + sequence + "|" + before + "\n");
+  // Edited: a new reason, saved with FLAG stepped.
+  const std::string state = "SELECT TA005, FLAG FROM BOMTA WHERE TA001='EC01' AND TA002='" + number + "'";
+  const std::string saved = Query(state);
+  Do(*host, "close DIZO27C", "event closed DIZO27C");
+  Do(*host, "open DIZO27C 3 TA001='EC01' and TA002='" + number + "'", "event start DIZO27C 0");
+  for (const auto& [command, answer] : std::vector<std::pair<std::string, std::string>>{
+           {"focus DIZO27C edTA005", "event focus"},
+           {"type DIZO27C edited", "event typed"},
+           {"key DIZO27C F12", "event key DIZO27C F12"}})
+    Do(*host, command, answer);
+  Shot(*host, "edition5-edited-CHS");
+  for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << "no message: " << line;
+  CloseAndQuit(*host);
+  const std::string edited = Query(state);
+  EXPECT_NE(edited.find("edited|"), std::string::npos) << edited;
+  EXPECT_EQ(std::stoi(edited.substr(edited.find('|') + 1)),
+            std::stoi(saved.empty() ? "0" : saved.substr(saved.find('|') + 1)) + 1)
+      << saved << " " << edited;
+}
+
 }  // namespace
 }  // namespace dizo::test
