@@ -270,5 +270,67 @@ TEST_F(Dizo27EndToEnd, EditionFiveEntersAComponentLineAndEditsTheChangeOrder) {
       << saved << " " << edited;
 }
 
+// The workplace with edition 5.0's feature and option items in the demo.
+class Feature50EndToEnd : public Dizo27EndToEnd {
+ protected:
+  void SetUp() override {
+    StartWorkplace("feature50-e2e", "", {"--feature-items"});
+    LinkClientFiles();
+  }
+};
+
+// A change order for a feature item: its component-line window starts
+// empty (nothing from the bill); a line entered for a sequence of the bill
+// takes that line's values before the change, insert positions included.
+TEST_F(Feature50EndToEnd, AFeatureItemsComponentLineTakesTheBillsLineOfItsSequence) {
+  WriteClientIni("CHS");
+  const std::string item = "FT-6001", component = "PU-3002", sequence = "0010";
+  // The demo's own change order of the item is confirmed first: a main item
+  // is changed by one unconfirmed change order at a time.
+  ExecSql("UPDATE BOMTA SET TA007='Y' WHERE TA001='EC01' AND TA002='20240301001'");
+  auto host = Host("5.0");
+  host->Send("admin");
+  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+  Do(*host, "open DIZO27C 1", "event start DIZO27C 0");
+  for (const auto& [command, answer] : std::vector<std::pair<std::string, std::string>>{
+           {"focus DIZO27C edTA001", "event focus"},
+           {"type DIZO27C EC01", "event typed"},
+           {"key DIZO27C Tab", "event key"},
+           {"focus DIZO27C gdBody1", "event focus"},
+           {"key DIZO27C Right", "event key"},
+           {"type DIZO27C " + item, "event typed"},
+           {"key DIZO27C Enter", "event key"}})
+    Do(*host, command, answer);
+  host->Send("modal-hold");
+  Do(*host, "click DIZO27C btnFoot", "event modal-held");
+  Do(*host, "rows DIZO27C cdsFoot", "event rows cdsFoot");
+  EXPECT_EQ(host->Lines.back(), "event rows cdsFoot 1") << "only the line being entered";
+  for (const auto& [command, answer] : std::vector<std::pair<std::string, std::string>>{
+           {"type MODAL " + sequence, "event typed"},
+           {"key MODAL Enter", "event key"},
+           {"type MODAL " + component, "event typed"},
+           {"key MODAL Enter", "event key"},
+           {"key MODAL F7", "event key"}})
+    Do(*host, command, answer);
+  Shot(*host, "edition5-feature-component-CHS", "MODAL");
+  Do(*host, "key MODAL Enter", "event clicked DIZO27C btnFoot");
+  Do(*host, "key DIZO27C F12", "event key DIZO27C F12");
+  for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << "no message: " << line;
+  CloseAndQuit(*host);
+  std::string number = Query("SELECT TB002 FROM BOMTB WHERE TB001='EC01' AND TB004='" + item +
+                             "' AND TB002<>'20240301001'");
+  ASSERT_EQ(number.size(), 12u) << number;
+  number.pop_back();
+  EXPECT_EQ(Query("SELECT TC003, TC004, TC005 FROM BOMTC WHERE TC001='EC01' AND TC002='" + number + "'"),
+            "0001|" + sequence + "|" + component + "\n");
+  // Material type, feed spacing and insert positions, and the bill's line
+  // as before the change.
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM BOMTC C JOIN BOMMD M ON M.MD001='" + item + "' AND M.MD002='" +
+                  sequence + "' AND M.COMPANY=C.COMPANY WHERE C.TC001='EC01' AND C.TC002='" + number +
+                  "' AND C.TC021=M.MD017 AND C.TC022=M.MD018 AND C.TC023=M.MD019 AND C.TC024=M.MD020 AND "
+                  "C.TC025=M.MD021 AND C.TC104=M.MD002 AND C.TC105=M.MD003 AND M.MD019<>''"),
+            "1\n");
+}
+
 }  // namespace
 }  // namespace dizo::test
