@@ -25,10 +25,11 @@ TEST_F(Dizo27EndToEnd, EditionFiveOpensTheChangeOrderWindowInEachLanguage) {
     auto host = Host("5.0");
     host->Send("admin");
     ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
-    host->Send("open DIZO27C");
+    host->Send("open DIZO27C 2 TA001='EC01' and TA002='20240105001'");
     ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << c.language << HostLog();
     host->Send("rows DIZO27C cdsMain");
     ASSERT_TRUE(host->WaitFor("event rows cdsMain")) << HostLog();
+    EXPECT_EQ(host->Lines.back(), "event rows cdsMain 1");
     // A label of the form's own text, converted for the interface, and one
     // of the dictionary's field labels.
     std::vector<std::pair<std::string, std::string>> labels{{"lblTA005", c.dictionaryLabel}};
@@ -39,7 +40,16 @@ TEST_F(Dizo27EndToEnd, EditionFiveOpensTheChangeOrderWindowInEachLanguage) {
       EXPECT_EQ(host->Lines.back(), "event caption " + label + " " + text) << c.language;
     }
     Shot(*host, "edition5-window-" + c.language);
-    for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << "no message: " << line;
+    // The query dialog, pictured and cancelled.
+    const std::string query = std::string(TEST_BINARY_DIR) + "/edition5-query-" + c.language + ".png";
+    host->Send("modal-shot " + query);
+    Do(*host, "click DIZO27C btnQuery", "event clicked DIZO27C btnQuery");
+    EXPECT_TRUE(host->Saw("event modal-shot " + query)) << HostLog();
+    for (const auto& line : host->Lines) {
+      if (line.rfind("dialog ", 0) == 0) {
+        EXPECT_NE(line.find(":"), std::string::npos) << "only the query dialog: " << line;
+      }
+    }
     CloseAndQuit(*host);
   }
 }
