@@ -70,17 +70,7 @@ void TButtonGlyph::Draw(TCanvas& canvas, int x, int y, int index) const {
   part.SetSize(w, h);
   part.Canvas()->CopyRect(Rect(0, 0, w, h), *glyph_->Canvas(), Bounds(index * w, 0, w, h));
   const TColor transparent = glyph_->TransparentColor();
-  if (fade) {
-    TCanvas& pixels = *part.Canvas();
-    for (int py = 0; py < h; ++py)
-      for (int px = 0; px < w; ++px) {
-        const TColor c = pixels.Pixels(px, py);
-        if (c == transparent) continue;
-        const int grey = (GetRValue(c) * 30 + GetGValue(c) * 59 + GetBValue(c) * 11) / 100;
-        const int light = 128 + grey / 2;
-        pixels.SetPixel(px, py, RGB(light, light, light));
-      }
-  }
+  if (fade) FadeToGrey(part, transparent);
   part.SetTransparent(true);
   part.SetTransparentColor(transparent);
   canvas.Draw(x, y, &part);

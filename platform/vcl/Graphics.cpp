@@ -329,6 +329,18 @@ void TBitmap::LoadFromResourceName(HINSTANCE instance, const AnsiString& name) {
   throw EInvalidGraphic("Resource " + name + " not found");
 }
 
+void FadeToGrey(TBitmap& bitmap, TColor keep) {
+  TCanvas& pixels = *bitmap.Canvas();
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const TColor c = pixels.Pixels(x, y);
+      if (c == keep) continue;
+      const int grey = (GetRValue(c) * 30 + GetGValue(c) * 59 + GetBValue(c) * 11) / 100;
+      const int light = 128 + grey / 2;
+      pixels.SetPixel(x, y, RGB(light, light, light));
+    }
+}
+
 TColor TBitmap::TransparentColor() const {
   if (transparentColor_ != clDefault) return transparentColor_;
   if (Empty()) return clDefault;

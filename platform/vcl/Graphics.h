@@ -222,6 +222,11 @@ class TBitmap : public TGraphic {
   TPixelFormat pixelFormat_ = pfDevice;
 };
 
+// Fades every pixel of bitmap but those of colour keep to a light grey of
+// its brightness: how a disabled control shows a picture that has no
+// disabled form of its own.
+void FadeToGrey(TBitmap& bitmap, TColor keep);
+
 // A window's icon; kept as a picture.
 class TIcon : public TBitmap {
   VCL_CLASS(TIcon, TBitmap)

@@ -39,8 +39,18 @@ void TImageList::GetBitmap(int index, TBitmap* bitmap) {
 
 void TImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabled) {
   if (canvas == nullptr || index < 0 || index >= Count()) return;
-  canvas->Draw(x, y, images_[size_t(index)].get());
-  (void)enabled;
+  const TBitmap* image = images_[size_t(index)].get();
+  if (enabled) {
+    canvas->Draw(x, y, image);
+    return;
+  }
+  // A disabled tool button shows its picture faded to grey.
+  TBitmap faded;
+  faded.Assign(image);
+  FadeToGrey(faded, image->TransparentColor());
+  faded.SetTransparent(true);
+  faded.SetTransparentColor(image->TransparentColor());
+  canvas->Draw(x, y, &faded);
 }
 
 bool TImageList::ResourceLoad(HINSTANCE instance, const AnsiString& name, TColor maskColor) {

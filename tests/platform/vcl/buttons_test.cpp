@@ -1,5 +1,6 @@
-// Bit buttons by kind, speed buttons in groups, glyph strips, and the
-// check list box's item states.
+// Bit buttons by kind, speed buttons in groups, glyph strips (faded when
+// disabled, as image lists' pictures are), and the check list box's item
+// states.
 #include "platform/vcl/Buttons.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/CheckLst.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ImgList.h"
 
 namespace vcl {
 namespace {
@@ -122,6 +124,33 @@ TEST(ButtonGlyph, ADisabledButtonWithoutItsOwnGlyphShowsTheGlyphGrey) {
   EXPECT_EQ(corner, clWhite) << "the transparent colour stays transparent";
   auto two = glyph(2, blue);
   EXPECT_EQ(drawn(*two, 2, 1).first, blue) << "its own disabled glyph";
+}
+
+// A disabled tool button's picture from the image list is faded the same
+// way; the mask colour stays transparent.
+TEST(ImageList, ADisabledPictureIsDrawnGrey) {
+  const TColor red = RGB(255, 0, 0), mask = RGB(255, 0, 255);
+  TBitmap picture;
+  picture.SetSize(16, 16);
+  for (int x = 0; x < 16; ++x)
+    for (int y = 0; y < 16; ++y) picture.Canvas()->SetPixel(x, y, y >= 14 ? mask : red);
+  TImageList list(nullptr);
+  list.AddMasked(&picture, mask);
+  for (bool enabled : {true, false}) {
+    TBitmap out;
+    out.SetSize(16, 16);
+    out.Canvas()->Brush()->SetColor(clWhite);
+    out.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    list.Draw(out.Canvas(), 0, 0, 0, enabled);
+    const TColor middle = out.Canvas()->Pixels(8, 8);
+    EXPECT_EQ(out.Canvas()->Pixels(8, 15), clWhite) << enabled;
+    if (enabled) {
+      EXPECT_EQ(middle, red);
+    } else {
+      EXPECT_EQ(GetRValue(middle), GetBValue(middle));
+      EXPECT_GT(GetRValue(middle), 128);
+    }
+  }
 }
 
 TEST(SpeedButton, GroupsKeepOneDown) {
