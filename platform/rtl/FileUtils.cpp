@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -558,6 +559,21 @@ TFileVersion TFileVersion::Of(const AnsiString& fileName) {
   v.ChangedSec = st.st_ctim.tv_sec;
   v.ChangedNsec = st.st_ctim.tv_nsec;
   return v;
+}
+
+long long TFileVersion::Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+bool TFileVersion::Settled(long long seenAt) const {
+  if (!Exists) return true;  // a file that appears has another version
+  const long long modified = ModifiedSec * 1000000000LL + ModifiedNsec;
+  const long long changed = ChangedSec * 1000000000LL + ChangedNsec;
+  const bool wholeSeconds = ModifiedNsec == 0 && ChangedNsec == 0;
+  const long long margin = wholeSeconds ? 2000000000LL : 100000000LL;
+  return std::max(modified, changed) + margin <= seenAt;
 }
 
 }  // namespace vcl

@@ -206,6 +206,40 @@ TEST_F(PathMapping, FileAgeAndDates) {
   EXPECT_THROW(FileDateToDateTime(bad), EConvertError);
 }
 
+// A version may be relied on only when the file's times lie well before the
+// moment it was taken: a write in the same tick of the file system's clock
+// could leave them as they were.
+TEST_F(PathMapping, AVersionIsSettledOnlyWhenItsTimesLieWellBefore) {
+  const std::string file = drives_ + "/c/Zarada/Client/ZaradaC.ini";
+  const TFileVersion fresh = TFileVersion::Of(file);
+  ASSERT_TRUE(fresh.Exists);
+  EXPECT_FALSE(fresh.Settled(TFileVersion::Now())) << "just written";
+  EXPECT_TRUE(TFileVersion::Of(drives_ + "/missing").Settled(TFileVersion::Now())) << "missing";
+  struct Case {
+    long long modified, changed;  // nanoseconds before the moment it is taken
+    bool fractions;               // the times hold fractions of a second
+    bool settled;
+  } cases[] = {
+      {5'000'000'000, 5'000'000'000, true, true},  {150'000'000, 150'000'000, true, true},
+      {50'000'000, 50'000'000, true, false},       {5'000'000'000, 50'000'000, true, false},
+      {50'000'000, 5'000'000'000, true, false},    {1'000'000'000, 1'000'000'000, false, false},
+      {3'000'000'000, 3'000'000'000, false, true},
+  };
+  const long long at = 1'700'000'000'000'000'000LL;
+  for (const Case& c : cases) {
+    TFileVersion v = fresh;
+    auto set = [&](long long before, long long& sec, long long& nsec) {
+      long long t = at - before;
+      if (!c.fractions) t -= t % 1'000'000'000;
+      sec = t / 1'000'000'000;
+      nsec = t % 1'000'000'000;
+    };
+    set(c.modified, v.ModifiedSec, v.ModifiedNsec);
+    set(c.changed, v.ChangedSec, v.ChangedNsec);
+    EXPECT_EQ(v.Settled(at), c.settled) << c.modified << " " << c.changed << " " << c.fractions;
+  }
+}
+
 TEST_F(PathMapping, AtomicWriteKeepsModeAndFollowsLinks) {
   std::string target = drives_ + "/c/Zarada/Client/ZaradaC.ini";
   chmod(target.c_str(), 0640);
