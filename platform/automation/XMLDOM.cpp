@@ -26,6 +26,36 @@ struct XmlTree {
   pugi::xml_document Doc;
   std::unordered_map<void*, std::weak_ptr<IXMLDOMNode>> Wrappers;
   std::weak_ptr<IXMLDOMNode> Owner;  // the document this is the current tree of
+
+  // The elements of a name, in document order (none: nullptr). The index is
+  // built on the first look-up and dropped by every change to the tree's
+  // nodes, so that finding "//name" does not scan the whole tree each time.
+  const std::vector<pugi::xml_node>* ElementsNamed(const std::string& name) {
+    if (!indexed_) {
+      for (pugi::xml_node n = Doc.first_child(); n;) {
+        if (n.type() == pugi::node_element) byName_[n.name()].push_back(n);
+        if (pugi::xml_node c = n.first_child()) {
+          n = c;
+          continue;
+        }
+        while (n && !n.next_sibling()) n = n.parent();
+        if (n) n = n.next_sibling();
+      }
+      indexed_ = true;
+    }
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : &it->second;
+  }
+  // Nodes were added, moved or removed.
+  void Changed() {
+    if (!indexed_) return;
+    byName_.clear();
+    indexed_ = false;
+  }
+
+ private:
+  std::unordered_map<std::string, std::vector<pugi::xml_node>> byName_;
+  bool indexed_ = false;
 };
 using Tree = std::shared_ptr<XmlTree>;
 
@@ -155,6 +185,7 @@ struct XmlAccess {
 
   // Takes node out of its tree; its held wrappers move to a new free tree.
   static void DetachNode(const Tree& tree, pugi::xml_node node) {
+    tree->Changed();
     if (HasWrappers(*tree, node)) {
       Tree free = std::make_shared<XmlTree>();
       pugi::xml_node copy = CopyTree(free->Doc, node);
@@ -597,6 +628,8 @@ IXMLDOMNodePtr IXMLDOMNode::insertBefore(const IXMLDOMNodePtr& newChild, const I
     if (ref == child) return newChild;
   }
   Tree src = XmlAccess::TreeOf(*newChild);
+  tree_->Changed();
+  src->Changed();
   if (parent.type() == pugi::node_document && childType == NODE_ELEMENT) {
     for (pugi::xml_node c : parent.children())
       if (c.type() == pugi::node_element && c != child)
@@ -626,6 +659,43 @@ IXMLDOMNodePtr IXMLDOMNode::removeChild(const IXMLDOMNodePtr& child) {
 }
 
 namespace {
+
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+
+// The end of a plain name (letters, digits, "_"; not a digit first) starting
+// at from; from itself when there is none.
+std::size_t NameEnd(const AnsiString& s, std::size_t from) {
+  if (from >= s.size() || !IsNameStart(s[from])) return from;
+  std::size_t i = from + 1;
+  while (i < s.size() && IsNameChar(s[i])) ++i;
+  return i;
+}
+
+// "//name" and "//name/@attribute" with plain names: the element and the
+// attribute found through the tree's index, as the XPath would find them.
+struct TNamePath {
+  bool Matches = false;
+  std::string Element, Attribute;  // Attribute empty for "//name"
+};
+TNamePath ParseNamePath(const AnsiString& xpath) {
+  TNamePath p;
+  if (xpath.size() < 3 || xpath[0] != '/' || xpath[1] != '/') return p;
+  const std::size_t end = NameEnd(xpath, 2);
+  if (end == 2) return p;
+  p.Element = xpath.substr(2, end - 2);
+  if (end == xpath.size()) {
+    p.Matches = true;
+    return p;
+  }
+  if (xpath.compare(end, 2, "/@") != 0) return p;
+  const std::size_t attrEnd = NameEnd(xpath, end + 2);
+  if (attrEnd == end + 2 || attrEnd != xpath.size()) return p;
+  p.Attribute = xpath.substr(end + 2);
+  p.Matches = true;
+  return p;
+}
+
 pugi::xpath_node_set Select(const IXMLDOMNode& n, const AnsiString& xpath, pugi::xml_node node,
                             pugi::xml_attribute attr) {
   std::string q = AnsiToUtf8(xpath);
@@ -642,6 +712,14 @@ pugi::xpath_node_set Select(const IXMLDOMNode& n, const AnsiString& xpath, pugi:
 }  // namespace
 
 IXMLDOMNodePtr IXMLDOMNode::selectSingleNode(const AnsiString& xpath) const {
+  if (const TNamePath path = ParseNamePath(xpath); path.Matches) {
+    const std::vector<pugi::xml_node>* elements = tree_->ElementsNamed(path.Element);
+    if (elements == nullptr) return nullptr;
+    if (path.Attribute.empty()) return XmlAccess::Wrap(tree_, elements->front());
+    for (pugi::xml_node e : *elements)
+      if (pugi::xml_attribute a = e.attribute(path.Attribute.c_str())) return XmlAccess::Wrap(tree_, e, a);
+    return nullptr;
+  }
   pugi::xpath_node_set set = Select(*this, xpath, XmlAccess::Node(*this), XmlAccess::Attr(*this));
   if (set.empty()) return nullptr;
   const pugi::xpath_node& x = set.first();
