@@ -1,5 +1,7 @@
 #include "localisation/LanguageController.h"
 
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/ZaradaIniC.h"
@@ -73,20 +75,11 @@ struct TLangConfig {
 };
 
 TLangConfig ReadLangConfig(TDesignType DesignType) {
-  AnsiString base, codePage;
-  if (DesignType == dtServer) {
-    TZaradaIniS ini;
-    base = ini.ServerPath;
-    codePage = ini.UICodePage;
-  } else {
-    TZaradaIniC ini;
-    base = ini.ClientPath;
-    codePage = ini.UICodePage;
-  }
-  const AnsiString lang = CodePageLangName(codePage);
-  if (lang.empty()) return {"", codePage};
-  const AnsiString folder = base + "MultiLanguage\\" + lang + "\\";
-  return {DirectoryExists(folder) ? folder : AnsiString(), codePage};
+  const TConfigSnapshot config = DesignType == dtServer ? ServerConfig() : ClientConfig();
+  const AnsiString lang = CodePageLangName(config.UICodePage);
+  if (lang.empty()) return {"", config.UICodePage};
+  const AnsiString folder = config.Path + "MultiLanguage\\" + lang + "\\";
+  return {DirectoryExists(folder) ? folder : AnsiString(), config.UICodePage};
 }
 
 // A package name stays inside its folder.
@@ -109,6 +102,41 @@ bool IsElementName(const AnsiString& Name) {
   if (!start(Name[0])) return false;
   for (unsigned char c : Name)
     if (!start(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  return true;
+}
+
+// The text of the attribute "Msg" of the first element MsgName (a name
+// IsElementName accepts) of a package file; false when the file, the element
+// or the attribute is missing or the file does not load. The documents are
+// kept with the version of their file, and a package is read again only when
+// its file has changed (or had not settled, see TFileVersion::Settled).
+bool PackageMessage(const AnsiString& File, const AnsiString& MsgName, AnsiString& Text) {
+  struct TLoaded {
+    TFileVersion Version;
+    bool Settled = false;
+    IXMLDOMDocumentPtr Document;
+  };
+  static std::mutex mutex;
+  static std::unordered_map<AnsiString, TLoaded> packages;
+  constexpr std::size_t kMaxPackages = 256;
+  const long long seenAt = TFileVersion::Now();
+  const TFileVersion version = TFileVersion::Of(File);
+  if (!version.Exists) return false;
+  // The documents are shared by the callers: one at a time.
+  std::lock_guard<std::mutex> lock(mutex);
+  if (packages.size() >= kMaxPackages && packages.find(File) == packages.end()) packages.clear();
+  TLoaded& loaded = packages[File];
+  if (loaded.Document == nullptr || !loaded.Settled || !(loaded.Version == version)) {
+    loaded.Document = LangLoadXMLFile(File);
+    loaded.Version = version;
+    loaded.Settled = version.Settled(seenAt);
+  }
+  const IXMLDOMDocumentPtr& document = loaded.Document;
+  if (document->parseError()->errorCode() != 0 || document->documentElement() == nullptr) return false;
+  IXMLDOMNodePtr attribute =
+      document->documentElement()->selectSingleNode(Format("//%s/@%s", {MsgName, "Msg"}));
+  if (attribute == nullptr) return false;
+  Text = attribute->text();
   return true;
 }
 
@@ -151,13 +179,9 @@ AnsiString GetLangMessage(TDesignType DesignType, const AnsiString& Package, con
   try {
     const TLangConfig config = ReadLangConfig(DesignType);
     const AnsiString file = PackageFileIn(config.Folder, Package);
-    if (!FileExists(file) || !IsElementName(MsgName)) return Default;
-    IXMLDOMDocumentPtr document = LangLoadXMLFile(file);
-    if (document->parseError()->errorCode() != 0 || document->documentElement() == nullptr) return Default;
-    IXMLDOMNodePtr attribute =
-        document->documentElement()->selectSingleNode(Format("//%s/@%s", {MsgName, "Msg"}));
-    if (attribute == nullptr) return Default;
-    return LangTextForInterface(attribute->text(), config.UICodePage);
+    AnsiString text;
+    if (!IsElementName(MsgName) || !PackageMessage(file, MsgName, text)) return Default;
+    return LangTextForInterface(text, config.UICodePage);
   } catch (const std::exception& e) {
     // A broken package gives the built-in text; the failure is logged.
     WriteAlertLog(LangLogName, Package + ": message " + MsgName + ": " + e.what());
