@@ -186,11 +186,21 @@ std::string DrivesRoot() {
   return PrivateUserFolder(StripTrailingSlashes(GetTempPath())) + "/drives";
 }
 
-std::string MapPath(const AnsiString& fileName) {
-  if (fileName.find('\0') != AnsiString::npos)
-    throw EInOutError("Invalid file name (embedded NUL byte): \"" + AnsiString(fileName.c_str()) + "\"");
-  if (fileName.empty()) return {};
-  std::string base;
+namespace {
+
+// A name split for mapping: the folder the components lie below, the
+// components, whether the name ends with a delimiter, and the native path
+// with the components' case as given.
+struct TSplitName {
+  std::string Base;
+  std::vector<std::string> Comps;
+  bool Trailing = false;
+  std::string Exact;
+};
+
+TSplitName SplitName(const AnsiString& fileName) {
+  TSplitName n;
+  std::string& base = n.Base;
   std::string rest;
   std::vector<std::string> prefix;
   if (HasDrive(fileName)) {
@@ -211,15 +221,34 @@ std::string MapPath(const AnsiString& fileName) {
   } else {
     rest = fileName;
   }
-  std::vector<std::string> comps = SplitComponents(rest);
-  comps.insert(comps.begin(), prefix.begin(), prefix.end());
-  bool trailing = EndsWithDelimiter(fileName) && !comps.empty();
+  n.Comps = SplitComponents(rest);
+  n.Comps.insert(n.Comps.begin(), prefix.begin(), prefix.end());
+  n.Trailing = EndsWithDelimiter(fileName) && !n.Comps.empty();
+  n.Exact = base;
+  for (const auto& c : n.Comps) n.Exact = JoinPath(n.Exact, c);
+  return n;
+}
 
-  std::string exact = base;
-  for (const auto& c : comps) exact = JoinPath(exact, c);
+// stat of the mapped name (fileName without NUL bytes). A name that exists
+// with its case as given maps to itself, so that one stat of it answers;
+// only when that fails is the name mapped (its case looked up) first.
+int StatMapped(const AnsiString& fileName, struct stat& st) {
+  if (fileName.empty() || fileName.find('\0') != AnsiString::npos) return -1;
+  const TSplitName n = SplitName(fileName);
+  if (::stat((n.Trailing ? n.Exact + '/' : n.Exact).c_str(), &st) == 0) return 0;
+  return ::stat(MapPath(fileName).c_str(), &st);
+}
+
+}  // namespace
+
+std::string MapPath(const AnsiString& fileName) {
+  if (fileName.find('\0') != AnsiString::npos)
+    throw EInOutError("Invalid file name (embedded NUL byte): \"" + AnsiString(fileName.c_str()) + "\"");
+  if (fileName.empty()) return {};
+  const TSplitName n = SplitName(fileName);
   struct stat st;
-  std::string result = ::lstat(exact.c_str(), &st) == 0 ? exact : ResolveCase(base, comps);
-  if (trailing) result += '/';
+  std::string result = ::lstat(n.Exact.c_str(), &st) == 0 ? n.Exact : ResolveCase(n.Base, n.Comps);
+  if (n.Trailing) result += '/';
   return result;
 }
 
@@ -289,13 +318,13 @@ AnsiString ExcludeTrailingBackslash(const AnsiString& path) { return ExcludeTrai
 bool FileExists(const AnsiString& fileName) {
   if (fileName.empty() || fileName.find('\0') != AnsiString::npos) return false;
   struct stat st;
-  return ::stat(MapPath(fileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return StatMapped(fileName, st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const AnsiString& directory) {
   if (directory.empty() || directory.find('\0') != AnsiString::npos) return false;
   struct stat st;
-  return ::stat(MapPath(directory).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return StatMapped(directory, st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool CreateDir(const AnsiString& directory) {
@@ -456,8 +485,13 @@ TDateTime FileDateToDateTime(Integer fileDate) {
 }
 
 AnsiString ReadFileBytes(const AnsiString& fileName) {
-  std::string native = MapPath(fileName);
-  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  // A name that exists with its case as given maps to itself (see StatMapped).
+  int fd = -1;
+  if (!fileName.empty() && fileName.find('\0') == AnsiString::npos) {
+    const TSplitName n = SplitName(fileName);
+    fd = ::open((n.Trailing ? n.Exact + '/' : n.Exact).c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) fd = ::open(MapPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + ErrorText(errno));
   AnsiString bytes;
   char buf[65536];
@@ -549,7 +583,7 @@ TFileVersion TFileVersion::Of(const AnsiString& fileName) {
   TFileVersion v;
   if (fileName.empty() || fileName.find('\0') != AnsiString::npos) return v;
   struct stat st;
-  if (::stat(MapPath(fileName).c_str(), &st) != 0) return v;
+  if (StatMapped(fileName, st) != 0) return v;
   v.Exists = true;
   v.Device = st.st_dev;
   v.Inode = st.st_ino;
