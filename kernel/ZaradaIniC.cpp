@@ -105,6 +105,11 @@ TConfigSource TConfigSource::Of(const AnsiString& fileName) {
   return source;
 }
 
+TConfigSnapshot TConfigSnapshot::Of(const TZaradaIniReader& reader, const AnsiString& path) {
+  return {path,          reader.IniFileName, reader.SysCodePage,  reader.UICodePage, reader.DBCodePage,
+          reader.UIMode, reader.DataMode,    reader.AnsiCodePage, reader.Sources};
+}
+
 bool TConfigSnapshot::Current() const {
   if (Sources.empty() || Sources.front().FileName != TRegistry::RegistryFileName() ||
       AnsiCodePage != GetACP())
@@ -262,7 +267,7 @@ TConfigSnapshot ClientConfig() {
   static TConfigMemo memo;
   return memo.Get([] {
     TZaradaIniC ini;
-    return TConfigSnapshot{ini.ClientPath, ini.UICodePage, ini.AnsiCodePage, ini.Sources};
+    return TConfigSnapshot::Of(ini, ini.ClientPath);
   });
 }
 

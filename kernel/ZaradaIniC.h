@@ -132,13 +132,16 @@ class TZaradaIniReader : public vcl::TObject {
   void ReadCodePages(vcl::TCustomIniFile& ini, int edition);
 };
 
-// The folder (client or server path) and the interface code page of a
+// The folder (client or server path), the INI file and the code pages of a
 // reader, with what they were read from.
 struct TConfigSnapshot {
   AnsiString Path;
-  AnsiString UICodePage;
+  AnsiString IniFileName;
+  AnsiString SysCodePage, UICodePage, DBCodePage;
+  Byte UIMode = 0, DataMode = 0;
   vcl::UINT AnsiCodePage = 0;
   std::vector<TConfigSource> Sources;
+  static TConfigSnapshot Of(const TZaradaIniReader& reader, const AnsiString& path);
   // Whether a new reader would read the same: the registry file is still
   // the one REGISTRY_FILE names, the process code page is the same, and
   // every source had settled and still has its version.
@@ -180,8 +183,9 @@ class TZaradaIniC : public TZaradaIniReader {
   bool Read(int edition);
 };
 
-// ClientPath and UICodePage as a new TZaradaIniC reads them; the files are
-// not read again while they are unchanged (TConfigSnapshot::Current).
+// ClientPath, the INI file and the code pages as a new TZaradaIniC reads
+// them; the files are not read again while they are unchanged
+// (TConfigSnapshot::Current).
 TConfigSnapshot ClientConfig();
 
 }  // namespace dizo

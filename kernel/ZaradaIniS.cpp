@@ -94,7 +94,7 @@ TConfigSnapshot ServerConfig() {
   static TConfigMemo memo;
   return memo.Get([] {
     TZaradaIniS ini;
-    return TConfigSnapshot{ini.ServerPath, ini.UICodePage, ini.AnsiCodePage, ini.Sources};
+    return TConfigSnapshot::Of(ini, ini.ServerPath);
   });
 }
 
