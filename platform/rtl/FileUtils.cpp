@@ -189,8 +189,8 @@ std::string DrivesRoot() {
 namespace {
 
 // A name split for mapping: the folder the components lie below, the
-// components, whether the name ends with a delimiter, and the native path
-// with the components' case as given.
+// components (when asked for), whether the name ends with a delimiter, and
+// the native path with the components' case as given.
 struct TSplitName {
   std::string Base;
   std::vector<std::string> Comps;
@@ -198,34 +198,44 @@ struct TSplitName {
   std::string Exact;
 };
 
-TSplitName SplitName(const AnsiString& fileName) {
+TSplitName SplitName(const AnsiString& fileName, bool withComps) {
   TSplitName n;
-  std::string& base = n.Base;
-  std::string rest;
-  std::vector<std::string> prefix;
+  std::string drive;
+  size_t from = 0;  // where the components start
   if (HasDrive(fileName)) {
-    base = DrivesRoot();
-    prefix.push_back(std::string(1, char(std::tolower(static_cast<unsigned char>(fileName[0])))));
-    rest = fileName.substr(2);
+    n.Base = DrivesRoot();
+    drive = std::string(1, char(std::tolower(static_cast<unsigned char>(fileName[0]))));
+    from = 2;
   } else if (fileName.size() >= 2 && fileName[0] == '\\' && fileName[1] == '\\') {
-    base = DrivesRoot();
-    prefix.push_back("unc");
-    rest = fileName.substr(2);
-  } else if (fileName[0] == '\\') {
-    base = DrivesRoot();
-    prefix.push_back("c");
-    rest = fileName;
-  } else if (fileName[0] == '/') {
-    base = "/";
-    rest = fileName;
-  } else {
-    rest = fileName;
+    n.Base = DrivesRoot();
+    drive = "unc";
+    from = 2;
+  } else if (!fileName.empty() && fileName[0] == '\\') {
+    n.Base = DrivesRoot();
+    drive = "c";
+  } else if (!fileName.empty() && fileName[0] == '/') {
+    n.Base = "/";
   }
-  n.Comps = SplitComponents(rest);
-  n.Comps.insert(n.Comps.begin(), prefix.begin(), prefix.end());
-  n.Trailing = EndsWithDelimiter(fileName) && !n.Comps.empty();
-  n.Exact = base;
-  for (const auto& c : n.Comps) n.Exact = JoinPath(n.Exact, c);
+  n.Exact.reserve(n.Base.size() + fileName.size() + 8);
+  n.Exact = n.Base;
+  size_t count = 0;
+  // As JoinPath, component by component; components as SplitComponents cuts them.
+  auto add = [&](std::string_view comp) {
+    ++count;
+    if (withComps) n.Comps.emplace_back(comp);
+    if (!n.Exact.empty() && n.Exact.back() != '/') n.Exact += '/';
+    n.Exact += comp;
+  };
+  if (!drive.empty()) add(drive);
+  const std::string_view name = fileName;
+  for (size_t i = from; i < name.size();) {
+    while (i < name.size() && IsPathDelim(name[i])) ++i;
+    const size_t start = i;
+    while (i < name.size() && !IsPathDelim(name[i]))
+      i += IsLead(static_cast<unsigned char>(name[i])) && i + 1 < name.size() ? 2 : 1;
+    if (i > start) add(name.substr(start, i - start));
+  }
+  n.Trailing = EndsWithDelimiter(fileName) && count > 0;
   return n;
 }
 
@@ -234,7 +244,7 @@ TSplitName SplitName(const AnsiString& fileName) {
 // only when that fails is the name mapped (its case looked up) first.
 int StatMapped(const AnsiString& fileName, struct stat& st) {
   if (fileName.empty() || fileName.find('\0') != AnsiString::npos) return -1;
-  const TSplitName n = SplitName(fileName);
+  const TSplitName n = SplitName(fileName, false);
   if (::stat((n.Trailing ? n.Exact + '/' : n.Exact).c_str(), &st) == 0) return 0;
   return ::stat(MapPath(fileName).c_str(), &st);
 }
@@ -245,9 +255,15 @@ std::string MapPath(const AnsiString& fileName) {
   if (fileName.find('\0') != AnsiString::npos)
     throw EInOutError("Invalid file name (embedded NUL byte): \"" + AnsiString(fileName.c_str()) + "\"");
   if (fileName.empty()) return {};
-  const TSplitName n = SplitName(fileName);
+  TSplitName n = SplitName(fileName, false);
   struct stat st;
-  std::string result = ::lstat(n.Exact.c_str(), &st) == 0 ? n.Exact : ResolveCase(n.Base, n.Comps);
+  std::string result;
+  if (::lstat(n.Exact.c_str(), &st) == 0) {
+    result = n.Exact;
+  } else {
+    n = SplitName(fileName, true);
+    result = ResolveCase(n.Base, n.Comps);
+  }
   if (n.Trailing) result += '/';
   return result;
 }
@@ -488,7 +504,7 @@ AnsiString ReadFileBytes(const AnsiString& fileName) {
   // A name that exists with its case as given maps to itself (see StatMapped).
   int fd = -1;
   if (!fileName.empty() && fileName.find('\0') == AnsiString::npos) {
-    const TSplitName n = SplitName(fileName);
+    const TSplitName n = SplitName(fileName, false);
     fd = ::open((n.Trailing ? n.Exact + '/' : n.Exact).c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (fd < 0) fd = ::open(MapPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);

@@ -192,6 +192,41 @@ TEST_F(PathMapping, FileRoutinesApplyTheMapping) {
   EXPECT_FALSE(DeleteFile("C:\\Zarada\\Client")) << "DeleteFile does not remove folders";
 }
 
+// The routines that look at a file answer as a stat of the mapped name
+// does, whether the name exists with its case as given or not.
+TEST_F(PathMapping, LookingAtAFileAgreesWithTheMappedName) {
+  Touch(drives_ + "/c/Zarada/Client/data.txt", "abc");
+  fs::create_symlink(drives_ + "/c/Zarada/Client/data.txt", drives_ + "/c/Zarada/Client/link.txt");
+  fs::create_symlink(drives_ + "/c/Zarada/nowhere", drives_ + "/c/Zarada/Client/dangling.txt");
+  Touch(drives_ + "/c/Zarada/Client/\xB1\x5C.txt", "gb");  // a GBK name whose trail byte is "\"
+  const char* names[] = {
+      "C:\\Zarada\\Client\\data.txt",   "c:\\ZARADA\\client\\DATA.TXT",
+      "C:\\Zarada\\Client\\data.txt\\", "C:\\Zarada\\Client",
+      "C:\\Zarada\\Client\\",           "c:/zarada//CLIENT/",
+      "C:\\Zarada\\Client\\link.txt",   "C:\\Zarada\\Client\\dangling.txt",
+      "C:\\Zarada\\Client\\none.txt",   "C:\\Zarada\\Client\\\xB1\x5C.txt",
+      "\\Zarada\\Client\\data.txt",     "C:",
+  };
+  for (const char* name : names) {
+    struct stat st {};
+    const bool exists = ::stat(MapPath(name).c_str(), &st) == 0;
+    EXPECT_EQ(FileExists(name), exists && !S_ISDIR(st.st_mode)) << name;
+    EXPECT_EQ(DirectoryExists(name), exists && S_ISDIR(st.st_mode)) << name;
+    const TFileVersion v = TFileVersion::Of(name);
+    EXPECT_EQ(v.Exists, exists) << name;
+    if (exists) {
+      EXPECT_EQ(v.Inode, (unsigned long long)st.st_ino) << name;
+      EXPECT_EQ(v.Size, (long long)st.st_size) << name;
+    }
+    if (exists && S_ISREG(st.st_mode)) {
+      std::ifstream in(MapPath(name), std::ios::binary);
+      EXPECT_EQ(ReadFileBytes(name), std::string(std::istreambuf_iterator<char>(in), {})) << name;
+    } else if (!exists) {
+      EXPECT_THROW(ReadFileBytes(name), EFOpenError) << name;
+    }
+  }
+}
+
 TEST_F(PathMapping, FileAgeAndDates) {
   EXPECT_EQ(FileAge("C:\\Zarada\\nothing"), -1);
   Integer age = FileAge("C:\\Zarada\\Client\\ZaradaC.ini");
