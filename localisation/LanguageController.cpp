@@ -74,12 +74,18 @@ struct TLangConfig {
   AnsiString UICodePage;  // the interface code page of the configuration
 };
 
-TLangConfig ReadLangConfig(TDesignType DesignType) {
+// The language folder the configuration names, whether or not it exists.
+TLangConfig NamedLangConfig(TDesignType DesignType) {
   const TConfigSnapshot config = DesignType == dtServer ? ServerConfig() : ClientConfig();
   const AnsiString lang = CodePageLangName(config.UICodePage);
   if (lang.empty()) return {"", config.UICodePage};
-  const AnsiString folder = config.Path + "MultiLanguage\\" + lang + "\\";
-  return {DirectoryExists(folder) ? folder : AnsiString(), config.UICodePage};
+  return {config.Path + "MultiLanguage\\" + lang + "\\", config.UICodePage};
+}
+
+TLangConfig ReadLangConfig(TDesignType DesignType) {
+  TLangConfig config = NamedLangConfig(DesignType);
+  if (!config.Folder.empty() && !DirectoryExists(config.Folder)) config.Folder.clear();
+  return config;
 }
 
 // A package name stays inside its folder.
@@ -107,10 +113,11 @@ bool IsElementName(const AnsiString& Name) {
 
 // The text of the attribute "Msg" of the first element MsgName (a name
 // IsElementName accepts) of a package file; false when the file, the element
-// or the attribute is missing or the file does not load. The documents are
-// kept with the version of their file, and a package is read again only when
-// its file has changed (or had not settled, see TFileVersion::Settled).
-bool PackageMessage(const AnsiString& File, const AnsiString& MsgName, AnsiString& Text) {
+// or the attribute is missing or the file does not load. Exists tells
+// whether there is such a file. The documents are kept with the version of
+// their file, and a package is read again only when its file has changed (or
+// had not settled, see TFileVersion::Settled).
+bool PackageMessage(const AnsiString& File, const AnsiString& MsgName, AnsiString& Text, bool& Exists) {
   struct TLoaded {
     TFileVersion Version;
     bool Settled = false;
@@ -121,6 +128,7 @@ bool PackageMessage(const AnsiString& File, const AnsiString& MsgName, AnsiStrin
   constexpr std::size_t kMaxPackages = 256;
   const long long seenAt = TFileVersion::Now();
   const TFileVersion version = TFileVersion::Of(File);
+  Exists = version.Exists;
   if (!version.Exists) return false;
   // The documents are shared by the callers: one at a time.
   std::lock_guard<std::mutex> lock(mutex);
@@ -177,10 +185,17 @@ AnsiString LangTextForInterface(const AnsiString& Text, const AnsiString& UICode
 AnsiString GetLangMessage(TDesignType DesignType, const AnsiString& Package, const AnsiString& MsgName,
                           const AnsiString& Default) {
   try {
-    const TLangConfig config = ReadLangConfig(DesignType);
+    const TLangConfig config = NamedLangConfig(DesignType);
     const AnsiString file = PackageFileIn(config.Folder, Package);
+    if (!IsElementName(MsgName)) return Default;
     AnsiString text;
-    if (!IsElementName(MsgName) || !PackageMessage(file, MsgName, text)) return Default;
+    bool exists = false;
+    bool found = PackageMessage(file, MsgName, text, exists);
+    // A package in the folder shows that the folder exists; without the
+    // folder the package is looked up by its bare name, as ReadLangConfig has it.
+    if (!exists && !config.Folder.empty() && !DirectoryExists(config.Folder))
+      found = PackageMessage(PackageFileIn("", Package), MsgName, text, exists);
+    if (!found) return Default;
     return LangTextForInterface(text, config.UICodePage);
   } catch (const std::exception& e) {
     // A broken package gives the built-in text; the failure is logged.
