@@ -111,6 +111,11 @@ void TDBLabel::UpdatePlace() {
   SetBounds(p.x, p.y, Width(), Height());
 }
 
+void TDBLabel::AdjustBounds() {
+  TCustomLabel::AdjustBounds();
+  UpdatePlace();
+}
+
 void TDBLabel::WndProc(TMessage& message) {
   if (message.Msg == refreshMessage_) {
     UpdateCaptionAndPlace();

@@ -46,6 +46,9 @@ class TDBLabel : public vcl::TCustomLabel {
 
  protected:
   void Loaded() override;
+  // A caption or font that changes the label's size places it again, so a
+  // label left of its control keeps its right edge beside the control.
+  void AdjustBounds() override;
 
  private:
   void UpdateCaption();

@@ -185,6 +185,11 @@ bool TfrmRadical::Initialize(const Variant& Params) {
   Broker->ConnectServices();
   Broker->LoadSysInfo();
   InitSysParams();
+#if EDITION == 50
+  // The window converts between GB and Big5 through the host manager its
+  // broker holds; the dialogs it opens take that object from it.
+  if (Broker->WorkManager.HasObject()) SetConverterObject(Broker->WorkManager);
+#endif
   ApplyLanguage();
   PrepareDataModuleLanguage();
   SetCaption(Broker->ProgramName() + "[" + Broker->GetSysValue("VAD002") + "]");

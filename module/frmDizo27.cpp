@@ -591,6 +591,12 @@ bool TfrmDizo27::SaveRecord() {
 
 bool TfrmDizo27::CanChangeConfirm(Byte Kind) { return TfrmDouble::CanChangeConfirm(Kind); }
 
+void TfrmDizo27::GetHeadCopyValue(TField* Field, Variant& Value) {
+  TfrmDouble::GetHeadCopyValue(Field, Value);
+  for (const char* state : {"TA007", "TA008", "TA010", "TA011", "TA012"})
+    if (SameText(Field->FieldName, state)) Value = Unassigned();
+}
+
 // ---------------------------------------------------------------------------
 // Keys and buttons
 

@@ -90,6 +90,10 @@ class TfrmDizo27 : public TfrmDouble, public IDizo27Owner {
   vcl::TClass DataModuleClass() override { return TdmDizo27::StaticClass(); }
   bool SaveRecord() override;
   bool CanChangeConfirm(Byte Kind) override;
+  // A copy starts an unconfirmed, unprinted document that was never sent:
+  // the source's confirmation, confirmer, print count, sign-off status and
+  // transfer count stay behind.
+  void GetHeadCopyValue(vcl::TField* Field, Variant& Value) override;
 
   // The dialog of the item before the change for the item in ItemField
   // (nothing for an empty item or one the item master does not know).

@@ -27,7 +27,8 @@ class TCustomLabel : public TGraphicControl {
  protected:
   void Paint() override;
   bool StoreText(const AnsiString& s) override;
-  void AdjustBounds();
+  // Sizes an autosized label to its caption in its font.
+  virtual void AdjustBounds();
   void Notification(TComponent* component, TOperation operation) override;
   VCL_MESSAGE(TCustomLabel, CM_DIALOGCHAR, CMDialogChar)
   VCL_MESSAGE(TCustomLabel, CM_FONTCHANGED, CMFontChanged)

@@ -781,20 +781,33 @@ class DocumentProvider : public Provider {
     return keys;
   }
 
+  // Prepares the statements once. A preparation that fails (a database
+  // whose tables lack a column) leaves the provider unprepared, so the next
+  // call fails the same way instead of using half-made statements.
   void Prepare(ProviderSession& s) {
-    if (root_) return;
+    if (builder_) return;
     // The packet's rows by their ids, in the ids' order (the CROSS JOIN keeps
     // the ids as the outer loop), limited again to the session's company.
+    // The session's columns join the select list; level_ points into spec_,
+    // which therefore stays in place (a failure takes them out again).
+    const std::vector<std::string> extra = spec_.extra;
     const std::string& t = spec_.table;
     if (sessionColumns_)
       for (std::string& column : sessionColumns_(s)) spec_.extra.push_back(std::move(column));
-    std::string sql = "SELECT " + t + ".rowid, " + SelectList(spec_) +
-                      " FROM json_each(?1) AS K CROSS JOIN " + t + " ON " + t + ".rowid = K.value" +
-                      spec_.joins + " WHERE " + t + ".COMPANY = ?2";
-    root_ = std::make_unique<RawStatement>(*s.db, sql);
-    def_ = ToProviderLevel(spec_, sql);
-    builder_ = std::make_unique<vcl::TPacketBuilder>(s.db->Handle(), def_, root_->Get());
-    FixColumnTypes(*builder_->Layout());
+    try {
+      std::string sql = "SELECT " + t + ".rowid, " + SelectList(spec_) +
+                        " FROM json_each(?1) AS K CROSS JOIN " + t + " ON " + t + ".rowid = K.value" +
+                        spec_.joins + " WHERE " + t + ".COMPANY = ?2";
+      auto root = std::make_unique<RawStatement>(*s.db, sql);
+      def_ = ToProviderLevel(spec_, sql);
+      auto builder = std::make_unique<vcl::TPacketBuilder>(s.db->Handle(), def_, root->Get());
+      FixColumnTypes(*builder->Layout());
+      root_ = std::move(root);
+      builder_ = std::move(builder);
+    } catch (...) {
+      spec_.extra = extra;
+      throw;
+    }
   }
 
   LevelSpec spec_;
@@ -818,13 +831,15 @@ class ConSaveProvider : public Provider {
     root_.reset();
   }
   Variant GetRecords(ProviderSession& s, int count, int& recsOut, int options) override {
-    if (!root_) {
+    if (!builder_) {
       def_.SelectSQL =
           "SELECT NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, VCONDITION, ActivePage FROM CONSAVE"
           " WHERE COMPANY = ? AND CREATOR = ? AND PROGRAMME = ? ORDER BY NCONDITION";
       def_.KeyFields = {"NCONDITION", "CREATOR", "PROGRAMME"};
-      root_ = std::make_unique<RawStatement>(*s.db, def_.SelectSQL);
-      builder_ = std::make_unique<vcl::TPacketBuilder>(s.db->Handle(), def_, root_->Get());
+      // Kept only when both are made: a failure leaves nothing half-made.
+      auto root = std::make_unique<RawStatement>(*s.db, def_.SelectSQL);
+      builder_ = std::make_unique<vcl::TPacketBuilder>(s.db->Handle(), def_, root->Get());
+      root_ = std::move(root);
     }
     if ((options & vcl::grReset) != 0) position_ = 0;
     sqlite3_stmt* st = root_->Get();

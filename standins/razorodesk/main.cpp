@@ -17,7 +17,8 @@
 // with "ok", accepts it (after clicking the controls named; a message with
 // the button named, else its default one); "click PROGRAM
 // NAME" also picks a menu item, and "rows PROGRAM DATASET" tells a dataset's
-// record count ("event rows DATASET N"). "import PROGRAM FILE" starts a
+// record count ("event rows DATASET N"); "caption PROGRAM NAME" tells a
+// component's caption ("event caption NAME TEXT"). "import PROGRAM FILE" starts a
 // program in the import mode with the file's text (ImportMode.h);
 // "messages" tells the message centre's texts as the programs sent them
 // ("event message-bytes INDEX HEX", the bytes in hexadecimal), and
@@ -51,6 +52,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -68,11 +70,14 @@ namespace {
 using namespace razorodesk;
 using vcl::AnsiString;
 
-void Out(const std::string& line) {
-  std::string text = vcl::AnsiToUtf8(line, 936) + "\n";
+// A line already in UTF-8.
+void OutUtf8(const std::string& line) {
+  const std::string text = line + "\n";
   ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());
   (void)ignored;
 }
+
+void Out(const std::string& line) { OutUtf8(vcl::AnsiToUtf8(line, 936)); }
 
 void Err(const std::string& line) {
   std::string text = "razorodesk: " + vcl::AnsiToUtf8(line, 936) + "\n";
@@ -375,6 +380,19 @@ void RunCommandUnguarded(THostApplication& app, const std::string& line) {
     auto* dataSet = vcl::As<vcl::TDataSet>(FindNamed(form, name));
     if (dataSet == nullptr) return Out("event error no dataset " + name.substr(0, 40));
     Out("event rows " + name + " " + std::to_string(dataSet->Active() ? dataSet->RecordCount() : -1));
+  } else if (cmd == "caption") {
+    // "caption PROGRAM NAME": the caption of the window's component NAME as
+    // the interface shows it ("event caption NAME TEXT").
+    std::string name;
+    vcl::TCustomForm* form = CommandWindow(app, arg, name);
+    if (form == nullptr) return;
+    vcl::TComponent* component = FindNamed(form, name);
+    if (component == nullptr || !vcl::IsPublishedProp(component, "Caption"))
+      return Out("event error no caption of " + name.substr(0, 40));
+    // Read in the code page of the control's font, as it is drawn.
+    auto* control = vcl::As<vcl::TControl>(component);
+    const vcl::UINT codePage = control != nullptr ? control->Font()->CodePage() : vcl::UINT(vcl::CP_ACP);
+    OutUtf8("event caption " + name + " " + vcl::AnsiToUtf8(vcl::GetStrProp(component, "Caption"), codePage));
   } else if (cmd == "ctrl-click") {
     CtrlClickGridCell(app, arg);
   } else if (cmd == "programs") {

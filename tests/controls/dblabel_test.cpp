@@ -108,6 +108,30 @@ TEST(DBLabel, CaptionAndPlaceFollowTheControl) {
   EXPECT_EQ(l->Top(), top);
 }
 
+// A caption converted or a font changed after placing (as the interface
+// conversion does) sizes the label again: it stays beside its control.
+TEST(DBLabel, ALabelThatGrowsStaysBesideItsControl) {
+  Data d;
+  d.edit->SetLeft(300);
+  TDBLabel* l = d.Label();
+  l->SetAutoSize(true);
+  l->SetFocusControl(d.edit);
+  const int width = l->Width();
+  ASSERT_EQ(l->Left() + width + 4, 300);
+  l->SetCaption("单据日期单据日期");
+  EXPECT_GT(l->Width(), width);
+  EXPECT_EQ(l->Left() + l->Width() + 4, 300) << "the right edge stays at the gap";
+  const int before = l->Width();
+  l->Font()->SetSize(l->Font()->Size() * 2);
+  EXPECT_GT(l->Width(), before);
+  EXPECT_EQ(l->Left() + l->Width() + 4, 300);
+  // Without AutoAlign the label keeps its place and grows to the right.
+  l->SetAutoAlign(false);
+  const int left = l->Left();
+  l->SetCaption("单据日期单据日期单据日期");
+  EXPECT_EQ(l->Left(), left);
+}
+
 TEST(DBLabel, ControlsWithoutAFieldKeepTheCaption) {
   Data d;
   auto* plain = new TEdit(d.form);

@@ -519,8 +519,9 @@ TEST_F(Body50, TheGridsRowsAlternateFixedCellsExcepted) {
   }
 }
 
-// On an English interface (code page 437) the detail window keeps the fonts
-// its form defines: no component pass gives its components "Tahoma".
+// On code page 437 edition 5.0 converts the interface to Big5 through the
+// host manager: the detail window's fonts become the converter's, never the
+// English "Tahoma" of a component pass.
 class Body50English : public Body50 {
  protected:
   void SetUp() override {
@@ -529,11 +530,14 @@ class Body50English : public Body50 {
   }
 };
 
-TEST_F(Body50English, TheComponentsKeepTheirFonts) {
+TEST_F(Body50English, TheComponentsTakeTheConvertersFonts) {
   ASSERT_EQ(body->GetUICodePage(), "437");
-  EXPECT_EQ(body->DBGrid->Font()->Name(), "宋体");
-  EXPECT_EQ(body->DBGrid->TitleFont()->Name(), "MS Sans Serif");
-  EXPECT_EQ(w->gdHead->Font()->Name(), "Tahoma") << "the head window's own pass";
+  ASSERT_EQ(body->GetUIConvertMode(), 2);
+  for (TFont* font : {body->DBGrid->Font(), body->DBGrid->TitleFont(), w->gdHead->Font()}) {
+    EXPECT_EQ(font->Name(), "SimSun");
+    EXPECT_EQ(font->Charset(), CHINESEBIG5_CHARSET);
+  }
+  EXPECT_GT(world.env.host->Conversions, 0) << "the texts went through the host manager";
 }
 
 // ---------------------------------------------------------------------------

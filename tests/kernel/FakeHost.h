@@ -98,7 +98,15 @@ class TFakeHostManager : public TAutoObject {
              AutoProperty("Com_F2Window", &TFakeHostManager::GetF2Window),
              AutoProperty("Com_Counter", &TFakeHostManager::GetCounter)});
     Publish({AutoMethod("CallHelp", &TFakeHostManager::CallHelp)});
+    // The edition 5.0 manager's conversions: values come back as given and
+    // are counted.
+    for (const char* name : {"GBtoBig5", "BIG5toGB"})
+      Publish({{{name, DISPATCH_METHOD, [](TAutoObject& self, std::vector<Variant>& args) {
+                   ++static_cast<TFakeHostManager&>(self).Conversions;
+                   return args.empty() ? Variant() : Variant(args[0]);
+                 }}}});
   }
+  int Conversions = 0;
   AnsiString GetMessage(const AnsiString& kind, const AnsiString& id) {
     Asked.push_back(kind + id);
     auto it = Messages.find(kind + id);

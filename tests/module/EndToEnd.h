@@ -26,16 +26,23 @@ class Dizo27EndToEnd : public e2e::Workplace {
     LinkClientFiles();
   }
   fs::path Client() const { return ClientDir(); }
-  // The interface language: "CHS", "CHT" or "ENG".
-  void WriteClientIni(const std::string& language) {
-    codePage_ = language == "CHT" ? "950" : language == "ENG" ? "437" : "936";
+  // The interface language: "CHS", "CHT" or "ENG"; its code page unless one
+  // is given (edition 5.0 shows English over the GB interface).
+  void WriteClientIni(const std::string& language, const std::string& codePage = "") {
+    codePage_ = !codePage.empty() ? codePage : language == "CHT" ? "950" : language == "ENG" ? "437" : "936";
     std::ofstream(Client() / "ZaradaC.ini")
         << "[Client Components]\r\nLangType=" << language
         << "\r\n[Server Information]\r\nComputerName=localhost\r\nServerPort=" << port_
         << "\r\n[CodePage]\r\nUICodePage=" << codePage_ << "\r\nDBCodePage=936\r\n";
   }
-  // The host with the plug-in of the edition ("9.0" or "5.0").
+  // The host with the plug-in of the edition ("9.0" or "5.0"); edition 5.0
+  // finds the demo local data dictionary in the client's data folder, as
+  // scripts/run puts it there.
   std::unique_ptr<e2e::Child> Host(const std::string& edition = "9.0") {
+    if (edition == "5.0" && !fs::exists(Client() / "C_DATA" / "DDFDCHS.cds")) {
+      e2e::Child maker({MAKE_DICTIONARY_EXE, (Client() / "C_DATA").string()}, (dir_ / "dictionary.log").string());
+      EXPECT_EQ(maker.Wait(), 0) << e2e::ReadFile((dir_ / "dictionary.log").string());
+    }
     auto env = HostEnvironment();
     env.insert(env.end(), {"ANSI_CODEPAGE=" + codePage_, "TMPDIR=" + dir_.string()});
     auto args = HostArguments(PLUGINS_DIR);

@@ -25,6 +25,43 @@ TEST_F(Dizo27EndToEnd, EditionFiveOpensTheChangeOrderWindowOnTheDemoData) {
   EXPECT_EQ(host->Wait(), 0) << HostLog();
 }
 
+// The 5.0 window in traditional Chinese (Big5 interface over the GB
+// database, captions through the host manager's conversion and the CHT
+// dictionary) and in English (the English dictionary over the GB
+// interface: edition 5.0 converts every other interface code page to Big5).
+TEST_F(Dizo27EndToEnd, EditionFiveOpensInTraditionalChineseAndEnglish) {
+  for (const std::string language : {"CHT", "ENG"}) {
+    WriteClientIni(language, language == "ENG" ? "936" : "");
+    auto host = Host("5.0");
+    host->Send("admin");
+    ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+    host->Send("open DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << language << HostLog();
+    host->Send("rows DIZO27C cdsMain");
+    ASSERT_TRUE(host->WaitFor("event rows cdsMain")) << HostLog();
+    // A label of the form's own text, converted for the interface, and one
+    // of the dictionary's field labels.
+    const bool cht = language == "CHT";
+    const auto utf8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
+    std::vector<std::pair<std::string, std::string>> labels{
+        {"lblTA005", cht ? utf8(u8"變更理由") : std::string("Change Reason")}};
+    if (cht) labels.emplace_back("lblTA001", utf8(u8"變更單別"));
+    for (const auto& [label, text] : labels) {
+      host->Send("caption DIZO27C " + label);
+      ASSERT_TRUE(host->WaitFor("event caption " + label)) << HostLog();
+      EXPECT_EQ(host->Lines.back(), "event caption " + label + " " + text);
+    }
+    const std::string shot = std::string(TEST_BINARY_DIR) + "/edition5-window-" + language + ".png";
+    host->Send("screenshot " + shot + " DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
+    for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << "no message: " << line;
+    host->Send("close DIZO27C");
+    ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
+    host->CloseInput();
+    EXPECT_EQ(host->Wait(), 0) << HostLog();
+  }
+}
+
 // A new change order without body lines is saved in edition 5.0, and the
 // window is at once ready for the next one.
 TEST_F(Dizo27EndToEnd, EditionFiveSavesANewChangeOrderWithoutBodyLines) {
@@ -137,6 +174,58 @@ TEST_F(Confirm50EndToEnd, EditionFiveConfirmsAndUnconfirmsThroughTheTransactionM
   EXPECT_EQ(Query(bill), before) << "the bill as it was";
   host->Send("close DIZO27C");
   ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
+  host->CloseInput();
+  EXPECT_EQ(host->Wait(), 0) << HostLog();
+}
+
+
+// The bytes in hexadecimal, as the host's "messages" command tells them.
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// The workplace with the pager "Velmarc.Class1" registered.
+class Pager50EndToEnd : public Dizo27EndToEnd {
+ protected:
+  void SetUp() override {
+    StartWorkplace("pager50-e2e", std::string("\r\n[HKEY_CLASSES_ROOT\\Velmarc.Class1]\r\n\"InprocServer32\"=\"") +
+                                      VELMARC_SERVER_LIBRARY + "\"\r\n");
+    LinkClientFiles();
+  }
+};
+
+// "Mz Pager" of the 5.0 window hands the document's key condition to the
+// pager, whose notice reaches the host's message centre.
+TEST_F(Pager50EndToEnd, EditionFiveSendsAPagerNoticeToTheMessageCentre) {
+  WriteClientIni("CHS");
+  auto host = Host("5.0");
+  host->Send("admin");
+  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
+  Do(*host, "open DIZO27C 2 TA001='EC01' and TA002='20240116001'", "event start DIZO27C 0");
+  const std::string pager = std::string(TEST_BINARY_DIR) + "/edition5-pager-CHS.png";
+  host->Send("modal-shot " + pager + " ok");
+  Do(*host, "modal-set edtRecipients admin", "event modal-set");
+  Do(*host, "click DIZO27C MzPager", "event clicked DIZO27C MzPager");
+  EXPECT_TRUE(host->Saw("event modal-shot " + pager)) << HostLog();
+  Do(*host, "messages", "event messages");
+  ASSERT_TRUE(host->Saw("event messages 1")) << HostLog();
+  const std::string notice = "KQNT:Mz Pager$$<b>admin &gt; admin</b>: ";
+  bool seen = false;
+  for (const auto& line : host->Lines)
+    seen = seen || line.rfind("event message-bytes 0 " + Hex(notice), 0) == 0;
+  EXPECT_TRUE(seen) << "the pager's notice in the message centre";
+  for (const auto& line : host->Lines) {
+    if (line.rfind("dialog Mz Pager: ", 0) != 0) {
+      EXPECT_NE(line.rfind("dialog ", 0), 0u) << "nothing else shown: " << line;
+    }
+  }
+  Do(*host, "close DIZO27C", "event closed DIZO27C");
   host->CloseInput();
   EXPECT_EQ(host->Wait(), 0) << HostLog();
 }

@@ -51,7 +51,7 @@ void TPagerForm::Define() {
   SetBorderStyle(bsDialog);
   Position = poScreenCenter;
   SetClientWidth(414);
-  SetClientHeight(246);
+  SetClientHeight(262);
   FieldLabel(this, "lblSender", Local(u8"发送者:"), 12);
   edtSender = FieldEdit(this, "edtSender", 12);
   edtSender->ReadOnly = true;
@@ -68,11 +68,14 @@ void TPagerForm::Define() {
   lblDocument->SetName("lblDocument");
   lblDocument->SetParent(this);
   lblDocument->ShowAccelChar = false;
-  lblDocument->SetBounds(100, 177, 300, 16);
-  btnSend = FormButton(this, "btnSend", Local(u8"发送(&S)"), 234, 210);
+  // A key condition of two keys takes two lines.
+  lblDocument->WordWrap = true;
+  lblDocument->SetAutoSize(false);
+  lblDocument->SetBounds(100, 177, 300, 40);
+  btnSend = FormButton(this, "btnSend", Local(u8"发送(&S)"), 234, 226);
   btnSend->Default = true;
   btnSend->OnClick = TNotifyEvent(this, &TPagerForm::SendClick);
-  btnCancel = FormButton(this, "btnCancel", Local(u8"取消"), 320, 210);
+  btnCancel = FormButton(this, "btnCancel", Local(u8"取消"), 320, 226);
   btnCancel->Cancel = true;
   btnCancel->ModalResult = mrCancel;
 }
