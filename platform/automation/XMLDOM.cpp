@@ -65,8 +65,16 @@ constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
 
 [[noreturn]] void Raise(const AnsiString& text) { throw EOleException(text, DISP_E_EXCEPTION, "msxml"); }
 
-std::string ToUtf8(const AnsiString& s) { return AnsiToUtf8(s); }
-AnsiString FromUtf8(const char* s) { return Utf8ToAnsi(s); }
+// ASCII text is the same in UTF-8 and in the process code pages (936, 950,
+// 437): it is handed over as it is, without a round trip through UTF-16.
+bool PlainAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  const UINT acp = GetACP();
+  return acp == 936 || acp == 950 || acp == 437;
+}
+std::string ToUtf8(const AnsiString& s) { return PlainAscii(s) ? s : AnsiToUtf8(s); }
+AnsiString FromUtf8(std::string_view s) { return PlainAscii(s) ? AnsiString(s) : Utf8ToAnsi(std::string(s)); }
 
 // Copying and freeing subtrees without recursion (pugixml's own recurse
 // once per level, which a deeply nested document turns into a stack overflow).
@@ -497,7 +505,7 @@ Variant IXMLDOMNode::nodeValue() const {
     case pugi::node_pi:
       return detail::FromUtf8(n.value());
     case pugi::node_declaration:
-      return Utf8ToAnsi(DeclarationText(n));
+      return detail::FromUtf8(DeclarationText(n));
     default:
       return Null();
   }
@@ -537,7 +545,7 @@ AnsiString IXMLDOMNode::text() const {
       for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling()) stack.push_back(c);
     }
   }
-  return Utf8ToAnsi(s);
+  return detail::FromUtf8(s);
 }
 
 void IXMLDOMNode::setText(const AnsiString& value) {
@@ -563,7 +571,7 @@ AnsiString IXMLDOMNode::xml() const {
     StringWriter w;
     tmp.first_child().print(w, "", detail::kFormat);
     // <_ name="value"/>: the attribute is between the name and the end.
-    return Utf8ToAnsi(w.Out.substr(3, w.Out.size() - 5));
+    return detail::FromUtf8(std::string_view(w.Out).substr(3, w.Out.size() - 5));
   }
   StringWriter w;
   pugi::xml_node n = XmlAccess::Node(*this);
@@ -576,7 +584,7 @@ AnsiString IXMLDOMNode::xml() const {
   } else {
     n.print(w, "", detail::kFormat);
   }
-  return Utf8ToAnsi(w.Out);
+  return detail::FromUtf8(w.Out);
 }
 
 IXMLDOMNodePtr IXMLDOMNode::parentNode() const {
@@ -698,7 +706,7 @@ TNamePath ParseNamePath(const AnsiString& xpath) {
 
 pugi::xpath_node_set Select(const IXMLDOMNode& n, const AnsiString& xpath, pugi::xml_node node,
                             pugi::xml_attribute attr) {
-  std::string q = AnsiToUtf8(xpath);
+  std::string q = detail::ToUtf8(xpath);
   try {
     pugi::xpath_query query(q.c_str());
     pugi::xpath_node context = attr ? pugi::xpath_node(attr, node) : pugi::xpath_node(node);
@@ -887,7 +895,7 @@ bool IXMLDOMDocument::Parse(const std::string& utf8, const AnsiString& url) {
   return true;
 }
 
-bool IXMLDOMDocument::loadXML(const AnsiString& text) { return Parse(AnsiToUtf8(text), ""); }
+bool IXMLDOMDocument::loadXML(const AnsiString& text) { return Parse(detail::ToUtf8(text), ""); }
 bool IXMLDOMDocument::loadXML(const WideString& text) { return Parse(WideToUtf8(text), ""); }
 
 bool IXMLDOMDocument::load(const AnsiString& fileName) {

@@ -497,3 +497,27 @@ TEST_F(XmlDomTest, FindingByNameFollowsChangesToTheTree) {
   EXPECT_EQ(same(doc, "//C/@Msg"), "Msg=loaded");
   EXPECT_EQ(same(doc, "//A"), "-");
 }
+
+// ASCII text goes in and out unchanged in every process code page, and the
+// text of other characters is converted as before.
+TEST_F(XmlDomTest, AsciiAndOtherTextsInEachCodePage) {
+  std::string ascii = "\t";
+  for (char c = ' '; c < 0x7F; ++c)
+    if (c != '"' && c != '&' && c != '<') ascii += c;
+  for (UINT acp : {936u, 950u, 437u}) {
+    SCOPED_TRACE(acp);
+    SetACP(acp);
+    IXMLDOMDocumentPtr doc = Load("<Root/>");
+    IXMLDOMNodePtr root = doc->documentElement();
+    root->setAttribute("a", ascii);
+    EXPECT_EQ(root->getAttribute("a").AsString(), ascii);
+    EXPECT_EQ(root->selectSingleNode("@a")->text(), ascii);
+    EXPECT_EQ(root->nodeName(), "Root");
+    // U+4E2D in the code page's own bytes.
+    const AnsiString middle = acp == 936 ? "\xD6\xD0" : acp == 950 ? "\xA4\xA4" : "?";
+    root->setAttribute("b", middle);
+    EXPECT_EQ(root->getAttribute("b").AsString(), middle);
+    ASSERT_TRUE(doc->loadXML(WideString(u"<R b=\"\u4E2D\"/>")));
+    EXPECT_EQ(doc->documentElement()->getAttribute("b").AsString(), middle);
+  }
+}
