@@ -6,7 +6,9 @@
 #include <unicode/ucnv_cb.h>
 
 #include <cstring>
+#include <functional>
 #include <pugixml.hpp>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/rtl/CodePage.h"
@@ -30,7 +32,7 @@ struct XmlTree {
   // The elements of a name, in document order (none: nullptr). The index is
   // built on the first look-up and dropped by every change to the tree's
   // nodes, so that finding "//name" does not scan the whole tree each time.
-  const std::vector<pugi::xml_node>* ElementsNamed(const std::string& name) {
+  const std::vector<pugi::xml_node>* ElementsNamed(std::string_view name) {
     if (!indexed_) {
       for (pugi::xml_node n = Doc.first_child(); n;) {
         if (n.type() == pugi::node_element) byName_[n.name()].push_back(n);
@@ -54,7 +56,12 @@ struct XmlTree {
   }
 
  private:
-  std::unordered_map<std::string, std::vector<pugi::xml_node>> byName_;
+  // Looked up by a view of the name, without a copy of it.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::vector<pugi::xml_node>, NameHash, std::equal_to<>> byName_;
   bool indexed_ = false;
 };
 using Tree = std::shared_ptr<XmlTree>;
@@ -684,14 +691,14 @@ std::size_t NameEnd(const AnsiString& s, std::size_t from) {
 // attribute found through the tree's index, as the XPath would find them.
 struct TNamePath {
   bool Matches = false;
-  std::string Element, Attribute;  // Attribute empty for "//name"
+  std::string_view Element, Attribute;  // parts of the path; Attribute empty for "//name"
 };
 TNamePath ParseNamePath(const AnsiString& xpath) {
   TNamePath p;
   if (xpath.size() < 3 || xpath[0] != '/' || xpath[1] != '/') return p;
   const std::size_t end = NameEnd(xpath, 2);
   if (end == 2) return p;
-  p.Element = xpath.substr(2, end - 2);
+  p.Element = std::string_view(xpath).substr(2, end - 2);
   if (end == xpath.size()) {
     p.Matches = true;
     return p;
@@ -699,7 +706,7 @@ TNamePath ParseNamePath(const AnsiString& xpath) {
   if (xpath.compare(end, 2, "/@") != 0) return p;
   const std::size_t attrEnd = NameEnd(xpath, end + 2);
   if (attrEnd == end + 2 || attrEnd != xpath.size()) return p;
-  p.Attribute = xpath.substr(end + 2);
+  p.Attribute = std::string_view(xpath).substr(end + 2);
   p.Matches = true;
   return p;
 }
@@ -724,8 +731,9 @@ IXMLDOMNodePtr IXMLDOMNode::selectSingleNode(const AnsiString& xpath) const {
     const std::vector<pugi::xml_node>* elements = tree_->ElementsNamed(path.Element);
     if (elements == nullptr) return nullptr;
     if (path.Attribute.empty()) return XmlAccess::Wrap(tree_, elements->front());
+    const std::string attribute(path.Attribute);
     for (pugi::xml_node e : *elements)
-      if (pugi::xml_attribute a = e.attribute(path.Attribute.c_str())) return XmlAccess::Wrap(tree_, e, a);
+      if (pugi::xml_attribute a = e.attribute(attribute.c_str())) return XmlAccess::Wrap(tree_, e, a);
     return nullptr;
   }
   pugi::xpath_node_set set = Select(*this, xpath, XmlAccess::Node(*this), XmlAccess::Attr(*this));
