@@ -19,13 +19,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (it != run.counters.end()) speed[run.benchmark_name()] = it->second;
     }
   }
-  // The median run of a benchmark run with repetitions ("NAME/repeats:N_median"),
-  // else its one run; speed.end() when there is none.
+  // The median run of a benchmark run with repetitions ("NAME/repeats:N_median",
+  // "NAME/min_warmup_time:T/repeats:N_median"), else its one run; speed.end()
+  // when there is none.
   std::map<std::string, double>::const_iterator Median(const std::string& name) const {
-    for (auto it = speed.begin(); it != speed.end(); ++it)
-      if (it->first.rfind(name + "/repeats:", 0) == 0 && it->first.size() > 7 &&
-          it->first.compare(it->first.size() - 7, 7, "_median") == 0)
-        return it;
+    for (auto it = speed.begin(); it != speed.end(); ++it) {
+      const std::string& run = it->first;
+      if (run.rfind(name + "/", 0) != 0 || run.size() < 7 || run.compare(run.size() - 7, 7, "_median") != 0)
+        continue;
+      const std::string rest = run.substr(name.size());
+      if (rest.rfind("/repeats:", 0) == 0 || rest.rfind("/min_warmup_time:", 0) == 0) return it;
+    }
     return speed.find(name);
   }
   std::map<std::string, double> speed;

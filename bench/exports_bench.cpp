@@ -4,8 +4,8 @@
 // the same cells' texts written as CSV with plain stdio. Prints both times
 // and their ratio against the target of at most 3; beside them, the typed
 // workbook export of the same rows through the Excel stand-in (no target).
-// The export and the CSV are run five times each and the ratio taken of
-// their medians.
+// The export and the CSV are warmed up, then run nine times each and the
+// ratio taken of their medians.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -162,10 +162,19 @@ void TypedWorkbook(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // The export and its anchor five times each: their medians make the
-  // ratio, so that one run disturbed by the machine's other work does not.
-  benchmark::RegisterBenchmark("Export/xls", Export)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("Export/csv", Csv)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+  // The export and its anchor nine times each, after a warm-up that fills
+  // the allocator and the caches: their medians make the ratio, so that a
+  // run disturbed by the machine's other work does not.
+  benchmark::RegisterBenchmark("Export/xls", Export)
+      ->Unit(benchmark::kMillisecond)
+      ->MinWarmUpTime(0.3)
+      ->Repetitions(9)
+      ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("Export/csv", Csv)
+      ->Unit(benchmark::kMillisecond)
+      ->MinWarmUpTime(0.3)
+      ->Repetitions(9)
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("Export/excel-standin", TypedWorkbook)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);

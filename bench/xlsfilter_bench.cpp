@@ -3,7 +3,7 @@
 // as an .xls file through TQRXLSFilter, against the same cells' texts
 // written as CSV with plain stdio. Prints both times and their ratio; the
 // target of the exports is at most 3 (this is the writer's share of it).
-// Each is run five times and the ratio taken of the medians.
+// Each is warmed up, then run nine times and the ratio taken of the medians.
 // Beside them, the same cells written cell by cell through the Excel
 // stand-in ("Excel.Application" from the registry), numbers as numbers with
 // the integer format on each, as the typed Excel export writes them.
@@ -119,10 +119,19 @@ void ExcelStandIn(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The filter and its anchor five times each: their medians make the
-  // ratio, so that one run disturbed by the machine's other work does not.
-  benchmark::RegisterBenchmark("XLS/filter", Xls)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("XLS/csv", Csv)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+  // The filter and its anchor nine times each, after a warm-up that fills
+  // the allocator and the caches: their medians make the ratio, so that a
+  // run disturbed by the machine's other work does not.
+  benchmark::RegisterBenchmark("XLS/filter", Xls)
+      ->Unit(benchmark::kMillisecond)
+      ->MinWarmUpTime(0.3)
+      ->Repetitions(9)
+      ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("XLS/csv", Csv)
+      ->Unit(benchmark::kMillisecond)
+      ->MinWarmUpTime(0.3)
+      ->Repetitions(9)
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("XLS/excel-standin", ExcelStandIn)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter;

@@ -38,15 +38,15 @@ bool ReadsPlainNumbers(const TField* Field) {
   return type == typeid(TFloatField) || type == typeid(TIntegerField) || type == typeid(TSmallintField);
 }
 
-// A number field's value for the file: false when it is empty, else its
-// AsInteger or AsFloat as a double, read once when the field allows.
-bool NumberValue(const TField* Field, bool Integral, double& Number) {
-  if (!ReadsPlainNumbers(Field)) {
-    if (Field->IsNull()) return false;
-    Number = Integral ? double(Field->AsInteger()) : Field->AsFloat();
-    return true;
-  }
-  const Variant value = Field->Value();
+// Whether the field's texts are TField's own (GetText not overridden), so
+// that TextOf a value read already gives its DisplayText.
+bool ReadsPlainTexts(const TField* Field) {
+  const std::type_info& type = typeid(*Field);
+  return type == typeid(TStringField) || type == typeid(TWideStringField);
+}
+
+// A plain number field's value (see ReadsPlainNumbers) as NumberValue gives it.
+bool PlainNumberValue(const TField* Field, const Variant& value, bool Integral, double& Number) {
   if (value.IsNull() || value.IsEmpty()) return false;
   try {
     Number = Integral ? double(value.AsInteger()) : value.AsDouble();
@@ -54,6 +54,15 @@ bool NumberValue(const TField* Field, bool Integral, double& Number) {
     // What is no number fails as AsInteger and AsFloat fail.
     Number = Integral ? double(Field->AsInteger()) : Field->AsFloat();
   }
+  return true;
+}
+
+// A number field's value for the file: false when it is empty, else its
+// AsInteger or AsFloat as a double, read once when the field allows.
+bool NumberValue(const TField* Field, bool Integral, double& Number) {
+  if (ReadsPlainNumbers(Field)) return PlainNumberValue(Field, Field->Value(), Integral, Number);
+  if (Field->IsNull()) return false;
+  Number = Integral ? double(Field->AsInteger()) : Field->AsFloat();
   return true;
 }
 
@@ -188,8 +197,12 @@ bool TExporter::PrepareFile() {
 }
 
 AnsiString TExporter::ComboText(TDataSet* DataSet, TField* Field) const {
+  return ComboText(DataSet, Field, Field->DisplayText());
+}
+
+AnsiString TExporter::ComboText(TDataSet* DataSet, TField* Field, const AnsiString& DisplayText) const {
   AnsiString text;
-  dm_.GetComboDisplayText(DataSet, grid_, text, Field->DisplayText(), Field->FieldName);
+  dm_.GetComboDisplayText(DataSet, grid_, text, DisplayText, Field->FieldName);
   return text;
 }
 
@@ -339,14 +352,63 @@ void TExporter::XlsField(int Row, int Col, TDataSet* DataSet, TField* Field) {
     double number = 0;
     if (!NumberValue(Field, IsIntegerKind(type), number))
       xls_->WriteData(XLSCellText, Row, Col, "");
-    else if (std::isfinite(number))
-      xls_->WriteNumber(Row, Col, number);
     else
-      xls_->WriteData(XLSCellText, Row, Col, "Error!");
+      XlsNumber(Row, Col, number);
   } else if (type == ftBoolean) {
     xls_->WriteData(XLSCellText, Row, Col, Field->AsBoolean() ? "Y" : "N");
   } else {
     xls_->WriteData(XLSCellText, Row, Col, ComboText(DataSet, Field));
+  }
+}
+
+void TExporter::XlsNumber(int Row, int Col, double Number) {
+  if (std::isfinite(Number))
+    xls_->WriteNumber(Row, Col, Number);
+  else
+    xls_->WriteData(XLSCellText, Row, Col, "Error!");
+}
+
+TExporter::TXlsColumns TExporter::XlsColumns(const std::vector<TField*>& Fields) {
+  TXlsColumns out;
+  out.Fields = Fields;
+  for (TField* f : Fields) {
+    const TFieldType type = f->DataType();
+    const bool number = IsIntegerKind(type) || type == ftFloat;
+    out.Kinds.push_back(number ? (ReadsPlainNumbers(f) ? TXlsColumns::PlainNumber : TXlsColumns::Number)
+                        : type == ftBoolean  ? TXlsColumns::Boolean
+                        : ReadsPlainTexts(f) ? TXlsColumns::PlainText
+                                             : TXlsColumns::Text);
+    out.Integral.push_back(IsIntegerKind(type));
+    if (out.Kinds.back() == TXlsColumns::PlainNumber || out.Kinds.back() == TXlsColumns::PlainText)
+      out.Plain.push_back(f);
+  }
+  return out;
+}
+
+void TExporter::XlsFields(int Row, int FirstCol, TDataSet* DataSet, TXlsColumns& Columns) {
+  if (!Columns.Plain.empty()) DataSet->GetFieldValues(Columns.Plain, Columns.Values);
+  std::size_t plain = 0;
+  for (std::size_t c = 0; c < Columns.Fields.size(); ++c) {
+    const int col = FirstCol + int(c);
+    TField* field = Columns.Fields[c];
+    double number = 0;
+    switch (Columns.Kinds[c]) {
+      case TXlsColumns::PlainNumber:
+        if (!PlainNumberValue(field, Columns.Values[plain++], Columns.Integral[c], number))
+          xls_->WriteData(XLSCellText, Row, col, "");
+        else
+          XlsNumber(Row, col, number);
+        break;
+      case TXlsColumns::PlainText:
+        xls_->WriteData(XLSCellText, Row, col,
+                        ComboText(DataSet, field, field->TextOf(Columns.Values[plain++], true)));
+        break;
+      case TXlsColumns::Number:
+      case TXlsColumns::Boolean:
+      case TXlsColumns::Text:
+        XlsField(Row, col, DataSet, field);
+        break;
+    }
   }
 }
 

@@ -56,8 +56,9 @@ class TExporter {
   // A Yes/No question through the window (a confirmation dialog without one).
   bool Ask(const AnsiString& Question) const;
   // A string field's text as the exports show it: the shown text of its
-  // combo box item, else its display text.
+  // combo box item, else its display text (DisplayText when given already).
   AnsiString ComboText(vcl::TDataSet* DataSet, vcl::TField* Field) const;
+  AnsiString ComboText(vcl::TDataSet* DataSet, vcl::TField* Field, const AnsiString& DisplayText) const;
 
   // The position of the dataset is kept and its controls disabled until
   // the exporter ends (datasets restored in the order kept).
@@ -99,6 +100,20 @@ class TExporter {
   TXLSExport& Xls() { return *xls_; }
   void XlsText(int Row, int Col, const AnsiString& Text);
   void XlsField(int Row, int Col, vcl::TDataSet* DataSet, vcl::TField* Field);
+  // How each of a dataset's fields is written, decided once per export:
+  // the values of the fields of the platform's own number and string
+  // classes are read together, once per record.
+  struct TXlsColumns {
+    enum TKind : unsigned char { PlainNumber, PlainText, Number, Boolean, Text };
+    std::vector<vcl::TField*> Fields;
+    std::vector<TKind> Kinds;
+    std::vector<bool> Integral;
+    std::vector<vcl::TField*> Plain;   // the PlainNumber and PlainText fields, in order
+    std::vector<vcl::Variant> Values;  // their values of the record being written
+  };
+  static TXlsColumns XlsColumns(const std::vector<vcl::TField*>& Fields);
+  // The current record's fields as XlsField writes each, from column FirstCol.
+  void XlsFields(int Row, int FirstCol, vcl::TDataSet* DataSet, TXlsColumns& Columns);
   // Stores the page and closes the file; false after the warning when it
   // cannot be written.
   bool CloseXls();
@@ -106,6 +121,7 @@ class TExporter {
   void OfferXls();
 
  private:
+  void XlsNumber(int Row, int Col, double Number);
   void WriteExcelValue(int Row, int Col, vcl::TDataSet* DataSet, vcl::TField* Field, TExcelCells Cells);
   void QuitExcel() noexcept;
 

@@ -97,12 +97,14 @@ bool TdmDouble::ExportHeadBodyToXls(TDataSet* Head, TDataSet* Body, TComponent* 
   TExporter run(*this, Grid, true);
   if (!run.PrepareFile() || !run.CreateXls()) return false;
   try {
+    TExporter::TXlsColumns columns;  // the body's, decided at its first line
     WriteHeadBody(
         run, *this, Head, Body, 1, [&](int Col, const AnsiString& Label) { run.XlsText(0, Col, Label); },
         [&](int Row, const std::vector<TField*>& Keys, const std::vector<TField*>& Fields) {
           int col = 0;
           for (TField* f : Keys) run.XlsText(Row, col++, f->DisplayText());
-          for (TField* f : Fields) run.XlsField(Row, col++, Body, f);
+          if (columns.Fields.empty()) columns = TExporter::XlsColumns(Fields);
+          run.XlsFields(Row, col, Body, columns);
         });
   } catch (const std::exception& e) {
     run.Restore();

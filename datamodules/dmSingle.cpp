@@ -396,8 +396,9 @@ void TdmSingle::GetComboDisplayText(TDataSet* DataSet, TComponent*, AnsiString& 
                                     const AnsiString& DisplayText, const AnsiString& FieldName) {
   Text = DisplayText;
   auto* ww = As<TwwClientDataSet>(DataSet);
+  if (ww == nullptr) return;
   IDocumentOwner* owner = DocumentOwner();
-  if (ww == nullptr || owner == nullptr) return;
+  if (owner == nullptr) return;
   AnsiString kind, params;
   if (!ww->FindControlType(FieldName, kind, params) || !SameText(kind, "CustomEdit")) return;
   TComponent* combo = owner->FindOwnedComponent(Trim(params));

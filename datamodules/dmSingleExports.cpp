@@ -79,9 +79,10 @@ bool TdmSingle::ExportToXlsFile(TDataSet* DataSet, TComponent* Grid) {
     run.SetProgressMaximum(DataSet->RecordCount());
     const std::vector<TField*> fields = VisibleFields(DataSet);
     for (size_t c = 0; c < fields.size(); ++c) run.XlsText(0, int(c), fields[c]->DisplayLabel());
+    TExporter::TXlsColumns columns = TExporter::XlsColumns(fields);
     for (int row = 1; !DataSet->Eof(); ++row, DataSet->Next()) {
       run.Step();
-      for (size_t c = 0; c < fields.size(); ++c) run.XlsField(row, int(c), DataSet, fields[c]);
+      run.XlsFields(row, 0, DataSet, columns);
     }
   } catch (const std::exception& e) {
     // No half file: the filter leaves nothing under the name.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "dialogs/LanguageObject.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -37,7 +38,8 @@ int XqInfoCellWidth(const AnsiString& Text, int Edition) {
 }
 
 int XqInfoTextColumn(int Width, int Edition) {
-  return Edition == 50 ? int(std::nearbyint((Width - 10) / 11.0)) + 5 : int(std::nearbyint((Width - 5) / 8.0)) + 5;
+  return Edition == 50 ? int(std::nearbyint((Width - 10) / 11.0)) + 5
+                       : int(std::nearbyint((Width - 5) / 8.0)) + 5;
 }
 
 TfrmXqInfo::TfrmXqInfo(TComponent* AOwner) : TMzForm(AOwner) {}
@@ -197,10 +199,15 @@ void ShowXqInfo(const Variant& Rows) {
     form->SetHeaders();
     form->FillGrid(Rows);
     form->StringGrid1->Font()->SetCharset(DEFAULT_CHARSET);
-    form->ConvertForm();
-#if EDITION != 50
-    form->WriteHeaderTexts();
+#if EDITION == 50
+    // Edition 5.0 converts through the language-conversion object, which
+    // the window makes when its interface converts: the rows and captions
+    // are GB texts.
+    if (VarIsEmpty(form->GetConverterObject()) && form->GetUIConvertMode() != 0)
+      form->SetConverterObject(CreateLanguageObject());
 #endif
+    form->ConvertForm();
+    form->WriteHeaderTexts();
     form->ShowModal();
   } catch (...) {
     form->Free();

@@ -87,6 +87,16 @@ void TfrmXqInfo::SetHeaders() {
   }
 }
 
+// The package's header texts as they are, the defaults converted: written
+// after the window's conversion.
+void TfrmXqInfo::WriteHeaderTexts() {
+  for (int c = 0; c < XqInfoColumnCount; ++c) {
+    AnsiString header;
+    GetLangString(kSection, "sCol" + IntToStr(c), header, true, XqInfoHeaders[c]);
+    StringGrid1->SetCells(c, 0, header);
+  }
+}
+
 void TfrmXqInfo::FillGrid(const Variant& Rows) {
   StringGrid1->SetRowCount(kStartRows);
   if (Rows.IsArray()) {
@@ -114,6 +124,13 @@ void TfrmXqInfo::FillGrid(const Variant& Rows) {
       std::min(StringGrid1->RowHeights(0) * StringGrid1->RowCount() + 30, Screen->Height() - 170);
   StringGrid1->SetHeight(gridHeight);
   SetHeight(gridHeight + 70);
+  // The grid has no scroll bar: the window widens from its 721 pixels to
+  // its columns (and their lines and border), within the screen, so that
+  // no column stays out of sight.
+  int columns = 4;
+  for (int c = 0; c < StringGrid1->ColCount(); ++c)
+    columns += StringGrid1->ColWidths(c) + StringGrid1->GridLineWidth();
+  SetWidth(std::max(Width(), std::min(columns + 10, Screen->Width() - 10)));
   btnOK->SetLeft((Panel1->Width() - btnOK->Width()) / 2);
 }
 
@@ -122,8 +139,8 @@ void TfrmXqInfo::FillGrid(const Variant& Rows) {
 void TfrmXqInfo::N1Click(TObject* Sender) {
   if (!SaveDialog1->Execute()) return;
   const AnsiString name = SaveDialog1->FileName;
-  if (FileExists(name) &&
-      MessageDlg(Format("%s 已存在，是否覆盖?", {name}), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+  if (FileExists(name) && MessageDlg(Format("%s 已存在，是否覆盖?", {name}), mtConfirmation,
+                                     TMsgDlgButtons{mbYes, mbNo}) != mrYes)
     return;
   try {
     WriteFileAtomic(name, GridText());

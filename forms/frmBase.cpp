@@ -630,10 +630,12 @@ void TfrmBase::SetRequiredFields(const AnsiString& List) {
 
 void TfrmBase::AddRequiredFields(const AnsiString& List) { SetRequiredFields(requiredFields_ + ";" + List); }
 
-bool TfrmBase::CheckRequired(TDataSet* DataSet) {
+bool TfrmBase::CheckRequired(TDataSet* DataSet) { return CheckRequiredIn(DataSet, requiredFields_); }
+
+bool TfrmBase::CheckRequiredIn(TDataSet* DataSet, const AnsiString& List) {
   if (editState_ == esBrowse || DataSet == nullptr) return true;
   TField* field = nullptr;
-  if (!FindEmptyRequiredField(DataSet, requiredFields_, field)) return true;
+  if (!FindEmptyRequiredField(DataSet, List, field)) return true;
   Broker->MsgBox("E", "000003", {field->DisplayLabel()}, false);
   auto* grid = As<TCustomDBGrid>(ActiveControl());
   if (DataSet != HeadDataSet() && grid != nullptr)

@@ -145,6 +145,9 @@ class TfrmBase : public TfrmRadical, public TCommandFlags {
   // In edit or insert state the required-field check (E 000003, the field
   // focused); in browse True.
   virtual bool CheckRequired(vcl::TDataSet* DataSet);
+  // The same check against List, a list as SetRequiredFields builds it,
+  // instead of the window's own.
+  bool CheckRequiredIn(vcl::TDataSet* DataSet, const AnsiString& List);
   // Kind 1 browse, 2 edit, 3 insert: the state text, then UpdateActions.
   virtual void ShowState(int Kind);
   // The head record became current: its record-level rights, ApplyRights,

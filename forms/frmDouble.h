@@ -116,12 +116,19 @@ AnsiString TakeXmlElement(AnsiString& Text, const AnsiString& Name);
 // An answer of GetXqApprove taken apart: its error number and text, and
 // the rows of ten values [PassNo, BranchNo, FlowRole, RecTime,
 // ApproveTime, ApproveRet, RecPersonId, RecPersonName, ApprovePersonId,
-// ApprovePersonName] (only when the error number is "0").
+// ApprovePersonName] (only when the error number is "0"): one row per
+// approval record of each branch. Edition 5.0 (Edition 50) leaves out
+// branches without a BranchNo and gives a numbered branch without records
+// one row.
 struct TApproveInfo {
   AnsiString ErrNum, ErrDis;
   std::vector<std::vector<AnsiString>> Rows;
 };
-TApproveInfo SplitApproveInfo(const AnsiString& Text);
+TApproveInfo SplitApproveInfo(const AnsiString& Text, int Edition = 90);
+#if EDITION == 50
+// Edition 5.0's fixed text of a sign-off information answer with an error.
+AnsiString ApproveErrorText50(const AnsiString& ErrNum, const AnsiString& ErrDis);
+#endif
 // The GetApproveOpinion request, built with the DOM (values escaped).
 AnsiString ApproveOpinionRequest(const AnsiString& SenderIP, const AnsiString& ReceiverIP,
                                  const AnsiString& SiteName, const AnsiString& UserID,
@@ -368,6 +375,21 @@ class TfrmDouble : public TfrmSingle {
   // Sends the current document for sign-off (Send is 1 from every caller;
   // Warn shows E 200132 when the program has no sign-off field list).
   void SendToFlow(int Send, int Kind, int Warn);
+  // The parts of a sign-off job that both editions send.
+  struct TFlowJobParts {
+    AnsiString FormID, KeyWhere, FieldValues, Action, KeyText, FieldDescription;
+    Variant TxnParams, Choice;  // the transaction parameters; the send dialog's two values
+  };
+  // Whether a send of Kind may start: the queued job, the workflow's
+  // address and the settings (frmDoubleFlow50.cpp in edition 5.0).
+  bool MayStartFlow(Byte Kind);
+  // The confirm hook, the field lists, the key condition, the transaction
+  // check and the send dialog; false when any of them stops the send.
+  bool PrepareFlowJob(int Send, int Warn, TFlowJobParts& Parts);
+  // Hands the edition's job to the broker and marks the document as sent.
+  void SendFlowJob(const TFlowJobParts& Parts);
+  // The status field := "S", posted and saved.
+  void MarkSentToFlow();
   // Whether the workflow's button is shown: a status field named and the
   // workflow on (with the program settings also its address and site).
   bool FlowButtonVisible() const;
@@ -438,5 +460,13 @@ class TfrmDouble : public TfrmSingle {
   void SetBodyControlType(const AnsiString& FieldName, const AnsiString& Control);
   bool CheckBodyKeys(vcl::TDataSet* Body);
 };
+
+#if EDITION == 50
+// Edition 5.0's sign-off job: the form id, key condition, field values,
+// action code, report program, status, key values, the two transaction
+// parameters, the send dialog's two values and an empty text (twelve).
+std::vector<Variant> SignOffJob50(const TfrmDouble::TFlowJobParts& Parts, const AnsiString& ReportProgram,
+                                  const AnsiString& Status);
+#endif
 
 }  // namespace dizo

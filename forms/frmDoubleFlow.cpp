@@ -218,7 +218,7 @@ AnsiString TakeXmlElement(AnsiString& Text, const AnsiString& Name) {
   return inner;
 }
 
-TApproveInfo SplitApproveInfo(const AnsiString& Text) {
+TApproveInfo SplitApproveInfo(const AnsiString& Text, int Edition) {
   TApproveInfo info;
   AnsiString text = Text;
   AnsiString retVal = TakeXmlElement(text, "RetVal");
@@ -243,6 +243,7 @@ TApproveInfo SplitApproveInfo(const AnsiString& Text) {
       AnsiString branch = TakeXmlElement(branches, "BranchInfo");
       if (branches.size() == left) break;
       if (Trim(branch).empty()) continue;
+      const bool numbered = branch.find("<BranchNo>") != AnsiString::npos;
       const AnsiString branchNo = TakeXmlElement(branch, "BranchNo");
       const AnsiString role = TakeXmlElement(branch, "FlowRole");
       // One record per "<RecPersonId>" the branch holds.
@@ -250,6 +251,11 @@ TApproveInfo SplitApproveInfo(const AnsiString& Text) {
       for (size_t at = branch.find("<RecPersonId>"); at != AnsiString::npos;
            at = branch.find("<RecPersonId>", at + 1))
         ++records;
+      // Edition 5.0 lists numbered branches only, each at least once.
+      if (Edition == 50) {
+        if (!numbered) continue;
+        records = std::max(records, 1);
+      }
       for (int r = 0; r < records; ++r) {
         std::vector<AnsiString> row = {passNo, branchNo, role};
         for (const char* tag : recordTags) row.push_back(TakeXmlElement(branch, tag));
@@ -298,12 +304,13 @@ AnsiString ApproveOpinionUrl(const AnsiString& Answer) {
 bool TfrmDouble::FlowButtonVisible() const {
   if (FlowField.empty()) return false;
   if (Broker->GetSysValue("SYS060") != "Y") return false;
-  if (Broker->GetSysValue("SYS174") == "Y") return true;
+  // Edition 5.0 has no workflow tables.
+  if (EDITION != 50 && Broker->GetSysValue("SYS174") == "Y") return true;
   return !Broker->QuendaIP.empty() && !Broker->QuendaSite.empty();
 }
 
 void TfrmDouble::LoadFlowSettings() {
-  if (Broker->GetSysValue("SYS174") == "Y") {
+  if (EDITION != 50 && Broker->GetSysValue("SYS174") == "Y") {
     LoadFlowSettingsXq();
     return;
   }
@@ -410,7 +417,10 @@ void TfrmDouble::UpdateFlowActions() {
                    {miGoUnConfirm, btnUnConfirm, miUnConfirm, 2},
                    {miGoInvalid, btnInvalid, miInvalid, 1}};
       for (const auto& k : kinds) {
-        k.Go->SetEnabled(k.Go->Enabled() && CanSendToFlow(k.Kind));
+        // Edition 5.0's confirm commands leave the sign-off items alone:
+        // they are offered where the direct command is.
+        const bool offered = EDITION == 50 ? k.Button->Enabled() : k.Go->Enabled();
+        k.Go->SetEnabled(offered && CanSendToFlow(k.Kind));
         k.Button->SetEnabled(k.Button->Enabled() && !k.Go->Enabled());
         k.Item->SetEnabled(k.Button->Enabled());
       }
@@ -447,18 +457,28 @@ bool TfrmDouble::IsJobQueued() {
 
 void TfrmDouble::SendToFlow(int Send, int Kind, int Warn) {
   ConfirmKind = static_cast<Byte>(Kind);
-  if (Dm() == nullptr) return;
-  TdmDouble* dm = Dm();
-  if (Broker->GetSysValue("SYS060") == "Y") {
-    if (IsJobQueued()) {
-      Broker->MsgBox("E", "200130", {AnsiString()});
-      return;
-    }
-    const bool connected =
-        Broker->GetSysValue("SYS174") == "Y" || (!Broker->QuendaIP.empty() && !Broker->QuendaSite.empty());
-    if (!connected || !CanSendToFlow(ConfirmKind) || !dm->CheckAllBaseLimited()) return;
+  if (Dm() == nullptr || !MayStartFlow(ConfirmKind)) return;
+  TFlowJobParts parts;
+  if (!PrepareFlowJob(Send, Warn, parts)) return;
+  SendFlowJob(parts);
+}
+
+#if EDITION != 50
+bool TfrmDouble::MayStartFlow(Byte Kind) {
+  if (Broker->GetSysValue("SYS060") != "Y") return true;
+  if (IsJobQueued()) {
+    Broker->MsgBox("E", "200130", {AnsiString()});
+    return false;
   }
-  if (!CanChangeConfirm(ConfirmKind)) return;
+  const bool connected =
+      Broker->GetSysValue("SYS174") == "Y" || (!Broker->QuendaIP.empty() && !Broker->QuendaSite.empty());
+  return connected && CanSendToFlow(Kind) && Dm()->CheckAllBaseLimited();
+}
+#endif
+
+bool TfrmDouble::PrepareFlowJob(int Send, int Warn, TFlowJobParts& Parts) {
+  TdmDouble* dm = Dm();
+  if (!CanChangeConfirm(ConfirmKind)) return false;
 
   // The sign-off field list of the program and the document's own type.
   dm->SaveKeyValues();
@@ -467,12 +487,12 @@ void TfrmDouble::SendToFlow(int Send, int Kind, int Warn) {
   if (!Broker->CheckValue("ADMMQ", "02", VarArrayOf({Broker->ProgramID, docType}), list) ||
       !VarIsArray(list) || list.ElementCount() == 0) {
     if (Warn != 0) Broker->MsgBox("E", "200132", {AnsiString()});
-    return;
+    return false;
   }
   const Variant first = list[list.LowBound(1)];
+  Parts.FormID = Element(first, 1);
   const AnsiString headTable = Broker->GetServerValue("M11_TABLE");
   const AnsiString bodyTable = Broker->GetServerValue("D11_TABLE");
-  AnsiString fieldValues, fieldDescription;
   std::vector<Variant> pairs;
   for (int r = list.LowBound(1); r <= list.HighBound(1); ++r) {
     const Variant row = list[r];
@@ -489,22 +509,22 @@ void TfrmDouble::SendToFlow(int Send, int Kind, int Warn) {
     if (head && EditState() == esInsert && dm->AutoKeyFlag && SameText(name, dm->AutoKeyField) &&
         !SavedDocumentNumber().empty())
       value = SavedDocumentNumber();
-    fieldValues += name + "," + kind + "," + value + ";";
-    fieldDescription += AnsiString(fieldDescription.empty() ? "" : DoubleBar) + (head ? "M;" : "D;") + name +
-                        "," + kind + "," + Element(row, 5);
+    Parts.FieldValues += name + "," + kind + "," + value + ";";
+    Parts.FieldDescription += AnsiString(Parts.FieldDescription.empty() ? "" : DoubleBar) +
+                              (head ? "M;" : "D;") + name + "," + kind + "," + Element(row, 5);
     pairs.push_back(VarArrayOf({name, value}));
   }
   ResultValue = pairs.empty() ? Variant() : VarArrayOf(pairs);
 
-  if (Send == 0 && !(Element(first, 0) == "Y" && EditState() == esInsert)) return;
-  AnsiString where;
-  if (!dm->BuildKeyWhere(where)) return;
-  const AnsiString action = FlowActionCode(ConfirmKind);
+  if (Send == 0 && !(Element(first, 0) == "Y" && EditState() == esInsert)) return false;
+  if (!dm->BuildKeyWhere(Parts.KeyWhere)) return false;
+  Parts.Action = FlowActionCode(ConfirmKind);
 
-  Variant txnParams, request;
-  if (!PrepareConfirm(ConfirmKind, true, txnParams, request)) return;
+  Variant request;
+  if (!PrepareConfirm(ConfirmKind, true, Parts.TxnParams, request)) return false;
   {
     // The transaction object checks the change before it is sent.
+    const Variant& txnParams = Parts.TxnParams;
     OleObject txn = CreateOleObject("QuorvaneC.Class1");
     Variant result = VarArrayCreate({0, 2}, varVariant);
     bool ok = false;
@@ -529,25 +549,29 @@ void TfrmDouble::SendToFlow(int Send, int Kind, int Warn) {
     if (!ok && !VarIsArray(result[1])) Abort();
   }
 
-  Variant choice;
   if (CanSaveWithoutFlow()) {
-    if (!RunSendSignOffDialog(this, choice)) return;
+    if (!RunSendSignOffDialog(this, Parts.Choice)) return false;
   } else {
     // The automatic send of a new document: normal urgency, the sender.
-    choice = VarArrayOf({1, Broker->UserID});
+    Parts.Choice = VarArrayOf({1, Broker->UserID});
   }
-  const int c = choice.LowBound(1);
+  Parts.KeyText = FlowKeyText();
+  return true;
+}
 
+#if EDITION != 50
+void TfrmDouble::SendFlowJob(const TFlowJobParts& Parts) {
   AnsiString voucherKey;
   GetVoucherKey(voucherKey);
   const AnsiString format = TUserDefIni().GetFormat(ReportProgram, voucherKey);
-  const AnsiString tables = headTable + ";" + Broker->GetServerValue("M11_KEY") + DoubleBar + bodyTable +
-                            ";" + Broker->GetServerValue("D11_KEY");
-  const AnsiString keyText = FlowKeyText();
-  const int low = txnParams.LowBound(1);
-  std::vector<Variant> job = {Element(first, 1),  where,        fieldValues,   action,
-                              ReportProgram,      FlowStatus(), keyText,       txnParams[low],
-                              txnParams[low + 1], choice[c],    choice[c + 1], format};
+  const AnsiString tables = Broker->GetServerValue("M11_TABLE") + ";" + Broker->GetServerValue("M11_KEY") +
+                            DoubleBar + Broker->GetServerValue("D11_TABLE") + ";" +
+                            Broker->GetServerValue("D11_KEY");
+  const int low = Parts.TxnParams.LowBound(1), c = Parts.Choice.LowBound(1);
+  std::vector<Variant> job = {Parts.FormID,    Parts.KeyWhere,       Parts.FieldValues,
+                              Parts.Action,    ReportProgram,        FlowStatus(),
+                              Parts.KeyText,   Parts.TxnParams[low], Parts.TxnParams[low + 1],
+                              Parts.Choice[c], Parts.Choice[c + 1],  format};
   if (CreateGifBeforeSend != "N" && Broker->GetSysValue("SYS174") != "Y") {
     Variant picture;
     AnsiString sizes;
@@ -567,15 +591,22 @@ void TfrmDouble::SendToFlow(int Send, int Kind, int Warn) {
     job.push_back(sizes);
   }
   job.push_back(tables);
-  job.push_back(fieldDescription);
+  job.push_back(Parts.FieldDescription);
   if (!Broker->SendNotice(1, VarArrayOf(job))) return;
 
   // The document is marked only once the job queue holds its job.
   const AnsiString check = "SELECT XQ001 FROM XQJOBQUE WHERE XQ001=" + Literal(Broker->CompanyID) +
-                           " AND XQ002=" + Literal(Broker->ProgramID) + " AND XQ003=" + Literal(keyText);
+                           " AND XQ002=" + Literal(Broker->ProgramID) +
+                           " AND XQ003=" + Literal(Parts.KeyText);
   if (SqlRows(Broker, check, "REC", "").empty()) return;
+  MarkSentToFlow();
+}
+#endif
+
+void TfrmDouble::MarkSentToFlow() {
   TField* flow = GetFlowField();
-  if (flow == nullptr) return;
+  if (flow == nullptr || Dm() == nullptr) return;
+  TdmDouble* dm = Dm();
   dm->cdsMain->Edit();
   SetFieldText(flow, "S", false);
   dm->cdsMain->Post();
@@ -632,11 +663,15 @@ void TfrmDouble::MakeFlowPicture(const AnsiString& VoucherFormat, Variant& Pictu
 // --- Sign-off information
 
 bool TfrmDouble::ParseApproveInfo(const AnsiString& Text, Variant& Rows) {
-  const TApproveInfo info = SplitApproveInfo(Text);
+  const TApproveInfo info = SplitApproveInfo(Text, EDITION);
   if (info.ErrNum != "0") {
+#if EDITION == 50
+    ShowMessage(ApproveErrorText50(info.ErrNum, info.ErrDis));
+#else
     const AnsiString text =
         GetLangMessage("TfrmDouble", "sQuendaErrorInfo", "取签核信息失败 !\n\r错误代号: %s\n\r错误消息: %s");
     MessageDlg(Format(text, {info.ErrNum, info.ErrDis}), mtError, TMsgDlgButtons{mbOK});
+#endif
     Rows = Variant();
     return false;
   }
@@ -652,6 +687,8 @@ bool TfrmDouble::ParseApproveInfo(const AnsiString& Text, Variant& Rows) {
 
 void TfrmDouble::miViewQuendaClick(TObject*) {
   if (Dm() == nullptr) return;
+#if EDITION != 50
+  // Edition 5.0 asks whatever the status, and has no opinion page.
   const AnsiString status = FlowStatus();
   if (status == "0" || status == "S" || status == "N") {
     MessageDlg(GetLangMessage("TfrmDouble", "sNoQuendaInfo", "表单未送签或在传送中，无签核信息 !"), mtError,
@@ -662,6 +699,7 @@ void TfrmDouble::miViewQuendaClick(TObject*) {
     ShowApproveOpinion();
     return;
   }
+#endif
   Dm()->SaveKeyValues();
   Variant setting;
   if (!Broker->CheckValue("ADMMQ", "02", VarArrayOf({Broker->ProgramID, VarToStr(Dm()->KeyValues[1])}),

@@ -195,6 +195,10 @@ class TfrmRadical : public TMzForm, public THostedForm, public IBrokerOwner, pub
   void ShowWarningDialog(const AnsiString& Text) override;
   bool AskYesNo(const AnsiString& Text) override;
   vcl::HWND DialogParent() override { return Handle(); }
+#if EDITION == 50
+  // The system columns of the head are labelled by the window's language.
+  AnsiString WindowLanguageType() const override { return LangType; }
+#endif
 
  public:
   // Hosted, the window's parent is the desktop window.

@@ -239,6 +239,18 @@ int TfrmSimpleBody::OwnerEditState() const {
 
 bool TfrmSimpleBody::DetailEditing() const { return IsEditing(DetailDataSet); }
 
+std::vector<AnsiString> TfrmSimpleBody::MasterKeyNames() const {
+  if (!masterKeyNames_ || masterKeyNames_->first != MasterKeys)
+    masterKeyNames_.emplace(MasterKeys, KeyNames(MasterKeys));
+  return masterKeyNames_->second;
+}
+
+std::vector<AnsiString> TfrmSimpleBody::DetailKeyNames() const {
+  if (!detailKeyNames_ || detailKeyNames_->first != DetailKeys)
+    detailKeyNames_.emplace(DetailKeys, KeyNames(DetailKeys));
+  return detailKeyNames_->second;
+}
+
 bool TfrmSimpleBody::DetailHasRows() const {
   return DetailDataSet != nullptr && DetailDataSet->Active() && !DetailDataSet->IsEmpty();
 }
@@ -472,7 +484,7 @@ void TfrmSimpleBody::StampNewRow() {
 
 void TfrmSimpleBody::CopyMasterKeys() {
   if (MasterDataSet == nullptr || DetailDataSet == nullptr) return;
-  const std::vector<AnsiString> masters = KeyNames(MasterKeys), details = KeyNames(DetailKeys);
+  const std::vector<AnsiString> masters = MasterKeyNames(), details = DetailKeyNames();
   for (size_t i = 0; i < masters.size() && i < details.size(); ++i) {
     TField* from = MasterDataSet->FindField(masters[i]);
     TField* to = DetailDataSet->FindField(details[i]);
@@ -485,7 +497,7 @@ void TfrmSimpleBody::CopyMasterKeys() {
 void TfrmSimpleBody::FillKeyFields() {
   if (MasterDataSet == nullptr || DetailDataSet == nullptr) return;
   if (MasterDataSet->State() == dsInsert) {
-    const std::vector<AnsiString> details = KeyNames(DetailKeys);
+    const std::vector<AnsiString> details = DetailKeyNames();
     for (size_t i = 0; i + 1 < details.size(); ++i) {
       TField* key = DetailDataSet->FindField(details[i]);
       if (key != nullptr && IsTextField(key)) SetFieldText(key, PendingKeyText, false);
@@ -544,7 +556,7 @@ void TfrmSimpleBody::SyncDetailKeys() {
         // Nothing is saved with pending keys: the save stops, naming the row.
         DetailDataSet->Cancel();
         AnsiString row;
-        for (const AnsiString& name : KeyNames(DetailKeys))
+        for (const AnsiString& name : DetailKeyNames())
           if (TField* f = DetailDataSet->FindField(name)) row += (row.empty() ? "" : "-") + f->AsString();
         if (Broker != nullptr) Broker->MsgBox("E", "000032", {row + ": " + AnsiString(e.what())}, false);
         Abort();
@@ -637,7 +649,7 @@ bool TfrmSimpleBody::StartEdit() {
 bool TfrmSimpleBody::AddRecord(bool Prepare) {
   if (DetailDataSet == nullptr || !DetailDataSet->Active()) return false;
   if (MasterDataSet != nullptr) {
-    for (const AnsiString& name : KeyNames(MasterKeys)) {
+    for (const AnsiString& name : MasterKeyNames()) {
       TField* key = MasterDataSet->FindField(name);
       if (key != nullptr && (key->IsNull() || key->AsString().empty())) {
         if (Broker != nullptr) Broker->MsgBox("E", "100063", {}, false);
@@ -689,23 +701,16 @@ bool TfrmSimpleBody::CancelEdit(bool Ask) {
 
 bool TfrmSimpleBody::CheckRequired(TDataSet* DataSet) {
   if (DataSet == DetailDataSet && DetailDataSet != nullptr) {
-    std::vector<AnsiString> keys = KeyNames(DetailKeys);
+    std::vector<AnsiString> keys = DetailKeyNames();
     if (SkipLastKeyCheck && !keys.empty()) keys.pop_back();
     AnsiString list;
     for (const AnsiString& k : keys) list += (list.empty() ? "" : ",") + k;
     if (!list.empty()) {
-      // The base form's check over the key list alone.
-      const AnsiString saved = RequiredFields();
-      SetRequiredFields(DetailDataSet->Name() + ":" + list);
-      bool ok = false;
-      try {
-        ok = TfrmBase::CheckRequired(DataSet);
-      } catch (...) {
-        SetRequiredFields(saved);
-        throw;
-      }
-      SetRequiredFields(saved);
-      if (!ok) return false;
+      // The base form's check over the key list alone, built once per list.
+      const AnsiString entry = DetailDataSet->Name() + ":" + list;
+      if (!keyRequired_ || keyRequired_->first != entry)
+        keyRequired_.emplace(entry, BuildRequiredFields(entry, EDITION == 50));
+      if (!CheckRequiredIn(DataSet, keyRequired_->second)) return false;
     }
   }
   return TfrmBase::CheckRequired(DataSet);
@@ -890,7 +895,7 @@ void TfrmSimpleBody::miLastClick(TObject* Sender) {
 
 void TfrmSimpleBody::DBGridCalcTitleAttributes(TObject* Sender, const AnsiString& AFieldName, TFont* AFont,
                                                TBrush* ABrush, TAlignment& ATitleAlignment) {
-  for (const AnsiString& key : KeyNames(DetailKeys))
+  for (const AnsiString& key : DetailKeyNames())
     if (SameText(key, AFieldName)) {
       AFont->SetColor(DetailKeyTitleColor);
       return;
@@ -919,12 +924,11 @@ namespace {
 
 // The master's current record as text: its key values (the whole record
 // when it names no keys).
-AnsiString MasterRecordText(TDataSet* Master, const AnsiString& Keys) {
+AnsiString MasterRecordText(TDataSet* Master, const std::vector<AnsiString>& Keys) {
   if (Master == nullptr || !Master->Active()) return "-";
   AnsiString text = IntToStr(Master->RecNo()) + "|";
-  for (int i = 1; i <= TokenCount(Keys, ","); ++i)
-    if (TField* f = Master->FindField(Trim(StripSortDirections(GetToken(Keys, ",", i)))))
-      text += f->AsString() + "\t";
+  for (const AnsiString& key : Keys)
+    if (TField* f = Master->FindField(key)) text += f->AsString() + "\t";
   return text;
 }
 
@@ -934,17 +938,17 @@ bool TfrmSimpleBody::RefreshClone() {
   cloneMaster_.clear();
 #if EDITION == 50
   if (!CopyDataSetRecords(DetailDataSet, DetailClone, nullptr)) return false;
-  cloneMaster_ = MasterRecordText(MasterDataSet, MasterKeys);
+  cloneMaster_ = MasterRecordText(MasterDataSet, MasterKeyNames());
   return true;
 #endif
   auto* client = DetailClient();
   if (client == nullptr || DetailClone == nullptr || !CloneCursorSafe(client, DetailClone)) return false;
-  cloneMaster_ = MasterRecordText(MasterDataSet, MasterKeys);
+  cloneMaster_ = MasterRecordText(MasterDataSet, MasterKeyNames());
   return true;
 }
 
 bool TfrmSimpleBody::EnsureClone() {
-  if (!cloneMaster_.empty() && cloneMaster_ == MasterRecordText(MasterDataSet, MasterKeys)) return true;
+  if (!cloneMaster_.empty() && cloneMaster_ == MasterRecordText(MasterDataSet, MasterKeyNames())) return true;
   return RefreshClone();
 }
 

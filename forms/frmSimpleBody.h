@@ -9,6 +9,10 @@
 // nothing is saved by this window: the rows travel with the owner's document.
 #pragma once
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "controls/FDBGrid.h"
 #include "forms/frmBase.h"
 #include "platform/db/ClientDataSet.h"
@@ -195,6 +199,10 @@ class TfrmSimpleBody : public TfrmBase {
   void CopyMasterKeys();
   // The record counter of status panel 3.
   void ShowRecordCount();
+  // The names of MasterKeys and DetailKeys, upper-cased, without sort
+  // directions; a list is parsed again only when its text changed.
+  std::vector<AnsiString> MasterKeyNames() const;
+  std::vector<AnsiString> DetailKeyNames() const;
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
  private:
@@ -207,6 +215,10 @@ class TfrmSimpleBody : public TfrmBase {
       afterScroll_;
   TTakenEvent<vcl::TNotifyEvent> stateChange_;
   bool redactBusy_ = false;
+  // The key lists last parsed and their names.
+  mutable std::optional<std::pair<AnsiString, std::vector<AnsiString>>> masterKeyNames_, detailKeyNames_;
+  // The required-field entry of the detail keys and its built list.
+  std::optional<std::pair<AnsiString, AnsiString>> keyRequired_;
   // The master's record the clone was made under (empty: no clone yet).
   AnsiString cloneMaster_;
 };

@@ -436,28 +436,7 @@ void TfrmSingle::AfterFormShow() {
   AfterHostCondition();
   const AnsiString condition = HostCondition;
   HostCondition.clear();
-  switch (OpenMode) {
-    case 1:
-      if (CheckCommandRight(TDocCommand::Add)) AddRecord(true);
-      break;
-    case 3:
-      if (CheckCommandRight(TDocCommand::Edit)) EditRecord();
-      break;
-    case 5:
-      if (CheckCommandRight(TDocCommand::Print)) {
-        PrintPreview = false;
-        PrintRecord();
-      }
-      break;
-    case 7:
-      if (CheckCommandRight(TDocCommand::Add)) AddWithValues(HostValues);
-      break;
-    case 8:
-      if (CheckCommandRight(TDocCommand::Edit)) EditWithValues(HostValues);
-      break;
-    default:
-      break;
-  }
+  RunOpenMode();
   if (OpenMode != 10) SetupUDFHints();
   if (OpenMode == 11) ImportData(condition);
 }
@@ -558,6 +537,32 @@ void TfrmSingle::OpenQuery(const AnsiString& Condition, const AnsiString& Order)
     Broker->MsgBox("W", "000001", {}, false);
   }
   ShowBrowsePage();
+}
+
+// The command the host's open mode asks for, when the user's rights allow it.
+void TfrmSingle::RunOpenMode() {
+  switch (OpenMode) {
+    case 1:
+      if (CheckCommandRight(TDocCommand::Add)) AddRecord(true);
+      break;
+    case 3:
+      if (CheckCommandRight(TDocCommand::Edit)) EditRecord();
+      break;
+    case 5:
+      if (CheckCommandRight(TDocCommand::Print)) {
+        PrintPreview = false;
+        PrintRecord();
+      }
+      break;
+    case 7:
+      if (CheckCommandRight(TDocCommand::Add)) AddWithValues(HostValues);
+      break;
+    case 8:
+      if (CheckCommandRight(TDocCommand::Edit)) EditWithValues(HostValues);
+      break;
+    default:
+      break;
+  }
 }
 
 void TfrmSingle::ShowBrowsePage() {

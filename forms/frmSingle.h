@@ -206,6 +206,8 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   virtual void ApplyColorFilter();
   virtual void ColorMenuClick(TObject* Sender);
   virtual void AfterHostCondition() {}
+  // Runs the command of OpenMode (add, edit, print, add or edit with values).
+  void RunOpenMode();
   virtual void AddWithValues(const Variant& Values);
   virtual void EditWithValues(const Variant& Values);
   virtual void FollowLink(vcl::TComponent* Grid, vcl::TDataSet* DataSet);

@@ -131,28 +131,7 @@ void TfrmSingle::AfterFormShow() {
   }
   AfterHostCondition();
   HostCondition.clear();
-  switch (OpenMode) {
-    case 1:
-      if (CheckCommandRight(TDocCommand::Add)) AddRecord(true);
-      break;
-    case 3:
-      if (CheckCommandRight(TDocCommand::Edit)) EditRecord();
-      break;
-    case 5:
-      if (CheckCommandRight(TDocCommand::Print)) {
-        PrintPreview = false;
-        PrintRecord();
-      }
-      break;
-    case 7:
-      if (CheckCommandRight(TDocCommand::Add)) AddWithValues(HostValues);
-      break;
-    case 8:
-      if (CheckCommandRight(TDocCommand::Edit)) EditWithValues(HostValues);
-      break;
-    default:
-      break;
-  }
+  RunOpenMode();
 }
 
 void TfrmSingle::ClearHeadSort() {

@@ -533,12 +533,14 @@ bool TBrokers::SendNotice(int Kind, const Variant& Data) {
   // turn a queued job into a failure.
   const bool queued = answer == 0;
   try {
+    // One empty argument, as every message of the program has: the host's
+    // texts end in "%s".
     if (answer == 0)
-      MsgBox("I", "200007", {});
+      MsgBox("I", "200007", {AnsiString()});
     else if (answer == 1)
-      MsgBox("E", "200128", {});
+      MsgBox("E", "200128", {AnsiString()});
     else if (answer == 2)
-      MsgBox("E", "200129", {});
+      MsgBox("E", "200129", {AnsiString()});
   } catch (const std::exception& e) {
     LogBrokerFailure("SendNotice message", e);
   }

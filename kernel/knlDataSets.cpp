@@ -264,9 +264,20 @@ bool IsDuplicateKey(TCustomClientDataSet* Clone, TField* Field, const AnsiString
   auto* sourceCds = As<TCustomClientDataSet>(source);
   const TRowNode* currentRow = sourceCds != nullptr ? sourceCds->CurrentRow() : nullptr;
   const int currentRecNo = source->RecNo();
+  // The clone's fields, looked up once, at the first row compared.
+  std::vector<TField*> fields;
+  AnsiString rowKey;
   for (Clone->First(); !Clone->Eof(); Clone->Next()) {
     bool same = currentRow != nullptr ? Clone->CurrentRow() == currentRow : Clone->RecNo() == currentRecNo;
-    if (!same && KeyOf(Clone, names) == key) return true;
+    if (same) continue;
+    if (fields.empty())
+      for (const AnsiString& name : names) fields.push_back(Clone->FieldByName(name));
+    rowKey.clear();
+    for (TField* f : fields) {
+      rowKey += f->AsString();
+      rowKey += '\t';
+    }
+    if (rowKey == key) return true;
   }
   return false;
 }

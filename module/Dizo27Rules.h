@@ -105,6 +105,7 @@ inline int CountOf(const Variant& Counted) {
 class TRecordGuard {
  public:
   TRecordGuard(TDataSet* DataSet, TField* Skip) : dataSet_(DataSet), skip_(Skip) {
+    saved_.reserve(std::size_t(DataSet->Fields().Count()));
     for (TField* f : DataSet->Fields()) {
       if (f->FieldKind != fkData || Is<TDataSetField>(f) || f == skip_) continue;
       saved_.push_back({f, f->Value(), f->ReadOnly});

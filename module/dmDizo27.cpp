@@ -467,9 +467,13 @@ void TdmDizo27::SyncLossKeys() {
 // Loss lines and cascades
 
 void TdmDizo27::FilterLossLines(const AnsiString& LineNo, const AnsiString& Sequence) {
+  const AnsiString filter = LossLineFilter(LineNo, Sequence);
   cdsHand->First();
+  // A filtered view follows every post, insert and delete of its rows: the
+  // filter it has already shows the rows it would show rebuilt.
+  if (cdsHand->Filtered() && cdsHand->Filter() == filter && !cdsHand->OnFilterRecord) return;
   cdsHand->SetFiltered(false);
-  cdsHand->SetFilter(LossLineFilter(LineNo, Sequence));
+  cdsHand->SetFilter(filter);
   cdsHand->SetFiltered(true);
   cdsHand->First();
 }
@@ -539,13 +543,10 @@ void TdmDizo27::cdsFootAfterPost(TDataSet*) {
 }
 
 void TdmDizo27::UpdateLossButton() {
-  IDizo27Owner* windows = Windows();
-  LossButtonEnabled = false;
-  if (windows != nullptr) windows->SetLossButtonEnabled(false);
-  if (cdsFoot->Active() && !cdsFoot->IsEmpty() && Stored(Foot("TC033")) == "Y") {
-    LossButtonEnabled = true;
-    if (windows != nullptr) windows->SetLossButtonEnabled(true);
-  }
+  // Off unless the line has quantity-based loss; the button is set once, to
+  // what it ends as.
+  LossButtonEnabled = cdsFoot->Active() && !cdsFoot->IsEmpty() && Stored(Foot("TC033")) == "Y";
+  if (IDizo27Owner* windows = Windows()) windows->SetLossButtonEnabled(LossButtonEnabled);
 }
 
 bool TdmDizo27::FootKeyExists(TField* Field, const AnsiString& Fields) {

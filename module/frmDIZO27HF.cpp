@@ -1,5 +1,7 @@
 #include "module/frmDIZO27HF.h"
 
+#include <unordered_map>
+
 #include "datamodules/FieldHandlers.h"
 #include "kernel/knlDataSets.h"
 #include "kernel/knlProps.h"
@@ -179,7 +181,13 @@ void TfrmDIZO27HF::LoadLossLines(const AnsiString& Item, const AnsiString& Seque
   Broker->CallCounter("SimpleSQL", VarArrayOf({LossStepsSql(Item, Sequence), AnsiString(LossStepsColumns)}),
                       rows);
   if (!rows.IsArray()) return;
-  auto L = [hand](const char* name) { return hand->FieldByName(name); };
+  // Each field looked up once for all the lines.
+  std::unordered_map<const char*, TField*> fields;
+  auto L = [hand, &fields](const char* name) {
+    TField*& f = fields[name];
+    if (f == nullptr) f = hand->FieldByName(name);
+    return f;
+  };
   auto F = [foot](const char* name) { return foot->FieldByName(name)->AsString(); };
   hand->DisableControls();
   try {

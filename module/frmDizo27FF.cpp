@@ -1,10 +1,13 @@
 #include "module/frmDizo27FF.h"
 
+#include <unordered_map>
+
 #include "datamodules/FieldHandlers.h"
 #include "kernel/knlDataSets.h"
 #include "kernel/knlDates.h"
 #include "kernel/knlProps.h"
 #include "kernel/knlStrings.h"
+#include "module/Dizo27Rules.h"
 #include "module/Dizo27View.h"
 #include "module/dmDizo27.h"
 #include "module/frmDIZO27HF.h"
@@ -452,9 +455,35 @@ bool TfrmDizo27FF::LoadBillLines() {
   Broker->CallCounter(
       "SimpleSql", VarArrayOf({BillLinesSql(item), AnsiString(BillLinesColumns), AnsiString(), "N"}), rows);
   if (!rows.IsArray()) return true;
-  auto F = [foot](const char* name) { return foot->FieldByName(name); };
-  for (int i = rows.LowBound(1); i <= rows.HighBound(1); ++i) {
-    const Variant row = rows.GetElement({i});
+  bool loaded = true;
+  {
+    // The grids show the lines once, when all are in: the rules still run
+    // per line, but no control repaints or re-lays itself out per value.
+    dizo27::TControlsOff footOff(foot);
+    dizo27::TControlsOff handOff(dm->cdsHand);
+    loaded = AppendBillLines(rows, item);
+  }
+  // The state and the counter as the last line left them.
+  DetailStateChange(DetailSource);
+  ShowRecordCount();
+  return loaded;
+}
+
+bool TfrmDizo27FF::AppendBillLines(const Variant& Rows, const AnsiString& Item) {
+  TdmDizo27* dm = Dm();
+  TCustomClientDataSet* foot = dm->cdsFoot;
+  TDataSet* body = dm->cdsBody1;
+  // Each field looked up once for all the lines: the lines' fields stay
+  // while they are appended.
+  std::unordered_map<const char*, TField*> fields;
+  auto F = [foot, &fields](const char* name) {
+    TField*& f = fields[name];
+    if (f == nullptr) f = foot->FieldByName(name);
+    return f;
+  };
+  TfrmDIZO27HF* const hand = HandWindow();
+  for (int i = Rows.LowBound(1); i <= Rows.HighBound(1); ++i) {
+    const Variant row = Rows.GetElement({i});
     try {
       foot->Append();
       for (auto [to, from] : {std::pair{"TC001", "TB001"}, {"TC002", "TB002"}, {"TC003", "TB003"}})
@@ -509,9 +538,8 @@ bool TfrmDizo27FF::LoadBillLines() {
       Broker->MsgBox("E", "000032", {AnsiString(e.what())}, false);
       return false;
     }
-    if (TfrmDIZO27HF* hand = HandWindow()) hand->LoadLossLines(item, F("TC004")->AsString());
+    if (hand != nullptr) hand->LoadLossLines(Item, F("TC004")->AsString());
   }
-  ShowRecordCount();
   return true;
 }
 

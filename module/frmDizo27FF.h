@@ -89,6 +89,9 @@ class TfrmDizo27FF : public TfrmSimpleBody, public IDizo27FootWindow {
   // The close checks of the body line; false (after the message) keeps the
   // window open.
   bool CloseChecksPass();
+  // Appends one component line per bill row (the counter's answer) and
+  // loads its loss lines; false when a rule refused a line.
+  bool AppendBillLines(const vcl::Variant& Rows, const AnsiString& Item);
   // The selected grid column's field name ("" when none).
   AnsiString SelectedColumn() const;
 };

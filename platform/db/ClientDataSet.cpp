@@ -648,6 +648,18 @@ Variant TCustomClientDataSet::ReadField(const TField* field) {
   return row->Cur.Get(*layout_, field->column_);
 }
 
+void TCustomClientDataSet::ReadFields(TField* const* fields, std::size_t n, Variant* values) {
+  TRowNode* row = readRow_ != nullptr ? readRow_ : CurrentRow();
+  if (row == nullptr || (row == pending_ && !EditBuffer().empty())) {
+    TDataSet::ReadFields(fields, n, values);
+    return;
+  }
+  thread_local std::vector<int> columns;
+  columns.resize(n);
+  for (std::size_t i = 0; i < n; ++i) columns[i] = fields[i]->column_;
+  row->Cur.GetMany(*layout_, columns.data(), n, values);
+}
+
 Variant TCustomClientDataSet::ReadOldField(const TField* field) {
   TRowNode* row = CurrentRow();
   if (row == nullptr || field->column_ < 0) return Null();

@@ -134,6 +134,7 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   bool FetchMore() override;
   void FetchRest() override;
   Variant ReadField(const TField* field) override;
+  void ReadFields(TField* const* fields, std::size_t n, Variant* values) override;
   Variant ReadOldField(const TField* field) override;
   void InternalEdit() override;
   void InternalInsert(bool append) override;

@@ -426,6 +426,22 @@ Variant TDataSet::GetFieldValue(const TField* field) {
   return ReadField(field);
 }
 
+void TDataSet::GetFieldValues(const std::vector<TField*>& fields, std::vector<Variant>& values) {
+  values.resize(fields.size());
+  bool stored = !((!readingOtherRow_ && (state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields)));
+  for (const TField* f : fields) stored = stored && f->FieldKind == fkData;
+  if (!stored) {
+    for (std::size_t i = 0; i < fields.size(); ++i) values[i] = GetFieldValue(fields[i]);
+    return;
+  }
+  if (!opening_) CheckActive();
+  ReadFields(fields.data(), fields.size(), values.data());
+}
+
+void TDataSet::ReadFields(TField* const* fields, std::size_t n, Variant* values) {
+  for (std::size_t i = 0; i < n; ++i) values[i] = ReadField(fields[i]);
+}
+
 Variant TDataSet::GetOldFieldValue(const TField* field) {
   CheckActive();
   if (field->FieldKind != fkData) return GetFieldValue(field);

@@ -141,6 +141,10 @@ class TDataSet : public TComponent {
   void DataEvent(TDataEvent event, TObject* info = nullptr);
   // The value a field shows in the current record, by state.
   Variant GetFieldValue(const TField* field);
+  // The values of several fields of the current record at once, values[i]
+  // as GetFieldValue(fields[i]) gives it; the data fields of a stored record
+  // are read in one walk over the record.
+  void GetFieldValues(const std::vector<TField*>& fields, std::vector<Variant>& values);
   void SetFieldValue(TField* field, const Variant& value);
   Variant GetOldFieldValue(const TField* field);
 
@@ -159,6 +163,9 @@ class TDataSet : public TComponent {
   virtual bool FetchMore() { return false; }
   virtual void FetchRest() {}
   virtual Variant ReadField(const TField* field) = 0;  // the current record's stored value
+  // ReadField of each of n data fields (ReadField by ReadField unless the
+  // descendant reads them together).
+  virtual void ReadFields(TField* const* fields, std::size_t n, Variant* values);
   virtual Variant ReadOldField(const TField* field) = 0;
   virtual void InternalEdit() = 0;               // loads the edit buffer from the current record
   virtual void InternalInsert(bool append) = 0;  // a blank record in the edit buffer

@@ -198,14 +198,18 @@ TDateTime TField::AsDateTime() const {
 void TField::SetAsDateTime(TDateTime value) { SetValue(Variant::FromDateTime(value)); }
 
 AnsiString TField::GetText(bool displayText) const {
-  AnsiString text;
   if (OnGetText) {
+    AnsiString text;
     OnGetText(const_cast<TField*>(this), text, displayText);
     return text;
   }
-  Variant v = Value();
-  if (v.IsNull() || v.IsEmpty()) return "";
-  return FormatText(v, displayText);
+  return TextOf(Value(), displayText);
+}
+
+AnsiString TField::TextOf(const Variant& value, bool displayText) const {
+  if (OnGetText) return GetText(displayText);
+  if (value.IsNull() || value.IsEmpty()) return "";
+  return FormatText(value, displayText);
 }
 
 AnsiString TField::FormatText(const Variant& value, bool) const { return VarToStr(value); }

@@ -86,6 +86,10 @@ class TField : public TComponent {
   AnsiString Text() const { return GetText(false); }
   void SetText(const AnsiString& value);
   AnsiString DisplayText() const { return GetText(true); }
+  // The text TField's GetText gives while value is the field's value, for a value
+  // read already (TDataSet::GetFieldValues): through OnGetText when assigned
+  // (which reads the field itself), else the value formatted ("" when empty).
+  AnsiString TextOf(const Variant& value, bool displayText) const;
 
   // The value before the record's first change since the last save (the
   // current value for an unchanged record, Null for an inserted one), the

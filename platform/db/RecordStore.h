@@ -103,6 +103,9 @@ class TRowData {
 
   bool IsNull(const TRecordLayout& layout, int column) const;
   Variant Get(const TRecordLayout& layout, int column) const;
+  // values[i] = Get(layout, columns[i]) (Null for a column below 0), in one
+  // walk over the stored cells.
+  void GetMany(const TRecordLayout& layout, const int* columns, std::size_t n, Variant* values) const;
   // All values, in column order (nested columns Empty).
   void Unpack(const TRecordLayout& layout, std::vector<Variant>& values) const;
   // Byte-wise equality of one column's value in two rows of one layout.
@@ -139,6 +142,9 @@ class TRowValues {
 
   bool IsNull(const TRecordLayout& layout, int column) const;
   Variant Get(const TRecordLayout& layout, int column) const;
+  // values[i] = Get(layout, columns[i]) (Null for a column below 0), in one
+  // walk over the stored cells.
+  void GetMany(const TRecordLayout& layout, const int* columns, std::size_t n, Variant* values) const;
   void Unpack(const TRecordLayout& layout, std::vector<Variant>& values) const;
   bool SameValue(const TRecordLayout& layout, int column, const TRowValues& other) const;
 

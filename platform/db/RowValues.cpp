@@ -1,6 +1,8 @@
 // TRowValues: a row's values as held in memory (see RecordStore.h).
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/db/RecordStore.h"
 #include "platform/rtl/Exceptions.h"
@@ -156,6 +158,45 @@ Variant TRowValues::Get(const TRecordLayout& layout, int column) const {
   if (layout.Widths[std::size_t(column)] > 0)
     return DecodeCell(c, reinterpret_cast<const Byte*>(cell.data()));
   return DecodeCell(c, cell);
+}
+
+void TRowValues::GetMany(const TRecordLayout& layout, const int* columns, std::size_t n,
+                         Variant* values) const {
+  // Where each column's stored cell starts (nullptr when not stored), up to
+  // the last column asked for.
+  int last = -1;
+  for (std::size_t i = 0; i < n; ++i) last = std::max(last, columns[i]);
+  thread_local std::vector<const Byte*> at;
+  at.assign(std::size_t(last + 1), nullptr);
+  if (data_) {
+    const Byte* stored = data_.get() + kSizeBytes + layout.NullBytes;
+    const Byte* p = stored + layout.NullBytes;
+    for (int j = 0; j <= last; ++j) {
+      if (!Bit(stored, std::size_t(j))) continue;
+      at[std::size_t(j)] = p;
+      p += layout.Widths[std::size_t(j)] > 0 ? layout.Widths[std::size_t(j)] : TakeLength(p);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const int column = columns[i];
+    if (column < 0) {
+      values[i] = Null();
+      continue;
+    }
+    const TColumn& c = layout.Columns[std::size_t(column)];
+    if (c.Storage == TStorage::Nested) {
+      values[i] = Variant();
+    } else if (IsNull(layout, column)) {
+      values[i] = Null();
+    } else if (layout.Widths[std::size_t(column)] > 0) {
+      values[i] = DecodeCell(c, at[std::size_t(column)]);
+    } else if (const Byte* p = at[std::size_t(column)]; p == nullptr) {
+      values[i] = DecodeCell(c, std::string_view());
+    } else {
+      const std::uint32_t length = TakeLength(p);
+      values[i] = DecodeCell(c, std::string_view(reinterpret_cast<const char*>(p), length));
+    }
+  }
 }
 
 void TRowValues::Unpack(const TRecordLayout& layout, std::vector<Variant>& values) const {

@@ -28,6 +28,10 @@ constexpr std::uint16_t kBOF = 0x0809, kEOF = 0x000A, kCodePage = 0x0042, kWindo
 constexpr std::size_t kMaxRecordData = 8224;
 constexpr std::uint16_t kFirstCellXF = 15;  // after the 15 style formats
 constexpr std::uint16_t kFirstCustomFormat = 164;
+// Texts deferred at most before they are interned, and the mark of a text
+// cell whose text is still deferred (its ticket: the mark and its place).
+constexpr std::size_t kDeferredTexts = 1024;
+constexpr std::uint32_t kDeferredTicket = 0x80000000u;
 
 AnsiString Where(int row, int col) { return "row " + IntToStr(row) + ", column " + IntToStr(col); }
 
@@ -197,6 +201,18 @@ std::size_t PutCell(char* d, std::uint16_t row, const TBiffCell& c) {
   return 4u + length;
 }
 
+// A ROW record: the row's first column and one past its last.
+void PutRow(std::string& out, std::size_t row, std::uint16_t first, std::uint16_t end) {
+  Record(out, kRow, 16);
+  le::Put16(out, std::uint16_t(row));
+  le::Put16(out, first);
+  le::Put16(out, end);
+  le::Put16(out, 0x00FF);  // default height
+  le::Put32(out, 0);
+  le::Put16(out, 0x0100);
+  le::Put16(out, kFirstCellXF);
+}
+
 // The bytes PutCell writes for the cell.
 size_t CellSize(const TBiffCell& c) {
   switch (c.Kind) {
@@ -223,6 +239,10 @@ constexpr std::uint64_t kMiniStreamBytes = 4096;
 // with cells, the cells, WINDOW2 and EOF.
 std::size_t SheetSize(const TBiffSheet& sheet) {
   std::size_t n = 20 + 18 + 22 + 4;
+  if (sheet.streamed_) {
+    for (const auto& span : sheet.spans_) n += span.End != 0 ? 20 : 0;
+    return n + sheet.cells_.size();
+  }
   for (const auto& row : sheet.rows_) {
     if (!row.empty()) n += 20;
     for (const TBiffCell& c : row) n += CellSize(c);
@@ -233,8 +253,82 @@ std::size_t SheetSize(const TBiffSheet& sheet) {
 // ---------------------------------------------------------------------------
 // TBiffSheet
 
+namespace {
+
+// The record buffer of the last sheet gone, for the next: a sheet's records
+// run to megabytes, whose fresh pages would otherwise be faulted in and
+// copied while growing in each export. Kept up to this size.
+constexpr std::size_t kSpareRecordBytes = 32u << 20;
+thread_local std::string spareRecords;
+
+void KeepSpare(std::string& records) {
+  if (records.capacity() > kSpareRecordBytes || records.capacity() <= spareRecords.capacity()) return;
+  records.clear();
+  spareRecords.swap(records);
+}
+
+}  // namespace
+
+TBiffSheet::TBiffSheet(TBiffWorkbook& book, WideString name) : book_(&book), name_(std::move(name)) {
+  cells_.swap(spareRecords);
+  cells_.clear();
+}
+
+TBiffSheet::~TBiffSheet() { KeepSpare(cells_); }
+
+char* TBiffSheet::Stream(int row, int col, std::size_t bytes) {
+  if (!streamed_) return nullptr;
+  const int last = int(spans_.size()) - 1;
+  if (row < last || (row == last && col < spans_.back().End)) {
+    ToRows();
+    return nullptr;
+  }
+  while (int(spans_.size()) <= row) spans_.push_back({std::uint32_t(cells_.size()), 0, 0});
+  TRowSpan& span = spans_.back();
+  if (span.End == 0) span.First = std::uint16_t(col);
+  span.End = std::uint16_t(col + 1);
+  columns_ = std::max(columns_, col + 1);
+  const std::size_t at = cells_.size();
+  cells_.resize(at + bytes);
+  return cells_.data() + at;
+}
+
+void TBiffSheet::ToRows() {
+  if (!streamed_) return;
+  book_->ResolveTexts();  // every streamed text has its index
+  std::vector<std::vector<TBiffCell>> rows(spans_.size());
+  for (std::size_t r = 0; r < spans_.size(); ++r) {
+    if (spans_[r].End == 0) continue;
+    const std::size_t end = r + 1 < spans_.size() ? spans_[r + 1].Start : cells_.size();
+    for (std::size_t at = spans_[r].Start; at < end;) {
+      const auto* p = reinterpret_cast<const unsigned char*>(cells_.data() + at);
+      const std::uint16_t type = std::uint16_t(p[0] | p[1] << 8), length = std::uint16_t(p[2] | p[3] << 8);
+      TBiffCell& c = rows[r].emplace_back();
+      c.Column = std::uint16_t(p[6] | p[7] << 8);
+      if (type == kNumber) {
+        c.Kind = TBiffCellKind::Number;
+        std::memcpy(&c.Number, p + 10, 8);
+      } else if (type == kLabelSST) {
+        c.Kind = TBiffCellKind::Text;
+        std::memcpy(&c.Text, p + 10, 4);
+      } else {
+        c.Kind = TBiffCellKind::Boolean;
+        c.Boolean = p[10] != 0;
+      }
+      at += 4u + length;
+    }
+  }
+  rows_ = std::move(rows);
+  streamed_ = false;
+  KeepSpare(cells_);
+  std::string().swap(cells_);
+  std::vector<TRowSpan>().swap(spans_);
+  streamedTexts_ = 0;
+}
+
 TBiffCell& TBiffSheet::At(int row, int col) {
   CheckCell(row, col);
+  ToRows();
   if (size_t(row) >= rows_.size()) rows_.resize(size_t(row) + 1);
   columns_ = std::max(columns_, col + 1);
   std::vector<TBiffCell>& cells = rows_[size_t(row)];
@@ -256,6 +350,15 @@ void TBiffSheet::SetNumber(int row, int col, double value) {
     throw EBiffError("The number of the cell at " + Where(row, col) + " is " +
                      (std::isnan(value) ? "not a number" : "infinite") +
                      ": a sheet holds finite numbers only");
+  CheckCell(row, col);
+  TBiffCell streamed;
+  streamed.Column = std::uint16_t(col);
+  streamed.Kind = TBiffCellKind::Number;
+  streamed.Number = value;
+  if (char* d = Stream(row, col, CellSize(streamed))) {
+    PutCell(d, std::uint16_t(row), streamed);
+    return;
+  }
   TBiffCell& cell = At(row, col);
   cell.Kind = TBiffCellKind::Number;
   cell.Number = value;
@@ -265,12 +368,36 @@ void TBiffSheet::SetText(int row, int col, std::u16string_view text) {
   if (text.size() > kBiffMaxText)
     throw EBiffError("The text of the cell at " + Where(row, col) + " has " + IntToStr(int(text.size())) +
                      " characters: a cell holds at most " + IntToStr(int(kBiffMaxText)));
-  TBiffCell& cell = At(row, col);
+  CheckCell(row, col);
+  const int last = int(spans_.size()) - 1;
+  if (streamed_ && (row > last || (row == last && col >= spans_.back().End))) {
+    // The text is deferred before its record is made: a record whose
+    // index never came is never patched (see ResolveTexts).
+    const std::uint32_t ticket = book_->DeferText(*this, row, col, cells_.size() + 10, text);
+    TBiffCell streamed;
+    streamed.Column = std::uint16_t(col);
+    streamed.Kind = TBiffCellKind::Text;
+    streamed.Text = ticket;
+    PutCell(Stream(row, col, CellSize(streamed)), std::uint16_t(row), streamed);
+    ++streamedTexts_;
+    return;
+  }
+  TBiffCell& cell = At(row, col);  // the cell first: a deferred text always has one
+  const std::uint32_t ticket = book_->DeferText(*this, row, col, TBiffWorkbook::kInRows, text);
   cell.Kind = TBiffCellKind::Text;
-  cell.Text = book_->InternString(text);
+  cell.Text = ticket;
 }
 
 void TBiffSheet::SetBoolean(int row, int col, bool value) {
+  CheckCell(row, col);
+  TBiffCell streamed;
+  streamed.Column = std::uint16_t(col);
+  streamed.Kind = TBiffCellKind::Boolean;
+  streamed.Boolean = value;
+  if (char* d = Stream(row, col, CellSize(streamed))) {
+    PutCell(d, std::uint16_t(row), streamed);
+    return;
+  }
   TBiffCell& cell = At(row, col);
   cell.Kind = TBiffCellKind::Boolean;
   cell.Boolean = value;
@@ -290,6 +417,10 @@ void TBiffSheet::SetStyle(int row, int col, std::uint16_t style) {
 }
 
 const TBiffCell* TBiffSheet::Find(int row, int col) const {
+  // A read of the cells turns the records into rows: the sheet's form
+  // changes, not what it holds.
+  const_cast<TBiffSheet*>(this)->ToRows();
+  book_->ResolveTexts();
   if (row < 0 || size_t(row) >= rows_.size()) return nullptr;
   const std::vector<TBiffCell>& cells = rows_[size_t(row)];
   auto it = std::lower_bound(cells.begin(), cells.end(), col,
@@ -297,7 +428,16 @@ const TBiffCell* TBiffSheet::Find(int row, int col) const {
   return it != cells.end() && it->Column == col ? &*it : nullptr;
 }
 
-std::u16string_view TBiffSheet::Text(const TBiffCell& cell) const { return book_->SharedString(cell.Text); }
+std::u16string_view TBiffSheet::Text(const TBiffCell& cell) const {
+  book_->ResolveTexts();  // before the cell's index is read
+  return book_->SharedString(cell.Text);
+}
+
+const std::vector<TBiffCell>& TBiffSheet::Row(int row) const {
+  const_cast<TBiffSheet*>(this)->ToRows();
+  book_->ResolveTexts();
+  return rows_[size_t(row)];
+}
 
 // ---------------------------------------------------------------------------
 // TBiffWorkbook
@@ -342,10 +482,54 @@ std::uint16_t TBiffWorkbook::StyleId(const TBiffStyle& style) {
   return std::uint16_t(styles_.size() - 1);
 }
 
+std::uint32_t TBiffWorkbook::DeferText(TBiffSheet& sheet, int row, int col, std::size_t record,
+                                       std::u16string_view text) {
+  if (deferred_.size() == kDeferredTexts) ResolveTexts();
+  deferred_.push_back({&sheet, row, col, record, deferredChars_.size(), text.size()});
+  deferredChars_.append(text);
+  return kDeferredTicket | std::uint32_t(deferred_.size() - 1);
+}
+
+void TBiffWorkbook::ResolveTexts() const {
+  if (deferred_.empty()) return;
+  std::u16string_view texts[kDeferredTexts];
+  std::uint32_t indices[kDeferredTexts];
+  const std::size_t n = deferred_.size();
+  for (std::size_t i = 0; i < n; ++i)
+    texts[i] = {deferredChars_.data() + deferred_[i].Start, deferred_[i].Length};
+  strings_.InternAll(texts, n, indices);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TDeferredText& d = deferred_[i];
+    const std::uint32_t ticket = kDeferredTicket | std::uint32_t(i);
+    if (d.Record != kInRows) {
+      // A streamed record holds the ticket unless it was never made.
+      std::string& records = d.Sheet->cells_;
+      std::uint32_t held = 0;
+      if (d.Sheet->streamed_ && d.Record + 4 <= records.size())
+        std::memcpy(&held, records.data() + d.Record, 4);
+      if (held == ticket) std::memcpy(records.data() + d.Record, &indices[i], 4);
+      continue;
+    }
+    // A cell set again since holds another ticket, or no text at all.
+    std::vector<TBiffCell>& cells = d.Sheet->rows_[size_t(d.Row)];
+    auto it = std::lower_bound(cells.begin(), cells.end(), d.Col,
+                               [](const TBiffCell& c, int column) { return c.Column < column; });
+    if (it != cells.end() && it->Column == d.Col && it->Kind == TBiffCellKind::Text && it->Text == ticket)
+      it->Text = indices[i];
+  }
+  deferred_.clear();
+  deferredChars_.clear();
+}
+
 std::vector<std::size_t> TBiffWorkbook::SheetSizes(std::uint32_t& textCells) const {
   std::vector<std::size_t> sizes;
   textCells = 0;
   for (const auto& sheet : sheets_) {
+    if (sheet->streamed_) {
+      sizes.push_back(SheetSize(*sheet));
+      textCells += sheet->streamedTexts_;
+      continue;
+    }
     std::size_t n = 20 + 18 + 22 + 4;
     for (const auto& row : sheet->rows_) {
       if (!row.empty()) n += 20;
@@ -359,7 +543,8 @@ std::vector<std::size_t> TBiffWorkbook::SheetSizes(std::uint32_t& textCells) con
   return sizes;
 }
 
-std::string TBiffWorkbook::Globals(const std::vector<std::size_t>& sheetSizes, std::uint32_t textCells) const {
+std::string TBiffWorkbook::Globals(const std::vector<std::size_t>& sheetSizes,
+                                   std::uint32_t textCells) const {
   std::string out;
   // Room for every record: the texts at two bytes a character.
   size_t texts = 0;
@@ -436,24 +621,27 @@ void TBiffWorkbook::PutSheet(std::string& out, size_t s,
   PutBOF(out, 0x0010);
   Record(out, kDimensions, 14);
   le::Put32(out, 0);
-  le::Put32(out, std::uint32_t(sheet.rows_.size()));
+  le::Put32(out, std::uint32_t(sheet.RowCount()));
   le::Put16(out, 0);
   le::Put16(out, std::uint16_t(sheet.columns_));
   le::Put16(out, 0);
   // Blocks of 32 rows: their ROW records, then their cells.
-  for (size_t first = 0; first < sheet.rows_.size(); first += 32) {
+  if (sheet.streamed_) {
+    const auto& spans = sheet.spans_;
+    for (size_t first = 0; first < spans.size(); first += 32) {
+      const size_t last = std::min(first + 32, spans.size());
+      for (size_t r = first; r < last; ++r)
+        if (spans[r].End != 0) PutRow(out, r, spans[r].First, spans[r].End);
+      const size_t end = last < spans.size() ? spans[last].Start : sheet.cells_.size();
+      out.append(sheet.cells_, spans[first].Start, end - spans[first].Start);
+      if (flush && out.size() >= kFlushSize) flush(out);
+    }
+  }
+  for (size_t first = 0; !sheet.streamed_ && first < sheet.rows_.size(); first += 32) {
     const size_t last = std::min(first + 32, sheet.rows_.size());
     for (size_t r = first; r < last; ++r) {
       const auto& cells = sheet.rows_[r];
-      if (cells.empty()) continue;
-      Record(out, kRow, 16);
-      le::Put16(out, std::uint16_t(r));
-      le::Put16(out, cells.front().Column);
-      le::Put16(out, std::uint16_t(cells.back().Column + 1));
-      le::Put16(out, 0x00FF);  // default height
-      le::Put32(out, 0);
-      le::Put16(out, 0x0100);
-      le::Put16(out, kFirstCellXF);
+      if (!cells.empty()) PutRow(out, r, cells.front().Column, std::uint16_t(cells.back().Column + 1));
     }
     // The block's cells go into room made for all of them at once.
     std::size_t bytes = 0;
@@ -479,6 +667,7 @@ void TBiffWorkbook::PutSheet(std::string& out, size_t s,
 }
 
 std::string TBiffWorkbook::WorkbookStream() const {
+  ResolveTexts();
   std::uint32_t textCells = 0;
   const std::vector<std::size_t> sizes = SheetSizes(textCells);
   std::string out = Globals(sizes, textCells);
@@ -496,6 +685,7 @@ std::string TBiffWorkbook::SaveToBytes() const {
 }
 
 void TBiffWorkbook::SaveTo(TReplacingFile& file) const {
+  ResolveTexts();
   if (sheets_.empty()) throw EBiffError("A workbook needs at least one sheet");
   auto toFile = [&](std::string_view piece) { file.Write(piece); };
   std::uint32_t textCells = 0;

@@ -93,19 +93,40 @@ class TBiffSheet {
   std::u16string_view Text(const TBiffCell& cell) const;
 
   // One past the last row and column used (0 for an empty sheet).
-  int RowCount() const { return int(rows_.size()); }
+  int RowCount() const { return int(streamed_ ? spans_.size() : rows_.size()); }
   int ColumnCount() const { return columns_; }
-  const std::vector<TBiffCell>& Row(int row) const { return rows_[size_t(row)]; }
+  const std::vector<TBiffCell>& Row(int row) const;
+
+  ~TBiffSheet();
+  TBiffSheet(const TBiffSheet&) = delete;
+  TBiffSheet& operator=(const TBiffSheet&) = delete;
 
  private:
   friend class TBiffWorkbook;
   friend std::size_t SheetSize(const TBiffSheet& sheet);
   class TReplacingFile;
-  TBiffSheet(TBiffWorkbook& book, WideString name) : book_(&book), name_(std::move(name)) {}
+  TBiffSheet(TBiffWorkbook& book, WideString name);
   TBiffCell& At(int row, int col);
+  // Room for a cell's record of the given bytes at the end of the streamed
+  // cells, or nullptr (the sheet now in rows) when the cell does not come
+  // after the last one.
+  char* Stream(int row, int col, std::size_t bytes);
+  // Turns the streamed records into rows of cells.
+  void ToRows();
 
   TBiffWorkbook* book_;
   WideString name_;
+  // While the cells come row by row, each after the one before, with no
+  // style, they are kept as the records the file holds (the sheet's bulk,
+  // written once); the first that does not turns the sheet into rows.
+  bool streamed_ = true;
+  std::string cells_;  // the records
+  struct TRowSpan {
+    std::uint32_t Start;           // where the row's records begin in cells_
+    std::uint16_t First, End = 0;  // its columns; End 0 for an empty row
+  };
+  std::vector<TRowSpan> spans_;
+  std::uint32_t streamedTexts_ = 0;
   std::vector<std::vector<TBiffCell>> rows_;  // each sorted by column
   int columns_ = 0;
 };
@@ -129,8 +150,14 @@ class TBiffWorkbook {
   std::size_t StyleCount() const { return styles_.size(); }
 
   // The index of a text in the shared strings.
-  std::uint32_t InternString(std::u16string_view text) { return strings_.Intern(text); }
-  std::u16string_view SharedString(std::uint32_t index) const { return strings_.At(index); }
+  std::uint32_t InternString(std::u16string_view text) {
+    ResolveTexts();
+    return strings_.Intern(text);
+  }
+  std::u16string_view SharedString(std::uint32_t index) const {
+    ResolveTexts();
+    return strings_.At(index);
+  }
 
   // The workbook stream, and the whole file.
   std::string WorkbookStream() const;
@@ -154,9 +181,30 @@ class TBiffWorkbook {
   std::vector<std::size_t> SheetSizes(std::uint32_t& textCells) const;
   void PutSheet(std::string& out, std::size_t sheet, const std::function<void(std::string&)>& flush) const;
 
+  // A text cell's text is interned later, together with the texts set after
+  // it (TSharedStrings::InternAll): until then the cell holds a ticket. The
+  // texts are interned in the order they were set, so that each gets the
+  // index a call of Intern at once would have given it.
+  friend class TBiffSheet;
+  std::uint32_t DeferText(TBiffSheet& sheet, int row, int col, std::size_t record, std::u16string_view text);
+  // Interns the deferred texts and gives their cells their indices; every
+  // read of a cell's text or of the shared strings comes after it.
+  void ResolveTexts() const;
+
   std::vector<std::unique_ptr<TBiffSheet>> sheets_;
   std::vector<TBiffStyle> styles_;
-  TSharedStrings strings_;
+  // Logically const: resolving the deferred texts changes what the cells
+  // and strings hold, not what they mean.
+  mutable TSharedStrings strings_;
+  struct TDeferredText {
+    TBiffSheet* Sheet;
+    int Row, Col;
+    std::size_t Record;         // the index's place in the sheet's streamed records, or kInRows
+    std::size_t Start, Length;  // in deferredChars_
+  };
+  static constexpr std::size_t kInRows = std::size_t(-1);
+  mutable std::vector<TDeferredText> deferred_;
+  mutable std::u16string deferredChars_;
 };
 
 }  // namespace vcl

@@ -44,13 +44,16 @@ bool IsShortDecimal(double value) {
   const double magnitude = std::fabs(value);
   // Below 0.0001 the text has an exponent; from 10^15 on it has more digits.
   if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
+  // A whole number below 10^15 is its own 15-digit decimal.
+  if (magnitude >= 1 && double(std::int64_t(magnitude)) == magnitude) return true;
   // k such that magnitude * 10^k has 15 digits: from the binary exponent,
   // floor(log10) is d or d + 1. A k one off only makes the test below
   // fail, and the value is then written through its text: never wrong.
   std::uint64_t bits;
   std::memcpy(&bits, &magnitude, sizeof bits);
   const int binary = int((bits >> 52) & 0x7FF) - 1023;
-  int k = 14 - int(std::floor(binary * 0.30102999566398120));
+  // floor(binary * log10(2)), exact for |binary| < 1650, in integers.
+  int k = 14 - ((binary * 78913) >> 18);
   if (k > 0 && magnitude * kPowers[k - 1] >= 1e14) --k;
   if (k < 0 || k > 18) return false;
   // Any decimal m / 10^k with |m| < 10^15 that reads back as the value

@@ -77,8 +77,23 @@ void TSharedStrings::Grow() {
   slots_.swap(slots);
 }
 
-std::uint32_t TSharedStrings::Intern(std::u16string_view text) {
-  const std::uint64_t hash = Hash(text);
+std::uint32_t TSharedStrings::Intern(std::u16string_view text) { return Intern(text, Hash(text)); }
+
+void TSharedStrings::InternAll(const std::u16string_view* texts, std::size_t n, std::uint32_t* indices) {
+  // Hashed in groups, each group's slots asked for before any is read.
+  constexpr std::size_t kGroup = 16;
+  std::uint64_t hashes[kGroup];
+  for (std::size_t first = 0; first < n; first += kGroup) {
+    const std::size_t count = std::min(kGroup, n - first);
+    for (std::size_t i = 0; i < count; ++i) {
+      hashes[i] = Hash(texts[first + i]);
+      __builtin_prefetch(&slots_[Slot(hashes[i], slots_.size())]);
+    }
+    for (std::size_t i = 0; i < count; ++i) indices[first + i] = Intern(texts[first + i], hashes[i]);
+  }
+}
+
+std::uint32_t TSharedStrings::Intern(std::u16string_view text, std::uint64_t hash) {
   const std::uint32_t tag = std::uint32_t(hash >> 32);
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = Slot(hash, slots_.size());

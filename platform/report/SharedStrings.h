@@ -1,7 +1,9 @@
 // The shared strings of a workbook: each distinct text stored once, in
 // chunks that never move (so that lookups can refer to them), found again
 // through an open-addressing hash table of indices. Interning a text that is
-// already there allocates nothing.
+// already there allocates nothing. InternAll interns many texts at once with
+// their table slots fetched ahead, so that the cache misses of a large table
+// overlap instead of following one another.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,9 @@ class TSharedStrings {
 
   // The index of the text, adding it when new.
   std::uint32_t Intern(std::u16string_view text);
+  // Interns texts[0 .. n) in order, as n calls of Intern would; the index of
+  // each text goes to indices[i].
+  void InternAll(const std::u16string_view* texts, std::size_t n, std::uint32_t* indices);
   std::u16string_view At(std::uint32_t index) const {
     const Entry& e = entries_[index];
     return {e.Text, e.Length};
@@ -31,6 +36,7 @@ class TSharedStrings {
     std::uint32_t Length;
     bool Latin1;
   };
+  std::uint32_t Intern(std::u16string_view text, std::uint64_t hash);
   const char16_t* Store(std::u16string_view text);
   void Grow();
 

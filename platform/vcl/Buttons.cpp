@@ -61,13 +61,28 @@ int TButtonGlyph::Height() const { return glyph_->Empty() ? 0 : glyph_->Height()
 
 void TButtonGlyph::Draw(TCanvas& canvas, int x, int y, int index) const {
   if (glyph_->Empty()) return;
+  // Without a glyph of its own the disabled state draws the first one faded
+  // to grey, so that a disabled button is told from an enabled one.
+  const bool fade = index == 1 && numGlyphs_ < 2;
   if (index >= numGlyphs_) index = 0;
   int w = Width(), h = Height();
   TBitmap part;
   part.SetSize(w, h);
   part.Canvas()->CopyRect(Rect(0, 0, w, h), *glyph_->Canvas(), Bounds(index * w, 0, w, h));
+  const TColor transparent = glyph_->TransparentColor();
+  if (fade) {
+    TCanvas& pixels = *part.Canvas();
+    for (int py = 0; py < h; ++py)
+      for (int px = 0; px < w; ++px) {
+        const TColor c = pixels.Pixels(px, py);
+        if (c == transparent) continue;
+        const int grey = (GetRValue(c) * 30 + GetGValue(c) * 59 + GetBValue(c) * 11) / 100;
+        const int light = 128 + grey / 2;
+        pixels.SetPixel(px, py, RGB(light, light, light));
+      }
+  }
   part.SetTransparent(true);
-  part.SetTransparentColor(glyph_->TransparentColor());
+  part.SetTransparentColor(transparent);
   canvas.Draw(x, y, &part);
 }
 

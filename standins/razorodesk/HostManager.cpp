@@ -12,10 +12,6 @@ namespace razorodesk {
 
 using namespace vcl;
 
-AnsiString GBToBig5Text(const AnsiString& gb) { return hanconv::GBToBig5(gb); }
-
-AnsiString Big5ToGBText(const AnsiString& big5) { return hanconv::Big5ToGB(big5); }
-
 // ---------------------------------------------------------------------------
 
 TVarManager::TVarManager() {
@@ -79,10 +75,9 @@ Variant THostManager::InputDate() { return Variant(IDispatchPtr(inputDate_)); }
 Variant THostManager::Phrase() { return Variant(IDispatchPtr(phrase_)); }
 
 AnsiString THostManager::GetMessage(const AnsiString& kind, const AnsiString& number) {
-  AnsiString text = VarToStr(shell_.Server().Services().Invoke("GetMessage", {kind, number}));
-  // The catalogue is kept in GB; a Big5 interface gets Big5.
-  if (shell_.Settings().UICodePage == "950") return GBToBig5Text(text);
-  return text;
+  // The catalogue's text as it is kept (GB): the program converts it for
+  // its interface (a Big5 text converted again came out garbled).
+  return VarToStr(shell_.Server().Services().Invoke("GetMessage", {kind, number}));
 }
 
 Integer THostManager::ExecWork(Variant& login, Variant& condition, Variant& options, Variant& mode,

@@ -35,11 +35,6 @@ namespace razorodesk {
 inline constexpr const char* kHostManagerProgID = "RazoroDesk.Manager";
 inline constexpr Integer kDependencyVersion = 8000;
 
-// GB (code page 936) to Big5 (950) and back, with simplified characters
-// turned into traditional ones and back (ICU's Hans-Hant transliteration).
-// A character the target cannot express becomes '?'.
-AnsiString GBToBig5Text(const AnsiString& gb);
-AnsiString Big5ToGBText(const AnsiString& big5);
 
 // Edition 5.0's variable manager: named values of the session.
 class TVarManager : public vcl::TAutoObject {

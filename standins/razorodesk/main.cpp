@@ -493,7 +493,10 @@ int main(int argc, char** argv) {
   if (settings.Control || settings.Headless) {
     driver =
         std::make_unique<TUnattendedDriver>([&settings](const AnsiString& caption, const AnsiString& text) {
-          if (settings.Control) Out("dialog " + caption + ": " + text);
+          // A Big5 interface shows its messages in Big5; GB otherwise (also
+          // the Chinese data an English interface shows).
+          if (settings.Control)
+            OutUtf8("dialog " + vcl::AnsiToUtf8(caption + ": " + text, vcl::GetACP() == 950 ? 950 : 936));
           if (settings.Headless)
             Err(caption + ": " + (text.empty() ? AnsiString("(closed unanswered)") : text));
         });

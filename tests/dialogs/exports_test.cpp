@@ -234,6 +234,38 @@ TEST_F(ExportsTest, XlsFileCellsAreTypedFromZero) {
   EXPECT_NE(ds->FieldByName("DOCDATE")->DisplayText(), "");
 }
 
+TEST_F(ExportsTest, XlsFileTextsAreTheFieldsDisplayTexts) {
+  // String fields read with the record's other values keep what their
+  // display texts show: an event's text, a wide text, an empty value.
+  auto* ds = new TClientDataSet(dm);
+  TField* coded = Add(ds, "KIND", ftString, "类别", 4);
+  Add(ds, "WIDE", ftWideString, "宽", 10);
+  Add(ds, "NOTE", ftString, "备注", 10);
+  Add(ds, "QTY", ftInteger, "数量");
+  ds->CreateDataSet();
+  coded->OnGetText = TFieldGetTextEvent::Function([](TField* f, AnsiString& text, bool display) {
+    text = display ? "类" + f->AsString() : f->AsString();
+  });
+  for (int r = 0; r < 2; ++r) {
+    ds->Append();
+    coded->SetAsString(r == 0 ? "A" : "B");
+    ds->FieldByName("WIDE")->SetAsString(r == 0 ? "宽字" : "");
+    if (r == 0) ds->FieldByName("NOTE")->SetAsString("说明");
+    ds->FieldByName("QTY")->SetAsInteger(r + 7);
+    ds->Post();
+  }
+  ASSERT_TRUE(dm->ExportToXlsFile(ds, nullptr));
+  xlstest::Book book = Read();
+  struct Case {
+    int Row, Col;
+    std::string Cell;
+  } cases[] = {
+      {1, 0, T + Utf8("类A")}, {1, 1, T + Utf8("宽字")}, {1, 2, T + Utf8("说明")}, {1, 3, N + "7.0"},
+      {2, 0, T + Utf8("类B")}, {2, 1, T + ""},          {2, 2, T + ""},          {2, 3, N + "8.0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(At(book, c.Row, c.Col), c.Cell) << c.Row << "," << c.Col;
+}
+
 TEST_F(ExportsTest, TheFileIsOfferedAndOpenedOnlyOnYes) {
   TClientDataSet* ds = Records();
   for (bool yes : {false, true}) {

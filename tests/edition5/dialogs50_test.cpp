@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -18,8 +19,10 @@
 #include "forms/OptionsDialog.h"
 #include "forms/SignOffDialogs.h"
 #include "kernel/Brokers.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/ShellAPI.h"
@@ -41,7 +44,8 @@ class World {
   explicit World(const char* UICodePage) : folder_(::test::MakeTestFolder("dialogs50")) {
     setenv("DRIVES_ROOT", (folder_ + "/drives").c_str(), 1);
     std::ofstream reg(folder_ + "/registry.reg", std::ios::binary);
-    reg << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n\"ClientPath\"=\"C:\\\\Erp\\\\\"\r\n\r\n"
+    reg << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n\"ClientPath\"=\"C:"
+           "\\\\Erp\\\\\"\r\n\r\n"
         << "[HKEY_CLASSES_ROOT\\Pemrot.Class1]\r\n\"InprocServer32\"=\"" << PEMROT_LIBRARY << "\"\r\n";
     reg.close();
     setenv("REGISTRY_FILE", (folder_ + "/registry.reg").c_str(), 1);
@@ -95,8 +99,9 @@ TEST(LanguageObject50, TheProgressWindowMakesOneOnlyWhenTheInterfaceConverts) {
 
 TEST(LanguageObject50, AnObjectThatCannotBeMadeLeavesTheTextsUnconverted) {
   World world("950");
-  WriteFileAtomic(world.Folder() + "/registry.reg",
-                  "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n\"ClientPath\"=\"C:\\\\Erp\\\\\"\r\n");
+  WriteFileAtomic(
+      world.Folder() + "/registry.reg",
+      "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n\"ClientPath\"=\"C:\\\\Erp\\\\\"\r\n");
   EXPECT_TRUE(VarIsEmpty(CreateLanguageObject()));
   auto* status = New<TfrmShowStatus>();
   EXPECT_TRUE(VarIsEmpty(status->GetConverterObject()));
@@ -175,6 +180,40 @@ TEST_F(StatusGrid50, CellsWidenByTheEditionsMeasureAndColumnZeroIsFixed) {
   EXPECT_EQ(second.substr(role, 16), "ABCDEFGHIJ      ");
 }
 
+// The grid draws no scroll bar: the window grows from its 721 pixels to its
+// columns, never beyond the screen.
+TEST_F(StatusGrid50, TheWindowWidensToItsColumnsWithinTheScreen) {
+  form->FillGrid(StatusRows({{"1", "1", "ABC", "2024", "", "", "u01", "Wang", "", ""}}));
+  EXPECT_EQ(form->Width(), 721) << "the columns fit";
+  const std::vector<AnsiString> wide = {
+      "1", "1", "ABCDEFGHIJ", "2024-02-14 09:30:00", "2024-02-14 15:30:00", "", "u01", "Wang", "", ""};
+  form->FillGrid(StatusRows({wide}));
+  int columns = 4;
+  for (int c = 0; c < Grid().ColCount(); ++c) columns += Grid().ColWidths(c) + Grid().GridLineWidth();
+  EXPECT_EQ(form->Width(), std::min(columns + 10, Screen->Width() - 10));
+  EXPECT_GT(form->Width(), 721);
+}
+
+// Under a Big5 interface the shown window makes its language-conversion
+// object: the GB rows and captions appear in Big5, the package's headers
+// as they are.
+TEST(StatusWindow50, ABig5InterfaceShowsTheRowsAndCaptionsConverted) {
+  World world("950");
+  AnsiString cell, button, header;
+  world.driver.Answer([&](TCustomForm& f) {
+    auto* grid = As<TStringGrid>(f.FindComponent("StringGrid1"));
+    cell = grid->Cells(8, 1);
+    header = grid->Cells(1, 0);
+    button = As<TButton>(f.FindComponent("btnOK"))->Caption();
+    f.SetModalResult(mrOk);
+  });
+  const std::vector<AnsiString> step = {"1", "1", "经理", "t", "", "同意", "u01", "张伟明", "", ""};
+  ShowXqInfo(StatusRows({step}));
+  EXPECT_EQ(cell, WideToAnsi(u"張偉明", 950));
+  EXPECT_EQ(button, WideToAnsi(u"確定", 950));
+  EXPECT_EQ(header, WideToAnsi(u"關號", 950)) << "the default converted once";
+}
+
 TEST_F(StatusGrid50, AnExistingFileIsReplacedOnlyAfterYes) {
   form->FillGrid(StatusRows({kStep}));
   const std::string file = world.Folder() + "/steps.txt";
@@ -211,7 +250,8 @@ class SendDialog50 : public ::testing::Test {
     host->Validator->Handlers["CheckValue"] = [this](std::vector<Variant>& args) {
       checked.push_back(VarToStr(args[0]) + " " + VarToStr(args[1]) + " " +
                         VarToStr(args[3].IsArray() ? args[3].GetElement({args[3].LowBound(1)}) : args[3]));
-      const bool known = VarToStr(args[3].IsArray() ? args[3].GetElement({args[3].LowBound(1)}) : args[3]) != "nobody";
+      const bool known =
+          VarToStr(args[3].IsArray() ? args[3].GetElement({args[3].LowBound(1)}) : args[3]) != "nobody";
       if (known && args.size() > 4) args[4] = VarArrayOf({"U01", "王小明"});
       return Variant(known);
     };

@@ -74,6 +74,16 @@ TEST_F(Radical50, TheLevelsApplyFromTheRootDownThenTheProgram) {
   EXPECT_EQ(probe->Caption(), "kept");
 }
 
+// The data module labels the head's system columns by the window's
+// language type, which the window tells as its configuration gives it.
+TEST_F(Radical50, TheDataModuleLearnsTheWindowsLanguageType) {
+  IDataModuleOwner* owner = window;
+  for (const char* language : {"CHT", "ENG", "CHS"}) {
+    window->LangType = language;
+    EXPECT_EQ(owner->WindowLanguageType(), language);
+  }
+}
+
 TEST_F(Radical50, StartErrorsOfOtherProgramsAreShownWithTheProgramsName) {
   auto host = std::make_shared<TFakeService>(std::initializer_list<const char*>{"ExecWork"});
   auto counter = std::make_shared<TFakeService>(std::initializer_list<const char*>{"GETCOUNTER"});

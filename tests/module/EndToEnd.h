@@ -37,14 +37,16 @@ class Dizo27EndToEnd : public e2e::Workplace {
   }
   // The host with the plug-in of the edition ("9.0" or "5.0"); edition 5.0
   // finds the demo local data dictionary in the client's data folder, as
-  // scripts/run puts it there.
-  std::unique_ptr<e2e::Child> Host(const std::string& edition = "9.0") {
+  // scripts/run puts it there. ExtraEnv: further "NAME=VALUE" settings.
+  std::unique_ptr<e2e::Child> Host(const std::string& edition = "9.0",
+                                   const std::vector<std::string>& ExtraEnv = {}) {
     if (edition == "5.0" && !fs::exists(Client() / "C_DATA" / "DDFDCHS.cds")) {
       e2e::Child maker({MAKE_DICTIONARY_EXE, (Client() / "C_DATA").string()}, (dir_ / "dictionary.log").string());
       EXPECT_EQ(maker.Wait(), 0) << e2e::ReadFile((dir_ / "dictionary.log").string());
     }
     auto env = HostEnvironment();
     env.insert(env.end(), {"ANSI_CODEPAGE=" + codePage_, "TMPDIR=" + dir_.string()});
+    env.insert(env.end(), ExtraEnv.begin(), ExtraEnv.end());
     auto args = HostArguments(PLUGINS_DIR);
     if (edition != "9.0") args.insert(args.end(), {"--edition", edition});
     return std::make_unique<e2e::Child>(args, (dir_ / "razorodesk.log").string(), env);
@@ -60,6 +62,37 @@ class Dizo27EndToEnd : public e2e::Workplace {
         (dir_ / "data" / "DEMO.db").string() + "' \"" + sql + "\" > '" + out.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << sql;
     return e2e::ReadFile(out.string());
+  }
+  // Runs statements on the server's database and commits them.
+  void ExecSql(const std::string& sql) const {
+    const std::string command =
+        "python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); c.executescript(sys.argv[2]); "
+        "c.commit()\" '" +
+        (dir_ / "data" / "DEMO.db").string() + "' \"" + sql + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << sql;
+  }
+  // The first line of a query's answer without its line break.
+  std::string QueryLine(const std::string& sql) const {
+    std::string s = Query(sql);
+    if (const size_t end = s.find_first_of("\r\n"); end != std::string::npos) s.erase(end);
+    return s;
+  }
+
+  // Closes the change-order program and ends the host cleanly.
+  void CloseAndQuit(e2e::Child& host) {
+    Do(host, "close DIZO27C", "event closed DIZO27C");
+    host.CloseInput();
+    EXPECT_EQ(host.Wait(), 0) << HostLog();
+  }
+  // The bytes in hexadecimal, as the host's "messages" command tells them.
+  static std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+    return out;
   }
 
   std::string codePage_ = "936";

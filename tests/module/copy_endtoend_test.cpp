@@ -9,8 +9,11 @@ namespace dizo::test {
 namespace {
 
 // "复制单据" copies a document's head and body lines into a new document,
-// which is saved with its own number, unconfirmed.
-TEST_F(Dizo27EndToEnd, ADocumentIsCopiedWithItsBodyLinesAndSaved) {
+// which is saved with its own number, unconfirmed, in either edition.
+class CopyEndToEnd : public Dizo27EndToEnd, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CopyEndToEnd, ADocumentIsCopiedWithItsBodyLinesAndSaved) {
+  const std::string edition = GetParam();
   WriteClientIni("CHS");
   const std::string source = "20240107001";  // EC01, invalidated, three body lines
   const std::string lines = "SELECT TB004 FROM BOMTB WHERE COMPANY='01' AND TB001='EC01' AND TB002='";
@@ -18,7 +21,7 @@ TEST_F(Dizo27EndToEnd, ADocumentIsCopiedWithItsBodyLinesAndSaved) {
   ASSERT_EQ(std::count(sourceItems.begin(), sourceItems.end(), '\n'), 3) << sourceItems;
   const std::string numbers = "SELECT TA002 FROM BOMTA WHERE COMPANY='01' AND TA001='EC01' ORDER BY TA002";
   const std::string before = Query(numbers);
-  auto host = Host();
+  auto host = Host(edition);
   host->Send("admin");
   ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
   // From the browse list: the dialog names the source, loads it and starts
@@ -37,14 +40,21 @@ TEST_F(Dizo27EndToEnd, ADocumentIsCopiedWithItsBodyLinesAndSaved) {
            {"focus MODAL edDest2", "event focus"},
            {"type MODAL 20991231001", "event typed"}})
     Do(*host, command, answer);
-  Shot(*host, "dizo27-copy-CHS", "MODAL");
+  Shot(*host, "copy-dialog-" + edition, "MODAL");
   Do(*host, "click MODAL BBOK", "event clicked");
-  Shot(*host, "dizo27-copied-CHS");
+  // The lines are written after the dialog closed, while the host goes on
+  // reading commands: wait for all three before saving.
+  bool copied = false;
+  for (int tries = 0; tries < 100 && !copied; ++tries) {
+    Do(*host, "rows DIZO27C cdsBody1", "event rows cdsBody1");
+    copied = host->Lines.back() == "event rows cdsBody1 3";
+    if (!copied) usleep(50 * 1000);
+  }
+  ASSERT_TRUE(copied) << host->Lines.back();
+  Shot(*host, "copy-copied-" + edition);
   Do(*host, "key DIZO27C F12", "event key DIZO27C F12");
   for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << "no message: " << line;
-  Do(*host, "close DIZO27C", "event closed DIZO27C");
-  host->CloseInput();
-  EXPECT_EQ(host->Wait(), 0) << HostLog();
+  CloseAndQuit(*host);
   // The copy is numbered from its document date, the source's.
   const std::string after = Query(numbers);
   ASSERT_EQ(after.size(), before.size() + 12) << after;
@@ -58,6 +68,9 @@ TEST_F(Dizo27EndToEnd, ADocumentIsCopiedWithItsBodyLinesAndSaved) {
       << "the head's text copied, the copy unconfirmed";
 }
 
+
+INSTANTIATE_TEST_SUITE_P(Editions, CopyEndToEnd, ::testing::Values("9.0", "5.0"),
+                         [](const auto& info) { return info.param[0] == '9' ? "Nine" : "Five"; });
 
 }  // namespace
 }  // namespace dizo::test

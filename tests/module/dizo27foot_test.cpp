@@ -389,5 +389,77 @@ TEST_F(Dizo27Foot, OnlyLossLinesFromTheBillCanBeFlaggedDeleted) {
   EXPECT_FALSE(L("TL024")->ReadOnly);
 }
 
+// Setting the loss-line view's filter again keeps the view it has: rows
+// changed, added or deleted since, through the view or through another
+// cursor over the same rows, are in it or out of it as a rebuilt view has
+// them.
+TEST_F(Dizo27Foot, TheLossViewSetAgainShowsTheRowsChangedSince) {
+  ASSERT_EQ(LossCount("0001", "0010"), 2);
+  const int under0020 = LossCount("0001", "0020"), under0030 = LossCount("0001", "0030");
+  dm->FilterLossLines("0001", "0010");
+  ASSERT_EQ(dm->cdsHand->RecordCount(), 2);
+  TClientDataSet other(nullptr);
+  other.CloneCursor(dm->cdsHand, true);
+  auto stepOther = [&](const AnsiString& Sequence, const char* Threshold, const char* To) {
+    other.First();
+    while (!other.Eof() && !(other.FieldByName("TL003")->AsString() == "0001" &&
+                             other.FieldByName("TL004")->AsString() == Sequence &&
+                             (*Threshold == '\0' || other.FieldByName("TL005")->AsString() == Threshold)))
+      other.Next();
+    ASSERT_FALSE(other.Eof()) << Sequence;
+    other.Edit();
+    SetFieldTextQuiet(other.FieldByName("TL004"), To, false);
+    other.Post();
+  };
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    int shown;  // lines of 0001/0010 the view shows set again
+  };
+  const Case cases[] = {
+      {"a line of the view moved to 0020",
+       [&] {
+         dm->cdsHand->First();
+         dm->cdsHand->Edit();
+         SetFieldTextQuiet(L("TL004"), "0020", false);
+         dm->cdsHand->Post();
+       },
+       1},
+      {"a line appended under the view",
+       [&] {
+         dm->cdsHand->Append();
+         for (auto [name, value] : {std::pair{"TL001", "EC01"}, {"TL002", "20240116001"}, {"TL003", "0001"}})
+           SetFieldText(L(name), value, false);
+         SetFieldTextQuiet(L("TL004"), "0010", false);
+         L("TL005")->SetText("777");
+         dm->cdsHand->Post();
+       },
+       2},
+      {"a line of 0020 moved to 0010 through another cursor", [&] { stepOther("0020", "", "0010"); }, 3},
+      {"a line of 0010 moved to 0030 through another cursor", [&] { stepOther("0010", "777", "0030"); }, 2},
+      {"a line of the view deleted",
+       [&] {
+         dm->cdsHand->Last();
+         dm->cdsHand->Delete();
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    c.make();
+    dm->FilterLossLines("0001", "0010");
+    EXPECT_EQ(dm->cdsHand->RecordCount(), c.shown) << c.change;
+    EXPECT_TRUE(dm->cdsHand->Bof()) << c.change;
+    dm->cdsHand->First();
+    while (!dm->cdsHand->Eof()) {
+      EXPECT_EQ(L("TL003")->AsString() + "/" + L("TL004")->AsString(), "0001/0010") << c.change;
+      dm->cdsHand->Next();
+    }
+  }
+  // The lines counted row by row, without the filter, agree.
+  EXPECT_EQ(LossCount("0001", "0010"), 1);
+  EXPECT_EQ(LossCount("0001", "0030"), under0030 + 1);
+  EXPECT_EQ(LossCount("0001", "0020"), under0020);
+}
+
 }  // namespace
 }  // namespace dizo::test

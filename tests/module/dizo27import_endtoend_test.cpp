@@ -10,17 +10,6 @@
 namespace dizo::test {
 namespace {
 
-// The bytes in hexadecimal, as the host's "messages" command tells them.
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
 class Dizo27ImportEndToEnd : public Dizo27EndToEnd {
  protected:
   std::unique_ptr<e2e::Child> LoggedInHost(const std::string& edition = "9.0") {

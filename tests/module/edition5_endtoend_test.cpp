@@ -6,59 +6,41 @@
 namespace dizo::test {
 namespace {
 
-TEST_F(Dizo27EndToEnd, EditionFiveOpensTheChangeOrderWindowOnTheDemoData) {
-  WriteClientIni("CHS");
-  auto host = Host("5.0");
-  host->Send("admin");
-  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
-  host->Send("open DIZO27C");
-  ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << HostLog();
-  host->Send("rows DIZO27C cdsMain");
-  ASSERT_TRUE(host->WaitFor("event rows cdsMain")) << HostLog();
-  const std::string shot = std::string(TEST_BINARY_DIR) + "/edition5-window-CHS.png";
-  host->Send("screenshot " + shot + " DIZO27C");
-  ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
-  for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << "no message: " << line;
-  host->Send("close DIZO27C");
-  ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
-  host->CloseInput();
-  EXPECT_EQ(host->Wait(), 0) << HostLog();
-}
-
-// The 5.0 window in traditional Chinese (Big5 interface over the GB
-// database, captions through the host manager's conversion and the CHT
-// dictionary) and in English (the English dictionary over the GB
-// interface: edition 5.0 converts every other interface code page to Big5).
-TEST_F(Dizo27EndToEnd, EditionFiveOpensInTraditionalChineseAndEnglish) {
-  for (const std::string language : {"CHT", "ENG"}) {
-    WriteClientIni(language, language == "ENG" ? "936" : "");
+// The 5.0 window on the demo data in each language: simplified Chinese;
+// traditional Chinese (Big5 interface over the GB database, captions through
+// the host manager's conversion and the CHT dictionary); English (the
+// English dictionary over the GB interface: edition 5.0 converts every
+// other interface code page to Big5).
+TEST_F(Dizo27EndToEnd, EditionFiveOpensTheChangeOrderWindowInEachLanguage) {
+  const auto utf8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
+  const struct {
+    std::string language, codePage, formLabel, dictionaryLabel;
+  } cases[] = {
+      {"CHS", "936", utf8(u8"变更单别"), utf8(u8"变更理由")},
+      {"CHT", "950", utf8(u8"變更單別"), utf8(u8"變更理由")},
+      {"ENG", "936", "", "Change Reason"},
+  };
+  for (const auto& c : cases) {
+    WriteClientIni(c.language, c.codePage);
     auto host = Host("5.0");
     host->Send("admin");
     ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
     host->Send("open DIZO27C");
-    ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << language << HostLog();
+    ASSERT_TRUE(host->WaitFor("event start DIZO27C 0", 30000)) << c.language << HostLog();
     host->Send("rows DIZO27C cdsMain");
     ASSERT_TRUE(host->WaitFor("event rows cdsMain")) << HostLog();
     // A label of the form's own text, converted for the interface, and one
     // of the dictionary's field labels.
-    const bool cht = language == "CHT";
-    const auto utf8 = [](const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); };
-    std::vector<std::pair<std::string, std::string>> labels{
-        {"lblTA005", cht ? utf8(u8"變更理由") : std::string("Change Reason")}};
-    if (cht) labels.emplace_back("lblTA001", utf8(u8"變更單別"));
+    std::vector<std::pair<std::string, std::string>> labels{{"lblTA005", c.dictionaryLabel}};
+    if (!c.formLabel.empty()) labels.emplace_back("lblTA001", c.formLabel);
     for (const auto& [label, text] : labels) {
       host->Send("caption DIZO27C " + label);
       ASSERT_TRUE(host->WaitFor("event caption " + label)) << HostLog();
-      EXPECT_EQ(host->Lines.back(), "event caption " + label + " " + text);
+      EXPECT_EQ(host->Lines.back(), "event caption " + label + " " + text) << c.language;
     }
-    const std::string shot = std::string(TEST_BINARY_DIR) + "/edition5-window-" + language + ".png";
-    host->Send("screenshot " + shot + " DIZO27C");
-    ASSERT_TRUE(host->WaitFor("event screenshot")) << HostLog();
+    Shot(*host, "edition5-window-" + c.language);
     for (const auto& line : host->Lines) EXPECT_NE(line.rfind("dialog ", 0), 0u) << "no message: " << line;
-    host->Send("close DIZO27C");
-    ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
-    host->CloseInput();
-    EXPECT_EQ(host->Wait(), 0) << HostLog();
+    CloseAndQuit(*host);
   }
 }
 
@@ -179,17 +161,6 @@ TEST_F(Confirm50EndToEnd, EditionFiveConfirmsAndUnconfirmsThroughTheTransactionM
 }
 
 
-// The bytes in hexadecimal, as the host's "messages" command tells them.
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
 // The workplace with the pager "Velmarc.Class1" registered.
 class Pager50EndToEnd : public Dizo27EndToEnd {
  protected:
@@ -225,9 +196,7 @@ TEST_F(Pager50EndToEnd, EditionFiveSendsAPagerNoticeToTheMessageCentre) {
       EXPECT_NE(line.rfind("dialog ", 0), 0u) << "nothing else shown: " << line;
     }
   }
-  Do(*host, "close DIZO27C", "event closed DIZO27C");
-  host->CloseInput();
-  EXPECT_EQ(host->Wait(), 0) << HostLog();
+  CloseAndQuit(*host);
 }
 
 }  // namespace

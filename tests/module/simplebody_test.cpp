@@ -240,6 +240,40 @@ TEST_F(SimpleBody, NewRowsTakeTheMasterKeysAStampAndTheSerial) {
   EXPECT_EQ(F("FLAG")->AsString(), "-1");
 }
 
+// The key lists are read as they are when a row starts and when it is
+// checked, however often they changed since the last row (and back).
+TEST_F(SimpleBody, NewRowsFollowTheKeyListsAsTheyAreNow) {
+  EditDoc("EC01", "20240116001");
+  EditLine("0001");
+  probe->SetEditState(1);
+  struct Case {
+    const char *masters, *details;
+    const char* line;    // TC003
+    const char* remark;  // TC018
+    bool keysFilled;     // the required-key check passes (TC004 is empty)
+  };
+  SetFieldTextQuiet(B("TB010"), "R1", false);
+  const Case cases[] = {
+      {"TB001,TB002,TB003", "TC001,TC002,TC003,TC004", "0001", "", false},
+      {"TB001,TB002,TB010", "TC001,TC002,TC018", "", "R1", true},
+      {"TB001,TB002,TB003", "TC001,TC002,TC003,TC004", "0001", "", false},
+      {"TB001,TB002,TB003 DESC", "TC001,TC002,TC018", "", "0001", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AnsiString(c.masters) + "|" + c.details);
+    probe->MasterKeys = c.masters;
+    probe->DetailKeys = c.details;
+    dm->cdsFoot->Append();
+    EXPECT_EQ(F("TC001")->AsString(), "EC01");
+    EXPECT_EQ(F("TC003")->AsString(), c.line);
+    EXPECT_EQ(F("TC018")->AsString(), c.remark);
+    host->Asked.clear();
+    EXPECT_EQ(probe->CheckRequired(dm->cdsFoot), c.keysFilled);
+    EXPECT_EQ(host->Asked, c.keysFilled ? std::vector<AnsiString>{} : std::vector<AnsiString>{"E000003"});
+    dm->cdsFoot->Cancel();
+  }
+}
+
 TEST_F(SimpleBody, UnderANewHeadTheLeadingTextKeysWaitAndSavingFillsThem) {
   NewDocument();
   owner->SetEditState(2);

@@ -19,6 +19,11 @@ TdmDoubleTest::TdmDoubleTest(TComponent* AOwner) : TdmDouble(AOwner) {}
 void TdmDoubleTest::Define() {
   SetName("dmDoubleTest");
   cdsMain->ProviderName = "pvdMain";
+#if EDITION == 50
+  // Edition 5.0 leaves nesting a reopened head's body to the program's data
+  // module, whose declared fields persist; this module's are made anew.
+  cdsMain->AfterOpen = Bind(static_cast<TdmDouble*>(this), &TdmDouble::cdsMainAfterOpen);
+#endif
   DocDateField = "TA003";
   cdsFoot = new TwwClientDataSet(this);
   cdsFoot->SetName("cdsFoot");

@@ -610,3 +610,121 @@ TEST(ClientDataSet, BadPacketLeavesTheDatasetClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every field's value one by one, as GetFieldValue gives each.
+std::vector<Variant> OneByOne(TDataSet& ds, const std::vector<TField*>& fields) {
+  std::vector<Variant> out;
+  for (TField* f : fields) out.push_back(ds.GetFieldValue(f));
+  return out;
+}
+
+}  // namespace
+
+TEST(ClientDataSet, FieldValuesAtOnceAreTheValuesOneByOne) {
+  // Stored, empty, null, texts of both kinds, in any order and repeated;
+  // browsing, editing, inserting and with a calculated field.
+  TComponent owner(nullptr);
+  auto* ds = new TClientDataSet(&owner);
+  ds->FieldDefs().Add("S", ftString, 10);
+  ds->FieldDefs().Add("N", ftInteger);
+  ds->FieldDefs().Add("W", ftWideString, 10);
+  ds->FieldDefs().Add("F", ftFloat);
+  ds->FieldDefs().Add("T", ftString, 10);
+  ds->FieldDefs().Add("B", ftBoolean);
+  ds->CreateDataSet();
+  const struct {
+    const char* S;
+    bool HasN;
+    int N;
+    const char* T;
+  } rows[] = {{"变更单", true, 7, ""}, {"", false, 0, "x"}, {"ECO-1", true, -3, "最后"}};
+  for (const auto& r : rows) {
+    ds->Append();
+    ds->FieldByName("S")->SetAsString(r.S);
+    if (r.HasN) ds->FieldByName("N")->SetAsInteger(r.N);
+    ds->FieldByName("W")->SetAsString(r.S);
+    ds->FieldByName("F")->SetAsFloat(r.N / 4.0);
+    ds->FieldByName("T")->SetAsString(r.T);
+    ds->Post();
+  }
+  TFields& f = ds->Fields();
+  const std::vector<std::vector<TField*>> orders = {
+      {f[0], f[1], f[2], f[3], f[4], f[5]}, {f[4], f[1], f[4], f[0]}, {f[5]}, {}};
+  auto expectSame = [&](const char* where) {
+    for (const auto& fields : orders) {
+      std::vector<Variant> values{Variant(99)};  // what was there goes
+      ds->GetFieldValues(fields, values);
+      const std::vector<Variant> expected = OneByOne(*ds, fields);
+      ASSERT_EQ(values.size(), expected.size()) << where;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values[i].Type(), expected[i].Type()) << where << ", field " << fields[i]->FieldName;
+        EXPECT_TRUE(VarSameValue(values[i], expected[i])) << where << ", field " << fields[i]->FieldName;
+      }
+    }
+  };
+  for (ds->First(); !ds->Eof(); ds->Next()) expectSame("browsing");
+  ds->First();
+  ds->Edit();
+  ds->FieldByName("N")->SetAsInteger(100);
+  ds->FieldByName("T")->Clear();
+  expectSame("editing");
+  ds->Cancel();
+  ds->Append();
+  ds->FieldByName("S")->SetAsString("新");
+  expectSame("inserting");
+  ds->Cancel();
+  expectSame("after cancelling");
+}
+
+TEST(ClientDataSet, FieldValuesAtOnceIncludeCalculatedFields) {
+  TComponent owner(nullptr);
+  auto* ds = new TClientDataSet(&owner);
+  auto* a = new TIntegerField(&owner);
+  a->FieldName = "A";
+  a->SetDataSet(ds);
+  auto* twice = new TIntegerField(&owner);
+  twice->FieldName = "Twice";
+  twice->FieldKind = fkCalculated;
+  twice->SetDataSet(ds);
+  ds->OnCalcFields = TDataSetNotifyEvent::Function(
+      [](TDataSet* d) { d->FieldByName("Twice")->SetAsInteger(d->FieldByName("A")->AsInteger() * 2); });
+  ds->CreateDataSet();
+  ds->Append();
+  a->SetAsInteger(21);
+  ds->Post();
+  std::vector<Variant> values;
+  ds->GetFieldValues({twice, a}, values);
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].AsInteger(), 42);
+  EXPECT_EQ(values[1].AsInteger(), 21);
+}
+
+TEST(ClientDataSet, TextOfAValueReadAlreadyIsTheFieldsText) {
+  TComponent owner(nullptr);
+  auto* ds = new TClientDataSet(&owner);
+  ds->FieldDefs().Add("S", ftString, 10);
+  ds->FieldDefs().Add("F", ftFloat);
+  ds->FieldDefs().Add("E", ftString, 10);  // with its own texts
+  ds->CreateDataSet();
+  TField* e = ds->FieldByName("E");
+  e->OnGetText = TFieldGetTextEvent::Function(
+      [](TField* f, AnsiString& text, bool display) { text = (display ? "<" : "[") + f->AsString() + ">"; });
+  for (const char* s : {"变更单", ""}) {
+    ds->Append();
+    if (*s) ds->FieldByName("S")->SetAsString(s);
+    if (*s) ds->FieldByName("F")->SetAsFloat(12.5);
+    e->SetAsString(s);
+    ds->Post();
+  }
+  for (ds->First(); !ds->Eof(); ds->Next())
+    for (TField* f : ds->Fields())
+      for (bool display : {true, false}) {
+        SCOPED_TRACE(f->FieldName + (display ? " shown" : " edited"));
+        EXPECT_EQ(f->TextOf(f->Value(), display), display ? f->DisplayText() : f->Text());
+      }
+  ds->First();
+  EXPECT_EQ(ds->FieldByName("S")->TextOf(Null(), true), "");
+  EXPECT_EQ(e->TextOf(Null(), true), "<变更单>");  // the event reads the field itself
+}

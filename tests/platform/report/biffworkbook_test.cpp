@@ -355,3 +355,173 @@ TEST(BiffWorkbook, TheStreamedFileHoldsTheBytesOfTheWholeWorkbook) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text per step of a walk over two sheets, some repeated, some cells set
+// again (to a text, a number, a Boolean) after their first text.
+WideString StepText(int i) { return u"第" + AnsiToWide(std::to_string(i % 1500 == 7 ? 7 : i % 2100)); }
+
+}  // namespace
+
+TEST(SharedStrings, InternAllGivesTheIndicesOfInternOneByOne) {
+  TSharedStrings one, all;
+  std::vector<WideString> texts;
+  for (int i = 0; i < 5000; ++i) texts.push_back(StepText(i * 3));  // repeats, and the table grows
+  texts.push_back(u"");
+  texts.push_back(WideString(9000, u'长'));  // a text with a chunk of its own
+  std::vector<std::u16string_view> views(texts.begin(), texts.end());
+  std::vector<std::uint32_t> indices(views.size());
+  all.InternAll(views.data(), views.size(), indices.data());
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(indices[i], one.Intern(views[i]));
+    EXPECT_EQ(all.At(indices[i]), views[i]);
+  }
+  EXPECT_EQ(all.Count(), one.Count());
+}
+
+TEST(BiffWorkbook, TextsGetTheIndicesOfTheOrderTheyWereSetIn) {
+  // The cells' indices are those of interning each text when it was set,
+  // whatever batches the workbook interns them in.
+  TBiffWorkbook book;
+  TBiffSheet* sheets[] = {&book.AddSheet(u"A"), &book.AddSheet(u"B")};
+  TSharedStrings reference;
+  struct Expected {
+    int Sheet, Row, Col;
+    TBiffCellKind Kind;
+    std::uint32_t Index;
+  };
+  std::vector<Expected> expected;
+  for (int i = 0; i < 3000; ++i) {
+    const int s = i % 7 == 0, row = i / 4, col = i % 4;
+    const WideString text = StepText(i);
+    sheets[s]->SetText(row, col, text);
+    const std::uint32_t index = reference.Intern(text);
+    expected.push_back({s, row, col, TBiffCellKind::Text, index});
+    if (i % 11 == 0) {  // set again: a text, a number or a Boolean replaces the first
+      const WideString again = text + u"'";
+      switch (i % 3) {
+        case 0:
+          sheets[s]->SetText(row, col, again);
+          expected.back().Index = reference.Intern(again);
+          break;
+        case 1:
+          sheets[s]->SetNumber(row, col, i);
+          expected.back().Kind = TBiffCellKind::Number;
+          break;
+        default:
+          sheets[s]->SetBoolean(row, col, true);
+          expected.back().Kind = TBiffCellKind::Boolean;
+      }
+    }
+    if (i == 1500) {
+      EXPECT_EQ(book.InternString(u"中途"), reference.Intern(u"中途"));
+    }
+    if (i == 2000) {  // a read in the middle sees every text set before it
+      const Expected& first = expected.front();
+      const TBiffCell* cell = sheets[first.Sheet]->Find(first.Row, first.Col);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(sheets[first.Sheet]->Text(*cell), reference.At(first.Index));
+    }
+  }
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(testing::Message() << "sheet " << e.Sheet << ", row " << e.Row << ", column " << e.Col);
+    const TBiffCell* cell = sheets[e.Sheet]->Find(e.Row, e.Col);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->Kind, e.Kind);
+    if (e.Kind != TBiffCellKind::Text) continue;
+    EXPECT_EQ(cell->Text, e.Index);
+    EXPECT_EQ(sheets[e.Sheet]->Text(*cell), reference.At(e.Index));
+  }
+  EXPECT_EQ(book.InternString(u"末"), reference.Intern(u"末"));
+}
+
+TEST(BiffWorkbook, CellsWrittenInOrderMakeTheBytesOfCellsWrittenAnyHow) {
+  // A sheet takes its cells as records while they come in order; another,
+  // read first (so that it holds rows of cells from the start), takes the
+  // same cells. Both workbooks are the same bytes, also when a cell out of
+  // order, a style or a read comes in the middle.
+  struct Cell {
+    int Row, Col, Kind;  // 0 number, 1 text, 2 Boolean
+  };
+  std::vector<Cell> inOrder;
+  for (int r = 0; r < 300; r += 1 + r % 3)  // some rows empty
+    for (int c = r % 4; c < 12; c += 1 + (r + c) % 2) inOrder.push_back({r, c, (r + c) % 3});
+  auto put = [](TBiffSheet& sheet, const Cell& c) {
+    switch (c.Kind) {
+      case 0:
+        sheet.SetNumber(c.Row, c.Col, c.Row * 100 + c.Col + 0.25);
+        break;
+      case 1:
+        sheet.SetText(c.Row, c.Col, u"格" + AnsiToWide(std::to_string(c.Row % 50 + c.Col)));
+        break;
+      default:
+        sheet.SetBoolean(c.Row, c.Col, (c.Row + c.Col) % 2 == 0);
+    }
+  };
+  enum Interruption { None, OutOfOrder, SameCellAgain, Styled, Read };
+  for (Interruption at : {None, OutOfOrder, SameCellAgain, Styled, Read}) {
+    SCOPED_TRACE(int(at));
+    TBiffWorkbook streamed, rows;
+    TBiffSheet& a = streamed.AddSheet(u"Sheet1");
+    TBiffSheet& b = rows.AddSheet(u"Sheet1");
+    EXPECT_EQ(b.Find(0, 0), nullptr);  // b holds rows from here on
+    const std::uint16_t styleA = streamed.StyleId({TBiffFont{}, u"0.00"});
+    const std::uint16_t styleB = rows.StyleId({TBiffFont{}, u"0.00"});
+    for (std::size_t i = 0; i < inOrder.size(); ++i) {
+      put(a, inOrder[i]);
+      put(b, inOrder[i]);
+      if (i != inOrder.size() / 2) continue;
+      const Cell& back = inOrder[i / 3];
+      switch (at) {
+        case None:
+          break;
+        case OutOfOrder:
+          put(a, {back.Row, back.Col, 1});
+          put(b, {back.Row, back.Col, 1});
+          break;
+        case SameCellAgain:
+          put(a, {inOrder[i].Row, inOrder[i].Col, 2});
+          put(b, {inOrder[i].Row, inOrder[i].Col, 2});
+          break;
+        case Styled:
+          a.SetStyle(back.Row, back.Col, styleA);
+          b.SetStyle(back.Row, back.Col, styleB);
+          break;
+        case Read: {
+          const TBiffCell* cell = a.Find(inOrder[i].Row, inOrder[i].Col);
+          ASSERT_NE(cell, nullptr);
+          EXPECT_EQ(int(cell->Kind), inOrder[i].Kind + 1);
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(a.RowCount(), b.RowCount());
+    EXPECT_EQ(a.ColumnCount(), b.ColumnCount());
+    EXPECT_TRUE(streamed.SaveToBytes() == rows.SaveToBytes());
+  }
+}
+
+TEST(BiffWorkbook, AStreamedSheetReadsBackWithItsTexts) {
+  xlstest::ScratchFolder folder;
+  TBiffWorkbook book;
+  TBiffSheet& sheet = book.AddSheet(u"Sheet1");
+  for (int r = 0; r < 2000; ++r) {  // texts deferred across several batches
+    sheet.SetText(r, 0, u"变更单" + AnsiToWide(std::to_string(r % 700)));
+    sheet.SetNumber(r, 1, r / 8.0);
+  }
+  const xlstest::Book read = SaveAndRead(book, folder);
+  ASSERT_EQ(read.Sheets.size(), 1u);
+  EXPECT_EQ(read.Sheets[0].Rows, 2000);
+  for (int r : {0, 1, 699, 700, 1024, 1999}) {
+    SCOPED_TRACE(r);
+    const xlstest::Cell* text = read.Find(0, r, 0);
+    const xlstest::Cell* number = read.Find(0, r, 1);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(text->Value, Utf8(u"变更单" + AnsiToWide(std::to_string(r % 700))));
+    EXPECT_EQ(number->Type, xlstest::kNumber);
+    EXPECT_EQ(std::stod(number->Value), r / 8.0);
+  }
+}

@@ -240,6 +240,9 @@ TEST(QRXLSFilter, NumbersWrittenAsValuesMakeTheFileTheirTextsMake) {
       {9.5, true},
       {99999.99999, true},
       {100000, true},
+      {1, true},
+      {123456789012345, true},  // whole, 15 digits
+      {4503599627370497.0 / 8, false},  // 15 whole digits and an eighth
       {0.30000000000000004, false},
       {0.00009, false},  // the text has an exponent
       {1e15, false},

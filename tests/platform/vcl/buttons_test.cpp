@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/CheckLst.h"
 #include "platform/vcl/Dialogs.h"
@@ -85,6 +87,41 @@ TEST(ButtonGlyph, StripsAndNumGlyphs) {
   EXPECT_EQ(sb.NumGlyphs(), 2);
   for (int bad : {0, 5, -1}) EXPECT_THROW(sb.SetNumGlyphs(bad), EInvalidOperation) << bad;
   EXPECT_EQ(sb.NumGlyphs(), 2);
+}
+
+// A button with one glyph shows it faded to grey while disabled; a strip
+// with a disabled glyph of its own shows that one. The bottom-left colour
+// is the glyph's transparent one.
+TEST(ButtonGlyph, ADisabledButtonWithoutItsOwnGlyphShowsTheGlyphGrey) {
+  const TColor red = RGB(255, 0, 0), blue = RGB(0, 0, 255), background = RGB(255, 0, 255);
+  auto glyph = [&](int pictures, TColor second) {
+    auto strip = std::make_unique<TBitmap>();
+    strip->SetSize(16 * pictures, 16);
+    for (int x = 0; x < 16 * pictures; ++x)
+      for (int y = 0; y < 16; ++y)
+        strip->Canvas()->SetPixel(x, y, y >= 14 ? background : x < 16 ? red : second);
+    return strip;
+  };
+  auto drawn = [&](const TBitmap& strip, int pictures, int index) {
+    TButtonGlyph g;
+    g.SetGlyph(&strip);
+    g.SetNumGlyphs(pictures);
+    TBitmap out;
+    out.SetSize(16, 16);
+    out.Canvas()->Brush()->SetColor(clWhite);
+    out.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    g.Draw(*out.Canvas(), 0, 0, index);
+    return std::pair{out.Canvas()->Pixels(8, 8), out.Canvas()->Pixels(8, 15)};
+  };
+  auto one = glyph(1, red);
+  EXPECT_EQ(drawn(*one, 1, 0).first, red) << "enabled";
+  const auto [faded, corner] = drawn(*one, 1, 1);
+  EXPECT_EQ(GetRValue(faded), GetGValue(faded)) << "grey";
+  EXPECT_EQ(GetGValue(faded), GetBValue(faded));
+  EXPECT_GT(GetRValue(faded), 128) << "light";
+  EXPECT_EQ(corner, clWhite) << "the transparent colour stays transparent";
+  auto two = glyph(2, blue);
+  EXPECT_EQ(drawn(*two, 2, 1).first, blue) << "its own disabled glyph";
 }
 
 TEST(SpeedButton, GroupsKeepOneDown) {
