@@ -82,14 +82,26 @@ void TBrokers::SetSysValue(const AnsiString& Name, const AnsiString& Value) {
   if (!Name.empty()) sysInfo_.SetValues(Name, Value);
 }
 
-void TBrokers::SetServerSettings(const AnsiString& Text) { serverSettings_.SetText(Text); }
+void TBrokers::SetServerSettings(const AnsiString& Text) {
+  serverSettings_.SetText(Text);
+  serverValues_.clear();
+}
 
 AnsiString TBrokers::GetServerValue(const AnsiString& Name) const {
-  return Name.empty() ? "" : serverSettings_.Values(Name);
+  if (Name.empty()) return "";
+  if (serverValuesCodePage_ != GetACP()) {
+    serverValues_.clear();
+    serverValuesCodePage_ = GetACP();
+  }
+  auto it = serverValues_.find(Name);
+  if (it == serverValues_.end()) it = serverValues_.emplace(Name, serverSettings_.Values(Name)).first;
+  return it->second;
 }
 
 void TBrokers::SetServerValue(const AnsiString& Name, const AnsiString& Value) {
-  if (!Name.empty()) serverSettings_.SetValues(Name, Value);
+  if (Name.empty()) return;
+  serverSettings_.SetValues(Name, Value);
+  serverValues_.clear();
 }
 
 int TBrokers::MaxRecord() const { return MaxRecordFromSetting(GetServerValue("MAX_RECORD"), EDITION); }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/BrokerOwner.h"
@@ -215,6 +216,10 @@ class TBrokers : public vcl::TComponent {
   IBrokerOwner* owner_;
   TStringList sysInfo_;
   TStringList serverSettings_;
+  // Values of serverSettings_ by the name asked for, kept until the settings
+  // or the process code page (which compares the names) change.
+  mutable std::unordered_map<AnsiString, AnsiString> serverValues_;
+  mutable vcl::UINT serverValuesCodePage_ = 0;
   AnsiString programName_, programAttr_, confirmObject_, confirmProgram_;
 };
 

@@ -49,8 +49,8 @@ void SplitEntry(const AnsiString& value, AnsiString& position, AnsiString& width
 }  // namespace
 
 AnsiString GridViewFolder() {
-  TZaradaIniC config;
-  AnsiString fallback = config.ClientPath.empty() ? AnsiString() : config.ClientPath + "c_Data\\";
+  const TConfigSnapshot config = ClientConfig();
+  AnsiString fallback = config.Path.empty() ? AnsiString() : config.Path + "c_Data\\";
   if (config.IniFileName.empty() || !FileExists(config.IniFileName)) return fallback;
   TMemIniFile ini(config.IniFileName);
   AnsiString value = Trim(ini.ReadString("Client Components", "GridViewDataPath", ""));

@@ -1,6 +1,7 @@
 #include "kernel/MT_Doc.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -367,10 +368,18 @@ void TMT_Doc::ApplyToGridFields(TComponent* Grid, const AnsiString& SectionName)
     int index;
   };
   std::vector<Position> positions;
+  // The first "Field" element of each ID, as FindChild finds it, looked up once.
+  std::unordered_map<AnsiString, IXMLDOMNodePtr> elements;
+  for (const auto& child : ChildElements(section)) {
+    if (child->nodeName() != "Field") continue;
+    Variant id = child->getAttribute("ID");
+    if (!VarIsNull(id)) elements.emplace(VarToStr(id), child);
+  }
   std::vector<TField*> fields(dataSet->Fields().begin(), dataSet->Fields().end());
   for (TField* field : fields) {
-    IXMLDOMNodePtr element = FindChild(section, "Field", field->FieldName, false);
-    if (element == nullptr) continue;
+    auto found = elements.find(field->FieldName);
+    if (found == elements.end()) continue;
+    const IXMLDOMNodePtr& element = found->second;
     bool memo = field->DataType() == ftMemo || field->DataType() == ftFmtMemo;
     for (const auto& setting : ChildElements(element)) {
       AnsiString text = ConvertForInterface(MzConverter, setting->text());

@@ -96,8 +96,45 @@ AnsiString ProfileFolderOf(const AnsiString& rootPath, const AnsiString& userNam
   return rootPath + "Profile\\" + userName + "\\";
 }
 
+TConfigSource TConfigSource::Of(const AnsiString& fileName) {
+  TConfigSource source;
+  const long long seenAt = TFileVersion::Now();
+  source.FileName = fileName;
+  source.Version = TFileVersion::Of(fileName);
+  source.Settled = source.Version.Settled(seenAt);
+  return source;
+}
+
+TConfigSnapshot TConfigSnapshot::Of(const TZaradaIniReader& reader, const AnsiString& path) {
+  return {path,          reader.IniFileName, reader.SysCodePage,  reader.UICodePage, reader.DBCodePage,
+          reader.UIMode, reader.DataMode,    reader.AnsiCodePage, reader.Sources};
+}
+
+bool TConfigSnapshot::Current() const {
+  if (Sources.empty() || Sources.front().FileName != TRegistry::RegistryFileName() ||
+      AnsiCodePage != GetACP())
+    return false;
+  for (const TConfigSource& source : Sources)
+    if (!source.Settled || !(TFileVersion::Of(source.FileName) == source.Version)) return false;
+  return true;
+}
+
+TConfigSnapshot TConfigMemo::Get(const std::function<TConfigSnapshot()>& read) {
+  std::optional<TConfigSnapshot> last;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last = last_;
+  }
+  if (last && last->Current()) return *last;
+  TConfigSnapshot now = read();
+  std::lock_guard<std::mutex> lock(mutex_);
+  last_ = now;
+  return now;
+}
+
 TConfigLocation LocateConfigFile(const AnsiString& rootValueName, const AnsiString& iniName) {
   TConfigLocation loc;
+  loc.Sources.push_back(TConfigSource::Of(TRegistry::RegistryFileName()));
   TRegistry reg(KEY_READ);
   reg.SetRootKey(HKEY_LOCAL_MACHINE);
   if (!reg.OpenKeyReadOnly(ZaradaRegistryKey)) return loc;
@@ -114,6 +151,7 @@ TConfigLocation LocateConfigFile(const AnsiString& rootValueName, const AnsiStri
     loc.ProfilePath = loc.RootPath;
   }
   loc.IniFileName = loc.ProfilePath + iniName;
+  if (loc.ProfilePath != loc.RootPath) loc.Sources.push_back(TConfigSource::Of(loc.IniFileName));
   if (!FileExists(loc.IniFileName)) {
     loc.ProfilePath = loc.RootPath;
     loc.IniFileName = loc.RootPath + iniName;
@@ -137,7 +175,8 @@ TZaradaIniReader::TZaradaIniReader() : WorkDLLPaths(std::make_unique<TStringList
 TZaradaIniReader::~TZaradaIniReader() = default;
 
 void TZaradaIniReader::ReadDefaultCodePages(int edition) {
-  SysCodePage = SystemCodePageText(GetACP(), edition);
+  AnsiCodePage = GetACP();
+  SysCodePage = SystemCodePageText(AnsiCodePage, edition);
   UICodePage = edition >= 90 ? SysCodePage : AnsiString("936");
   DBCodePage = "936";
   if (edition >= 90) {
@@ -149,6 +188,7 @@ void TZaradaIniReader::ReadDefaultCodePages(int edition) {
 bool TZaradaIniReader::LocateIniFile(const AnsiString& rootValueName, const AnsiString& iniName,
                                      AnsiString& RootPath) {
   TConfigLocation loc = LocateConfigFile(rootValueName, iniName);
+  Sources = loc.Sources;
   ProfileType = loc.ProfileType;
   if (!loc.KeyOpened) {
     Status = StatusNoRegistryKey;
@@ -182,6 +222,7 @@ bool TZaradaIniC::Read(int edition) {
   ReadDefaultCodePages(edition);
   if (!LocateIniFile("ClientPath", "ZaradaC.ini", ClientPath)) return false;
 
+  Sources.push_back(TConfigSource::Of(IniFileName));
   TMemIniFile ini(IniFileName);
   LangType = ini.ReadString("Client Components", "LangType", "ENG");
   if (edition >= 90) CreateGifBeforeSendXq = ini.ReadString("UserDefine", "CreateGifBeforeSendXq", "Y");
@@ -220,6 +261,14 @@ bool TZaradaIniC::Read(int edition) {
 
   ReadWorkDLLFolders(ini, ClientPath, "C_PKG\\", *WorkDLLPaths);
   return true;
+}
+
+TConfigSnapshot ClientConfig() {
+  static TConfigMemo memo;
+  return memo.Get([] {
+    TZaradaIniC ini;
+    return TConfigSnapshot::Of(ini, ini.ClientPath);
+  });
 }
 
 }  // namespace dizo

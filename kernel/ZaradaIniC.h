@@ -7,8 +7,13 @@
 // (ZaradaIniS.h); those that differ between the editions take the edition.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Strings.h"
@@ -55,6 +60,15 @@ AnsiString OSAccountName();
 // than 256 bytes, "." or "..", or holding "\", "/", ":" or a control character.
 AnsiString ProfileFolderOf(const AnsiString& rootPath, const AnsiString& userName);
 
+// A file a reader read (the registry file, an INI file looked for or read),
+// with the version it had just before.
+struct TConfigSource {
+  AnsiString FileName;
+  vcl::TFileVersion Version;
+  bool Settled = false;  // the version can be relied on (TFileVersion::Settled)
+  static TConfigSource Of(const AnsiString& fileName);
+};
+
 // Where a reader's INI file lies: the outcome of the registry key and the
 // profile setting. Shared by the client and the server reader.
 struct TConfigLocation {
@@ -64,6 +78,7 @@ struct TConfigLocation {
   AnsiString ProfilePath;
   AnsiString UserFolderName = "Default";
   AnsiString IniFileName;
+  std::vector<TConfigSource> Sources;  // the registry file, then the profile's INI file looked for
 };
 // Reads the registry key: the folder value rootValueName (a backslash is
 // put after a folder that lacks one) and "ProfileType". With a folder, the
@@ -98,6 +113,10 @@ class TZaradaIniReader : public vcl::TObject {
   AnsiString Status;
   std::unique_ptr<vcl::TStringList> WorkDLLPaths;
   AnsiString ProductVersion;
+  // What the values were read from: the registry file first, then the INI
+  // files looked for and read; and the process code page of the defaults.
+  std::vector<TConfigSource> Sources;
+  vcl::UINT AnsiCodePage = 0;
 
  protected:
   // The code pages before any file is read: the system's, the interface's
@@ -111,6 +130,33 @@ class TZaradaIniReader : public vcl::TObject {
   bool LocateIniFile(const AnsiString& rootValueName, const AnsiString& iniName, AnsiString& RootPath);
   // [ProductVersion] Version and the [CodePage] section, then the modes.
   void ReadCodePages(vcl::TCustomIniFile& ini, int edition);
+};
+
+// The folder (client or server path), the INI file and the code pages of a
+// reader, with what they were read from.
+struct TConfigSnapshot {
+  AnsiString Path;
+  AnsiString IniFileName;
+  AnsiString SysCodePage, UICodePage, DBCodePage;
+  Byte UIMode = 0, DataMode = 0;
+  vcl::UINT AnsiCodePage = 0;
+  std::vector<TConfigSource> Sources;
+  static TConfigSnapshot Of(const TZaradaIniReader& reader, const AnsiString& path);
+  // Whether a new reader would read the same: the registry file is still
+  // the one REGISTRY_FILE names, the process code page is the same, and
+  // every source had settled and still has its version.
+  bool Current() const;
+};
+
+// The last snapshot while it is current, else a new one from read, kept for
+// the next call. Thread-safe; what read raises is passed on.
+class TConfigMemo {
+ public:
+  TConfigSnapshot Get(const std::function<TConfigSnapshot()>& read);
+
+ private:
+  std::mutex mutex_;
+  std::optional<TConfigSnapshot> last_;
 };
 
 class TZaradaIniC : public TZaradaIniReader {
@@ -136,5 +182,10 @@ class TZaradaIniC : public TZaradaIniReader {
  private:
   bool Read(int edition);
 };
+
+// ClientPath, the INI file and the code pages as a new TZaradaIniC reads
+// them; the files are not read again while they are unchanged
+// (TConfigSnapshot::Current).
+TConfigSnapshot ClientConfig();
 
 }  // namespace dizo

@@ -30,6 +30,7 @@ bool TZaradaIniS::Read(int edition) {
   ReadDefaultCodePages(edition);
   if (!LocateIniFile("ServerPath", "ZaradaS.ini", ServerPath)) return false;
 
+  Sources.push_back(TConfigSource::Of(IniFileName));
   TMemIniFile ini(IniFileName);
   const char* dbe = "DBE Setting";
   const AnsiString defaultUser = DefaultDBUserName();
@@ -87,6 +88,14 @@ bool TZaradaIniS::Read(int edition) {
 
   ReadWorkDLLFolders(ini, ServerPath, "S_PKG\\", *WorkDLLPaths);
   return true;
+}
+
+TConfigSnapshot ServerConfig() {
+  static TConfigMemo memo;
+  return memo.Get([] {
+    TZaradaIniS ini;
+    return TConfigSnapshot::Of(ini, ini.ServerPath);
+  });
 }
 
 }  // namespace dizo

@@ -41,4 +41,9 @@ class TZaradaIniS : public TZaradaIniReader {
   bool Read(int edition);
 };
 
+// ServerPath, the INI file and the code pages as a new TZaradaIniS reads
+// them; the files are not read again while they are unchanged
+// (TConfigSnapshot::Current).
+TConfigSnapshot ServerConfig();
+
 }  // namespace dizo

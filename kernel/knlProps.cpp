@@ -1,6 +1,8 @@
 #include "kernel/knlProps.h"
 
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "kernel/knlStrings.h"
 #include "platform/automation/XMLDOM.h"
@@ -325,24 +327,37 @@ bool BoundFieldName(TComponent* c, AnsiString& field) {
   return DataFieldOfControls<TDBEdit, TDBText, TDBCheckBox, TDBMemo, TDBComboBox, TDBRadioGroup>(c, field);
 }
 
-// The components of owner bound to the field name.
-template <class F>
-void ForEachBoundComponent(TComponent* owner, const AnsiString& fieldName, F&& action) {
-  for (int i = 0; i < owner->ComponentCount(); ++i) {
-    TComponent* c = owner->Components(i);
-    AnsiString field;
-    if (BoundFieldName(c, field) && SameText(field, fieldName)) action(c);
+// The components of an owner with the field each is bound to, looked up
+// once for a whole list of field names.
+class TBoundComponents {
+ public:
+  explicit TBoundComponents(TComponent* owner) {
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+      TComponent* c = owner->Components(i);
+      AnsiString field;
+      if (BoundFieldName(c, field)) bound_.emplace_back(c, std::move(field));
+    }
   }
-}
+  // The components bound to the field name, in component order.
+  template <class F>
+  void ForEach(const AnsiString& fieldName, F&& action) const {
+    for (const auto& [c, field] : bound_)
+      if (SameText(field, fieldName)) action(c);
+  }
+
+ private:
+  std::vector<std::pair<TComponent*, AnsiString>> bound_;
+};
 
 }  // namespace
 
 void SetColorByFields(TComponent* Form, const AnsiString& FieldList, const AnsiString& Separator,
                       Integer Color) {
   if (Form == nullptr) return;
+  const TBoundComponents bound(Form);
   for (const AnsiString& name : FieldNames(FieldList, Separator)) {
     if (name.empty()) break;
-    ForEachBoundComponent(Form, name, [Color](TComponent* c) {
+    bound.ForEach(name, [Color](TComponent* c) {
       if (Color != ReadOnlyFieldColor && TakesOnlyReadOnlyColor(c)) return;
       if (HasProperty(c, "Color")) SetOrdPropByName(c, "Color", Color);
     });
@@ -352,11 +367,12 @@ void SetColorByFields(TComponent* Form, const AnsiString& FieldList, const AnsiS
 void SetEnabledByFields(TComponent* Form, const AnsiString& FieldList, const AnsiString& Separator,
                         bool Enabled) {
   if (Form == nullptr) return;
+  const TBoundComponents bound(Form);
   for (AnsiString name : FieldNames(FieldList, Separator)) {
     size_t blank = name.find(' ');
     if (blank != AnsiString::npos) name.resize(blank);
     if (name.empty()) continue;
-    ForEachBoundComponent(Form, name, [Enabled](TComponent* c) {
+    bound.ForEach(name, [Enabled](TComponent* c) {
       if (HasProperty(c, "Enabled")) SetOrdPropByName(c, "Enabled", Enabled ? 1 : 0);
     });
   }

@@ -82,7 +82,7 @@ TCodeConverter::TCodeConverter(TComponent* AOwner)
 TCodeConverter::~TCodeConverter() = default;
 
 void TCodeConverter::LoadCodePages() {
-  TZaradaIniC config;
+  const TConfigSnapshot config = ClientConfig();
   sysCodePage_ = config.SysCodePage;
   uiCodePage_ = config.UICodePage;
   dbCodePage_ = config.DBCodePage;

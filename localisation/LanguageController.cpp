@@ -1,5 +1,7 @@
 #include "localisation/LanguageController.h"
 
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/ZaradaIniC.h"
@@ -72,21 +74,18 @@ struct TLangConfig {
   AnsiString UICodePage;  // the interface code page of the configuration
 };
 
+// The language folder the configuration names, whether or not it exists.
+TLangConfig NamedLangConfig(TDesignType DesignType) {
+  const TConfigSnapshot config = DesignType == dtServer ? ServerConfig() : ClientConfig();
+  const AnsiString lang = CodePageLangName(config.UICodePage);
+  if (lang.empty()) return {"", config.UICodePage};
+  return {config.Path + "MultiLanguage\\" + lang + "\\", config.UICodePage};
+}
+
 TLangConfig ReadLangConfig(TDesignType DesignType) {
-  AnsiString base, codePage;
-  if (DesignType == dtServer) {
-    TZaradaIniS ini;
-    base = ini.ServerPath;
-    codePage = ini.UICodePage;
-  } else {
-    TZaradaIniC ini;
-    base = ini.ClientPath;
-    codePage = ini.UICodePage;
-  }
-  const AnsiString lang = CodePageLangName(codePage);
-  if (lang.empty()) return {"", codePage};
-  const AnsiString folder = base + "MultiLanguage\\" + lang + "\\";
-  return {DirectoryExists(folder) ? folder : AnsiString(), codePage};
+  TLangConfig config = NamedLangConfig(DesignType);
+  if (!config.Folder.empty() && !DirectoryExists(config.Folder)) config.Folder.clear();
+  return config;
 }
 
 // A package name stays inside its folder.
@@ -109,6 +108,43 @@ bool IsElementName(const AnsiString& Name) {
   if (!start(Name[0])) return false;
   for (unsigned char c : Name)
     if (!start(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  return true;
+}
+
+// The text of the attribute "Msg" of the first element MsgName (a name
+// IsElementName accepts) of a package file; false when the file, the element
+// or the attribute is missing or the file does not load. Exists tells
+// whether there is such a file. The documents are kept with the version of
+// their file, and a package is read again only when its file has changed (or
+// had not settled, see TFileVersion::Settled).
+bool PackageMessage(const AnsiString& File, const AnsiString& MsgName, AnsiString& Text, bool& Exists) {
+  struct TLoaded {
+    TFileVersion Version;
+    bool Settled = false;
+    IXMLDOMDocumentPtr Document;
+  };
+  static std::mutex mutex;
+  static std::unordered_map<AnsiString, TLoaded> packages;
+  constexpr std::size_t kMaxPackages = 256;
+  const long long seenAt = TFileVersion::Now();
+  const TFileVersion version = TFileVersion::Of(File);
+  Exists = version.Exists;
+  if (!version.Exists) return false;
+  // The documents are shared by the callers: one at a time.
+  std::lock_guard<std::mutex> lock(mutex);
+  if (packages.size() >= kMaxPackages && packages.find(File) == packages.end()) packages.clear();
+  TLoaded& loaded = packages[File];
+  if (loaded.Document == nullptr || !loaded.Settled || !(loaded.Version == version)) {
+    loaded.Document = LangLoadXMLFile(File);
+    loaded.Version = version;
+    loaded.Settled = version.Settled(seenAt);
+  }
+  const IXMLDOMDocumentPtr& document = loaded.Document;
+  if (document->parseError()->errorCode() != 0 || document->documentElement() == nullptr) return false;
+  IXMLDOMNodePtr attribute =
+      document->documentElement()->selectSingleNode(Format("//%s/@%s", {MsgName, "Msg"}));
+  if (attribute == nullptr) return false;
+  Text = attribute->text();
   return true;
 }
 
@@ -149,15 +185,18 @@ AnsiString LangTextForInterface(const AnsiString& Text, const AnsiString& UICode
 AnsiString GetLangMessage(TDesignType DesignType, const AnsiString& Package, const AnsiString& MsgName,
                           const AnsiString& Default) {
   try {
-    const TLangConfig config = ReadLangConfig(DesignType);
+    const TLangConfig config = NamedLangConfig(DesignType);
     const AnsiString file = PackageFileIn(config.Folder, Package);
-    if (!FileExists(file) || !IsElementName(MsgName)) return Default;
-    IXMLDOMDocumentPtr document = LangLoadXMLFile(file);
-    if (document->parseError()->errorCode() != 0 || document->documentElement() == nullptr) return Default;
-    IXMLDOMNodePtr attribute =
-        document->documentElement()->selectSingleNode(Format("//%s/@%s", {MsgName, "Msg"}));
-    if (attribute == nullptr) return Default;
-    return LangTextForInterface(attribute->text(), config.UICodePage);
+    if (!IsElementName(MsgName)) return Default;
+    AnsiString text;
+    bool exists = false;
+    bool found = PackageMessage(file, MsgName, text, exists);
+    // A package in the folder shows that the folder exists; without the
+    // folder the package is looked up by its bare name, as ReadLangConfig has it.
+    if (!exists && !config.Folder.empty() && !DirectoryExists(config.Folder))
+      found = PackageMessage(PackageFileIn("", Package), MsgName, text, exists);
+    if (!found) return Default;
+    return LangTextForInterface(text, config.UICodePage);
   } catch (const std::exception& e) {
     // A broken package gives the built-in text; the failure is logged.
     WriteAlertLog(LangLogName, Package + ": message " + MsgName + ": " + e.what());

@@ -64,8 +64,9 @@ AnsiString GetLangFolder(TDesignType DesignType);
 AnsiString LangPackageFile(TDesignType DesignType, const AnsiString& Package);
 // The text of the attribute "Msg" of the first element MsgName of the
 // package, in the interface's code page; Default when the package, the
-// element or the attribute is missing or the package does not load. Reads
-// and parses the file on every call; never raises.
+// element or the attribute is missing or the package does not load. A
+// package whose file has not changed since it was last read is not read
+// again; never raises.
 AnsiString GetLangMessage(TDesignType DesignType, const AnsiString& Package, const AnsiString& MsgName,
                           const AnsiString& Default);
 // A package text, as the DOM gives it in the process code page, converted to

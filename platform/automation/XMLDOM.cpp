@@ -6,7 +6,9 @@
 #include <unicode/ucnv_cb.h>
 
 #include <cstring>
+#include <functional>
 #include <pugixml.hpp>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/rtl/CodePage.h"
@@ -26,6 +28,41 @@ struct XmlTree {
   pugi::xml_document Doc;
   std::unordered_map<void*, std::weak_ptr<IXMLDOMNode>> Wrappers;
   std::weak_ptr<IXMLDOMNode> Owner;  // the document this is the current tree of
+
+  // The elements of a name, in document order (none: nullptr). The index is
+  // built on the first look-up and dropped by every change to the tree's
+  // nodes, so that finding "//name" does not scan the whole tree each time.
+  const std::vector<pugi::xml_node>* ElementsNamed(std::string_view name) {
+    if (!indexed_) {
+      for (pugi::xml_node n = Doc.first_child(); n;) {
+        if (n.type() == pugi::node_element) byName_[n.name()].push_back(n);
+        if (pugi::xml_node c = n.first_child()) {
+          n = c;
+          continue;
+        }
+        while (n && !n.next_sibling()) n = n.parent();
+        if (n) n = n.next_sibling();
+      }
+      indexed_ = true;
+    }
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : &it->second;
+  }
+  // Nodes were added, moved or removed.
+  void Changed() {
+    if (!indexed_) return;
+    byName_.clear();
+    indexed_ = false;
+  }
+
+ private:
+  // Looked up by a view of the name, without a copy of it.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::vector<pugi::xml_node>, NameHash, std::equal_to<>> byName_;
+  bool indexed_ = false;
 };
 using Tree = std::shared_ptr<XmlTree>;
 
@@ -35,8 +72,16 @@ constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
 
 [[noreturn]] void Raise(const AnsiString& text) { throw EOleException(text, DISP_E_EXCEPTION, "msxml"); }
 
-std::string ToUtf8(const AnsiString& s) { return AnsiToUtf8(s); }
-AnsiString FromUtf8(const char* s) { return Utf8ToAnsi(s); }
+// ASCII text is the same in UTF-8 and in the process code pages (936, 950,
+// 437): it is handed over as it is, without a round trip through UTF-16.
+bool PlainAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  const UINT acp = GetACP();
+  return acp == 936 || acp == 950 || acp == 437;
+}
+std::string ToUtf8(const AnsiString& s) { return PlainAscii(s) ? s : AnsiToUtf8(s); }
+AnsiString FromUtf8(std::string_view s) { return PlainAscii(s) ? AnsiString(s) : Utf8ToAnsi(std::string(s)); }
 
 // Copying and freeing subtrees without recursion (pugixml's own recurse
 // once per level, which a deeply nested document turns into a stack overflow).
@@ -155,6 +200,7 @@ struct XmlAccess {
 
   // Takes node out of its tree; its held wrappers move to a new free tree.
   static void DetachNode(const Tree& tree, pugi::xml_node node) {
+    tree->Changed();
     if (HasWrappers(*tree, node)) {
       Tree free = std::make_shared<XmlTree>();
       pugi::xml_node copy = CopyTree(free->Doc, node);
@@ -466,7 +512,7 @@ Variant IXMLDOMNode::nodeValue() const {
     case pugi::node_pi:
       return detail::FromUtf8(n.value());
     case pugi::node_declaration:
-      return Utf8ToAnsi(DeclarationText(n));
+      return detail::FromUtf8(DeclarationText(n));
     default:
       return Null();
   }
@@ -506,7 +552,7 @@ AnsiString IXMLDOMNode::text() const {
       for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling()) stack.push_back(c);
     }
   }
-  return Utf8ToAnsi(s);
+  return detail::FromUtf8(s);
 }
 
 void IXMLDOMNode::setText(const AnsiString& value) {
@@ -532,7 +578,7 @@ AnsiString IXMLDOMNode::xml() const {
     StringWriter w;
     tmp.first_child().print(w, "", detail::kFormat);
     // <_ name="value"/>: the attribute is between the name and the end.
-    return Utf8ToAnsi(w.Out.substr(3, w.Out.size() - 5));
+    return detail::FromUtf8(std::string_view(w.Out).substr(3, w.Out.size() - 5));
   }
   StringWriter w;
   pugi::xml_node n = XmlAccess::Node(*this);
@@ -545,7 +591,7 @@ AnsiString IXMLDOMNode::xml() const {
   } else {
     n.print(w, "", detail::kFormat);
   }
-  return Utf8ToAnsi(w.Out);
+  return detail::FromUtf8(w.Out);
 }
 
 IXMLDOMNodePtr IXMLDOMNode::parentNode() const {
@@ -597,6 +643,8 @@ IXMLDOMNodePtr IXMLDOMNode::insertBefore(const IXMLDOMNodePtr& newChild, const I
     if (ref == child) return newChild;
   }
   Tree src = XmlAccess::TreeOf(*newChild);
+  tree_->Changed();
+  src->Changed();
   if (parent.type() == pugi::node_document && childType == NODE_ELEMENT) {
     for (pugi::xml_node c : parent.children())
       if (c.type() == pugi::node_element && c != child)
@@ -626,9 +674,46 @@ IXMLDOMNodePtr IXMLDOMNode::removeChild(const IXMLDOMNodePtr& child) {
 }
 
 namespace {
+
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+
+// The end of a plain name (letters, digits, "_"; not a digit first) starting
+// at from; from itself when there is none.
+std::size_t NameEnd(const AnsiString& s, std::size_t from) {
+  if (from >= s.size() || !IsNameStart(s[from])) return from;
+  std::size_t i = from + 1;
+  while (i < s.size() && IsNameChar(s[i])) ++i;
+  return i;
+}
+
+// "//name" and "//name/@attribute" with plain names: the element and the
+// attribute found through the tree's index, as the XPath would find them.
+struct TNamePath {
+  bool Matches = false;
+  std::string_view Element, Attribute;  // parts of the path; Attribute empty for "//name"
+};
+TNamePath ParseNamePath(const AnsiString& xpath) {
+  TNamePath p;
+  if (xpath.size() < 3 || xpath[0] != '/' || xpath[1] != '/') return p;
+  const std::size_t end = NameEnd(xpath, 2);
+  if (end == 2) return p;
+  p.Element = std::string_view(xpath).substr(2, end - 2);
+  if (end == xpath.size()) {
+    p.Matches = true;
+    return p;
+  }
+  if (xpath.compare(end, 2, "/@") != 0) return p;
+  const std::size_t attrEnd = NameEnd(xpath, end + 2);
+  if (attrEnd == end + 2 || attrEnd != xpath.size()) return p;
+  p.Attribute = std::string_view(xpath).substr(end + 2);
+  p.Matches = true;
+  return p;
+}
+
 pugi::xpath_node_set Select(const IXMLDOMNode& n, const AnsiString& xpath, pugi::xml_node node,
                             pugi::xml_attribute attr) {
-  std::string q = AnsiToUtf8(xpath);
+  std::string q = detail::ToUtf8(xpath);
   try {
     pugi::xpath_query query(q.c_str());
     pugi::xpath_node context = attr ? pugi::xpath_node(attr, node) : pugi::xpath_node(node);
@@ -642,6 +727,15 @@ pugi::xpath_node_set Select(const IXMLDOMNode& n, const AnsiString& xpath, pugi:
 }  // namespace
 
 IXMLDOMNodePtr IXMLDOMNode::selectSingleNode(const AnsiString& xpath) const {
+  if (const TNamePath path = ParseNamePath(xpath); path.Matches) {
+    const std::vector<pugi::xml_node>* elements = tree_->ElementsNamed(path.Element);
+    if (elements == nullptr) return nullptr;
+    if (path.Attribute.empty()) return XmlAccess::Wrap(tree_, elements->front());
+    const std::string attribute(path.Attribute);
+    for (pugi::xml_node e : *elements)
+      if (pugi::xml_attribute a = e.attribute(attribute.c_str())) return XmlAccess::Wrap(tree_, e, a);
+    return nullptr;
+  }
   pugi::xpath_node_set set = Select(*this, xpath, XmlAccess::Node(*this), XmlAccess::Attr(*this));
   if (set.empty()) return nullptr;
   const pugi::xpath_node& x = set.first();
@@ -809,7 +903,7 @@ bool IXMLDOMDocument::Parse(const std::string& utf8, const AnsiString& url) {
   return true;
 }
 
-bool IXMLDOMDocument::loadXML(const AnsiString& text) { return Parse(AnsiToUtf8(text), ""); }
+bool IXMLDOMDocument::loadXML(const AnsiString& text) { return Parse(detail::ToUtf8(text), ""); }
 bool IXMLDOMDocument::loadXML(const WideString& text) { return Parse(WideToUtf8(text), ""); }
 
 bool IXMLDOMDocument::load(const AnsiString& fileName) {

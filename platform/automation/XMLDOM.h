@@ -27,9 +27,11 @@
 // not recursive, so deeply nested documents are handled.
 //
 // XPath: selectSingleNode/selectNodes take XPath 1.0 (pugixml's); an invalid
-// expression raises EOleException naming it. Operations that the node type
-// does not allow (a child of a text node, a second document element, a node
-// under its own descendant) raise EOleException.
+// expression raises EOleException naming it. selectSingleNode finds "//name"
+// and "//name/@attribute" (plain names) through an index of the tree's
+// elements by name, kept until the tree's nodes change. Operations that the
+// node type does not allow (a child of a text node, a second document
+// element, a node under its own descendant) raise EOleException.
 #pragma once
 
 #include <memory>

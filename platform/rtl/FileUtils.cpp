@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -185,40 +186,85 @@ std::string DrivesRoot() {
   return PrivateUserFolder(StripTrailingSlashes(GetTempPath())) + "/drives";
 }
 
+namespace {
+
+// A name split for mapping: the folder the components lie below, the
+// components (when asked for), whether the name ends with a delimiter, and
+// the native path with the components' case as given.
+struct TSplitName {
+  std::string Base;
+  std::vector<std::string> Comps;
+  bool Trailing = false;
+  std::string Exact;
+};
+
+TSplitName SplitName(const AnsiString& fileName, bool withComps) {
+  TSplitName n;
+  std::string drive;
+  size_t from = 0;  // where the components start
+  if (HasDrive(fileName)) {
+    n.Base = DrivesRoot();
+    drive = std::string(1, char(std::tolower(static_cast<unsigned char>(fileName[0]))));
+    from = 2;
+  } else if (fileName.size() >= 2 && fileName[0] == '\\' && fileName[1] == '\\') {
+    n.Base = DrivesRoot();
+    drive = "unc";
+    from = 2;
+  } else if (!fileName.empty() && fileName[0] == '\\') {
+    n.Base = DrivesRoot();
+    drive = "c";
+  } else if (!fileName.empty() && fileName[0] == '/') {
+    n.Base = "/";
+  }
+  n.Exact.reserve(n.Base.size() + fileName.size() + 8);
+  n.Exact = n.Base;
+  size_t count = 0;
+  // As JoinPath, component by component; components as SplitComponents cuts them.
+  auto add = [&](std::string_view comp) {
+    ++count;
+    if (withComps) n.Comps.emplace_back(comp);
+    if (!n.Exact.empty() && n.Exact.back() != '/') n.Exact += '/';
+    n.Exact += comp;
+  };
+  if (!drive.empty()) add(drive);
+  const std::string_view name = fileName;
+  for (size_t i = from; i < name.size();) {
+    while (i < name.size() && IsPathDelim(name[i])) ++i;
+    const size_t start = i;
+    while (i < name.size() && !IsPathDelim(name[i]))
+      i += IsLead(static_cast<unsigned char>(name[i])) && i + 1 < name.size() ? 2 : 1;
+    if (i > start) add(name.substr(start, i - start));
+  }
+  n.Trailing = EndsWithDelimiter(fileName) && count > 0;
+  return n;
+}
+
+// stat of the mapped name (fileName without NUL bytes). A name that exists
+// with its case as given maps to itself, so that one stat of it answers;
+// only when that fails is the name mapped (its case looked up) first.
+int StatMapped(const AnsiString& fileName, struct stat& st) {
+  if (fileName.empty() || fileName.find('\0') != AnsiString::npos) return -1;
+  const TSplitName n = SplitName(fileName, false);
+  if (::stat((n.Trailing ? n.Exact + '/' : n.Exact).c_str(), &st) == 0) return 0;
+  return ::stat(MapPath(fileName).c_str(), &st);
+}
+
+}  // namespace
+
 std::string MapPath(const AnsiString& fileName) {
   if (fileName.find('\0') != AnsiString::npos)
     throw EInOutError("Invalid file name (embedded NUL byte): \"" + AnsiString(fileName.c_str()) + "\"");
   if (fileName.empty()) return {};
-  std::string base;
-  std::string rest;
-  std::vector<std::string> prefix;
-  if (HasDrive(fileName)) {
-    base = DrivesRoot();
-    prefix.push_back(std::string(1, char(std::tolower(static_cast<unsigned char>(fileName[0])))));
-    rest = fileName.substr(2);
-  } else if (fileName.size() >= 2 && fileName[0] == '\\' && fileName[1] == '\\') {
-    base = DrivesRoot();
-    prefix.push_back("unc");
-    rest = fileName.substr(2);
-  } else if (fileName[0] == '\\') {
-    base = DrivesRoot();
-    prefix.push_back("c");
-    rest = fileName;
-  } else if (fileName[0] == '/') {
-    base = "/";
-    rest = fileName;
-  } else {
-    rest = fileName;
-  }
-  std::vector<std::string> comps = SplitComponents(rest);
-  comps.insert(comps.begin(), prefix.begin(), prefix.end());
-  bool trailing = EndsWithDelimiter(fileName) && !comps.empty();
-
-  std::string exact = base;
-  for (const auto& c : comps) exact = JoinPath(exact, c);
+  TSplitName n = SplitName(fileName, false);
   struct stat st;
-  std::string result = ::lstat(exact.c_str(), &st) == 0 ? exact : ResolveCase(base, comps);
-  if (trailing) result += '/';
+  std::string result;
+  if (::lstat(n.Exact.c_str(), &st) == 0) {
+    result = n.Exact;
+  } else {
+    n = SplitName(fileName, true);
+    result = ResolveCase(n.Base, n.Comps);
+  }
+  if (n.Trailing) result += '/';
   return result;
 }
 
@@ -288,13 +334,13 @@ AnsiString ExcludeTrailingBackslash(const AnsiString& path) { return ExcludeTrai
 bool FileExists(const AnsiString& fileName) {
   if (fileName.empty() || fileName.find('\0') != AnsiString::npos) return false;
   struct stat st;
-  return ::stat(MapPath(fileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return StatMapped(fileName, st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const AnsiString& directory) {
   if (directory.empty() || directory.find('\0') != AnsiString::npos) return false;
   struct stat st;
-  return ::stat(MapPath(directory).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return StatMapped(directory, st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool CreateDir(const AnsiString& directory) {
@@ -455,8 +501,13 @@ TDateTime FileDateToDateTime(Integer fileDate) {
 }
 
 AnsiString ReadFileBytes(const AnsiString& fileName) {
-  std::string native = MapPath(fileName);
-  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  // A name that exists with its case as given maps to itself (see StatMapped).
+  int fd = -1;
+  if (!fileName.empty() && fileName.find('\0') == AnsiString::npos) {
+    const TSplitName n = SplitName(fileName, false);
+    fd = ::open((n.Trailing ? n.Exact + '/' : n.Exact).c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) fd = ::open(MapPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + ErrorText(errno));
   AnsiString bytes;
   char buf[65536];
@@ -548,7 +599,7 @@ TFileVersion TFileVersion::Of(const AnsiString& fileName) {
   TFileVersion v;
   if (fileName.empty() || fileName.find('\0') != AnsiString::npos) return v;
   struct stat st;
-  if (::stat(MapPath(fileName).c_str(), &st) != 0) return v;
+  if (StatMapped(fileName, st) != 0) return v;
   v.Exists = true;
   v.Device = st.st_dev;
   v.Inode = st.st_ino;
@@ -558,6 +609,21 @@ TFileVersion TFileVersion::Of(const AnsiString& fileName) {
   v.ChangedSec = st.st_ctim.tv_sec;
   v.ChangedNsec = st.st_ctim.tv_nsec;
   return v;
+}
+
+long long TFileVersion::Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+bool TFileVersion::Settled(long long seenAt) const {
+  if (!Exists) return true;  // a file that appears has another version
+  const long long modified = ModifiedSec * 1000000000LL + ModifiedNsec;
+  const long long changed = ChangedSec * 1000000000LL + ChangedNsec;
+  const bool wholeSeconds = ModifiedNsec == 0 && ChangedNsec == 0;
+  const long long margin = wholeSeconds ? 2000000000LL : 100000000LL;
+  return std::max(modified, changed) + margin <= seenAt;
 }
 
 }  // namespace vcl

@@ -100,6 +100,16 @@ struct TFileVersion {
   // Of a missing or unnamed file: Exists false.
   static TFileVersion Of(const AnsiString& fileName);
   friend bool operator==(const TFileVersion&, const TFileVersion&) = default;
+
+  // The real-time clock in nanoseconds: when a version is taken, for Settled.
+  static long long Now();
+  // Whether contents read with this version, taken at seenAt (Now() before
+  // Of), may be kept until the version changes. File systems stamp times from
+  // a coarse clock, so a second write within one tick can leave every field
+  // as it was: the file's times must lie well before seenAt (100 ms; 2 s when
+  // they are whole seconds, as on file systems without fractions). A missing
+  // file is settled: one that appears has another version.
+  bool Settled(long long seenAt) const;
 };
 
 }  // namespace vcl

@@ -1,5 +1,8 @@
 #include "platform/rtl/IniFiles.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Strings.h"
@@ -182,6 +185,60 @@ namespace {
 
 bool HasLineBreak(const AnsiString& s) { return s.find_first_of("\r\n") != AnsiString::npos; }
 
+// The lines of the INI files read in this process, by name, each with the
+// version of the file they were read from: a file read again while it has
+// that version is not read and parsed again. Only settled versions are kept
+// (see TFileVersion::Settled), so a change is always seen.
+class TIniCache {
+ public:
+  static TIniCache& Instance() {
+    static TIniCache cache;
+    return cache;
+  }
+  bool Find(const AnsiString& fileName, const TFileVersion& version, detail::IniData& data) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = entries_.find(fileName);
+    if (it == entries_.end() || !(it->second.Version == version)) return false;
+    data = it->second.Data;
+    return true;
+  }
+  void Keep(const AnsiString& fileName, const TFileVersion& version, const detail::IniData& data) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (entries_.size() >= kMaxFiles && entries_.find(fileName) == entries_.end()) entries_.clear();
+    entries_[fileName] = {version, data};
+  }
+
+ private:
+  static constexpr size_t kMaxFiles = 64;
+  struct Entry {
+    TFileVersion Version;
+    detail::IniData Data;
+  };
+  std::mutex mutex_;
+  std::unordered_map<AnsiString, Entry> entries_;
+};
+
+// The lines of fileName, which had version when it was taken at seenAt;
+// a missing or unreadable file has none.
+void LoadIniFile(const AnsiString& fileName, const TFileVersion& version, long long seenAt,
+                 detail::IniData& data) {
+  if (!version.Exists) {
+    data.Clear();
+    return;
+  }
+  const bool settled = version.Settled(seenAt);
+  if (settled && TIniCache::Instance().Find(fileName, version, data)) return;
+  AnsiString bytes;
+  try {
+    bytes = ReadFileBytes(fileName);
+  } catch (const EStreamError&) {
+    data.Clear();  // an unreadable file reads as the defaults
+    return;
+  }
+  data.Parse(bytes);
+  if (settled) TIniCache::Instance().Keep(fileName, version, data);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -309,6 +366,7 @@ void TCustomIniFile::DeleteKey(const AnsiString& section, const AnsiString& iden
 
 struct TIniFile::FileStamp {
   bool Loaded = false;
+  bool Settled = false;  // the version can be relied on (TFileVersion::Settled)
   TFileVersion Version;
 };
 
@@ -318,18 +376,12 @@ TIniFile::TIniFile(const AnsiString& fileName)
 TIniFile::~TIniFile() = default;
 
 void TIniFile::Refresh() {
+  const long long seenAt = TFileVersion::Now();
   TFileVersion now = TFileVersion::Of(FileName());
-  if (stamp_->Loaded && now == stamp_->Version) return;
-  AnsiString bytes;
-  if (now.Exists) {
-    try {
-      bytes = ReadFileBytes(FileName());
-    } catch (const EStreamError&) {
-      bytes.clear();  // an unreadable file reads as the defaults
-    }
-  }
-  data_->Parse(bytes);
+  if (stamp_->Loaded && stamp_->Settled && now == stamp_->Version) return;
+  LoadIniFile(FileName(), now, seenAt, *data_);
   stamp_->Loaded = true;
+  stamp_->Settled = now.Settled(seenAt);
   stamp_->Version = now;
 }
 
@@ -354,11 +406,8 @@ void TIniFile::Change(const std::function<bool(detail::IniData&)>& change) {
 // TMemIniFile
 
 TMemIniFile::TMemIniFile(const AnsiString& fileName) : TCustomIniFile(fileName) {
-  try {
-    if (FileExists(fileName)) data_->Parse(ReadFileBytes(fileName));
-  } catch (const EStreamError&) {
-    data_->Clear();  // an unreadable file reads as the defaults
-  }
+  const long long seenAt = TFileVersion::Now();
+  LoadIniFile(fileName, TFileVersion::Of(fileName), seenAt, *data_);
 }
 
 TMemIniFile::~TMemIniFile() = default;

@@ -23,6 +23,9 @@
 // meanwhile, and sees changes made by others on its next read. TMemIniFile
 // reads the file once and writes it back as a whole on UpdateFile. Both
 // raise EIniFileException "Unable to write to <file>" when writing fails.
+// Both take the lines of a file that has not changed since this process last
+// read it (same version, see TFileVersion) from memory instead of reading and
+// parsing it again.
 #pragma once
 
 #include <functional>

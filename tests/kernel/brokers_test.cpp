@@ -60,6 +60,16 @@ TEST_F(BrokersTest, ServerSettingsAndSystemValuesByNameWithoutCase) {
   broker->SetServerValue("MAX_RECORD", "");
   EXPECT_EQ(broker->GetServerValue("MAX_RECORD"), "");
   EXPECT_EQ(broker->MaxRecord(), kDefaultPacketRecords);
+  // Values read once are read again after every change of the settings.
+  EXPECT_EQ(broker->GetServerValue("USER_GROUP"), "G1");
+  broker->SetServerValue("user_group", "G2");
+  EXPECT_EQ(broker->GetServerValue("USER_GROUP"), "G2");
+  EXPECT_EQ(broker->GetServerValue("NEW_ONE"), "");
+  broker->SetServerValue("New_One", "n");
+  EXPECT_EQ(broker->GetServerValue("NEW_ONE"), "n");
+  broker->SetServerSettings("USER_GROUP=G3");
+  EXPECT_EQ(broker->GetServerValue("USER_GROUP"), "G3");
+  EXPECT_EQ(broker->GetServerValue("baselimited"), "");
 
   broker->SetSysValue("SYS068", "3");
   EXPECT_EQ(broker->GetSysValue("sys068"), "3");

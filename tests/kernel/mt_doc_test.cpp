@@ -333,10 +333,14 @@ TEST(MTDoc, GridFieldSettingsAndLabels) {
             "<Field ID=\"TB005\"><Visible>N</Visible></Field>"
             "<Field ID=\"TBC01\"><DisplayLabel>备注</DisplayLabel><Visible>N</Visible></Field>"
             "<Field ID=\"NOSUCH\"><DisplayLabel>x</DisplayLabel></Field>"
+            "<Column ID=\"TB006\"><DisplayLabel>not a field</DisplayLabel></Column>"
+            "<Field ID=\"TB004\"><DisplayLabel>second of its ID</DisplayLabel></Field>"
+            "<Field ID=\"TB006\"><DisplayLabel>元件</DisplayLabel></Field>"
             "</gdBody1>");
   doc->ApplyToGridFields(w.gdBody1, "gdBody1");
   TField* tb004 = w.cdsBody1->FieldByName("TB004");
-  EXPECT_EQ(tb004->DisplayLabel(), "主件");
+  EXPECT_EQ(tb004->DisplayLabel(), "主件") << "the first element of an ID";
+  EXPECT_EQ(w.cdsBody1->FieldByName("TB006")->DisplayLabel(), "元件") << "only Field elements";
   EXPECT_EQ(tb004->DisplayWidth(), 12);
   EXPECT_FALSE(w.cdsBody1->FieldByName("TB005")->Visible);
   // Memo fields take no settings.

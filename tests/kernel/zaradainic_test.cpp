@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <thread>
+
 #include "platform/rtl/Exceptions.h"
 #include "tests/kernel/ConfigFixture.h"
 
@@ -267,6 +271,84 @@ TEST_F(ZaradaIniCTest, MalformedRegistryRaisesNamingTheFile) {
     ADD_FAILURE() << "no exception";
   } catch (const vcl::ERegistryException& e) {
     EXPECT_NE(e.Message.find("registry.reg"), std::string::npos) << e.Message;
+  }
+}
+
+// ClientConfig takes the folder and code page from memory while nothing
+// they came from has changed: every kind of change between two calls is
+// seen, and what it gives is what a new reader reads.
+TEST_F(ZaradaIniCTest, ClientConfigSeesEveryChangeBetweenTwoCalls) {
+  const std::string user = OSAccountName();
+  const std::string ini936 = "[CodePage]\r\nUICodePage=936\r\n";
+  const std::string native = (root_ / "drives/c/Erp/ZaradaC.ini").string();
+  struct Case {
+    const char* how;
+    std::string profileType;
+    std::string ini;  // the client folder's file before the change
+    std::function<void()> change;
+    const char* path;
+    const char* uiCodePage;
+  } cases[] = {
+      {"the file written in place, same size", "0", ini936,
+       [&] { std::ofstream(native, std::ios::binary) << "[CodePage]\r\nUICodePage=950\r\n"; }, "C:\\Erp\\",
+       "950"},
+      {"the file replaced", "0", ini936,
+       [&] { WriteFile("C:\\Erp\\ZaradaC.ini", "[CodePage]\r\nUICodePage=437\r\n"); }, "C:\\Erp\\", "437"},
+      {"the file removed: the default of the system's code page", "0", "[CodePage]\r\nUICodePage=950\r\n",
+       [&] { vcl::DeleteFile("C:\\Erp\\ZaradaC.ini"); }, "C:\\Erp\\", "936"},
+      {"the process code page changed, the default with it", "0", "[Client Components]\r\nLangType=CHS\r\n",
+       [&] { vcl::SetACP(950); }, "C:\\Erp\\", "950"},
+      {"another client folder in the registry", "0", ini936,
+       [&] {
+         WriteFile("C:\\Erp2\\ZaradaC.ini", "[CodePage]\r\nUICodePage=950\r\n");
+         WriteRegistry({{"ClientPath", "C:\\Erp2"}});
+       },
+       "C:\\Erp2\\", "950"},
+      {"another registry file", "0", ini936,
+       [&] {
+         vcl::WriteFileAtomic(root_ / "other.reg",
+                              "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n"
+                              "\"ClientPath\"=\"C:\\\\Erp3\\\\\"\r\n");
+         setenv("REGISTRY_FILE", (root_ / "other.reg").c_str(), 1);
+       },
+       "C:\\Erp3\\", "936"},
+      {"the profile's file appears", "1", ini936,
+       [&] { WriteFile("C:\\Erp\\Profile\\" + user + "\\ZaradaC.ini", "[CodePage]\r\nUICodePage=950\r\n"); },
+       "C:\\Erp\\", "950"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    vcl::SetACP(936);
+    setenv("REGISTRY_FILE", (root_ / "registry.reg").c_str(), 1);
+    vcl::DeleteFile("C:\\Erp\\Profile\\" + user + "\\ZaradaC.ini");
+    Client(c.ini, c.profileType);
+    // Settled: the files' times lie well before the first call, which is kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const TConfigSnapshot first = ClientConfig();
+    EXPECT_EQ(first.Path, "C:\\Erp\\");
+    EXPECT_TRUE(first.Path != c.path || first.UICodePage != c.uiCodePage) << "the change shows";
+    EXPECT_TRUE(first.Current());
+    EXPECT_EQ(ClientConfig().UICodePage, first.UICodePage);
+    c.change();
+    EXPECT_FALSE(first.Current());
+    // At once, and again once the change has settled.
+    for (int round = 0; round < 2; ++round) {
+      const TConfigSnapshot after = ClientConfig();
+      EXPECT_EQ(after.Path, c.path) << round;
+      EXPECT_EQ(after.UICodePage, c.uiCodePage) << round;
+      TZaradaIniC fresh;
+      EXPECT_EQ(after.Path, fresh.ClientPath) << round;
+      EXPECT_EQ(after.UICodePage, fresh.UICodePage) << round;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  }
+  // Files just written are not relied on: written again at once, the second
+  // text is read.
+  for (int i = 0; i < 10; ++i) {
+    Client(ini936);
+    EXPECT_EQ(ClientConfig().UICodePage, "936");
+    std::ofstream(native, std::ios::binary) << "[CodePage]\r\nUICodePage=950\r\n";
+    EXPECT_EQ(ClientConfig().UICodePage, "950");
   }
 }
 

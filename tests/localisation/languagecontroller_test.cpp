@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
 #include "kernel/knlLog.h"
 #include "localisation/LangCommon.h"
 #include "localisation/Language_Convert.h"
@@ -591,6 +596,52 @@ TEST_F(LanguageControllerTest, TextsAreHandedOutInTheInterfacesCodePage) {
   EXPECT_EQ(GetLangMessage(dtClient, "TfrmMsg", "sMsg", ""), "中文");
   EXPECT_EQ(LangTextForInterface("abc", "437"), "abc");
   EXPECT_TRUE(driver.Records.empty());
+}
+
+// Packages and the configuration are kept in memory between look-ups; a
+// change between two look-ups is seen.
+TEST_F(LanguageControllerTest, GetLangMessageSeesAPackageOrTheConfigurationChangedBetweenTwoLookUps) {
+  const std::string file = std::string(ClientFolder) + "MultiLanguage\\CHS\\TfrmKept.Lng";
+  const std::string native = MapPath(file);
+  auto package = [](const char* msg) {
+    return std::string("<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<TfrmKept><sMsg Msg=\"") + msg +
+           "\"/></TfrmKept>";
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> change;
+    const char* seen;
+  } cases[] = {
+      {"written in place, same size", [&] { std::ofstream(native, std::ios::binary) << package("two"); },
+       "two"},
+      {"replaced", [&] { WriteFile(file, package("three")); }, "three"},
+      {"broken", [&] { WriteFile(file, "<TfrmKept><sMsg Msg=\"x\"></TfrmKept>"); }, "default"},
+      {"removed", [&] { DeleteFile(file); }, "default"},
+      {"another interface code page", [&] { Client("950"); }, "default"},
+      {"the language folder gone",
+       [&] { std::filesystem::remove_all(std::filesystem::path(native).parent_path()); }, "default"},
+      {"the registry naming no client folder", [&] { WriteEmptyRegistry(); }, "default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Client("936");
+    WriteFile(file, package("one"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));  // settled: kept after the first look-up
+    EXPECT_EQ(GetLangMessage(dtClient, "TfrmKept", "sMsg", "default"), "one");
+    EXPECT_EQ(GetLangMessage(dtClient, "TfrmKept", "sMsg", "default"), "one");
+    c.change();
+    EXPECT_EQ(GetLangMessage(dtClient, "TfrmKept", "sMsg", "default"), c.seen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));  // and once the change has settled
+    EXPECT_EQ(GetLangMessage(dtClient, "TfrmKept", "sMsg", "default"), c.seen);
+  }
+  // A package written again right after it was read is read again.
+  Client("936");
+  for (int i = 0; i < 10; ++i) {
+    WriteFile(file, package("one"));
+    EXPECT_EQ(GetLangMessage(dtClient, "TfrmKept", "sMsg", "default"), "one");
+    std::ofstream(native, std::ios::binary) << package("two");
+    EXPECT_EQ(GetLangMessage(dtClient, "TfrmKept", "sMsg", "default"), "two");
+  }
 }
 
 }  // namespace

@@ -428,3 +428,96 @@ TEST_F(XmlDomTest, ANameTheEncodingLacksIsNotSaved) {
   IXMLDOMDocumentPtr back = CoDOMDocument::Create();
   EXPECT_TRUE(back->load(out.string())) << back->parseError()->reason();
 }
+
+// "//name" and "//name/@attribute" are found through an index of the
+// tree: what they find is what the full XPath finds, before and after every
+// kind of change to the tree.
+TEST_F(XmlDomTest, FindingByNameFollowsChangesToTheTree) {
+  IXMLDOMDocumentPtr doc =
+      Load("<Root><A/><B><A Msg=\"second\"/><C Msg=\"c\"/></B><A Msg=\"third\"/><a-b Msg=\"dash\"/></Root>");
+  // The single node is the first of the full XPath's set, as the same object.
+  auto same = [&](const IXMLDOMNodePtr& context, const char* xpath) {
+    SCOPED_TRACE(xpath);
+    IXMLDOMNodeListPtr all = context->selectNodes(xpath);
+    IXMLDOMNodePtr single = context->selectSingleNode(xpath);
+    EXPECT_EQ(single, all->item(0));
+    return single == nullptr ? AnsiString("-") : single->nodeName() + "=" + single->text();
+  };
+  IXMLDOMNodePtr b = doc->selectSingleNode("//B");
+  struct Case {
+    const char* xpath;
+    const char* found;
+  };
+  const Case before[] = {
+      {"//A", "A="},       {"//A/@Msg", "Msg=second"}, {"//C/@Msg", "Msg=c"},
+      {"//Missing", "-"},  {"//A/@None", "-"},         {"//a-b/@Msg", "Msg=dash"},
+      {"//Root", "Root="}, {"//A/@Msg/..", "A="},      {"//_x", "-"},
+  };
+  for (const Case& c : before) {
+    EXPECT_EQ(same(doc, c.xpath), c.found) << c.xpath;
+    EXPECT_EQ(same(b, c.xpath), c.found) << c.xpath << " from an element";  // absolute from any node
+  }
+
+  // Removing the first A: the second is found.
+  IXMLDOMNodePtr first = doc->selectSingleNode("//A");
+  doc->documentElement()->removeChild(first);
+  EXPECT_EQ(same(doc, "//A"), "A=");
+  EXPECT_EQ(doc->selectSingleNode("//A")->getAttribute("Msg").AsString(), "second");
+  // A new element before every other: found first.
+  IXMLDOMNodePtr added = doc->createElement("A");
+  added->setAttribute("Msg", "new");
+  doc->documentElement()->insertBefore(added, b);
+  EXPECT_EQ(same(doc, "//A/@Msg"), "Msg=new");
+  // An attribute taken away and given: seen without a change of nodes.
+  added->removeAttribute("Msg");
+  EXPECT_EQ(same(doc, "//A/@Msg"), "Msg=second");
+  added->setAttribute("Msg", "again");
+  EXPECT_EQ(same(doc, "//A/@Msg"), "Msg=again");
+  // Moved to the end of the document: the next one leads.
+  doc->documentElement()->appendChild(added);
+  EXPECT_EQ(same(doc, "//A/@Msg"), "Msg=second");
+  // The text of B replaces its children: the A inside is gone from the tree.
+  b->setText("text");
+  EXPECT_EQ(same(doc, "//A/@Msg"), "Msg=third");
+  EXPECT_EQ(same(doc, "//C"), "-");
+  // A node moved in from another document is found in its new one and no
+  // longer in its old one.
+  IXMLDOMDocumentPtr other = Load("<Other><C Msg=\"moved\"/></Other>");
+  IXMLDOMNodePtr c = other->selectSingleNode("//C");
+  EXPECT_EQ(same(other, "//C/@Msg"), "Msg=moved");
+  doc->documentElement()->appendChild(c);
+  EXPECT_EQ(same(doc, "//C/@Msg"), "Msg=moved");
+  EXPECT_EQ(same(other, "//C"), "-");
+  // A free node looks in its own tree.
+  IXMLDOMNodePtr free = doc->createElement("A");
+  EXPECT_EQ(same(free, "//A"), "A=");
+  EXPECT_EQ(free->selectSingleNode("//A"), free);
+  // A document loaded again is looked up afresh.
+  ASSERT_TRUE(doc->loadXML(AnsiString("<Root><C Msg=\"loaded\"/></Root>")));
+  EXPECT_EQ(same(doc, "//C/@Msg"), "Msg=loaded");
+  EXPECT_EQ(same(doc, "//A"), "-");
+}
+
+// ASCII text goes in and out unchanged in every process code page, and the
+// text of other characters is converted as before.
+TEST_F(XmlDomTest, AsciiAndOtherTextsInEachCodePage) {
+  std::string ascii = "\t";
+  for (char c = ' '; c < 0x7F; ++c)
+    if (c != '"' && c != '&' && c != '<') ascii += c;
+  for (UINT acp : {936u, 950u, 437u}) {
+    SCOPED_TRACE(acp);
+    SetACP(acp);
+    IXMLDOMDocumentPtr doc = Load("<Root/>");
+    IXMLDOMNodePtr root = doc->documentElement();
+    root->setAttribute("a", ascii);
+    EXPECT_EQ(root->getAttribute("a").AsString(), ascii);
+    EXPECT_EQ(root->selectSingleNode("@a")->text(), ascii);
+    EXPECT_EQ(root->nodeName(), "Root");
+    // U+4E2D in the code page's own bytes.
+    const AnsiString middle = acp == 936 ? "\xD6\xD0" : acp == 950 ? "\xA4\xA4" : "?";
+    root->setAttribute("b", middle);
+    EXPECT_EQ(root->getAttribute("b").AsString(), middle);
+    ASSERT_TRUE(doc->loadXML(WideString(u"<R b=\"\u4E2D\"/>")));
+    EXPECT_EQ(doc->documentElement()->getAttribute("b").AsString(), middle);
+  }
+}

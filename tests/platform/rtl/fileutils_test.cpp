@@ -192,6 +192,41 @@ TEST_F(PathMapping, FileRoutinesApplyTheMapping) {
   EXPECT_FALSE(DeleteFile("C:\\Zarada\\Client")) << "DeleteFile does not remove folders";
 }
 
+// The routines that look at a file answer as a stat of the mapped name
+// does, whether the name exists with its case as given or not.
+TEST_F(PathMapping, LookingAtAFileAgreesWithTheMappedName) {
+  Touch(drives_ + "/c/Zarada/Client/data.txt", "abc");
+  fs::create_symlink(drives_ + "/c/Zarada/Client/data.txt", drives_ + "/c/Zarada/Client/link.txt");
+  fs::create_symlink(drives_ + "/c/Zarada/nowhere", drives_ + "/c/Zarada/Client/dangling.txt");
+  Touch(drives_ + "/c/Zarada/Client/\xB1\x5C.txt", "gb");  // a GBK name whose trail byte is "\"
+  const char* names[] = {
+      "C:\\Zarada\\Client\\data.txt",   "c:\\ZARADA\\client\\DATA.TXT",
+      "C:\\Zarada\\Client\\data.txt\\", "C:\\Zarada\\Client",
+      "C:\\Zarada\\Client\\",           "c:/zarada//CLIENT/",
+      "C:\\Zarada\\Client\\link.txt",   "C:\\Zarada\\Client\\dangling.txt",
+      "C:\\Zarada\\Client\\none.txt",   "C:\\Zarada\\Client\\\xB1\x5C.txt",
+      "\\Zarada\\Client\\data.txt",     "C:",
+  };
+  for (const char* name : names) {
+    struct stat st {};
+    const bool exists = ::stat(MapPath(name).c_str(), &st) == 0;
+    EXPECT_EQ(FileExists(name), exists && !S_ISDIR(st.st_mode)) << name;
+    EXPECT_EQ(DirectoryExists(name), exists && S_ISDIR(st.st_mode)) << name;
+    const TFileVersion v = TFileVersion::Of(name);
+    EXPECT_EQ(v.Exists, exists) << name;
+    if (exists) {
+      EXPECT_EQ(v.Inode, (unsigned long long)st.st_ino) << name;
+      EXPECT_EQ(v.Size, (long long)st.st_size) << name;
+    }
+    if (exists && S_ISREG(st.st_mode)) {
+      std::ifstream in(MapPath(name), std::ios::binary);
+      EXPECT_EQ(ReadFileBytes(name), std::string(std::istreambuf_iterator<char>(in), {})) << name;
+    } else if (!exists) {
+      EXPECT_THROW(ReadFileBytes(name), EFOpenError) << name;
+    }
+  }
+}
+
 TEST_F(PathMapping, FileAgeAndDates) {
   EXPECT_EQ(FileAge("C:\\Zarada\\nothing"), -1);
   Integer age = FileAge("C:\\Zarada\\Client\\ZaradaC.ini");
@@ -204,6 +239,40 @@ TEST_F(PathMapping, FileAgeAndDates) {
   EXPECT_DOUBLE_EQ(FileDateToDateTime(dos), 45351.0 + (13 * 3600 + 45 * 60 + 30) / 86400.0);
   Integer bad = Integer((44u << 25) | (2u << 21) | (30u << 16));  // 30 February
   EXPECT_THROW(FileDateToDateTime(bad), EConvertError);
+}
+
+// A version may be relied on only when the file's times lie well before the
+// moment it was taken: a write in the same tick of the file system's clock
+// could leave them as they were.
+TEST_F(PathMapping, AVersionIsSettledOnlyWhenItsTimesLieWellBefore) {
+  const std::string file = drives_ + "/c/Zarada/Client/ZaradaC.ini";
+  const TFileVersion fresh = TFileVersion::Of(file);
+  ASSERT_TRUE(fresh.Exists);
+  EXPECT_FALSE(fresh.Settled(TFileVersion::Now())) << "just written";
+  EXPECT_TRUE(TFileVersion::Of(drives_ + "/missing").Settled(TFileVersion::Now())) << "missing";
+  struct Case {
+    long long modified, changed;  // nanoseconds before the moment it is taken
+    bool fractions;               // the times hold fractions of a second
+    bool settled;
+  } cases[] = {
+      {5'000'000'000, 5'000'000'000, true, true},  {150'000'000, 150'000'000, true, true},
+      {50'000'000, 50'000'000, true, false},       {5'000'000'000, 50'000'000, true, false},
+      {50'000'000, 5'000'000'000, true, false},    {1'000'000'000, 1'000'000'000, false, false},
+      {3'000'000'000, 3'000'000'000, false, true},
+  };
+  const long long at = 1'700'000'000'000'000'000LL;
+  for (const Case& c : cases) {
+    TFileVersion v = fresh;
+    auto set = [&](long long before, long long& sec, long long& nsec) {
+      long long t = at - before;
+      if (!c.fractions) t -= t % 1'000'000'000;
+      sec = t / 1'000'000'000;
+      nsec = t % 1'000'000'000;
+    };
+    set(c.modified, v.ModifiedSec, v.ModifiedNsec);
+    set(c.changed, v.ChangedSec, v.ChangedNsec);
+    EXPECT_EQ(v.Settled(at), c.settled) << c.modified << " " << c.changed << " " << c.fractions;
+  }
 }
 
 TEST_F(PathMapping, AtomicWriteKeepsModeAndFollowsLinks) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/rtl/Exceptions.h"
@@ -244,6 +246,62 @@ TEST_F(IniFileTest, MemIniFileWritesOnUpdate) {
   TMemIniFile bad("C:\\Missing\\grid.ugs");
   bad.WriteString("a", "b", "c");
   EXPECT_THROW(bad.UpdateFile(), EIniFileException);
+}
+
+// Lines of a file that has not changed are taken from memory; every kind of
+// change between two reads is seen, by a new reader and by one that read
+// before. The file settles first (its times lie well before the read), so
+// that the first read is kept.
+TEST_F(IniFileTest, AFileChangedBetweenTwoReadsIsSeen) {
+  const std::string native = dir_ + "/c/Zarada/Client/cached.ini";
+  const AnsiString name = "C:\\Zarada\\Client\\cached.ini";
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
+  auto inPlace = [&](const std::string& text) { Put(native, text); };
+  struct Case {
+    const char* how;
+    std::function<void()> change;
+    const char* seen;  // the value read after the change
+  } cases[] = {
+      {"written in place, same size", [&] { inPlace("[S]\r\nk=2\r\n"); }, "2"},
+      {"replaced by another file", [&] { WriteFileAtomic(name, "[S]\r\nk=3\r\n"); }, "3"},
+      {"written in place, its modification time put back",
+       [&] {
+         struct stat st {};
+         ::stat(native.c_str(), &st);
+         inPlace("[S]\r\nk=4\r\n");
+         timespec times[2] = {st.st_atim, st.st_mtim};
+         ::utimensat(AT_FDCWD, native.c_str(), times, 0);
+       },
+       "4"},
+      {"longer", [&] { inPlace("[S]\r\nk=longer\r\n"); }, "longer"},
+      {"removed", [&] { fs::remove(native); }, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    WriteFileAtomic(name, "[S]\r\nk=1\r\n");
+    settle();
+    TIniFile kept(name);
+    EXPECT_EQ(kept.ReadString("S", "k", "none"), "1");
+    EXPECT_EQ(TMemIniFile(name).ReadString("S", "k", "none"), "1");
+    EXPECT_EQ(TMemIniFile(name).ReadString("S", "k", "none"), "1") << "from memory";
+    c.change();
+    // At once, and again once the change has settled.
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(TMemIniFile(name).ReadString("S", "k", "none"), c.seen) << round;
+      EXPECT_EQ(TIniFile(name).ReadString("S", "k", "none"), c.seen) << round;
+      EXPECT_EQ(kept.ReadString("S", "k", "none"), c.seen) << round;
+      settle();
+    }
+  }
+  // A file written again right after it was read (within the same tick of
+  // the file system's clock) is not relied on: read again at once, it shows
+  // the second text.
+  for (int i = 0; i < 20; ++i) {
+    WriteFileAtomic(name, "[S]\r\nk=a\r\n");
+    EXPECT_EQ(TMemIniFile(name).ReadString("S", "k", "none"), "a");
+    inPlace("[S]\r\nk=b\r\n");
+    EXPECT_EQ(TMemIniFile(name).ReadString("S", "k", "none"), "b");
+  }
 }
 
 }  // namespace
