@@ -1,5 +1,10 @@
 #include "forms/MzForm.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
 #include "controls/GSpeedButton.h"
 #include "controls/LabelledEdits.h"
 #include "kernel/knlProps.h"
@@ -25,16 +30,40 @@ constexpr int kDarkSum = 384;
 
 int Brightness(TColor c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
 
+// The glyph with its greyed copy beside it, made once per picture: a window
+// greys the same few glyphs on many buttons. The key is the picture itself
+// (size, transparent colour, pixels), so a changed picture is greyed anew.
+const TBitmap& DoubledGlyph(TBitmap& glyph) {
+  const int w = glyph.Width(), h = glyph.Height();
+  std::string key = std::to_string(w) + "x" + std::to_string(h) + ":" +
+                    std::to_string(ColorToRGB(glyph.TransparentColor())) + ":";
+  key.reserve(key.size() + size_t(w) * h * sizeof(TColor));
+  TCanvas& pixels = *glyph.Canvas();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const TColor c = pixels.Pixels(x, y);
+      key.append(reinterpret_cast<const char*>(&c), sizeof c);
+    }
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<TBitmap>> made;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (made.size() > 256) made.clear();  // glyphs come from a small library
+  std::unique_ptr<TBitmap>& doubled = made[key];
+  if (!doubled) {
+    doubled = std::make_unique<TBitmap>();
+    doubled->Assign(&glyph);
+    AddDisabledGlyph(doubled.get());
+  }
+  return *doubled;
+}
+
 // The glyph a button keeps; treated when it holds one picture.
 template <class TButton>
 void DoubleGlyph(TButton* button) {
   if (button == nullptr || button->NumGlyphs() != 1) return;
   TBitmap* glyph = button->Glyph();
   if (glyph == nullptr || glyph->Empty()) return;  // nothing to grey
-  TBitmap doubled;
-  doubled.Assign(glyph);
-  AddDisabledGlyph(&doubled);
-  button->SetGlyph(&doubled);
+  button->SetGlyph(&DoubledGlyph(*glyph));
   button->SetNumGlyphs(2);
 }
 

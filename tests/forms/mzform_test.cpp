@@ -152,6 +152,43 @@ TEST_F(MzFormTest, ButtonsWithOneGlyphGetTheirGreyedSecondGlyph) {
   EXPECT_NE(g.Pixels(8, 0) & 0xFFFFFF, clNavy);
 }
 
+// The greyed copies are made once per picture: buttons with the same glyph
+// share it, and another picture gets its own, in this window or the next.
+TEST_F(MzFormTest, EachPictureGetsItsOwnGreyedCopy) {
+  auto greyedHalf = [](TBitmap* doubled) {
+    std::vector<TColor> pixels;
+    for (int y = 0; y < doubled->Height(); ++y)
+      for (int x = doubled->Width() / 2; x < doubled->Width(); ++x) pixels.push_back(doubled->Canvas()->Pixels(x, y));
+    return pixels;
+  };
+  auto expected = [](const TBitmap& picture) {
+    std::unique_ptr<TBitmap> greyed = CreateDisabledGlyph(&picture);
+    std::vector<TColor> pixels;
+    for (int y = 0; y < greyed->Height(); ++y)
+      for (int x = 0; x < greyed->Width(); ++x) pixels.push_back(greyed->Canvas()->Pixels(x, y));
+    return pixels;
+  };
+  for (TColor colour : {clNavy, clMaroon}) {
+    SCOPED_TRACE(colour);
+    Open("936");
+    TBitmap picture;
+    picture.SetSize(8, 6);
+    picture.Canvas()->Brush()->SetColor(colour);
+    picture.Canvas()->FillRect(Rect(0, 0, 8, 6));
+    picture.Canvas()->SetPixel(3, 2, clWhite);
+    // A button added after the window's creation pass is greyed when the
+    // pass runs again.
+    std::unique_ptr<TMzTestFormChild, TFree> second(CreateForm<TMzTestFormChild>(nullptr));
+    auto* again = new TSpeedButton(second.get());
+    again->SetGlyph(&picture);
+    second->FormCreate(nullptr);
+    ASSERT_EQ(again->NumGlyphs(), 2);
+    EXPECT_EQ(greyedHalf(again->Glyph()), expected(picture)) << "its own picture's copy";
+    EXPECT_EQ(greyedHalf(second->spdOne->Glyph()), greyedHalf(second->bitOne->Glyph())) << "one shared copy";
+    form.reset();
+  }
+}
+
 TEST_F(MzFormTest, EnglishInterfaceGivesEveryFontTahomaWithTheGBCharset) {
   Open("437");
   EXPECT_EQ(form->GetUICodePage(), "437");
