@@ -78,6 +78,24 @@ class Dizo27EndToEnd : public e2e::Workplace {
     return s;
   }
 
+  // Logs in, starts a new change order of type EC01 with a body line for
+  // the main item and opens that line's component-line window, held.
+  void OpenComponentLinesOfANewLine(e2e::Child& host, const std::string& item) {
+    host.Send("admin");
+    ASSERT_TRUE(host.WaitFor("event ready")) << HostLog();
+    Do(host, "open DIZO27C 1", "event start DIZO27C 0");
+    for (const auto& [command, answer] : std::vector<std::pair<std::string, std::string>>{
+             {"focus DIZO27C edTA001", "event focus"},
+             {"type DIZO27C EC01", "event typed"},
+             {"key DIZO27C Tab", "event key"},
+             {"focus DIZO27C gdBody1", "event focus"},
+             {"key DIZO27C Right", "event key"},
+             {"type DIZO27C " + item, "event typed"},
+             {"key DIZO27C Enter", "event key"}})
+      Do(host, command, answer);
+    host.Send("modal-hold");
+    Do(host, "click DIZO27C btnFoot", "event modal-held");
+  }
   // Closes the change-order program and ends the host cleanly.
   void CloseAndQuit(e2e::Child& host) {
     Do(host, "close DIZO27C", "event closed DIZO27C");

@@ -224,20 +224,7 @@ TEST_F(Dizo27EndToEnd, EditionFiveEntersAComponentLineAndEditsTheChangeOrder) {
   ASSERT_FALSE(before.empty());
   before.pop_back();
   auto host = Host("5.0");
-  host->Send("admin");
-  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
-  Do(*host, "open DIZO27C 1", "event start DIZO27C 0");
-  for (const auto& [command, answer] : std::vector<std::pair<std::string, std::string>>{
-           {"focus DIZO27C edTA001", "event focus"},
-           {"type DIZO27C EC01", "event typed"},
-           {"key DIZO27C Tab", "event key"},
-           {"focus DIZO27C gdBody1", "event focus"},
-           {"key DIZO27C Right", "event key"},
-           {"type DIZO27C " + item, "event typed"},
-           {"key DIZO27C Enter", "event key"}})
-    Do(*host, command, answer);
-  host->Send("modal-hold");
-  Do(*host, "click DIZO27C btnFoot", "event modal-held");
+  ASSERT_NO_FATAL_FAILURE(OpenComponentLinesOfANewLine(*host, item));
   for (const auto& [command, answer] : std::vector<std::pair<std::string, std::string>>{
            {"type MODAL " + sequence, "event typed"},
            {"key MODAL Enter", "event key"},
@@ -299,20 +286,7 @@ TEST_F(Feature50EndToEnd, AFeatureItemsComponentLineTakesTheBillsLineOfItsSequen
   // is changed by one unconfirmed change order at a time.
   ExecSql("UPDATE BOMTA SET TA007='Y' WHERE TA001='EC01' AND TA002='20240301001'");
   auto host = Host("5.0");
-  host->Send("admin");
-  ASSERT_TRUE(host->WaitFor("event ready")) << HostLog();
-  Do(*host, "open DIZO27C 1", "event start DIZO27C 0");
-  for (const auto& [command, answer] : std::vector<std::pair<std::string, std::string>>{
-           {"focus DIZO27C edTA001", "event focus"},
-           {"type DIZO27C EC01", "event typed"},
-           {"key DIZO27C Tab", "event key"},
-           {"focus DIZO27C gdBody1", "event focus"},
-           {"key DIZO27C Right", "event key"},
-           {"type DIZO27C " + item, "event typed"},
-           {"key DIZO27C Enter", "event key"}})
-    Do(*host, command, answer);
-  host->Send("modal-hold");
-  Do(*host, "click DIZO27C btnFoot", "event modal-held");
+  ASSERT_NO_FATAL_FAILURE(OpenComponentLinesOfANewLine(*host, item));
   Do(*host, "rows DIZO27C cdsFoot", "event rows cdsFoot");
   EXPECT_EQ(host->Lines.back(), "event rows cdsFoot 1") << "only the line being entered";
   for (const auto& [command, answer] : std::vector<std::pair<std::string, std::string>>{
