@@ -21,6 +21,7 @@
 #include "platform/vcl/ShellAPI.h"
 #include "standins/appserver/ApprovalService.h"
 #include "standins/appserver/DemoWorkflow.h"
+#include "tests/forms/FlowWindowSteps.h"
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmDoubleTest.h"
 
@@ -350,26 +351,10 @@ class FlowWindowTest : public ::testing::Test {
     OpenOrder(*w, Number);
     return w;
   }
-  void OpenOrder(TFlowWindow& w, const char* Number) {
-    w.OpenWithCondition(w.TestDm()->cdsMain, AnsiString("TA001='EC03' AND TA002='") + Number + "'", "");
-    ASSERT_EQ(w.TestDm()->cdsMain->RecordCount(), 1) << Number;
-    w.UpdateActions();
-  }
+  void OpenOrder(TFlowWindow& w, const char* Number) { OpenFlowOrder(w, Number); }
   // Sets head values without saving them.
-  void SetHead(TFlowWindow& w, const char* Status, const char* Confirm) {
-    TDataSet* head = w.TestDm()->cdsMain;
-    head->Edit();
-    SetFieldValue(head->FieldByName("TA011"), Status);
-    SetFieldValue(head->FieldByName("TA007"), Confirm);
-    head->Post();
-    w.UpdateActions();
-  }
-  std::vector<AnsiString> Messages() const {
-    std::vector<AnsiString> out;
-    for (const auto& r : driver.Records)
-      if (r.IsMessage) out.push_back(TrimRight(r.Text));
-    return out;
-  }
+  void SetHead(TFlowWindow& w, const char* Status, const char* Confirm) { SetFlowHead(w, Status, Confirm); }
+  std::vector<AnsiString> Messages() const { return MessageTexts(driver); }
   AnsiString Scalar(const std::string& sql) { return world.env.Scalar(sql); }
   std::string Status(const char* Number) {
     return Scalar(std::string("SELECT TA011 FROM BOMTA WHERE TA001='EC03' AND TA002='") + Number + "'");

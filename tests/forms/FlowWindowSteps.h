@@ -1,0 +1,42 @@
+// Steps on the master-detail test window over the demo's EC03 change
+// orders, shared by the sign-off tests of both editions.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kernel/knlProps.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+
+namespace dizo::test {
+
+// Opens the window on the EC03 change order Number.
+template <class TWindow>
+void OpenFlowOrder(TWindow& w, const char* Number) {
+  w.OpenWithCondition(w.TestDm()->cdsMain, vcl::AnsiString("TA001='EC03' AND TA002='") + Number + "'", "");
+  ASSERT_EQ(w.TestDm()->cdsMain->RecordCount(), 1) << Number;
+  w.UpdateActions();
+}
+
+// Sets the head's sign-off status and confirm code without saving them.
+template <class TWindow>
+void SetFlowHead(TWindow& w, const char* Status, const char* Confirm) {
+  vcl::TDataSet* head = w.TestDm()->cdsMain;
+  head->Edit();
+  SetFieldValue(head->FieldByName("TA011"), Status);
+  SetFieldValue(head->FieldByName("TA007"), Confirm);
+  head->Post();
+  w.UpdateActions();
+}
+
+// The texts of the messages the driver answered, trailing blanks cut.
+inline std::vector<vcl::AnsiString> MessageTexts(const vcl::TScriptedModalDriver& driver) {
+  std::vector<vcl::AnsiString> out;
+  for (const auto& r : driver.Records)
+    if (r.IsMessage) out.push_back(vcl::TrimRight(r.Text));
+  return out;
+}
+
+}  // namespace dizo::test
