@@ -552,8 +552,14 @@ TEST(ClientDataSet, DisableControlsNotifiesOnceOnTheLastEnable) {
   EXPECT_EQ(changes, 1);
 }
 
-TEST(ClientDataSet, CalculatedFieldsAreComputedAndNeverInTheDelta) {
-  TComponent owner(nullptr);
+// A dataset of an integer A and the calculated field Twice (A * 2), owned
+// by owner.
+struct TDoubling {
+  TClientDataSet* ds;
+  TIntegerField* a;
+  TIntegerField* twice;
+};
+TDoubling DoublingDataSet(TComponent& owner) {
   auto* ds = new TClientDataSet(&owner);
   auto* a = new TIntegerField(&owner);
   a->FieldName = "A";
@@ -565,6 +571,12 @@ TEST(ClientDataSet, CalculatedFieldsAreComputedAndNeverInTheDelta) {
   ds->OnCalcFields = TDataSetNotifyEvent::Function(
       [](TDataSet* d) { d->FieldByName("Twice")->SetAsInteger(d->FieldByName("A")->AsInteger() * 2); });
   ds->CreateDataSet();
+  return {ds, a, twice};
+}
+
+TEST(ClientDataSet, CalculatedFieldsAreComputedAndNeverInTheDelta) {
+  TComponent owner(nullptr);
+  auto [ds, a, twice] = DoublingDataSet(owner);
   ds->Append();
   a->SetAsInteger(21);
   EXPECT_EQ(twice->AsInteger(), 42);
@@ -680,17 +692,7 @@ TEST(ClientDataSet, FieldValuesAtOnceAreTheValuesOneByOne) {
 
 TEST(ClientDataSet, FieldValuesAtOnceIncludeCalculatedFields) {
   TComponent owner(nullptr);
-  auto* ds = new TClientDataSet(&owner);
-  auto* a = new TIntegerField(&owner);
-  a->FieldName = "A";
-  a->SetDataSet(ds);
-  auto* twice = new TIntegerField(&owner);
-  twice->FieldName = "Twice";
-  twice->FieldKind = fkCalculated;
-  twice->SetDataSet(ds);
-  ds->OnCalcFields = TDataSetNotifyEvent::Function(
-      [](TDataSet* d) { d->FieldByName("Twice")->SetAsInteger(d->FieldByName("A")->AsInteger() * 2); });
-  ds->CreateDataSet();
+  auto [ds, a, twice] = DoublingDataSet(owner);
   ds->Append();
   a->SetAsInteger(21);
   ds->Post();
