@@ -1002,6 +1002,12 @@ void IXMLDOMDocument::save(const AnsiString& fileName) const {
     c.print(w, "", detail::kFormat);
     if (c.type() != pugi::node_element) w.Out += "\r\n";
   }
+  // What is written must read again: where writer and reader disagree
+  // (markup inside a declaration's values, say) the save is refused instead
+  // of leaving a file that cannot be loaded.
+  IXMLDOMDocumentPtr check = CoDOMDocument::Create();
+  if (!check->Parse(w.Out, fileName))
+    detail::Raise("The document cannot be saved as XML that reads again: " + check->parseError()->reason());
   std::string bytes = encoding == "UTF-8" ? w.Out : Encode(encoding, Utf8ToWide(w.Out));
   try {
     WriteFileAtomic(fileName, bytes);

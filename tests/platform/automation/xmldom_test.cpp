@@ -429,6 +429,32 @@ TEST_F(XmlDomTest, ANameTheEncodingLacksIsNotSaved) {
   EXPECT_TRUE(back->load(out.string())) << back->parseError()->reason();
 }
 
+// Whatever loads and is saved loads again (an input the fuzzing found: a
+// declaration whose name runs into a byte-order mark, instructions and
+// comments around the element).
+TEST_F(XmlDomTest, ASavedDocumentLoadsAgain) {
+  const fs::path in = dir_ / "found.xml";
+  std::ofstream(in, std::ios::binary) << std::string("<\077xml vding=\042UTF\357\273\277JJJJJJE<\077x\077>\005JJ<\077x\077>\005JJJJ-8\042/>JJJj<\077x-l ve6\042\077>ips<\077x\077>\005JJ<\077er \177m<![Con=6\042\077>ps> JJJJJ<\077x\077>\005\357\273\277COD<!--J<-->\042D<!--,JBJ<-->\042 ek<Doc/>JJJJJJJSJJJJJjJJJJ<\077x\077>JJJJJJJ<\077x\077>\005J>JJ", 188);
+  IXMLDOMDocumentPtr doc = CoDOMDocument::Create();
+  ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
+  // Written as pugixml prints it, this one would not parse again: the save
+  // is refused with the reader's reason, and nothing is written.
+  const fs::path out = dir_ / "found-saved.xml";
+  try {
+    doc->save(out.string());
+    IXMLDOMDocumentPtr back = CoDOMDocument::Create();
+    EXPECT_TRUE(back->load(out.string())) << back->parseError()->reason();
+  } catch (const EOleException& e) {
+    EXPECT_NE(e.Message.find("reads again"), std::string::npos) << e.Message;
+    EXPECT_FALSE(fs::exists(out)) << "a refused save writes nothing";
+  }
+  // A document that reads again is saved as before.
+  ASSERT_TRUE(doc->loadXML(AnsiString("<?xml version=\"1.0\"?><Doc a=\"1\"/>")));
+  doc->save(out.string());
+  IXMLDOMDocumentPtr back = CoDOMDocument::Create();
+  EXPECT_TRUE(back->load(out.string())) << back->parseError()->reason();
+}
+
 // "//name" and "//name/@attribute" are found through an index of the
 // tree: what they find is what the full XPath finds, before and after every
 // kind of change to the tree.
