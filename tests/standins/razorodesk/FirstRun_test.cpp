@@ -126,12 +126,14 @@ TEST_F(FirstRun, TheUsersIniAndRegistryEditsSurviveTheNextRun) {
 }
 
 // The language chosen for a run is written into the INI file and stays for
-// the runs without one.
+// the runs without one; edition 5.0's English keeps the GB code page.
 TEST_F(FirstRun, TheLanguageOfARunGoesIntoTheIniFile) {
   for (const auto& [options, language, codePage] :
        {std::tuple{std::vector<std::string>{"--language", "CHT"}, "CHT", "950"},
         std::tuple{std::vector<std::string>{}, "CHT", "950"},
-        std::tuple{std::vector<std::string>{"--language", "ENG"}, "ENG", "437"}}) {
+        std::tuple{std::vector<std::string>{"--language", "ENG"}, "ENG", "437"},
+        // Edition 5.0 shows English over the GB interface.
+        std::tuple{std::vector<std::string>{"--edition", "5.0", "--language", "ENG"}, "ENG", "936"}}) {
     SCOPED_TRACE(language);
     std::vector<std::string> argv = {"--headless"};
     argv.insert(argv.end(), options.begin(), options.end());
