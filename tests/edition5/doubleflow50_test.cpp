@@ -143,17 +143,7 @@ class TFlowWindow50 : public TfrmDoubleTest {
   }
 };
 
-struct TFlowWindowDeleter {
-  void operator()(TCustomForm* form) const {
-    if (form != nullptr) form->Free();
-  }
-};
 using TFlowWindowPtr = std::unique_ptr<TFlowWindow50, TFlowWindowDeleter>;
-
-// The demo's change orders of type EC03: an unconfirmed one and one the
-// workflow has taken up ("1"), with approval records.
-constexpr const char* kOpenOrder = "20240100005";
-constexpr const char* kSignedOrder = "20240100020";
 
 class FlowWindow50 : public ::testing::Test {
  protected:

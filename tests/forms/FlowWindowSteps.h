@@ -9,8 +9,21 @@
 #include "kernel/knlProps.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 
 namespace dizo::test {
+
+// The demo's change orders of type EC03 the tests use: an unconfirmed one
+// and one the workflow has taken up ("1"), with approval records.
+constexpr const char* kOpenOrder = "20240100005";
+constexpr const char* kSignedOrder = "20240100020";
+
+// Frees a test window a test holds.
+struct TFlowWindowDeleter {
+  void operator()(vcl::TCustomForm* form) const {
+    if (form != nullptr) form->Free();
+  }
+};
 
 // Opens the window on the EC03 change order Number.
 template <class TWindow>

@@ -303,17 +303,7 @@ class TPictureHost : public TFakeHostManager {
   }
 };
 
-struct TFlowWindowDeleter {
-  void operator()(TCustomForm* form) const {
-    if (form != nullptr) form->Free();
-  }
-};
 using TFlowWindowPtr = std::unique_ptr<TFlowWindow, TFlowWindowDeleter>;
-
-// The demo's change orders of type EC03: unconfirmed, confirmed, invalid
-// and under sign-off (the workflow has taken it up: "1").
-constexpr const char* kOpenOrder = "20240100005";
-constexpr const char* kSignedOrder = "20240100020";
 
 class FlowWindowTest : public ::testing::Test {
  protected:
