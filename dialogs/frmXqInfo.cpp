@@ -44,14 +44,9 @@ int XqInfoTextColumn(int Width, int Edition) {
 
 TfrmXqInfo::TfrmXqInfo(TComponent* AOwner) : TMzForm(AOwner) {}
 
-#if EDITION != 50
-void TfrmXqInfo::Define() {
-  SetName("frmXqInfo");
-  SetCaption("签核状况");
-  SetBorderStyle(bsSingle);
-  Position = poScreenCenter;
-  SetClientWidth(690);
-  SetClientHeight(260);
+// The parts both editions' windows have: the save menu, the OK panel and
+// the grid with its fixed row and column.
+void TfrmXqInfo::DefineParts() {
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName("PopupMenu1");
   N1 = new TMenuItem(this);
@@ -72,7 +67,6 @@ void TfrmXqInfo::Define() {
   btnOK->ModalResult = mrOk;
   btnOK->Default = true;
   btnOK->Cancel = true;
-  btnOK->SetBounds(305, 8, 80, 26);
   StringGrid1 = new TStringGrid(this);
   StringGrid1->SetName("StringGrid1");
   StringGrid1->SetParent(this);
@@ -81,6 +75,19 @@ void TfrmXqInfo::Define() {
   StringGrid1->SetFixedCols(1);
   StringGrid1->SetRowCount(kStartRows);
   StringGrid1->SetFixedRows(1);
+}
+
+
+#if EDITION != 50
+void TfrmXqInfo::Define() {
+  SetName("frmXqInfo");
+  SetCaption("签核状况");
+  SetBorderStyle(bsSingle);
+  Position = poScreenCenter;
+  SetClientWidth(690);
+  SetClientHeight(260);
+  DefineParts();
+  btnOK->SetBounds(305, 8, 80, 26);
   StringGrid1->SetDefaultRowHeight(20);
   StringGrid1->SetOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect,
                            goRowSizing, goColSizing, goRowSelect});

@@ -67,6 +67,7 @@ class TfrmXqInfo : public TMzForm {
   // asks before it replaces a file: No writes and opens nothing.
   void N1Click(TObject* Sender);
   void Define();
+  void DefineParts();
 };
 
 // Shows the status grid of Rows modally (the window is owned by the
