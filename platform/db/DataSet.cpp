@@ -142,11 +142,13 @@ void TDataSet::BindFields(const TRecordLayout& layout) {
 
 void TDataSet::RegisterField(TField* field) {
   fields_.items_.push_back(field);
+  fields_.Changed();
   DataEvent(deFieldListChange);
 }
 
 void TDataSet::UnregisterField(TField* field) {
   std::erase(fields_.items_, field);
+  fields_.Changed();
   if (!Is<TDataSetField>(field)) {
   } else {
     auto* df = static_cast<TDataSetField*>(field);
