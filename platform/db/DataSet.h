@@ -145,6 +145,8 @@ class TDataSet : public TComponent {
   // as GetFieldValue(fields[i]) gives it; the data fields of a stored record
   // are read in one walk over the record.
   void GetFieldValues(const std::vector<TField*>& fields, std::vector<Variant>& values);
+  // Whether GetFieldValue(field) would be null or empty, without the copy.
+  bool FieldValueIsNull(const TField* field);
   void SetFieldValue(TField* field, const Variant& value);
   Variant GetOldFieldValue(const TField* field);
 
@@ -166,6 +168,9 @@ class TDataSet : public TComponent {
   // ReadField of each of n data fields (ReadField by ReadField unless the
   // descendant reads them together).
   virtual void ReadFields(TField* const* fields, std::size_t n, Variant* values);
+  // Whether ReadField(field) would be null or empty (the descendant can tell
+  // without decoding the value).
+  virtual bool ReadFieldIsNull(const TField* field);
   virtual Variant ReadOldField(const TField* field) = 0;
   virtual void InternalEdit() = 0;               // loads the edit buffer from the current record
   virtual void InternalInsert(bool append) = 0;  // a blank record in the edit buffer

@@ -138,8 +138,8 @@ void TField::SetValue(const Variant& value) {
 }
 
 bool TField::IsNull() const {
-  Variant v = Value();
-  return v.IsNull() || v.IsEmpty();
+  if (dataSet_ == nullptr) throw EDatabaseError("Field '" + DisplayLabel() + "' has no dataset");
+  return dataSet_->FieldValueIsNull(this);
 }
 
 AnsiString TField::AsString() const {

@@ -80,3 +80,89 @@ TEST_F(Fields, FoundInAnOpenDatasetAndAfterItCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// IsNull agrees with the value the field shows, in every state a field is
+// read in: stored rows (null, empty text, zero), the record being edited or
+// inserted, a calculated field, a nested one, and a filter reading other rows.
+TEST(FieldIsNull, AgreesWithTheValueShown) {
+  TComponent owner(nullptr);
+  auto* ds = new TClientDataSet(&owner);
+  TFieldDefs& defs = ds->FieldDefs();
+  defs.Add("S", ftString, 8);
+  defs.Add("I", ftInteger);
+  defs.Add("F", ftFloat);
+  defs.Add("D", ftDateTime);
+  defs.Add("B", ftBoolean);
+  defs.Add("W", ftWideString, 8);
+  defs.Add("Lines", ftDataSet)->ChildDefs().Add("X", ftInteger);
+  ds->CreateDataSet();
+  auto check = [&](const char* when) {
+    for (TField* f : ds->Fields()) {
+      const Variant v = f->Value();
+      EXPECT_EQ(f->IsNull(), v.IsNull() || v.IsEmpty()) << when << " " << f->FieldName;
+    }
+  };
+  ds->Append();
+  check("inserted, blank");
+  ds->FieldByName("S")->SetAsString("");
+  ds->FieldByName("I")->SetAsInteger(0);
+  check("inserted, empty text and zero");
+  ds->Post();
+  check("stored, empty text and zero");
+  EXPECT_FALSE(ds->FieldByName("S")->IsNull());
+  EXPECT_TRUE(ds->FieldByName("F")->IsNull());
+  EXPECT_TRUE(ds->FieldByName("Lines")->IsNull());
+  ds->Append();
+  for (const char* name : {"S", "W"}) ds->FieldByName(name)->SetAsString("abc");
+  ds->FieldByName("F")->SetAsFloat(1.5);
+  ds->FieldByName("D")->SetAsDateTime(45000);
+  ds->FieldByName("B")->SetAsBoolean(false);
+  ds->Post();
+  check("stored, values");
+  ds->Edit();
+  ds->FieldByName("F")->Clear();
+  check("edited, a value cleared");
+  EXPECT_TRUE(ds->FieldByName("F")->IsNull());
+  ds->Cancel();
+  EXPECT_FALSE(ds->FieldByName("F")->IsNull());
+  // A filter reads each row's own values, not the current record's.
+  std::vector<std::pair<bool, bool>> seen;
+  ds->OnFilterRecord = TFilterRecordEvent::Function([&](TDataSet* d, bool& accept) {
+    seen.push_back({d->FieldByName("F")->IsNull(), d->FieldByName("F")->Value().IsNull()});
+    accept = true;
+  });
+  ds->SetFiltered(true);
+  ASSERT_EQ(seen.size(), 2u);
+  for (auto [isNull, valueNull] : seen) EXPECT_EQ(isNull, valueNull);
+  EXPECT_NE(seen[0].first, seen[1].first);
+}
+
+TEST(FieldIsNull, OfACalculatedField) {
+  TComponent owner(nullptr);
+  auto* ds = new TClientDataSet(&owner);
+  auto* a = new TIntegerField(&owner);
+  a->FieldName = "A";
+  a->SetDataSet(ds);
+  auto* half = new TIntegerField(&owner);
+  half->FieldName = "Half";
+  half->FieldKind = fkCalculated;
+  half->SetDataSet(ds);
+  // Half is left null for odd values.
+  ds->OnCalcFields = TDataSetNotifyEvent::Function([](TDataSet* d) {
+    const int v = d->FieldByName("A")->AsInteger();
+    if (v % 2 == 0) d->FieldByName("Half")->SetAsInteger(v / 2);
+  });
+  ds->CreateDataSet();
+  for (int v : {4, 3}) {
+    ds->Append();
+    a->SetAsInteger(v);
+    EXPECT_EQ(half->IsNull(), v % 2 != 0) << v;
+    ds->Post();
+    EXPECT_EQ(half->IsNull(), v % 2 != 0) << v;
+    EXPECT_EQ(half->IsNull(), half->Value().IsNull()) << v;
+  }
+}
+
+}  // namespace
