@@ -105,15 +105,16 @@ inline int CountOf(const Variant& Counted) {
 class TRecordGuard {
  public:
   TRecordGuard(TDataSet* DataSet, TField* Skip) : dataSet_(DataSet) {
-    fields_.reserve(std::size_t(DataSet->Fields().Count()));
-    readOnly_.reserve(fields_.capacity());
+    const std::size_t n = std::size_t(DataSet->Fields().Count());
+    fields_.reserve(n);
+    values_.reserve(n);
+    readOnly_.reserve(n);
     for (TField* f : DataSet->Fields()) {
       if (f == Skip || f->FieldKind != fkData || Is<TDataSetField>(f)) continue;
       fields_.push_back(f);
+      values_.push_back(f->Value());
       readOnly_.push_back(f->ReadOnly);
     }
-    // The values in one call, copied straight into their places.
-    DataSet->GetFieldValues(fields_, values_);
   }
   TRecordGuard(const TRecordGuard&) = delete;
   TRecordGuard& operator=(const TRecordGuard&) = delete;
