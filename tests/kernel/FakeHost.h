@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/BrokerOwner.h"
@@ -51,8 +52,9 @@ class TFakeService : public TAutoObject {
   }
   Variant Call(const AnsiString& name, std::vector<Variant>& args) {
     TCall call{name, {}};
+    call.Args.reserve(args.size());
     for (const Variant& a : args) call.Args.push_back(Variant(a));
-    Calls.push_back(call);
+    Calls.push_back(std::move(call));
     auto it = Handlers.find(name);
     return it != Handlers.end() ? it->second(args) : Variant();
   }
