@@ -265,7 +265,7 @@ int main() {
     }
     double best = 1e9, bestReplay = 1e9;
     size_t requests = 0;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 15; ++round) {
       best = std::min(best, open());
       TReplay replay(server.Requests(), server.Port());
       requests = replay.Count();
