@@ -139,4 +139,32 @@ TEST_F(ResourcesTest, APictureRewrittenIsReadAgainAndABrokenOneRefused) {
   }
 }
 
+TEST_F(ResourcesTest, AnImageListCutsTheStripIntoItsPictures) {
+  // Three pictures side by side, each a colour of its own.
+  fs::create_directories(root / "program" / "resources");
+  const vcl::TColor colours[] = {vcl::clRed, vcl::clLime, vcl::clBlue};
+  {
+    vcl::TBitmap strip;
+    strip.SetSize(48, 16);
+    for (int x = 0; x < 48; ++x)
+      for (int y = 0; y < 16; ++y) strip.Canvas()->SetPixel(x, y, colours[x / 16]);
+    strip.SaveToFile((root / "program" / "resources" / "Strip.png").string());
+  }
+  vcl::SetResourceFolder((root / "program" / "resources").string());
+  for (int height : {16, 8}) {  // as they stand, and scaled to the list's height
+    SCOPED_TRACE(height);
+    vcl::TImageList list(nullptr);
+    list.Height = height;
+    ASSERT_TRUE(list.ResourceLoad(vcl::HInstance, "Strip", vcl::clFuchsia));
+    ASSERT_EQ(list.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+      vcl::TBitmap shown;
+      shown.SetSize(16, height);
+      list.Draw(shown.Canvas(), 0, 0, i);
+      EXPECT_EQ(vcl::ColorToRGB(shown.Canvas()->Pixels(0, 0)), vcl::ColorToRGB(colours[i])) << i;
+      EXPECT_EQ(vcl::ColorToRGB(shown.Canvas()->Pixels(15, height - 1)), vcl::ColorToRGB(colours[i])) << i;
+    }
+  }
+}
+
 }  // namespace
