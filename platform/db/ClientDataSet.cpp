@@ -723,9 +723,7 @@ void TCustomClientDataSet::InternalPost() {
   } else {
     TRowNode* row = editRow_;
     TRowValues data = TRowValues::Build(*layout_, EditBuffer());
-    bool changed = false;
-    for (std::size_t i = 0; i < layout_->Columns.size() && !changed; ++i)
-      changed = !data.SameValue(*layout_, int(i), row->Cur);
+    const bool changed = !data.SameValues(*layout_, row->Cur);
     editRow_ = nullptr;
     EditBuffer().clear();
     if (changed) store_->Modify(row, std::move(data));
