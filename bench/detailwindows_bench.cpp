@@ -78,6 +78,9 @@ int main() {
   auto db = appserver::Storage(data).Open(appserver::kDemoDatabase);
   appserver::HostServices services(*db, {"admin", appserver::kDemoCompany, appserver::kDemoDatabase});
   auto host = std::make_shared<dizo::test::TFakeHostManager>();
+  // The calls are recorded here, for the replay: the fake host keeps none.
+  host->Validator->Recording = false;
+  host->Counter->Recording = false;
   bool recording = false;
   std::vector<TCall> calls;
   host->Validator->Handlers["CheckValue"] = [&](std::vector<Variant>& args) {
@@ -148,9 +151,6 @@ int main() {
       form.SetModalResult(mrOk);
     });
     calls.clear();
-    // The fake host keeps every call it was made; the rounds before are let go.
-    host->Validator->Calls.clear();
-    host->Counter->Calls.clear();
     recording = true;
     const double t = Seconds([&] { foot->ShowModal(); });
     recording = false;
@@ -183,7 +183,7 @@ int main() {
   display();  // warm-up: caches, allocator, the server's statements
   double best = 1e9, bestReplay = 1e9;
   size_t callCount = 0;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < (getenv("BENCH_ROUNDS") ? atoi(getenv("BENCH_ROUNDS")) : 5); ++round) {
     best = std::min(best, display());
     const std::vector<TCall> recorded = calls;
     callCount = recorded.size();
