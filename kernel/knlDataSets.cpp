@@ -120,21 +120,34 @@ int SerialWidth(const TField* field) {
 
 void FillNullFields(TDataSet* DataSet) {
   if (DataSet == nullptr) return;
-  const AnsiString empty, zero = "0";
+  // The two texts as SetFieldText(field, text, false) writes them: short
+  // enough for any size, set as the field's string value.
+  const Variant empty = Variant(AnsiString()), zero = Variant(AnsiString("0"));
+  auto write = [](TField* field, const Variant& text) {
+    const bool readOnly = field->ReadOnly;
+    field->ReadOnly = false;
+    try {
+      field->SetValue(text);
+    } catch (...) {
+      field->ReadOnly = readOnly;
+      throw;
+    }
+    field->ReadOnly = readOnly;
+  };
   for (TField* field : DataSet->Fields()) {
     if (field->FieldKind != fkData) continue;
     // The kind first: it needs no read of the record (a nested field is
     // neither kind).
     const TFieldType type = field->DataType();
-    const AnsiString* text = Is<TStringField>(field)                                   ? &empty
-                             : type == ftSmallint || type == ftInteger || type == ftFloat ? &zero
-                                                                                         : nullptr;
+    const Variant* text = Is<TStringField>(field)                                   ? &empty
+                          : type == ftSmallint || type == ftInteger || type == ftFloat ? &zero
+                                                                                      : nullptr;
     if (text == nullptr || !field->IsNull()) continue;
     if (!field->OnValidate && !field->OnChange) {
-      SetFieldText(field, *text, false);
+      write(field, *text);
     } else {
       FieldHandlersDetached quiet(field);
-      SetFieldText(field, *text, false);
+      write(field, *text);
     }
   }
 }

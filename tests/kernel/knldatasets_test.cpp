@@ -74,9 +74,14 @@ TEST(KnlDataSets, FillNullFieldsGivesNeutralValues) {
   TField* amount = doc.head->FieldByName("TA010");
   amount->OnChange = TFieldNotifyEvent::Function([&changes](TField*) { ++changes; });
   amount->OnValidate = TFieldNotifyEvent::Function([](TField*) { throw EAbort(""); });
+  // Read-only fields are filled too and stay read-only.
+  doc.head->FieldByName("TA011")->ReadOnly = true;
+  doc.head->FieldByName("TA001")->ReadOnly = true;
   doc.head->Append();
   doc.head->FieldByName("TA002")->SetAsString("X");
   FillNullFields(doc.head);
+  EXPECT_TRUE(doc.head->FieldByName("TA011")->ReadOnly);
+  EXPECT_TRUE(doc.head->FieldByName("TA001")->ReadOnly);
   struct Case {
     const char* field;
     bool null;
