@@ -183,7 +183,7 @@ int main() {
   display();  // warm-up: caches, allocator, the server's statements
   double best = 1e9, bestReplay = 1e9;
   size_t callCount = 0;
-  for (int round = 0; round < (getenv("BENCH_ROUNDS") ? atoi(getenv("BENCH_ROUNDS")) : 5); ++round) {
+  for (int round = 0; round < 5; ++round) {
     best = std::min(best, display());
     const std::vector<TCall> recorded = calls;
     callCount = recorded.size();
