@@ -188,7 +188,14 @@ void TfrmDIZO27HF::LoadLossLines(const AnsiString& Item, const AnsiString& Seque
     if (f == nullptr) f = hand->FieldByName(name);
     return f;
   };
-  auto F = [foot](const char* name) { return foot->FieldByName(name)->AsString(); };
+  // The component line's fields, looked up once; their values are read at
+  // each line, as the rules of the lines before may have changed them.
+  std::unordered_map<const char*, TField*> footFields;
+  auto F = [foot, &footFields](const char* name) {
+    TField*& f = footFields[name];
+    if (f == nullptr) f = foot->FieldByName(name);
+    return f->AsString();
+  };
   hand->DisableControls();
   try {
     for (int i = rows.LowBound(1); i <= rows.HighBound(1); ++i) {
