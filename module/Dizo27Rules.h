@@ -87,7 +87,12 @@ inline Variant Element(const Variant& Row, int k) {
   return i <= Row.HighBound(1) ? Row.GetElement({i}) : Variant();
 }
 
-inline AnsiString ElementText(const Variant& Row, int k) { return VarToStr(Element(Row, k)); }
+// Element(Row, k) as text, read in place.
+inline AnsiString ElementText(const Variant& Row, int k) {
+  if (!Row.IsArray()) return VarToStr(k == 0 ? Row : Variant());
+  const int i = Row.LowBound(1) + k;
+  return i <= Row.HighBound(1) ? VarToStr(Row[i]) : VarToStr(Variant());
+}
 
 // The count that a counted look-up puts first.
 inline int CountOf(const Variant& Counted) {
