@@ -15,6 +15,9 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/CodePage.h"
@@ -86,29 +89,100 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// The version of what st describes.
+TFileVersion VersionOf(const struct stat& st) {
+  TFileVersion v;
+  v.Exists = true;
+  v.Device = st.st_dev;
+  v.Inode = st.st_ino;
+  v.Size = st.st_size;
+  v.ModifiedSec = st.st_mtim.tv_sec;
+  v.ModifiedNsec = st.st_mtim.tv_nsec;
+  v.ChangedSec = st.st_ctim.tv_sec;
+  v.ChangedNsec = st.st_ctim.tv_nsec;
+  return v;
+}
+
+// The entries of folders, each read once for each version of its folder: a
+// folder's times change with every entry made, removed or renamed in it, so
+// a listing kept is used only while they are as they were, and only once
+// they have settled (see TFileVersion::Settled).
+class TFolderListings {
+ public:
+  // The smallest entry of folder whose name is name ignoring case (several
+  // may differ only in case: the smallest gives a stable answer); empty
+  // when there is none or the folder cannot be read.
+  std::string Match(const std::string& folder, const std::string& name) {
+    const std::string path = folder.empty() ? "." : folder;
+    const long long seenAt = TFileVersion::Now();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return {};
+    const TFileVersion version = VersionOf(st);
+    std::vector<std::string> names;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (auto it = listings_.find(path); it != listings_.end() && it->second.Settled &&
+                                          it->second.Version == version)
+        return Smallest(it->second.Names, name);
+    }
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return {};
+    while (dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
+    ::closedir(dir);
+    std::string match = Smallest(names, name);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (listings_.size() >= kMaxFolders) listings_.clear();
+    listings_[path] = TListing{version, version.Settled(seenAt), std::move(names)};
+    return match;
+  }
+
+ private:
+  struct TListing {
+    TFileVersion Version;
+    bool Settled = false;
+    std::vector<std::string> Names;
+  };
+  static std::string Smallest(const std::vector<std::string>& names, const std::string& name) {
+    const std::string* match = nullptr;
+    for (const std::string& n : names)
+      if (SameNameIgnoringCase(n.c_str(), name) && (match == nullptr || *match > n)) match = &n;
+    return match != nullptr ? *match : std::string();
+  }
+  static constexpr std::size_t kMaxFolders = 1024;
+  std::mutex mutex_;
+  std::unordered_map<std::string, TListing> listings_;
+};
+
+TFolderListings& FolderListings() {
+  static TFolderListings listings;
+  return listings;
+}
+
 // Walks the components below base, taking an existing entry that differs only
 // in case where the exact name is missing; the rest stays as given once a
 // component is not found at all.
 std::string ResolveCase(const std::string& base, const std::vector<std::string>& comps) {
   std::string cur = base;
   size_t i = 0;
+  struct stat st;
+  // A name mostly differs (or is missing) in its last component only: when
+  // the folder above it exists as given, the walk starts there.
+  if (comps.size() > 1) {
+    std::string parent = base;
+    for (size_t j = 0; j + 1 < comps.size(); ++j) parent = JoinPath(parent, comps[j]);
+    if (::lstat(parent.c_str(), &st) == 0) {
+      cur = std::move(parent);
+      i = comps.size() - 1;
+    }
+  }
   for (; i < comps.size(); ++i) {
     const std::string& comp = comps[i];
     std::string exact = JoinPath(cur, comp);
-    struct stat st;
     if (comp == "." || comp == ".." || ::lstat(exact.c_str(), &st) == 0) {
       cur = std::move(exact);
       continue;
     }
-    DIR* dir = ::opendir(cur.empty() ? "." : cur.c_str());
-    std::string match;
-    if (dir != nullptr) {
-      while (dirent* e = ::readdir(dir)) {
-        // Several entries may differ only in case; take the smallest for a stable answer.
-        if (SameNameIgnoringCase(e->d_name, comp) && (match.empty() || match > e->d_name)) match = e->d_name;
-      }
-      ::closedir(dir);
-    }
+    const std::string match = FolderListings().Match(cur, comp);
     if (match.empty()) break;
     cur = JoinPath(cur, match);
   }
@@ -600,15 +674,7 @@ TFileVersion TFileVersion::Of(const AnsiString& fileName) {
   if (fileName.empty() || fileName.find('\0') != AnsiString::npos) return v;
   struct stat st;
   if (StatMapped(fileName, st) != 0) return v;
-  v.Exists = true;
-  v.Device = st.st_dev;
-  v.Inode = st.st_ino;
-  v.Size = st.st_size;
-  v.ModifiedSec = st.st_mtim.tv_sec;
-  v.ModifiedNsec = st.st_mtim.tv_nsec;
-  v.ChangedSec = st.st_ctim.tv_sec;
-  v.ChangedNsec = st.st_ctim.tv_nsec;
-  return v;
+  return VersionOf(st);
 }
 
 long long TFileVersion::Now() {

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
@@ -225,6 +224,34 @@ TEST_F(PathMapping, LookingAtAFileAgreesWithTheMappedName) {
       EXPECT_THROW(ReadFileBytes(name), EFOpenError) << name;
     }
   }
+}
+
+TEST_F(PathMapping, AFolderChangedSinceItWasListedIsListedAgain) {
+  // Names differing in case are looked up in the folder's listing, kept
+  // while the folder is unchanged: every entry made, removed or renamed in
+  // it must show, also once the listing has settled.
+  const std::string client = drives_ + "/c/Zarada/Client/";
+  auto settle = [] { ::usleep(150 * 1000); };
+  settle();
+  EXPECT_EQ(MapPath("C:\\Zarada\\Client\\LAYOUT.UGS"), client + "LAYOUT.UGS");  // none yet
+  EXPECT_FALSE(FileExists("C:\\Zarada\\Client\\LAYOUT.UGS"));
+  Touch(client + "layout.ugs", "[a]");
+  EXPECT_EQ(MapPath("C:\\Zarada\\Client\\LAYOUT.UGS"), client + "layout.ugs");
+  settle();
+  EXPECT_EQ(MapPath("C:\\Zarada\\Client\\Layout.Ugs"), client + "layout.ugs");  // from the kept listing
+  Touch(client + "Layout.ugs", "[b]");  // a second spelling: the smallest is taken
+  EXPECT_EQ(MapPath("C:\\Zarada\\Client\\LAYOUT.UGS"), client + "Layout.ugs");
+  settle();
+  fs::remove(client + "Layout.ugs");
+  EXPECT_EQ(MapPath("C:\\Zarada\\Client\\LAYOUT.UGS"), client + "layout.ugs");
+  settle();
+  fs::rename(client + "layout.ugs", client + "other.ugs");
+  EXPECT_EQ(MapPath("C:\\Zarada\\Client\\LAYOUT.UGS"), client + "LAYOUT.UGS");
+  EXPECT_FALSE(FileExists("C:\\Zarada\\Client\\layout.UGS"));
+  EXPECT_TRUE(FileExists("C:\\Zarada\\Client\\OTHER.ugs"));
+  // A folder missing in the middle of the path leaves the rest as given.
+  EXPECT_EQ(MapPath("C:\\Zarada\\NoSuch\\other.ugs"), drives_ + "/c/Zarada/NoSuch/other.ugs");
+  EXPECT_EQ(MapPath("C:\\ZARADA\\CLIENT\\Other.UGS"), client + "other.ugs");
 }
 
 TEST_F(PathMapping, FileAgeAndDates) {
