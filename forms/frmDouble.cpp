@@ -1,5 +1,7 @@
 #include "forms/frmDouble.h"
 
+#include <optional>
+
 #include "controls/FDBGrid.h"
 #include "datamodules/dmDouble.h"
 #include "forms/DoubleImages.h"
@@ -407,6 +409,7 @@ void TfrmDouble::SetupUDFFields() {
   TfrmSingle::SetupUDFFields();
   if (Dm() == nullptr || EDITION == 50) return;
   const AnsiString bodyTable = Broker->GetServerValue("D11_TABLE");
+  std::optional<AnsiString> unlabelled;  // the package's text, read once
   int counter = 1;
   for (int i = 1; i <= 100; ++i) {
     TField* field = Dm()->cdsBody1->FindField(Format("UDF%.2d", {i}));
@@ -416,7 +419,8 @@ void TfrmDouble::SetupUDFFields() {
         VarIsArray(answer) && answer.ElementCount() > 0) {
       field->SetDisplayLabel(VarToStr(answer[answer.LowBound(1)]));
     } else {
-      field->SetDisplayLabel(Format(GetLangMessage("TfrmDouble", "sDefItem", "自定义项%d"), {counter}));
+      if (!unlabelled) unlabelled = GetLangMessage("TfrmDouble", "sDefItem", "自定义项%d");
+      field->SetDisplayLabel(Format(*unlabelled, {counter}));
       ++counter;
     }
     field->Visible = false;

@@ -3,6 +3,7 @@
 // their hints and lookups, and the computed fields whose rules the server
 // keeps (recomputed when a source field changes, or for a copied document).
 #include <algorithm>
+#include <optional>
 
 #include "controls/LabelledEdits.h"
 #include "datamodules/dmSingle.h"
@@ -77,6 +78,8 @@ void TfrmSingle::SetupUDFFields() {
   TDataSet* head = dm->cdsMain;
   bool labelsRead = false;
   Variant labels;
+  // The package's text for an unlabelled field, read once for all of them.
+  std::optional<AnsiString> unlabelled;
   int found = 0;
   for (int i = 1; i <= MaxUDFFields; ++i) {
     const AnsiString name = UDFName(i);
@@ -110,7 +113,10 @@ void TfrmSingle::SetupUDFFields() {
         labelled = true;
       }
     }
-    if (!labelled) label = Format(GetLangMessage("TfrmSingle", "sUdfFieldDisplay", "自定义项%d"), {found});
+    if (!labelled) {
+      if (!unlabelled) unlabelled = GetLangMessage("TfrmSingle", "sUdfFieldDisplay", "自定义项%d");
+      label = Format(*unlabelled, {found});
+    }
     field->SetDisplayLabel(label);
     for (TComponent* c : {edit, combo})
       if (c != nullptr && IsPublishedProp(c, "Caption")) SetStrProp(c, "Caption", label);
@@ -121,6 +127,8 @@ void TfrmSingle::SetupUDFHints() {
   auto* dm = As<TdmBase>(DataModule);
   if (dm == nullptr) return;
   TMT_Doc* doc = GetFormDoc();
+  // The package's two hints, each read once for all the fields.
+  std::optional<AnsiString> query, phrase;
   for (int i = 0; i < dm->cdsMain->FieldCount(); ++i) {
     TField* field = dm->cdsMain->Fields().Fields(i);
     if (!SameText(field->FieldName.substr(0, 3), "UDF")) continue;
@@ -128,9 +136,14 @@ void TfrmSingle::SetupUDFHints() {
     if (edit == nullptr) continue;
     const AnsiString source =
         doc != nullptr ? DocValue(doc->GetComponentValue(edit->Name(), "DataSource")) : "";
-    const AnsiString hint = NamesServerLookup(source)
-                                ? Format(GetLangMessage("TfrmSingle", "sQuery", "%s查询"), {edit->Caption()})
-                                : GetLangMessage("TfrmSingle", "sHINT_PHRASE", "常用语查询");
+    AnsiString hint;
+    if (NamesServerLookup(source)) {
+      if (!query) query = GetLangMessage("TfrmSingle", "sQuery", "%s查询");
+      hint = Format(*query, {edit->Caption()});
+    } else {
+      if (!phrase) phrase = GetLangMessage("TfrmSingle", "sHINT_PHRASE", "常用语查询");
+      hint = *phrase;
+    }
     edit->SetButtonHint(hint);
     edit->SetHint("[F2]" + hint);
   }
