@@ -101,15 +101,17 @@ class TExporter {
   void XlsText(int Row, int Col, const AnsiString& Text);
   void XlsField(int Row, int Col, vcl::TDataSet* DataSet, vcl::TField* Field);
   // How each of a dataset's fields is written, decided once per export:
-  // the values of the fields of the platform's own number and string
-  // classes are read together, once per record.
+  // the stored values of the fields of the platform's own number and string
+  // classes (without text events) are read together, once per record, as
+  // the row holds them; a value the row does not hold so is read through
+  // its field.
   struct TXlsColumns {
     enum TKind : unsigned char { PlainNumber, PlainText, Number, Boolean, Text };
     std::vector<vcl::TField*> Fields;
     std::vector<TKind> Kinds;
     std::vector<bool> Integral;
-    std::vector<vcl::TField*> Plain;   // the PlainNumber and PlainText fields, in order
-    std::vector<vcl::Variant> Values;  // their values of the record being written
+    std::vector<vcl::TField*> Plain;       // the PlainNumber and PlainText fields, in order
+    std::vector<vcl::TCellValue> Cells;    // their values of the record being written
   };
   static TXlsColumns XlsColumns(const std::vector<vcl::TField*>& Fields);
   // The current record's fields as XlsField writes each, from column FirstCol.
