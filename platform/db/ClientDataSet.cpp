@@ -666,10 +666,16 @@ void TCustomClientDataSet::ReadCells(TField* const* fields, std::size_t n, TCell
     TDataSet::ReadCells(fields, n, cells);
     return;
   }
-  thread_local std::vector<int> columns;
-  columns.resize(n);
+  constexpr std::size_t kOnStack = 128;
+  int onStack[kOnStack];
+  thread_local std::vector<int> onHeap;
+  int* columns = onStack;
+  if (n > kOnStack) {
+    onHeap.resize(n);
+    columns = onHeap.data();
+  }
   for (std::size_t i = 0; i < n; ++i) columns[i] = fields[i]->column_;
-  row->Cur.GetCells(*layout_, columns.data(), n, cells);
+  row->Cur.GetCells(*layout_, columns, n, cells);
 }
 
 Variant TCustomClientDataSet::ReadOldField(const TField* field) {

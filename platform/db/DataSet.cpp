@@ -443,10 +443,13 @@ void TDataSet::ReadFields(TField* const* fields, std::size_t n, Variant* values)
 }
 
 void TDataSet::GetFieldCells(const std::vector<TField*>& fields, std::vector<TCellValue>& cells) {
-  cells.assign(fields.size(), TCellValue());
+  cells.resize(fields.size());
   bool stored = !((!readingOtherRow_ && (state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields)));
   for (const TField* f : fields) stored = stored && f->FieldKind == fkData;
-  if (!stored) return;
+  if (!stored) {
+    std::fill(cells.begin(), cells.end(), TCellValue());
+    return;
+  }
   if (!opening_) CheckActive();
   ReadCells(fields.data(), fields.size(), cells.data());
 }

@@ -203,14 +203,23 @@ void TRowValues::GetCells(const TRecordLayout& layout, const int* columns, std::
                          TCellValue* cells) const {
   int last = -1;
   for (std::size_t i = 0; i < n; ++i) last = std::max(last, columns[i]);
-  thread_local std::vector<const Byte*> at;
-  at.assign(std::size_t(last + 1), nullptr);
+  // Where each stored cell starts, up to the last column asked for: on the
+  // stack for the usual widths of a record.
+  constexpr int kOnStack = 128;
+  const Byte* onStack[kOnStack];
+  thread_local std::vector<const Byte*> onHeap;
+  const Byte** at = onStack;
+  if (last >= kOnStack) {
+    onHeap.resize(std::size_t(last + 1));
+    at = onHeap.data();
+  }
+  std::fill(at, at + (last + 1), nullptr);
   if (data_) {
     const Byte* stored = data_.get() + kSizeBytes + layout.NullBytes;
     const Byte* p = stored + layout.NullBytes;
     for (int j = 0; j <= last; ++j) {
       if (!Bit(stored, std::size_t(j))) continue;
-      at[std::size_t(j)] = p;
+      at[j] = p;
       p += layout.Widths[std::size_t(j)] > 0 ? layout.Widths[std::size_t(j)] : TakeLength(p);
     }
   }
@@ -228,7 +237,7 @@ void TRowValues::GetCells(const TRecordLayout& layout, const int* columns, std::
       cell.Kind = TCellValue::ckNull;
       continue;
     }
-    const Byte* p = at[std::size_t(column)];
+    const Byte* p = at[column];
     switch (c.Storage) {
       case TStorage::Int16: {
         std::uint16_t v;
