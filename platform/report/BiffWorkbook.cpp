@@ -259,9 +259,9 @@ namespace {
 // run to megabytes, whose fresh pages would otherwise be faulted in and
 // copied while growing in each export. Kept up to this size.
 constexpr std::size_t kSpareRecordBytes = 32u << 20;
-thread_local std::string spareRecords;
+thread_local TByteBuffer spareRecords;
 
-void KeepSpare(std::string& records) {
+void KeepSpare(TByteBuffer& records) {
   if (records.capacity() > kSpareRecordBytes || records.capacity() <= spareRecords.capacity()) return;
   records.clear();
   spareRecords.swap(records);
@@ -288,9 +288,7 @@ char* TBiffSheet::Stream(int row, int col, std::size_t bytes) {
   if (span.End == 0) span.First = std::uint16_t(col);
   span.End = std::uint16_t(col + 1);
   columns_ = std::max(columns_, col + 1);
-  const std::size_t at = cells_.size();
-  cells_.resize(at + bytes);
-  return cells_.data() + at;
+  return cells_.Extend(bytes);
 }
 
 void TBiffSheet::ToRows() {
@@ -321,7 +319,7 @@ void TBiffSheet::ToRows() {
   rows_ = std::move(rows);
   streamed_ = false;
   KeepSpare(cells_);
-  std::string().swap(cells_);
+  cells_.Release();
   std::vector<TRowSpan>().swap(spans_);
   streamedTexts_ = 0;
 }
@@ -503,7 +501,7 @@ void TBiffWorkbook::ResolveTexts() const {
     const std::uint32_t ticket = kDeferredTicket | std::uint32_t(i);
     if (d.Record != kInRows) {
       // A streamed record holds the ticket unless it was never made.
-      std::string& records = d.Sheet->cells_;
+      TByteBuffer& records = d.Sheet->cells_;
       std::uint32_t held = 0;
       if (d.Sheet->streamed_ && d.Record + 4 <= records.size())
         std::memcpy(&held, records.data() + d.Record, 4);
@@ -633,7 +631,7 @@ void TBiffWorkbook::PutSheet(std::string& out, size_t s,
       for (size_t r = first; r < last; ++r)
         if (spans[r].End != 0) PutRow(out, r, spans[r].First, spans[r].End);
       const size_t end = last < spans.size() ? spans[last].Start : sheet.cells_.size();
-      out.append(sheet.cells_, spans[first].Start, end - spans[first].Start);
+      out.append(sheet.cells_.View(spans[first].Start, end - spans[first].Start));
       if (flush && out.size() >= kFlushSize) flush(out);
     }
   }
