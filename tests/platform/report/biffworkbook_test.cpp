@@ -8,8 +8,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <limits>
+#include <map>
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
