@@ -38,28 +38,9 @@ bool TryPlainDecimal(std::string_view text, double& value) {
 }
 
 bool IsShortDecimal(double value) {
-  // 10^0 .. 10^18, exact doubles and integers.
+  // 10^0 .. 10^18, exact doubles.
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-  static constexpr std::uint64_t kWholePowers[] = {1ull,
-                                                   10ull,
-                                                   100ull,
-                                                   1000ull,
-                                                   10000ull,
-                                                   100000ull,
-                                                   1000000ull,
-                                                   10000000ull,
-                                                   100000000ull,
-                                                   1000000000ull,
-                                                   10000000000ull,
-                                                   100000000000ull,
-                                                   1000000000000ull,
-                                                   10000000000000ull,
-                                                   100000000000000ull,
-                                                   1000000000000000ull,
-                                                   10000000000000000ull,
-                                                   100000000000000000ull,
-                                                   1000000000000000000ull};
   const double magnitude = std::fabs(value);
   // Below 0.0001 the text has an exponent; from 10^15 on it has more digits.
   if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
@@ -70,32 +51,15 @@ bool IsShortDecimal(double value) {
   // fail, and the value is then written through its text: never wrong.
   std::uint64_t bits;
   std::memcpy(&bits, &magnitude, sizeof bits);
-  const int biased = int((bits >> 52) & 0x7FF);
-  const int binary = biased - 1023;
+  const int binary = int((bits >> 52) & 0x7FF) - 1023;
   // floor(binary * log10(2)), exact for |binary| < 1650, in integers.
   int k = 14 - ((binary * 78913) >> 18);
   if (k > 0 && magnitude * kPowers[k - 1] >= 1e14) --k;
   if (k < 0 || k > 18) return false;
-  // Any decimal m / 10^k with m < 10^15 that reads back as the value proves
-  // it short: its 15-digit text is that decimal.
-  const std::uint64_t m = std::uint64_t(magnitude * kPowers[k] + 0.5);
-  if (m >= kWholePowers[15]) return false;
-  // It reads back as the value when it lies inside the value's rounding
-  // interval, in integers and without a division: the value is M * 2^E (M
-  // of 53 bits, the value being normal here), its neighbours lie 2^E away
-  // (2^(E-1) below when M is a power of two), and m / 10^k lies inside when
-  //   4M * 10^k - below < m * 2^(2-E) < 4M * 10^k + 2 * 10^k
-  // with below 2 * 10^k, or 10^k under a power of two. The ends (ties,
-  // which need a far longer decimal) count as outside. From 10^-4 to 10^15,
-  // 5 <= 2 - E <= 68, so that every term fits in 128 bits.
-  using Wide = unsigned __int128;
-  const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
-  const int shift = 2 - (biased - 1075);
-  const Wide power = kWholePowers[k];
-  const Wide scaled = Wide(m) << shift;
-  const Wide center = Wide(4 * mantissa) * power;
-  const Wide below = mantissa == (std::uint64_t(1) << 52) ? power : 2 * power;
-  return scaled > center - below && scaled < center + 2 * power;
+  // Any decimal m / 10^k with |m| < 10^15 that reads back as the value
+  // proves it short: its 15-digit text is that decimal.
+  const double m = double(std::int64_t(magnitude * kPowers[k] + 0.5));
+  return m < 1e15 && m / kPowers[k] == magnitude;
 }
 
 TQRXLSFilter::TQRXLSFilter(const AnsiString& fileName) : fileName_(fileName) {}
