@@ -11,7 +11,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
-static_assert(std::endian::native == std::endian::little, "cell records copy doubles as they lie in memory");
+static_assert(std::endian::native == std::endian::little, "records copy doubles and UTF-16 units as they lie in memory");
 
 namespace vcl {
 
@@ -118,43 +118,79 @@ std::uint16_t BuiltInFormat(const WideString& f) {
 }
 
 // The shared strings, split into CONTINUE records where a record is full,
-// and the EXTSST that indexes them.
+// and the EXTSST that indexes them. The records are written into room made
+// for all of them at once.
 void PutSharedStrings(std::string& out, const TSharedStrings& strings, std::uint32_t total) {
-  size_t header = out.size();
-  Record(out, kSST, 0);
-  le::Put32(out, total);
-  le::Put32(out, strings.Count());
-  auto used = [&] { return out.size() - header - 4; };
+  // At most: the SST's header and counts, each text with its length and
+  // flags at two bytes a character, and a header and repeated flags per
+  // record the texts run into.
+  std::size_t payload = 0;
+  for (std::uint32_t i = 0; i < strings.Count(); ++i)
+    payload += 3 + strings.At(i).size() * (strings.IsLatin1(i) ? 1 : 2);
+  const std::size_t start = out.size();
+  out.resize(start + 12 + payload + 5 * (payload / (kMaxRecordData - 5) + 2));
+  char* const d = out.data();
+  std::size_t at = start;
+  auto put8 = [&](std::uint8_t v) { d[at++] = char(v); };
+  auto put16 = [&](std::uint16_t v) {
+    d[at] = char(v & 0xFF);
+    d[at + 1] = char(v >> 8);
+    at += 2;
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(std::uint16_t(v & 0xFFFF));
+    put16(std::uint16_t(v >> 16));
+  };
+  std::size_t header = at;
+  put16(kSST);
+  put16(0);
+  put32(total);
+  put32(strings.Count());
+  auto used = [&] { return at - header - 4; };
+  auto patchLength = [&] {
+    d[header + 2] = char(used() & 0xFF);
+    d[header + 3] = char(used() >> 8);
+  };
   auto next = [&] {
-    le::Patch16(out, header + 2, std::uint16_t(used()));
-    header = out.size();
-    Record(out, kContinue, 0);
+    patchLength();
+    header = at;
+    put16(kContinue);
+    put16(0);
   };
   const std::uint16_t perBucket = std::uint16_t(std::max<size_t>(8, strings.Count() / 128 + 1));
   std::vector<std::pair<std::uint32_t, std::uint16_t>> buckets;
+  buckets.reserve(strings.Count() / perBucket + 1);
   for (std::uint32_t i = 0; i < strings.Count(); ++i) {
     const std::u16string_view s = strings.At(i);
     const bool compressed = strings.IsLatin1(i);
     const size_t charSize = compressed ? 1 : 2;
     if (used() + 3 + (s.empty() ? 0 : charSize) > kMaxRecordData) next();
     if (i % perBucket == 0)
-      buckets.emplace_back(std::uint32_t(out.size()), std::uint16_t(out.size() - header));
-    le::Put16(out, std::uint16_t(s.size()));
-    le::Put8(out, compressed ? 0 : 1);
+      buckets.emplace_back(std::uint32_t(at), std::uint16_t(at - header));
+    put16(std::uint16_t(s.size()));
+    put8(compressed ? 0 : 1);
     size_t done = 0;
     while (done < s.size()) {
       size_t room = (kMaxRecordData - used()) / charSize;
       if (room == 0) {
         next();
-        le::Put8(out, compressed ? 0 : 1);  // a continued text repeats its flags
+        put8(compressed ? 0 : 1);  // a continued text repeats its flags
         room = (kMaxRecordData - used()) / charSize;
       }
       const size_t n = std::min(room, s.size() - done);
-      PutChars(out, s.data() + done, n, compressed);
+      const char16_t* chars = s.data() + done;
+      if (compressed) {
+        for (size_t k = 0; k < n; ++k) d[at + k] = char(chars[k]);
+      } else {
+        // UTF-16 units low byte first, as they lie in memory here.
+        std::memcpy(d + at, chars, 2 * n);
+      }
+      at += n * charSize;
       done += n;
     }
   }
-  le::Patch16(out, header + 2, std::uint16_t(used()));
+  patchLength();
+  out.resize(at);
 
   Record(out, kExtSST, std::uint16_t(2 + 8 * buckets.size()));
   le::Put16(out, perBucket);
