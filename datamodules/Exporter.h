@@ -110,8 +110,8 @@ class TExporter {
     std::vector<vcl::TField*> Fields;
     std::vector<TKind> Kinds;
     std::vector<bool> Integral;
-    std::vector<vcl::TField*> Plain;       // the PlainNumber and PlainText fields, in order
-    std::vector<vcl::TCellValue> Cells;    // their values of the record being written
+    std::vector<vcl::TField*> Plain;     // the PlainNumber and PlainText fields, in order
+    std::vector<vcl::TCellValue> Cells;  // their values of the record being written
   };
   static TXlsColumns XlsColumns(const std::vector<vcl::TField*>& Fields);
   // The current record's fields as XlsField writes each, from column FirstCol.

@@ -200,7 +200,7 @@ void TRowValues::GetMany(const TRecordLayout& layout, const int* columns, std::s
 }
 
 void TRowValues::GetCells(const TRecordLayout& layout, const int* columns, std::size_t n,
-                         TCellValue* cells) const {
+                          TCellValue* cells) const {
   int last = -1;
   for (std::size_t i = 0; i < n; ++i) last = std::max(last, columns[i]);
   // Where each stored cell starts, up to the last column asked for: on the

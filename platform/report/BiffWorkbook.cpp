@@ -11,7 +11,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
-static_assert(std::endian::native == std::endian::little, "records copy doubles and UTF-16 units as they lie in memory");
+static_assert(std::endian::native == std::endian::little,
+              "records copy doubles and UTF-16 units as they lie in memory");
 
 namespace vcl {
 
@@ -165,8 +166,7 @@ void PutSharedStrings(std::string& out, const TSharedStrings& strings, std::uint
     const bool compressed = strings.IsLatin1(i);
     const size_t charSize = compressed ? 1 : 2;
     if (used() + 3 + (s.empty() ? 0 : charSize) > kMaxRecordData) next();
-    if (i % perBucket == 0)
-      buckets.emplace_back(std::uint32_t(at), std::uint16_t(at - header));
+    if (i % perBucket == 0) buckets.emplace_back(std::uint32_t(at), std::uint16_t(at - header));
     put16(std::uint16_t(s.size()));
     put8(compressed ? 0 : 1);
     size_t done = 0;

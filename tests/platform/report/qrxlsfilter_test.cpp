@@ -241,7 +241,7 @@ TEST(QRXLSFilter, NumbersWrittenAsValuesMakeTheFileTheirTextsMake) {
       {99999.99999, true},
       {100000, true},
       {1, true},
-      {123456789012345, true},  // whole, 15 digits
+      {123456789012345, true},          // whole, 15 digits
       {4503599627370497.0 / 8, false},  // 15 whole digits and an eighth
       {0.30000000000000004, false},
       {0.00009, false},  // the text has an exponent
@@ -287,13 +287,15 @@ TEST(QRXLSFilter, NumbersWrittenAsValuesMakeTheFileTheirTextsMake) {
   text.CloseStream();
   value.CloseStream();
   std::ifstream a(byText, std::ios::binary), b(byValue, std::ios::binary);
-  const std::string bytesA((std::istreambuf_iterator<char>(a)), {}), bytesB((std::istreambuf_iterator<char>(b)), {});
+  const std::string bytesA((std::istreambuf_iterator<char>(a)), {}),
+      bytesB((std::istreambuf_iterator<char>(b)), {});
   ASSERT_GT(bytesA.size(), values.size() * 14);
   EXPECT_TRUE(bytesA == bytesB);
   // What the file cannot hold fails as its text fails.
   TQRXLSFilter bad(folder.File("bad.xls"));
   bad.CreateStream(folder.File("bad.xls"));
-  for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) EXPECT_THROW(bad.WriteNumber(0, 0, v), EBiffError) << v;
+  for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+    EXPECT_THROW(bad.WriteNumber(0, 0, v), EBiffError) << v;
 }
 
 // A value is short exactly when its text of FloatToStr reads back as it,

@@ -247,7 +247,8 @@ TEST_P(CodePageTables, AsciiBytesMapStraight) {
   EXPECT_EQ(ToWide(cp, all), expected);
   const std::string mixed = cp == 950 ? "\xA4\xA4" : cp == 936 ? "\xD6\xD0" : "\xB0";
   const std::u16string unit(1, table.toWide.at(cp == 437 ? 0xB0 : Byte(mixed[0]) << 8 | Byte(mixed[1])));
-  EXPECT_EQ(ToWide(cp, "ECO-" + mixed + "12" + mixed + mixed + "x"), u"ECO-" + unit + u"12" + unit + unit + u"x");
+  EXPECT_EQ(ToWide(cp, "ECO-" + mixed + "12" + mixed + mixed + "x"),
+            u"ECO-" + unit + u"12" + unit + unit + u"x");
 }
 
 // Texts of every kind of byte (ASCII runs, lead bytes before any byte, NUL,
@@ -284,10 +285,10 @@ TEST_P(CodePageTables, MixedTextsConvertAsTheTableReadsThem) {
   std::mt19937 random(cp);
   auto pick = [&] {
     const unsigned kind = random() % 20;
-    if (kind < 9) return char(0x20 + random() % 0x5F);      // printable ASCII
-    if (kind < 10) return char(random() % 0x20);             // controls and NUL
-    if (kind < 15) return char(0x81 + random() % 0x7E);      // lead bytes (in 936 and 950)
-    return char(0x80 + random() % 0x80);                     // any high byte
+    if (kind < 9) return char(0x20 + random() % 0x5F);   // printable ASCII
+    if (kind < 10) return char(random() % 0x20);         // controls and NUL
+    if (kind < 15) return char(0x81 + random() % 0x7E);  // lead bytes (in 936 and 950)
+    return char(0x80 + random() % 0x80);                 // any high byte
   };
   std::string long_text;
   for (int t = 0; t < 3000; ++t) {
@@ -300,8 +301,9 @@ TEST_P(CodePageTables, MixedTextsConvertAsTheTableReadsThem) {
     EXPECT_EQ(MultiByteToWideChar(cp, 0, s.data(), int(s.size()), nullptr, 0), int(want.size()))
         << cp << " bytes " << Hexed(s);
     std::u16string out(want.size() + 2, u'\0');
-    EXPECT_EQ(MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, s.data(), int(s.size()), out.data(), int(out.size())),
-              invalid ? 0 : int(want.size()))
+    EXPECT_EQ(
+        MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, s.data(), int(s.size()), out.data(), int(out.size())),
+        invalid ? 0 : int(want.size()))
         << cp << " bytes " << Hexed(s);
     if (want.size() > 1) {  // (a length of 0 would ask for the length)
       EXPECT_EQ(MultiByteToWideChar(cp, 0, s.data(), int(s.size()), out.data(), int(want.size()) - 1), 0)
