@@ -8,7 +8,7 @@
 // bare client replaying those very requests, frame by frame on sockets of
 // its own, in the same run: the same server work, rows, columns and bytes,
 // without the host, the program, its datasets or its window. The ratio
-// program / replay must stay at most 2. Rounds alternate (best of five,
+// program / replay must stay at most 2. Rounds alternate (best of fifteen,
 // after one warm-up of each); a window that shows a message, holds another
 // number of heads than its first packet, or a replay answered otherwise than
 // the program was, fails the run.
@@ -265,7 +265,7 @@ int main() {
     }
     double best = 1e9, bestReplay = 1e9;
     size_t requests = 0;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 15; ++round) {
       best = std::min(best, open());
       TReplay replay(server.Requests(), server.Port());
       requests = replay.Count();

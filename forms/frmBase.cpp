@@ -938,9 +938,11 @@ void TfrmBase::SaveGridLayouts() {
 
 void TfrmBase::LoadGridLayouts() {
   if (DataModule == nullptr) return;
+  // The configuration names one grid view folder for all of them.
+  const AnsiString gridFolder = GridViewFolder();
   for (int i = 0; i < DataModule->ComponentCount(); ++i)
     if (auto* dataSet = As<TDataSet>(DataModule->Components(i)))
-      LoadGridLayout(LayoutFolder(), Broker->ProgramID + "C", dataSet, -1);
+      LoadGridLayoutFrom(gridFolder, LayoutFolder(), Broker->ProgramID + "C", dataSet, -1, EDITION);
 }
 
 // ---------------------------------------------------------------------------

@@ -658,6 +658,35 @@ void TdmDizo27::cdsBody1TB004SetText(TField* Sender, const AnsiString& Text) {
   BarCodeFieldSetText(Sender, Text, VarArrayOf({Text}), "63", "INVMB");
 }
 
+void TdmDizo27::SetBillValues(const AnsiString& Item, const Variant& Bom, int Version) {
+  const int size = Body("TB107")->Size();
+  SetFieldText(Body("TB105"), ElementText(Bom, 0), true);
+  SetFieldText(Body("TB106"), ElementText(Bom, 1), true);
+  SetFieldText(Body("TB107"), ZeroPad(size, Version), true);
+  SetFieldText(Body("TB108"), ElementText(Bom, 2), true);
+  SetFieldText(Body("TB109"), ElementText(Bom, 7), true);
+  SetFieldText(Body("TB110"), ElementText(Bom, 3), true);
+  SetFieldText(Body("TB111"), ElementText(Bom, 4), true);
+  SetFieldText(Body("TB112"), ElementText(Bom, 5), true);
+  SetFieldText(Body("TB004"), Item, true);
+  SetFieldText(Body("TB005"), ElementText(Bom, 0), true);
+  SetFieldText(Body("TB006"), ElementText(Bom, 1), true);
+  SetFieldText(Body("TB007"), ZeroPad(size, Version + 1), true);
+  SetFieldText(Body("TB008"), ElementText(Bom, 2), true);
+  SetFieldText(Body("TB009"), ElementText(Bom, 7), true);
+}
+
+void TdmDizo27::SetItemNames(const AnsiString& Item, int Names) {
+  Variant counted;
+  const bool found =
+      LookupCounted(Body("TB004"), "INVMB", counted, VarArrayOf({Item}), "01") && CountOf(counted) > 0;
+  // The counted answer holds the count first, then the INVMB row.
+  const int columns[] = {0, 1, 7, 2, 6, 53};
+  for (int n = 1; n <= Names && n <= int(std::size(columns)); ++n)
+    SetFieldText(Body(("TB004C" + IntToStr(n)).c_str()),
+                 found ? ElementText(counted, columns[n - 1] + 1) : AnsiString(), true);
+}
+
 #if EDITION != 50
 void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   const AnsiString item = Stored(Sender);
@@ -697,40 +726,15 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   // The new version is the one before plus one, in the four digits a
   // version has; a bill at version 9999 has no next version.
   if (version >= 9999) Refuse("E", "100103");
-  const int size = Body("TB107")->Size();
-
   TRecordGuard guard(cdsBody1, Sender);
-  SetFieldText(Body("TB105"), ElementText(bom, 0), true);
-  SetFieldText(Body("TB106"), ElementText(bom, 1), true);
-  SetFieldText(Body("TB107"), ZeroPad(size, version), true);
-  SetFieldText(Body("TB108"), ElementText(bom, 2), true);
-  SetFieldText(Body("TB109"), ElementText(bom, 7), true);
-  SetFieldText(Body("TB110"), ElementText(bom, 3), true);
-  SetFieldText(Body("TB111"), ElementText(bom, 4), true);
-  SetFieldText(Body("TB112"), ElementText(bom, 5), true);
-  SetFieldText(Body("TB004"), item, true);
-  SetFieldText(Body("TB005"), ElementText(bom, 0), true);
-  SetFieldText(Body("TB006"), ElementText(bom, 1), true);
-  SetFieldText(Body("TB007"), ZeroPad(size, version + 1), true);
-  SetFieldText(Body("TB008"), ElementText(bom, 2), true);
-  SetFieldText(Body("TB009"), ElementText(bom, 7), true);
+  SetBillValues(item, bom, version);
   SetFieldText(Body("TB019"), ElementText(bom, 8), true);
   SetFieldText(Body("TB119"), ElementText(bom, 8), true);
   SetFieldText(Body("TB020"), ElementText(bom, 9), true);
   SetFieldText(Body("TB120"), ElementText(bom, 9), true);
   SetFieldText(Body("TB013"), ElementText(bom, 10), true);
   SetFieldText(Body("TB113"), ElementText(bom, 10), true);
-
-  Variant counted;
-  const bool found = LookupCounted(Body("TB004"), "INVMB", counted, VarArrayOf({item}), "01");
-  if (found && CountOf(counted) > 0) {
-    // The counted answer holds the count first, then the INVMB row.
-    const int names[][2] = {{1, 0}, {2, 1}, {3, 7}, {4, 2}, {5, 6}, {6, 53}};
-    for (auto [n, k] : names)
-      SetFieldText(Body(("TB004C" + IntToStr(n)).c_str()), ElementText(counted, k + 1), true);
-  } else {
-    for (int n = 1; n <= 6; ++n) SetFieldText(Body(("TB004C" + IntToStr(n)).c_str()), "", true);
-  }
+  SetItemNames(item, 6);
   if (changed) DeleteComponentLines();
   SetFieldText(Body("OLDTB104"), item, true);
   guard.Release();

@@ -129,6 +129,12 @@ class TdmDizo27 : public TdmDouble {
   void SyncComponentKeys();
   void SyncLossKeys();
   void ApplyFootAttributeLocks();
+  // A new main item's bill (BOMMC) on the body line: the version before in
+  // TB105-TB112, the version after in TB004-TB009, one more than version.
+  void SetBillValues(const AnsiString& Item, const Variant& Bom, int Version);
+  // The item's first Names descriptions from INVMB into TB004C1...; empty
+  // when the item is not found.
+  void SetItemNames(const AnsiString& Item, int Names);
 };
 
 }  // namespace dizo

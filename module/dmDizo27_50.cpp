@@ -242,31 +242,9 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   int version = 0;
   if (!ReadVersion(ElementText(bom, 6), version)) Refuse("E", "000001", Sender->DisplayLabel());
   if (version >= 9999) Refuse("E", "100103");
-  const int size = Body("TB107")->Size();
-
   TRecordGuard guard(cdsBody1, Sender);
-  SetFieldText(Body("TB105"), ElementText(bom, 0), true);
-  SetFieldText(Body("TB106"), ElementText(bom, 1), true);
-  SetFieldText(Body("TB107"), ZeroPad(size, version), true);
-  SetFieldText(Body("TB108"), ElementText(bom, 2), true);
-  SetFieldText(Body("TB109"), ElementText(bom, 7), true);
-  SetFieldText(Body("TB110"), ElementText(bom, 3), true);
-  SetFieldText(Body("TB111"), ElementText(bom, 4), true);
-  SetFieldText(Body("TB112"), ElementText(bom, 5), true);
-  SetFieldText(Body("TB004"), item, true);
-  SetFieldText(Body("TB005"), ElementText(bom, 0), true);
-  SetFieldText(Body("TB006"), ElementText(bom, 1), true);
-  SetFieldText(Body("TB007"), ZeroPad(size, version + 1), true);
-  SetFieldText(Body("TB008"), ElementText(bom, 2), true);
-  SetFieldText(Body("TB009"), ElementText(bom, 7), true);
-
-  Variant counted;
-  const bool found = LookupCounted(Body("TB004"), "INVMB", counted, VarArrayOf({item}), "01");
-  // The counted answer holds the count first, then the INVMB row.
-  const int names[][2] = {{1, 0}, {2, 1}, {3, 7}, {4, 2}, {5, 6}};
-  for (auto [n, k] : names)
-    SetFieldText(Body(("TB004C" + IntToStr(n)).c_str()),
-                 found && CountOf(counted) > 0 ? ElementText(counted, k + 1) : AnsiString(), true);
+  SetBillValues(item, bom, version);
+  SetItemNames(item, 5);
   guard.Release();
 }
 

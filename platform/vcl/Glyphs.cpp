@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <mutex>
+#include <unordered_map>
 
 #include "CanvasDevice.h"
 #include "platform/rtl/FileUtils.h"
@@ -26,9 +27,12 @@ struct Library {
   void* handle = nullptr;
   GetMaxFn getMax = nullptr;
   LoadFn load = nullptr;
+  // The pictures decoded from the loaded library, by number.
+  std::unordered_map<int, QImage> decoded;
 
   void Unload() {
     if (handle != nullptr) dlclose(handle);
+    decoded.clear();
     handle = nullptr;
     getMax = nullptr;
     load = nullptr;
@@ -97,14 +101,21 @@ bool LoadBmp(TBitmap* bitmap, int id) {
     Library& lib = TheLibrary();
     std::lock_guard<std::mutex> guard(lib.lock);
     if (!lib.Ensure()) return false;
-    const unsigned char* data = nullptr;
-    std::size_t size = 0;
-    if (lib.load(id, &data, &size) == 0 || data == nullptr || size == 0 || size > (1u << 24)) return false;
-    // Decoded while the library is held: the bytes are its own.
-    if (!image.loadFromData(data, int(size), "PNG")) return false;
+    if (auto it = lib.decoded.find(id); it != lib.decoded.end()) {
+      image = it->second;
+    } else {
+      const unsigned char* data = nullptr;
+      std::size_t size = 0;
+      if (lib.load(id, &data, &size) == 0 || data == nullptr || size == 0 || size > (1u << 24)) return false;
+      // Decoded while the library is held: the bytes are its own. Kept while
+      // the library stays loaded (shared, copied on write).
+      if (!image.loadFromData(data, int(size), "PNG")) return false;
+      image = image.convertToFormat(QImage::Format_RGB32);
+      lib.decoded.emplace(id, image);
+    }
   }
   TBitmap decoded;
-  decoded.Image().image = image.convertToFormat(QImage::Format_RGB32);
+  decoded.Image().image = image;
   bitmap->Assign(&decoded);
   bitmap->SetTransparent(true);
   return true;

@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/vcl/qt/CanvasDevice.h"
 #include "platform/vcl/qt/QtText.h"
 
@@ -75,6 +79,50 @@ TColor FromQColor(const QColor& color) {
 }
 
 }  // namespace qt
+
+namespace {
+
+// Text measurements by font and text. Laying text out (shaping) is the
+// costly part of measuring it, and windows measure the same captions in the
+// same fonts again and again (labels sizing themselves, grids their
+// columns); a measurement depends on nothing else, so it is kept. The table
+// is emptied when it grows past its bound.
+class TTextMeasures {
+ public:
+  // The width and height of text in font, as the callback measures it, for
+  // the given layout flags and wrapping width (0: no wrapping).
+  template <class Measure>
+  std::pair<int, int> Get(const TFont& font, const AnsiString& text, unsigned flags, int wrapWidth,
+                          Measure measure) {
+    std::string key;
+    key.reserve(font.Name().size() + text.size() + 24);
+    key += font.Name();
+    key += '\x1f';
+    key += std::to_string(font.Height()) + ',' + std::to_string(font.Style().Bits()) + ',' +
+           std::to_string(int(font.Pitch())) + ',' + std::to_string(font.CodePage()) + ',' +
+           std::to_string(flags) + ',' + std::to_string(wrapWidth);
+    key += '\x1f';
+    key += text;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = measures_.find(key); it != measures_.end()) return it->second;
+    if (measures_.size() >= kMax) measures_.clear();
+    const std::pair<int, int> m = measure();
+    measures_.emplace(std::move(key), m);
+    return m;
+  }
+
+ private:
+  static constexpr std::size_t kMax = 8192;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::pair<int, int>> measures_;
+};
+
+TTextMeasures& TextMeasures() {
+  static TTextMeasures measures;
+  return measures;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Colours
@@ -309,6 +357,37 @@ void TBitmap::SaveToFile(const AnsiString& fileName) const {
     throw EFCreateError("Cannot create file \"" + fileName + "\"");
 }
 
+namespace {
+
+// The decoded picture of a resource file, kept with its file's version.
+QImage ResourceImage(const std::string& fileName) {
+  struct TDecoded {
+    TFileVersion Version;
+    bool Settled = false;
+    QImage Image;
+  };
+  static std::mutex mutex;
+  static std::unordered_map<std::string, TDecoded> decoded;
+  constexpr std::size_t kMaxImages = 512;
+  const long long seenAt = TFileVersion::Now();
+  const TFileVersion version = TFileVersion::Of(fileName);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = decoded.find(fileName);
+        it != decoded.end() && it->second.Settled && it->second.Version == version)
+      return it->second.Image;
+  }
+  QImage img;
+  if (!img.load(QString::fromLocal8Bit(fileName.c_str())))
+    throw EInvalidGraphic("Bitmap image is not valid: \"" + fileName + "\"");
+  std::lock_guard<std::mutex> lock(mutex);
+  if (decoded.size() >= kMaxImages) decoded.clear();
+  decoded[fileName] = TDecoded{version, version.Settled(seenAt), img};
+  return img;
+}
+
+}  // namespace
+
 AnsiString ResourceFolder(HINSTANCE instance) {
   const AnsiString module = GetModuleFileName(instance);
   if (module.empty()) return AnsiString();
@@ -324,7 +403,14 @@ void TBitmap::LoadFromResourceName(HINSTANCE instance, const AnsiString& name) {
   std::filesystem::path dir(folder);
   for (const char* ext : {".bmp", ".BMP", ".png"}) {
     auto p = dir / (name + ext);
-    if (std::filesystem::exists(p)) return LoadFromFile(p.string());
+    if (!std::filesystem::exists(p)) continue;
+    // A module's pictures are decoded once and shared (the image data is
+    // copied on write); a file that changed is decoded again.
+    const QImage img = ResourceImage(p.string());
+    Flush();
+    image_->image = img.convertToFormat(FormatOf(pixelFormat_, monochrome_));
+    if (OnChange) OnChange(this);
+    return;
   }
   throw EInvalidGraphic("Resource " + name + " not found");
 }
@@ -545,8 +631,14 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const AnsiString& text) {
 }
 
 int TCanvas::TextWidth(const AnsiString& text) {
-  qt::EnsureApplication();
-  return QFontMetrics(qt::ToQFont(font_)).horizontalAdvance(qt::ToQString(text, font_.CodePage()));
+  return TextMeasures()
+      .Get(font_, text, 0, 0,
+           [&] {
+             qt::EnsureApplication();
+             return std::pair<int, int>(
+                 QFontMetrics(qt::ToQFont(font_)).horizontalAdvance(qt::ToQString(text, font_.CodePage())), 0);
+           })
+      .first;
 }
 
 int TCanvas::TextHeight(const AnsiString&) {
@@ -636,9 +728,6 @@ int DrawText(HDC dc, const AnsiString& text, int count, TRect& rect, UINT flags)
   qt::EnsureApplication();
   AnsiString part = count < 0 || size_t(count) >= text.size() ? text : text.substr(0, size_t(count));
   TFont& font = *dc->Font();
-  QFont f = qt::ToQFont(font);
-  QFontMetrics fm(f);
-  QString s = qt::ToQString(part, font.CodePage());
   int align = 0;
   align |= (flags & DT_CENTER) ? Qt::AlignHCenter : (flags & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
   if (flags & DT_SINGLELINE)
@@ -651,13 +740,20 @@ int DrawText(HDC dc, const AnsiString& text, int count, TRect& rect, UINT flags)
   if (!(flags & DT_NOPREFIX)) align |= Qt::TextShowMnemonic;
   QRect r = ToQRect(rect);
   if (flags & DT_CALCRECT) {
-    QRect b = fm.boundingRect(
-        QRect(r.left(), r.top(), (flags & DT_WORDBREAK) ? std::max(1, r.width()) : 100000, 100000),
-        align & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), s);
-    rect.Right = rect.Left + b.width();
-    rect.Bottom = rect.Top + std::max(b.height(), fm.height());
+    const int wrap = (flags & DT_WORDBREAK) ? std::max(1, r.width()) : 100000;
+    const int layout = align & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom);
+    const auto [width, height] = TextMeasures().Get(font, part, unsigned(layout), wrap, [&] {
+      const QFontMetrics fm(qt::ToQFont(font));
+      const QRect b = fm.boundingRect(QRect(0, 0, wrap, 100000), layout, qt::ToQString(part, font.CodePage()));
+      return std::pair<int, int>(b.width(), std::max(b.height(), fm.height()));
+    });
+    rect.Right = rect.Left + width;
+    rect.Bottom = rect.Top + height;
     return rect.Bottom - rect.Top;
   }
+  QFont f = qt::ToQFont(font);
+  QFontMetrics fm(f);
+  QString s = qt::ToQString(part, font.CodePage());
   if ((flags & DT_END_ELLIPSIS) && fm.horizontalAdvance(s) > r.width()) {
     if (!(flags & DT_NOPREFIX)) {
       s.replace(QStringLiteral("&&"), QStringLiteral("\x01"));

@@ -1,5 +1,7 @@
 #include "platform/vcl/ImgList.h"
 
+#include "platform/vcl/qt/CanvasDevice.h"
+
 namespace vcl {
 
 VCL_IMPLEMENT_CLASS(TImageList)
@@ -65,13 +67,18 @@ bool TImageList::ResourceLoad(HINSTANCE instance, const AnsiString& name, TColor
   if (strip.Empty() || Width <= 0) return false;
   std::vector<std::unique_ptr<TBitmap>> images;
   for (int x = 0; x + Width <= strip.Width(); x += Width) {
-    TBitmap one;
-    one.SetSize(Width, strip.Height());
-    one.Canvas()->CopyRect(Rect(0, 0, Width, strip.Height()), *strip.Canvas(),
-                           Rect(x, 0, x + Width, strip.Height()));
     auto b = std::make_unique<TBitmap>();
-    b->SetSize(Width, Height);
-    b->Canvas()->StretchDraw(Rect(0, 0, Width, Height), &one);
+    if (strip.Height() == Height) {
+      // A picture of the list's own height is cut out as it stands.
+      b->Image().image = strip.Image().image.copy(x, 0, Width, Height);
+    } else {
+      TBitmap one;
+      one.SetSize(Width, strip.Height());
+      one.Canvas()->CopyRect(Rect(0, 0, Width, strip.Height()), *strip.Canvas(),
+                             Rect(x, 0, x + Width, strip.Height()));
+      b->SetSize(Width, Height);
+      b->Canvas()->StretchDraw(Rect(0, 0, Width, Height), &one);
+    }
     b->SetTransparentColor(maskColor);
     b->SetTransparent(true);
     images.push_back(std::move(b));

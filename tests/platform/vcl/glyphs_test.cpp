@@ -43,6 +43,13 @@ TEST(Glyphs, TheFormsNumbersLoadAsTransparentButtonPictures) {
       for (int x = 0; x < 16; ++x) drawn += ColorToRGB(b.Canvas()->Pixels(x, y)) != TColor(0xFF00FF);
     EXPECT_GT(drawn, 20) << "a picture, not an empty square";
   }
+  // A picture loaded again is the same, and each load is its caller's own.
+  TBitmap first, second;
+  ASSERT_TRUE(LoadBmp(&first, 8));
+  const TColor corner = first.Canvas()->Pixels(0, 0);
+  first.Canvas()->SetPixel(0, 0, corner == clRed ? clBlue : clRed);
+  ASSERT_TRUE(LoadBmp(&second, 8));
+  EXPECT_EQ(second.Canvas()->Pixels(0, 0), corner);
   // Numbers the library does not hold leave the bitmap alone.
   TBitmap b;
   b.SetSize(3, 3);

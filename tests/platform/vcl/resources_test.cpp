@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
@@ -108,6 +109,62 @@ TEST_F(ResourcesTest, NamesOutsideTheFolderAndUnknownHandlesFindNothing) {
   vcl::TImageList list(nullptr);
   EXPECT_FALSE(list.ResourceLoad(HINSTANCE{1}, "Tools", vcl::clFuchsia));
   EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(ResourcesTest, APictureRewrittenIsReadAgainAndABrokenOneRefused) {
+  // Pictures are decoded once per file version: a new file is not served
+  // from the earlier one, a broken file is refused every time.
+  WritePicture(root / "program", "Tools", 32, 16);
+  vcl::SetResourceFolder((root / "program" / "resources").string());
+  vcl::TBitmap first;
+  first.LoadFromResourceName(vcl::HInstance, "Tools");
+  EXPECT_EQ(first.Width(), 32);
+  first.Canvas()->SetPixel(0, 0, vcl::clRed);  // a loaded picture is the caller's own copy
+  vcl::TBitmap again;
+  again.LoadFromResourceName(vcl::HInstance, "Tools");
+  EXPECT_NE(again.Canvas()->Pixels(0, 0), vcl::clRed);
+
+  WritePicture(root / "program", "Tools", 48, 16);
+  vcl::TBitmap rewritten;
+  rewritten.LoadFromResourceName(vcl::HInstance, "Tools");
+  EXPECT_EQ(rewritten.Width(), 48);
+
+  {
+    std::ofstream broken(root / "program" / "resources" / "Tools.png", std::ios::trunc | std::ios::binary);
+    broken << "not a picture";
+  }
+  for (int i = 0; i < 2; ++i) {
+    vcl::TBitmap picture;
+    EXPECT_THROW(picture.LoadFromResourceName(vcl::HInstance, "Tools"), vcl::EInvalidGraphic);
+  }
+}
+
+TEST_F(ResourcesTest, AnImageListCutsTheStripIntoItsPictures) {
+  // Three pictures side by side, each a colour of its own.
+  fs::create_directories(root / "program" / "resources");
+  const vcl::TColor colours[] = {vcl::clRed, vcl::clLime, vcl::clBlue};
+  {
+    vcl::TBitmap strip;
+    strip.SetSize(48, 16);
+    for (int x = 0; x < 48; ++x)
+      for (int y = 0; y < 16; ++y) strip.Canvas()->SetPixel(x, y, colours[x / 16]);
+    strip.SaveToFile((root / "program" / "resources" / "Strip.png").string());
+  }
+  vcl::SetResourceFolder((root / "program" / "resources").string());
+  for (int height : {16, 8}) {  // as they stand, and scaled to the list's height
+    SCOPED_TRACE(height);
+    vcl::TImageList list(nullptr);
+    list.Height = height;
+    ASSERT_TRUE(list.ResourceLoad(vcl::HInstance, "Strip", vcl::clFuchsia));
+    ASSERT_EQ(list.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+      vcl::TBitmap shown;
+      shown.SetSize(16, height);
+      list.Draw(shown.Canvas(), 0, 0, i);
+      EXPECT_EQ(vcl::ColorToRGB(shown.Canvas()->Pixels(0, 0)), vcl::ColorToRGB(colours[i])) << i;
+      EXPECT_EQ(vcl::ColorToRGB(shown.Canvas()->Pixels(15, height - 1)), vcl::ColorToRGB(colours[i])) << i;
+    }
+  }
 }
 
 }  // namespace
