@@ -100,7 +100,9 @@ AnsiString TabSeparatedLine(TDataSet* DataSet, const std::function<AnsiString(TF
 // Texts, positions and progress
 
 TExporter::TExporter(TdmSingle& Module, TComponent* Grid, bool BuiltInTexts)
-    : dm_(Module), owner_(Module.DocumentOwner()), grid_(Grid), builtIn_(BuiltInTexts) {}
+    : dm_(Module), owner_(Module.DocumentOwner()), grid_(Grid), builtIn_(BuiltInTexts) {
+  dm_.KeepComboLookups(true);
+}
 
 TExporter::~TExporter() {
   try {
@@ -153,6 +155,8 @@ void TExporter::Step() {
 }
 
 void TExporter::Restore() {
+  // The rows are written: the window may change its combo boxes again.
+  dm_.KeepComboLookups(false);
   if (status_ != nullptr) {
     IStatusWindow* status = status_;
     status_ = nullptr;

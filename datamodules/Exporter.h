@@ -41,7 +41,8 @@ AnsiString TabSeparatedLine(vcl::TDataSet* DataSet, const std::function<AnsiStri
 class TExporter {
  public:
   // BuiltInTexts: the messages are the built-in GB texts (converted for the
-  // interface), not those of the language package.
+  // interface), not those of the language package. Until Restore the
+  // module looks up each field's combo box once (KeepComboLookups).
   TExporter(TdmSingle& Module, vcl::TComponent* Grid, bool BuiltInTexts);
   // Restores what Keep and ShowProgress changed.
   ~TExporter();
