@@ -1,7 +1,8 @@
 // Speed of the data module's .xls export: 10,000 head rows of 20 columns
-// (5 texts with Chinese, 15 numbers) written by TdmSingle::ExportToXlsFile,
-// the path the program takes (progress window included, offscreen), against
-// the same cells' texts written as CSV with plain stdio. Prints both times
+// (5 texts with Chinese, 15 numbers) of a head dataset with in-grid editors
+// written by TdmSingle::ExportToXlsFile, the path the program takes
+// (progress window included, offscreen), against the same cells' texts
+// written as CSV with plain stdio. Prints both times
 // and their ratio against the target of at most 3; beside them, the typed
 // workbook export of the same rows through the Excel stand-in (no target).
 // After a warm-up the export and the CSV take turns for fifteen rounds, so
@@ -20,7 +21,7 @@
 #include "datamodules/dmSingle.h"
 #include "dialogs/ExportDialogs.h"
 #include "kernel/Brokers.h"
-#include "platform/db/ClientDataSet.h"
+#include "platform/db/wwClientDataSet.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -56,7 +57,7 @@ struct World {
   std::string root = std::string(GetTempPath()) + "exportsbench-" + std::to_string(getpid());
   TBenchOwner owner;
   TdmSingle* dm = nullptr;
-  TClientDataSet* ds = nullptr;
+  TwwClientDataSet* ds = nullptr;
   std::vector<std::string> texts;  // the cells' texts, header first
 
   World() {
@@ -73,7 +74,12 @@ struct World {
     broker->ProgramID = "DIZO27";
     broker->UserID = "u01";
     dm->Broker = broker;
-    ds = new TClientDataSet(dm);
+    // A head dataset as the window's: in-grid editors named for some fields
+    // (a combo box the window does not have, a check box).
+    ds = new TwwClientDataSet(dm);
+    ds->ControlType()->Add("F1;CustomEdit;cboF1G");
+    ds->ControlType()->Add("F3;CheckBox;Y;N");
+    ds->ControlType()->Add("F9;CustomEdit;cboF9G");
     for (int c = 0; c < kCols; ++c)
       ds->FieldDefs().Add("F" + IntToStr(c), c < kTextCols ? ftString : ftFloat, c < kTextCols ? 20 : 0);
     ds->CreateDataSet();
