@@ -385,6 +385,19 @@ void TBiffSheet::SetNumber(int row, int col, double value) {
                      (std::isnan(value) ? "not a number" : "infinite") +
                      ": a sheet holds finite numbers only");
   CheckCell(row, col);
+  // The usual cell: the next one of the row being streamed, its record
+  // written at once.
+  if (streamed_ && !spans_.empty() && row == int(spans_.size()) - 1 && col >= spans_.back().End) {
+    TRowSpan& span = spans_.back();
+    if (span.End == 0) span.First = std::uint16_t(col);
+    span.End = std::uint16_t(col + 1);
+    columns_ = std::max(columns_, col + 1);
+    char* d = cells_.Extend(18);
+    const std::uint16_t fields[] = {kNumber, 14, std::uint16_t(row), std::uint16_t(col), kFirstCellXF};
+    std::memcpy(d, fields, sizeof fields);  // little-endian, as the record holds them
+    std::memcpy(d + 10, &value, 8);
+    return;
+  }
   TBiffCell streamed;
   streamed.Column = std::uint16_t(col);
   streamed.Kind = TBiffCellKind::Number;
