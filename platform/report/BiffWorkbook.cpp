@@ -417,6 +417,22 @@ void TBiffSheet::SetText(int row, int col, std::u16string_view text) {
                      " characters: a cell holds at most " + IntToStr(int(kBiffMaxText)));
   CheckCell(row, col);
   const int last = int(spans_.size()) - 1;
+  if (streamed_ && row == last && col >= spans_.back().End) {
+    // The usual cell: the next one of the row being streamed. Its text is
+    // deferred before its record is made: a record whose index never came
+    // is never patched (see ResolveTexts).
+    const std::uint32_t ticket = book_->DeferText(*this, row, col, cells_.size() + 10, text);
+    TRowSpan& span = spans_.back();
+    if (span.End == 0) span.First = std::uint16_t(col);
+    span.End = std::uint16_t(col + 1);
+    columns_ = std::max(columns_, col + 1);
+    char* d = cells_.Extend(14);
+    const std::uint16_t fields[] = {kLabelSST, 10, std::uint16_t(row), std::uint16_t(col), kFirstCellXF};
+    std::memcpy(d, fields, sizeof fields);  // little-endian, as the record holds them
+    std::memcpy(d + 10, &ticket, 4);
+    ++streamedTexts_;
+    return;
+  }
   if (streamed_ && (row > last || (row == last && col >= spans_.back().End))) {
     // The text is deferred before its record is made: a record whose
     // index never came is never patched (see ResolveTexts).
