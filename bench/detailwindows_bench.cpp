@@ -41,13 +41,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // One call the host answered: the validator's check or query, or a counter
-// function.
+// function, and whether it found something (a row, an array of rows), which
+// is all the replay compares.
 enum class TCallKind { Check, Query, Counter };
 struct TCall {
   TCallKind Kind = TCallKind::Check;
   std::string Name, Code;
   Variant Params;
-  Variant Answer;
+  bool Found = false;
 };
 
 }  // namespace
@@ -77,6 +78,9 @@ int main() {
   auto db = appserver::Storage(data).Open(appserver::kDemoDatabase);
   appserver::HostServices services(*db, {"admin", appserver::kDemoCompany, appserver::kDemoDatabase});
   auto host = std::make_shared<dizo::test::TFakeHostManager>();
+  // The calls are recorded here, for the replay: the fake host keeps none.
+  host->Validator->Recording = false;
+  host->Counter->Recording = false;
   bool recording = false;
   std::vector<TCall> calls;
   host->Validator->Handlers["CheckValue"] = [&](std::vector<Variant>& args) {
@@ -84,18 +88,19 @@ int main() {
     if (row) args[4] = *row;
     if (recording)
       calls.push_back(
-          {TCallKind::Check, VarToStr(args[0]), VarToStr(args[1]), args[3], row ? *row : Variant()});
+          {TCallKind::Check, VarToStr(args[0]), VarToStr(args[1]), args[3], row && !row->IsEmpty()});
     return Variant(row.has_value());
   };
   host->Validator->Handlers["QueryData"] = [&](std::vector<Variant>& args) {
     Variant rows = services.QueryData(VarToStr(args[0]), VarToStr(args[1]), args[3]);
     if (args.size() > 4) args[4] = rows;
-    if (recording) calls.push_back({TCallKind::Query, VarToStr(args[0]), VarToStr(args[1]), args[3], rows});
+    if (recording)
+      calls.push_back({TCallKind::Query, VarToStr(args[0]), VarToStr(args[1]), args[3], rows.IsArray()});
     return Variant(rows.IsArray());
   };
   host->Counter->Handlers["GETCOUNTER"] = [&](std::vector<Variant>& args) {
     Variant answer = services.GetCounter(VarToStr(args[0]), args[1]);
-    if (recording) calls.push_back({TCallKind::Counter, VarToStr(args[0]), "", args[1], answer});
+    if (recording) calls.push_back({TCallKind::Counter, VarToStr(args[0]), "", args[1], answer.IsArray()});
     return answer;
   };
   host->Counter->Handlers["GetSysInfo"] = [&](std::vector<Variant>&) { return services.GetSysInfo(); };
@@ -161,14 +166,14 @@ int main() {
         switch (c.Kind) {
           case TCallKind::Check: {
             auto row = services.CheckValue(c.Name, c.Code, c.Params);
-            same = same && row.has_value() == !c.Answer.IsEmpty();
+            same = same && (row && !row->IsEmpty()) == c.Found;
             break;
           }
           case TCallKind::Query:
-            same = same && services.QueryData(c.Name, c.Code, c.Params).IsArray() == c.Answer.IsArray();
+            same = same && services.QueryData(c.Name, c.Code, c.Params).IsArray() == c.Found;
             break;
           case TCallKind::Counter:
-            same = same && services.GetCounter(c.Name, c.Params).IsArray() == c.Answer.IsArray();
+            same = same && services.GetCounter(c.Name, c.Params).IsArray() == c.Found;
             break;
         }
       }

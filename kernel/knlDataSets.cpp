@@ -120,17 +120,35 @@ int SerialWidth(const TField* field) {
 
 void FillNullFields(TDataSet* DataSet) {
   if (DataSet == nullptr) return;
+  // The two texts as SetFieldText(field, text, false) writes them: short
+  // enough for any size, set as the field's string value.
+  const Variant empty = Variant(AnsiString()), zero = Variant(AnsiString("0"));
+  auto write = [](TField* field, const Variant& text) {
+    const bool readOnly = field->ReadOnly;
+    field->ReadOnly = false;
+    try {
+      field->SetValue(text);
+    } catch (...) {
+      field->ReadOnly = readOnly;
+      throw;
+    }
+    field->ReadOnly = readOnly;
+  };
   for (TField* field : DataSet->Fields()) {
-    if (field->FieldKind != fkData || Is<TDataSetField>(field) || !field->IsNull()) continue;
-    TFieldType type = field->DataType();
-    const char* text = nullptr;
-    if (Is<TStringField>(field))
-      text = "";
-    else if (type == ftSmallint || type == ftInteger || type == ftFloat)
-      text = "0";
-    if (text == nullptr) continue;
-    FieldHandlersDetached quiet(field);
-    SetFieldText(field, text, false);
+    if (field->FieldKind != fkData) continue;
+    // The kind first: it needs no read of the record (a nested field is
+    // neither kind).
+    const TFieldType type = field->DataType();
+    const Variant* text = Is<TStringField>(field)                                   ? &empty
+                          : type == ftSmallint || type == ftInteger || type == ftFloat ? &zero
+                                                                                      : nullptr;
+    if (text == nullptr || !field->IsNull()) continue;
+    if (!field->OnValidate && !field->OnChange) {
+      write(field, *text);
+    } else {
+      FieldHandlersDetached quiet(field);
+      write(field, *text);
+    }
   }
 }
 
@@ -260,7 +278,18 @@ bool IsDuplicateKey(TCustomClientDataSet* Clone, TField* Field, const AnsiString
     if (!Trim(name).empty()) names.push_back(Trim(name));
   if (names.empty()) names.push_back(Field->FieldName);
 
-  const AnsiString key = KeyOf(source, names);
+  // The key's texts, field by field. Without a tab in any of them, a row's
+  // joined key equals this one exactly when each of its texts equals the
+  // one of its field (the tabs must then all be separators): the texts are
+  // compared one by one, and a row's first different text ends its test.
+  std::vector<AnsiString> parts;
+  parts.reserve(names.size());
+  bool tabs = false;
+  for (const AnsiString& name : names) {
+    parts.push_back(source->FieldByName(name)->AsString());
+    tabs = tabs || parts.back().find('\t') != AnsiString::npos;
+  }
+  const AnsiString key = tabs ? KeyOf(source, names) : AnsiString();
   auto* sourceCds = As<TCustomClientDataSet>(source);
   const TRowNode* currentRow = sourceCds != nullptr ? sourceCds->CurrentRow() : nullptr;
   const int currentRecNo = source->RecNo();
@@ -272,6 +301,12 @@ bool IsDuplicateKey(TCustomClientDataSet* Clone, TField* Field, const AnsiString
     if (same) continue;
     if (fields.empty())
       for (const AnsiString& name : names) fields.push_back(Clone->FieldByName(name));
+    if (!tabs) {
+      std::size_t i = 0;
+      while (i < fields.size() && fields[i]->AsString() == parts[i]) ++i;
+      if (i == fields.size()) return true;
+      continue;
+    }
     rowKey.clear();
     for (TField* f : fields) {
       rowKey += f->AsString();

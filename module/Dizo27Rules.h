@@ -87,7 +87,12 @@ inline Variant Element(const Variant& Row, int k) {
   return i <= Row.HighBound(1) ? Row.GetElement({i}) : Variant();
 }
 
-inline AnsiString ElementText(const Variant& Row, int k) { return VarToStr(Element(Row, k)); }
+// Element(Row, k) as text, read in place.
+inline AnsiString ElementText(const Variant& Row, int k) {
+  if (!Row.IsArray()) return VarToStr(k == 0 ? Row : Variant());
+  const int i = Row.LowBound(1) + k;
+  return i <= Row.HighBound(1) ? VarToStr(Row[i]) : VarToStr(Variant());
+}
 
 // The count that a counted look-up puts first.
 inline int CountOf(const Variant& Counted) {
@@ -104,11 +109,16 @@ inline int CountOf(const Variant& Counted) {
 // dataset itself restores.
 class TRecordGuard {
  public:
-  TRecordGuard(TDataSet* DataSet, TField* Skip) : dataSet_(DataSet), skip_(Skip) {
-    saved_.reserve(std::size_t(DataSet->Fields().Count()));
+  TRecordGuard(TDataSet* DataSet, TField* Skip) : dataSet_(DataSet) {
+    const std::size_t n = std::size_t(DataSet->Fields().Count());
+    fields_.reserve(n);
+    values_.reserve(n);
+    readOnly_.reserve(n);
     for (TField* f : DataSet->Fields()) {
-      if (f->FieldKind != fkData || Is<TDataSetField>(f) || f == skip_) continue;
-      saved_.push_back({f, f->Value(), f->ReadOnly});
+      if (f == Skip || f->FieldKind != fkData || Is<TDataSetField>(f)) continue;
+      fields_.push_back(f);
+      values_.push_back(f->Value());
+      readOnly_.push_back(f->ReadOnly);
     }
   }
   TRecordGuard(const TRecordGuard&) = delete;
@@ -116,35 +126,32 @@ class TRecordGuard {
   ~TRecordGuard() {
     if (released_) return;
     if (dataSet_->State() != dsEdit && dataSet_->State() != dsInsert) return;
-    for (const TSaved& s : saved_) {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      TField* field = fields_[i];
       try {
-        s.Field->ReadOnly = false;
-        const TFieldNotifyEvent validate = s.Field->OnValidate;
-        s.Field->OnValidate = nullptr;
+        field->ReadOnly = false;
+        const TFieldNotifyEvent validate = field->OnValidate;
+        field->OnValidate = nullptr;
         struct TRestore {
           TField* f;
           TFieldNotifyEvent v;
           ~TRestore() { f->OnValidate = v; }
-        } restore{s.Field, validate};
-        if (!VarSameValue(s.Field->Value(), s.Value)) s.Field->SetValue(s.Value);
+        } restore{field, validate};
+        if (!VarSameValue(field->Value(), values_[i])) field->SetValue(values_[i]);
       } catch (const std::exception&) {
         // Putting back a value it held a moment ago cannot fail; if it does,
         // the other fields are still restored.
       }
-      s.Field->ReadOnly = s.ReadOnly;
+      field->ReadOnly = readOnly_[i];
     }
   }
   void Release() { released_ = true; }
 
  private:
-  struct TSaved {
-    TField* Field;
-    Variant Value;
-    bool ReadOnly;
-  };
   TDataSet* dataSet_;
-  TField* skip_;
-  std::vector<TSaved> saved_;
+  std::vector<TField*> fields_;
+  std::vector<Variant> values_;
+  std::vector<bool> readOnly_;
   bool released_ = false;
 };
 

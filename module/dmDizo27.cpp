@@ -472,9 +472,15 @@ void TdmDizo27::FilterLossLines(const AnsiString& LineNo, const AnsiString& Sequ
   // A filtered view follows every post, insert and delete of its rows: the
   // filter it has already shows the rows it would show rebuilt.
   if (cdsHand->Filtered() && cdsHand->Filter() == filter && !cdsHand->OnFilterRecord) return;
-  cdsHand->SetFiltered(false);
-  cdsHand->SetFilter(filter);
-  cdsHand->SetFiltered(true);
+  if (cdsHand->Filtered() && cdsHand->Filter() != filter) {
+    // Another text filters the view again at once: one rebuild, not a
+    // rebuild of the whole view and then the filtered one.
+    cdsHand->SetFilter(filter);
+  } else {
+    cdsHand->SetFiltered(false);
+    cdsHand->SetFilter(filter);
+    cdsHand->SetFiltered(true);
+  }
   cdsHand->First();
 }
 

@@ -1,6 +1,7 @@
 #include "module/frmDIZO27HF.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "datamodules/FieldHandlers.h"
 #include "kernel/knlDataSets.h"
@@ -36,7 +37,7 @@ namespace {
 
 AnsiString Element(const Variant& Row, int Index) {
   if (!Row.IsArray() || Index < Row.LowBound(1) || Index > Row.HighBound(1)) return "";
-  return VarToStr(Row.GetElement({Index}));
+  return VarToStr(Row[Index]);
 }
 
 }  // namespace
@@ -188,11 +189,18 @@ void TfrmDIZO27HF::LoadLossLines(const AnsiString& Item, const AnsiString& Seque
     if (f == nullptr) f = hand->FieldByName(name);
     return f;
   };
-  auto F = [foot](const char* name) { return foot->FieldByName(name)->AsString(); };
+  // The component line's fields, looked up once; their values are read at
+  // each line, as the rules of the lines before may have changed them.
+  std::unordered_map<const char*, TField*> footFields;
+  auto F = [foot, &footFields](const char* name) {
+    TField*& f = footFields[name];
+    if (f == nullptr) f = foot->FieldByName(name);
+    return f->AsString();
+  };
   hand->DisableControls();
   try {
     for (int i = rows.LowBound(1); i <= rows.HighBound(1); ++i) {
-      const Variant e = rows.GetElement({i});
+      const Variant& e = std::as_const(rows)[i];
       double rate = 0;
       TryStrToFloat(Element(e, 1), rate);
       const AnsiString percent = FloatToStr(rate * 100);

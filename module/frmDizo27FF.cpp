@@ -106,7 +106,7 @@ AnsiString ItemText(TwwDBComboBox* Combo, int Index) {
 
 AnsiString Element(const Variant& Row, int Index) {
   if (!Row.IsArray() || Index < Row.LowBound(1) || Index > Row.HighBound(1)) return "";
-  return VarToStr(Row.GetElement({Index}));
+  return VarToStr(Row[Index]);
 }
 
 }  // namespace
@@ -483,7 +483,7 @@ bool TfrmDizo27FF::AppendBillLines(const Variant& Rows, const AnsiString& Item) 
   };
   TfrmDIZO27HF* const hand = HandWindow();
   for (int i = Rows.LowBound(1); i <= Rows.HighBound(1); ++i) {
-    const Variant row = Rows.GetElement({i});
+    const Variant& row = Rows[i];
     try {
       foot->Append();
       for (auto [to, from] : {std::pair{"TC001", "TB001"}, {"TC002", "TB002"}, {"TC003", "TB003"}})

@@ -648,6 +648,20 @@ Variant TCustomClientDataSet::ReadField(const TField* field) {
   return row->Cur.Get(*layout_, field->column_);
 }
 
+bool TCustomClientDataSet::ReadFieldIsNull(const TField* field) {
+  // The cases of ReadField: a nested column reads as empty, a stored cell
+  // as null by its null bit.
+  TRowNode* row = readRow_ != nullptr ? readRow_ : CurrentRow();
+  if (row == nullptr || field->column_ < 0) return true;
+  if (row == pending_ && !EditBuffer().empty()) {
+    const Variant& v = EditBuffer()[std::size_t(field->column_)];
+    return v.IsNull() || v.IsEmpty();
+  }
+  // Every other kind of cell decodes to a value.
+  return layout_->Columns[std::size_t(field->column_)].Storage == TStorage::Nested ||
+         row->Cur.IsNull(*layout_, field->column_);
+}
+
 void TCustomClientDataSet::ReadFields(TField* const* fields, std::size_t n, Variant* values) {
   TRowNode* row = readRow_ != nullptr ? readRow_ : CurrentRow();
   if (row == nullptr || (row == pending_ && !EditBuffer().empty())) {
@@ -727,9 +741,7 @@ void TCustomClientDataSet::InternalPost() {
   } else {
     TRowNode* row = editRow_;
     TRowValues data = TRowValues::Build(*layout_, EditBuffer());
-    bool changed = false;
-    for (std::size_t i = 0; i < layout_->Columns.size() && !changed; ++i)
-      changed = !data.SameValue(*layout_, int(i), row->Cur);
+    const bool changed = !data.SameValues(*layout_, row->Cur);
     editRow_ = nullptr;
     EditBuffer().clear();
     if (changed) store_->Modify(row, std::move(data));

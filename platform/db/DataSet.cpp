@@ -142,11 +142,13 @@ void TDataSet::BindFields(const TRecordLayout& layout) {
 
 void TDataSet::RegisterField(TField* field) {
   fields_.items_.push_back(field);
+  fields_.Changed();
   DataEvent(deFieldListChange);
 }
 
 void TDataSet::UnregisterField(TField* field) {
   std::erase(fields_.items_, field);
+  fields_.Changed();
   if (!Is<TDataSetField>(field)) {
   } else {
     auto* df = static_cast<TDataSetField*>(field);
@@ -437,6 +439,27 @@ void TDataSet::GetFieldValues(const std::vector<TField*>& fields, std::vector<Va
   if (!opening_) CheckActive();
   ReadFields(fields.data(), fields.size(), values.data());
 }
+
+namespace {
+
+bool NullOrEmpty(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
+
+}  // namespace
+
+bool TDataSet::FieldValueIsNull(const TField* field) {
+  // The cases of GetFieldValue, in its order.
+  if (!opening_) CheckActive();
+  if (field->FieldKind != fkData) {
+    if (!calcValid_ && state_ != dsCalcFields) CalculateFields();
+    return NullOrEmpty(calcBuffer_.at(std::size_t(field->calcSlot_)));
+  }
+  if (!readingOtherRow_ && (state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields) &&
+      std::size_t(field->column_) < editBuffer_.size())
+    return NullOrEmpty(editBuffer_[std::size_t(field->column_)]);
+  return ReadFieldIsNull(field);
+}
+
+bool TDataSet::ReadFieldIsNull(const TField* field) { return NullOrEmpty(ReadField(field)); }
 
 void TDataSet::ReadFields(TField* const* fields, std::size_t n, Variant* values) {
   for (std::size_t i = 0; i < n; ++i) values[i] = ReadField(fields[i]);

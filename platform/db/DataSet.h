@@ -152,6 +152,8 @@ class TDataSet : public TComponent {
   // no rows) or a field is no data field; a cell is Other when its column
   // holds another type. What is not Other is what GetFieldValue gives.
   void GetFieldCells(const std::vector<TField*>& fields, std::vector<TCellValue>& cells);
+  // Whether GetFieldValue(field) would be null or empty, without the copy.
+  bool FieldValueIsNull(const TField* field);
   void SetFieldValue(TField* field, const Variant& value);
   Variant GetOldFieldValue(const TField* field);
 
@@ -176,6 +178,9 @@ class TDataSet : public TComponent {
   // The stored cells of n data fields of the current record (all Other
   // unless the descendant reads them from its rows).
   virtual void ReadCells(TField* const* fields, std::size_t n, TCellValue* cells);
+  // Whether ReadField(field) would be null or empty (the descendant can tell
+  // without decoding the value).
+  virtual bool ReadFieldIsNull(const TField* field);
   virtual Variant ReadOldField(const TField* field) = 0;
   virtual void InternalEdit() = 0;               // loads the edit buffer from the current record
   virtual void InternalInsert(bool append) = 0;  // a blank record in the edit buffer

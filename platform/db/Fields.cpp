@@ -119,6 +119,7 @@ void TField::SetIndex(int value) {
   value = std::max(0, std::min(value, int(items.size()) - 1));
   std::erase(items, this);
   items.insert(items.begin() + value, this);
+  dataSet_->fields_.Changed();
   dataSet_->DataEvent(deLayoutChange);
 }
 
@@ -137,8 +138,8 @@ void TField::SetValue(const Variant& value) {
 }
 
 bool TField::IsNull() const {
-  Variant v = Value();
-  return v.IsNull() || v.IsEmpty();
+  if (dataSet_ == nullptr) throw EDatabaseError("Field '" + DisplayLabel() + "' has no dataset");
+  return dataSet_->FieldValueIsNull(this);
 }
 
 AnsiString TField::AsString() const {
@@ -530,9 +531,35 @@ TField* TFields::Fields(int index) const {
   return items_[std::size_t(index)];
 }
 
+std::size_t TFields::NameHash::operator()(std::string_view name) const {
+  std::size_t h = 14695981039346656037ull;
+  for (char c : name) h = (h ^ Byte(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c)) * 1099511628211ull;
+  return h;
+}
+
+bool TFields::NameEqual::operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+
+void TFields::BuildIndex() const {
+  index_.clear();
+  index_.reserve(items_.size());
+  // try_emplace keeps the first field of a name.
+  for (std::size_t i = 0; i < items_.size(); ++i) index_.try_emplace(items_[i]->FieldName, i);
+  indexed_ = true;
+}
+
 TField* TFields::FindField(std::string_view name) const {
-  for (TField* f : items_)
+  if (!indexed_) BuildIndex();
+  if (auto it = index_.find(name); it != index_.end()) {
+    TField* f = items_[it->second];
     if (SameText(f->FieldName, name)) return f;
+  }
+  // Not indexed under that name, or renamed since: the list decides, and the
+  // index is made again at the next look-up.
+  for (TField* f : items_)
+    if (SameText(f->FieldName, name)) {
+      indexed_ = false;
+      return f;
+    }
   return nullptr;
 }
 

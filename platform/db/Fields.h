@@ -4,6 +4,9 @@
 // module) and bound to the dataset's columns by FieldName when it opens.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/DBTypes.h"
@@ -375,6 +378,7 @@ class TFields {
   int Count() const { return int(items_.size()); }
   TField* Fields(int index) const;
   TField* operator[](int index) const { return Fields(index); }
+  // The first field of that name, case-insensitively; nullptr when none.
   TField* FindField(std::string_view name) const;
   TField* FieldByName(std::string_view name) const;  // raises "Field 'X' not found"
   int IndexOf(const TField* field) const;
@@ -384,7 +388,26 @@ class TFields {
  private:
   friend class TDataSet;
   friend class TField;
+  // Names hashed and compared as SameText compares them.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // Called whenever items_ changes.
+  void Changed() { indexed_ = false; }
+  void BuildIndex() const;
+
   std::vector<TField*> items_;
+  // Name -> position of its first field, made at the first look-up after the
+  // list changed. FieldName is a plain member that can change at any time:
+  // a hit counts only while the field still has that name, and a name the
+  // index lacks is searched for in the list.
+  mutable std::unordered_map<std::string, std::size_t, NameHash, NameEqual> index_;
+  mutable bool indexed_ = false;
 };
 
 }  // namespace vcl

@@ -150,6 +150,8 @@ class TRowValues {
   void GetCells(const TRecordLayout& layout, const int* columns, std::size_t n, TCellValue* cells) const;
   void Unpack(const TRecordLayout& layout, std::vector<Variant>& values) const;
   bool SameValue(const TRecordLayout& layout, int column, const TRowValues& other) const;
+  // SameValue of every column, in one walk over both rows' cells.
+  bool SameValues(const TRecordLayout& layout, const TRowValues& other) const;
 
  private:
   static TRowValues FromTrustedBlock(const TRecordLayout& layout, std::string_view block);

@@ -302,4 +302,39 @@ bool TRowValues::SameValue(const TRecordLayout& layout, int column, const TRowVa
   return Cell(layout, column) == other.Cell(layout, column);
 }
 
+bool TRowValues::SameValues(const TRecordLayout& layout, const TRowValues& other) const {
+  // Each row's next stored cell, stepped over as the columns go by.
+  struct TWalk {
+    const Byte* nulls = nullptr;
+    const Byte* stored = nullptr;
+    const Byte* p = nullptr;
+    explicit TWalk(const TRowValues& r, const TRecordLayout& layout) {
+      if (!r.data_) return;
+      nulls = r.data_.get() + kSizeBytes;
+      stored = nulls + layout.NullBytes;
+      p = stored + layout.NullBytes;
+    }
+    bool IsNull(std::size_t i) const { return nulls == nullptr || Bit(nulls, i); }
+    std::string_view Take(const TRecordLayout& layout, std::size_t i) {
+      if (stored == nullptr || !Bit(stored, i)) return {};
+      std::uint32_t n = layout.Widths[i];
+      if (n == 0) n = TakeLength(p);
+      std::string_view cell(reinterpret_cast<const char*>(p), n);
+      p += n;
+      return cell;
+    }
+  } a(*this, layout), b(other, layout);
+  for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
+    const bool n1 = a.IsNull(i), n2 = b.IsNull(i);
+    const std::string_view c1 = a.Take(layout, i), c2 = b.Take(layout, i);
+    if (n1 || n2) {
+      if (n1 != n2) return false;
+      continue;
+    }
+    if (layout.Columns[i].Storage == TStorage::Nested) continue;
+    if (c1 != c2) return false;
+  }
+  return true;
+}
+
 }  // namespace vcl

@@ -710,11 +710,9 @@ class VariantImpl {
 // ---------------------------------------------------------------------------
 // Variant
 
-Variant::Variant(const Variant& other) {
-  const Variant& s = other.Target();
-  vt_ = s.vt_;
-  data_ = VariantImpl::CopyStorage(s.data_);
-}
+// The copy is made in place (no empty value first that it then replaces).
+Variant::Variant(const Variant& other)
+    : vt_(other.Target().vt_), data_(VariantImpl::CopyStorage(other.Target().data_)) {}
 
 Variant::Variant(Variant&& other) noexcept : vt_(other.vt_), data_(std::move(other.data_)) { other.Clear(); }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/BrokerOwner.h"
@@ -29,6 +30,8 @@ class TFakeService : public TAutoObject {
     std::vector<Variant> Args;
   };
   std::vector<TCall> Calls;
+  // Off: the calls are answered but not kept (a benchmark has no use for them).
+  bool Recording = true;
   std::map<AnsiString, Variant> Properties;  // written by property puts
   std::map<AnsiString, THandler> Handlers;
 
@@ -50,9 +53,12 @@ class TFakeService : public TAutoObject {
     }
   }
   Variant Call(const AnsiString& name, std::vector<Variant>& args) {
-    TCall call{name, {}};
-    for (const Variant& a : args) call.Args.push_back(Variant(a));
-    Calls.push_back(call);
+    if (Recording) {
+      TCall call{name, {}};
+      call.Args.reserve(args.size());
+      for (const Variant& a : args) call.Args.push_back(Variant(a));
+      Calls.push_back(std::move(call));
+    }
     auto it = Handlers.find(name);
     return it != Handlers.end() ? it->second(args) : Variant();
   }

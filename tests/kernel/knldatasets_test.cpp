@@ -74,9 +74,14 @@ TEST(KnlDataSets, FillNullFieldsGivesNeutralValues) {
   TField* amount = doc.head->FieldByName("TA010");
   amount->OnChange = TFieldNotifyEvent::Function([&changes](TField*) { ++changes; });
   amount->OnValidate = TFieldNotifyEvent::Function([](TField*) { throw EAbort(""); });
+  // Read-only fields are filled too and stay read-only.
+  doc.head->FieldByName("TA011")->ReadOnly = true;
+  doc.head->FieldByName("TA001")->ReadOnly = true;
   doc.head->Append();
   doc.head->FieldByName("TA002")->SetAsString("X");
   FillNullFields(doc.head);
+  EXPECT_TRUE(doc.head->FieldByName("TA011")->ReadOnly);
+  EXPECT_TRUE(doc.head->FieldByName("TA001")->ReadOnly);
   struct Case {
     const char* field;
     bool null;
@@ -219,6 +224,35 @@ TEST(KnlDataSets, DuplicateKeysByRowIdentity) {
   TClientDataSet target(nullptr);
   EXPECT_FALSE(CloneCursorSafe(&closed, &target));
   EXPECT_FALSE(IsDuplicateKey(nullptr, a, ""));
+}
+
+// A key of two fields against rows that match in one, both or neither; texts
+// holding a tab compare as the joined key does.
+TEST(KnlDataSets, DuplicateKeysOfSeveralFields) {
+  Document doc;
+  for (auto [a, b] : {std::pair{"A", "1"}, {"A", "2"}, {"B", "1"}, {"x\ty", "z"}}) {
+    doc.head->Append();
+    doc.head->FieldByName("TA001")->SetAsString(a);
+    doc.head->FieldByName("TA002")->SetAsString(b);
+    doc.head->Post();
+  }
+  TClientDataSet clone(nullptr);
+  ASSERT_TRUE(CloneCursorSafe(doc.head, &clone));
+  TField* a = doc.head->FieldByName("TA001");
+  struct Case {
+    const char *first, *second;
+    bool duplicate;
+  } cases[] = {{"A", "1", true},  {"A", "3", false}, {"C", "1", false}, {"B", "1", true},
+               {"C", "3", false}, {"x", "y\tz", true}, {"x\ty", "z", true}, {"x\ty", "", false}};
+  for (const Case& c : cases) {
+    doc.head->Append();
+    a->SetAsString(c.first);
+    doc.head->FieldByName("TA002")->SetAsString(c.second);
+    EXPECT_EQ(IsDuplicateKey(&clone, a, "TA001+TA002"), c.duplicate) << c.first << "," << c.second;
+    EXPECT_EQ(IsDuplicateKey(&clone, a, "TA002+TA001"), c.duplicate && std::string(c.first) != "x")
+        << c.first << "," << c.second;
+    doc.head->Cancel();
+  }
 }
 
 TEST(KnlDataSets, EmptyCopyOfTheDataFields) {

@@ -1,6 +1,10 @@
 // The change-order data module: its four record levels from the server,
 // the defaults of new records, the cascade deletions and the loss-line
 // book-keeping, and its display helpers.
+#include <map>
+#include <string>
+#include <utility>
+
 #include "tests/module/Dizo27Fixture.h"
 
 namespace dizo::test {
@@ -166,6 +170,36 @@ TEST_F(Dizo27Fixture, NewBodyLineDefaultsTakeTheHeadsConfirmCodeOfThatMoment) {
 }
 
 // --- Cascades ---------------------------------------------------------------
+
+// The view set from one component line to another, and back, shows each
+// time that line's loss lines only; an edit pending when it moves is kept.
+TEST_F(Dizo27Fixture, TheLossLineViewFollowsEachLineItIsSetFor) {
+  EditDocument("EC01", "20240116001");
+  const std::pair<const char*, const char*> lines[] = {{"0001", "0010"}, {"0002", "0010"}, {"0001", "0010"},
+                                                       {"0003", "0010"}, {"0003", "0099"}, {"0001", "0010"}};
+  std::map<std::pair<std::string, std::string>, int> expected;
+  for (auto [line, sequence] : lines) expected[{line, sequence}] = LossCount(line, sequence);
+  ASSERT_EQ((expected[{"0001", "0010"}]), 2);
+  ASSERT_EQ((expected[{"0003", "0099"}]), 0);
+  for (auto [line, sequence] : lines) {
+    dm->FilterLossLines(line, sequence);
+    int n = 0;
+    for (dm->cdsHand->First(); !dm->cdsHand->Eof(); dm->cdsHand->Next(), ++n) {
+      EXPECT_EQ(L("TL003")->AsString(), line);
+      EXPECT_EQ(L("TL004")->AsString(), sequence);
+    }
+    EXPECT_EQ(n, (expected[{line, sequence}])) << line << "/" << sequence;
+    EXPECT_EQ(dm->cdsHand->RecordCount(), n) << line << "/" << sequence;
+  }
+  dm->FilterLossLines("0001", "0010");
+  dm->cdsHand->Edit();
+  SetFieldText(L("TL010"), "kept", false);
+  dm->FilterLossLines("0002", "0010");
+  dm->FilterLossLines("0001", "0010");
+  int kept = 0;
+  for (dm->cdsHand->First(); !dm->cdsHand->Eof(); dm->cdsHand->Next()) kept += L("TL010")->AsString() == "kept";
+  EXPECT_EQ(kept, 1);
+}
 
 TEST_F(Dizo27Fixture, DeletingABodyLineRemovesTheLossLinesOfAllItsComponentLines) {
   EditDocument("EC01", "20240116001");

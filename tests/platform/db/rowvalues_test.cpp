@@ -114,6 +114,47 @@ TEST(RowValues, SameValueTellsNullEmptyAndChangedApart) {
   EXPECT_EQ(empty.Get(*l, 0).AsString(), "");
 }
 
+// Two rows are the same when every column is: null against empty, a value
+// changed in any one column, rows read from a block and the default row.
+TEST(RowValues, SameValuesOfAllColumnsAtOnce) {
+  auto l = Layout();
+  std::vector<std::vector<Variant>> rows = {
+      std::vector<Variant>(l->Columns.size(), Null()),
+      {Variant(AnsiString("abc")), Variant(WideString(u"x")), Variant(AnsiString(std::string(300, 'm'))),
+       Variant(AnsiString()), Variant(short(1)), Variant(static_cast<unsigned short>(2)), Variant(3),
+       Variant(4LL), Variant(2.5), Variant(Currency::FromScaled(5)), Variant(true),
+       Variant::FromDateTime(45000), Variant()}};
+  rows[0].back() = Variant();
+  // Each column of the second row in turn changed, emptied or nulled.
+  for (std::size_t i = 0; i + 1 < l->Columns.size(); ++i) {
+    for (int change = 0; change < 3; ++change) {
+      std::vector<Variant> v = rows[1];
+      if (change == 0) v[i] = Null();
+      if (change == 1) v[i] = VarIsStr(v[i]) ? Variant(AnsiString()) : Null();
+      if (change == 2) v[i] = VarIsStr(v[i]) ? Variant(AnsiString("changed")) : Variant(9);
+      rows.push_back(v);
+    }
+  }
+  std::vector<TRowValues> built;
+  for (const auto& v : rows) built.push_back(TRowValues::Build(*l, v));
+  built.push_back(TRowValues());
+  built.push_back(TRowValues::FromBlock(*l, built[1].Block(*l)));
+  int same = 0;
+  for (std::size_t a = 0; a < built.size(); ++a)
+    for (std::size_t b = 0; b < built.size(); ++b) {
+      bool each = true;
+      for (std::size_t i = 0; i < l->Columns.size(); ++i) each = each && built[a].SameValue(*l, int(i), built[b]);
+      EXPECT_EQ(built[a].SameValues(*l, built[b]), each) << a << " against " << b;
+      same += each ? 1 : 0;
+    }
+  // Besides each row with itself: the two readings of the second row, and
+  // the changes that leave it as it was.
+  EXPECT_GT(same, int(built.size()));
+  EXPECT_FALSE(built[1].SameValues(*l, built[0]));
+  EXPECT_TRUE(built[1].SameValues(*l, built.back()));
+  EXPECT_FALSE(built[1].SameValues(*l, built[2]));
+}
+
 TEST(RowValues, NullAndEmptyCellsTakeNoRoom) {
   auto l = std::make_shared<TRecordLayout>();
   for (int i = 0; i < 64; ++i) l->Add("T" + std::to_string(i), i % 4 == 0 ? ftFloat : ftString, 255);

@@ -1,0 +1,168 @@
+// Finding a dataset's fields by name: case-insensitive, the first of a name,
+// and right after the list or a field's name changed.
+#include <gtest/gtest.h>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/rtl/Exceptions.h"
+
+using namespace vcl;
+
+namespace {
+
+TField* NewField(TComponent* owner, TDataSet* ds, const char* name) {
+  auto* f = new TStringField(owner);
+  f->FieldName = name;
+  f->SetSize(10);
+  f->SetDataSet(ds);
+  return f;
+}
+
+struct Fields : ::testing::Test {
+  TComponent owner{nullptr};
+  TClientDataSet* ds = new TClientDataSet(&owner);
+  TField* a = NewField(&owner, ds, "TC004");
+  TField* b = NewField(&owner, ds, "TC005");
+  TField* c = NewField(&owner, ds, "tc104");
+};
+
+TEST_F(Fields, FoundByNameInAnyCase) {
+  const std::pair<const char*, TField*> cases[] = {
+      {"TC004", a}, {"tc004", a}, {"Tc005", b}, {"TC104", c}, {"tc104", c}, {"TC10", nullptr}, {"", nullptr},
+      {"TC0044", nullptr}};
+  for (auto [name, field] : cases) EXPECT_EQ(ds->FindField(name), field) << name;
+  EXPECT_THROW(ds->FieldByName("TC006"), EDatabaseError);
+}
+
+TEST_F(Fields, FollowsFieldsAddedAndRemoved) {
+  EXPECT_EQ(ds->FindField("TC006"), nullptr);
+  TField* d = NewField(&owner, ds, "TC006");
+  EXPECT_EQ(ds->FindField("TC006"), d);
+  b->SetDataSet(nullptr);
+  EXPECT_EQ(ds->FindField("TC005"), nullptr);
+  EXPECT_EQ(ds->FindField("TC006"), d);
+  delete d;
+  EXPECT_EQ(ds->FindField("tc006"), nullptr);
+  EXPECT_EQ(ds->FindField("TC104"), c);
+}
+
+TEST_F(Fields, FollowsARenamedField) {
+  EXPECT_EQ(ds->FindField("TC005"), b);
+  b->FieldName = "TC007";
+  EXPECT_EQ(ds->FindField("TC005"), nullptr);
+  EXPECT_EQ(ds->FindField("TC007"), b);
+  // Its old name given to another field.
+  a->FieldName = "TC005";
+  EXPECT_EQ(ds->FindField("TC005"), a);
+  EXPECT_EQ(ds->FindField("TC004"), nullptr);
+  EXPECT_EQ(ds->FindField("TC007"), b);
+}
+
+TEST_F(Fields, TheFirstOfANameInTheListsOrder) {
+  TField* twin = NewField(&owner, ds, "TC005");
+  EXPECT_EQ(ds->FindField("TC005"), b);
+  twin->SetIndex(0);
+  EXPECT_EQ(ds->FindField("TC005"), twin);
+  EXPECT_EQ(ds->Fields().IndexOf(twin), 0);
+  b->SetIndex(0);
+  EXPECT_EQ(ds->FindField("tc005"), b);
+}
+
+TEST_F(Fields, FoundInAnOpenDatasetAndAfterItCloses) {
+  ds->CreateDataSet();
+  ds->Append();
+  ds->FieldByName("tc004")->SetAsString("0010");
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("TC004")->AsString(), "0010");
+  EXPECT_EQ(ds->FindField("TC104"), c);
+  ds->Close();
+  EXPECT_EQ(ds->FindField("TC004"), a);
+  EXPECT_EQ(ds->FindField("tc104"), c);
+}
+
+}  // namespace
+
+namespace {
+
+// IsNull agrees with the value the field shows, in every state a field is
+// read in: stored rows (null, empty text, zero), the record being edited or
+// inserted, a calculated field, a nested one, and a filter reading other rows.
+TEST(FieldIsNull, AgreesWithTheValueShown) {
+  TComponent owner(nullptr);
+  auto* ds = new TClientDataSet(&owner);
+  TFieldDefs& defs = ds->FieldDefs();
+  defs.Add("S", ftString, 8);
+  defs.Add("I", ftInteger);
+  defs.Add("F", ftFloat);
+  defs.Add("D", ftDateTime);
+  defs.Add("B", ftBoolean);
+  defs.Add("W", ftWideString, 8);
+  defs.Add("Lines", ftDataSet)->ChildDefs().Add("X", ftInteger);
+  ds->CreateDataSet();
+  auto check = [&](const char* when) {
+    for (TField* f : ds->Fields()) {
+      const Variant v = f->Value();
+      EXPECT_EQ(f->IsNull(), v.IsNull() || v.IsEmpty()) << when << " " << f->FieldName;
+    }
+  };
+  ds->Append();
+  check("inserted, blank");
+  ds->FieldByName("S")->SetAsString("");
+  ds->FieldByName("I")->SetAsInteger(0);
+  check("inserted, empty text and zero");
+  ds->Post();
+  check("stored, empty text and zero");
+  EXPECT_FALSE(ds->FieldByName("S")->IsNull());
+  EXPECT_TRUE(ds->FieldByName("F")->IsNull());
+  EXPECT_TRUE(ds->FieldByName("Lines")->IsNull());
+  ds->Append();
+  for (const char* name : {"S", "W"}) ds->FieldByName(name)->SetAsString("abc");
+  ds->FieldByName("F")->SetAsFloat(1.5);
+  ds->FieldByName("D")->SetAsDateTime(45000);
+  ds->FieldByName("B")->SetAsBoolean(false);
+  ds->Post();
+  check("stored, values");
+  ds->Edit();
+  ds->FieldByName("F")->Clear();
+  check("edited, a value cleared");
+  EXPECT_TRUE(ds->FieldByName("F")->IsNull());
+  ds->Cancel();
+  EXPECT_FALSE(ds->FieldByName("F")->IsNull());
+  // A filter reads each row's own values, not the current record's.
+  std::vector<std::pair<bool, bool>> seen;
+  ds->OnFilterRecord = TFilterRecordEvent::Function([&](TDataSet* d, bool& accept) {
+    seen.push_back({d->FieldByName("F")->IsNull(), d->FieldByName("F")->Value().IsNull()});
+    accept = true;
+  });
+  ds->SetFiltered(true);
+  ASSERT_EQ(seen.size(), 2u);
+  for (auto [isNull, valueNull] : seen) EXPECT_EQ(isNull, valueNull);
+  EXPECT_NE(seen[0].first, seen[1].first);
+}
+
+TEST(FieldIsNull, OfACalculatedField) {
+  TComponent owner(nullptr);
+  auto* ds = new TClientDataSet(&owner);
+  auto* a = new TIntegerField(&owner);
+  a->FieldName = "A";
+  a->SetDataSet(ds);
+  auto* half = new TIntegerField(&owner);
+  half->FieldName = "Half";
+  half->FieldKind = fkCalculated;
+  half->SetDataSet(ds);
+  // Half is left null for odd values.
+  ds->OnCalcFields = TDataSetNotifyEvent::Function([](TDataSet* d) {
+    const int v = d->FieldByName("A")->AsInteger();
+    if (v % 2 == 0) d->FieldByName("Half")->SetAsInteger(v / 2);
+  });
+  ds->CreateDataSet();
+  for (int v : {4, 3}) {
+    ds->Append();
+    a->SetAsInteger(v);
+    EXPECT_EQ(half->IsNull(), v % 2 != 0) << v;
+    ds->Post();
+    EXPECT_EQ(half->IsNull(), v % 2 != 0) << v;
+    EXPECT_EQ(half->IsNull(), half->Value().IsNull()) << v;
+  }
+}
+
+}  // namespace
