@@ -1,12 +1,13 @@
 // Speed of the data module's .xls export: 10,000 head rows of 20 columns
-// (5 texts with Chinese, 15 numbers) written by TdmSingle::ExportToXlsFile,
-// the path the program takes (progress window included, offscreen), against
-// the same cells' texts written as CSV with plain stdio. Prints both times
+// (5 texts with Chinese, 15 numbers) of a head dataset with in-grid editors
+// written by TdmSingle::ExportToXlsFile, the path the program takes
+// (progress window included, offscreen), against the same cells' texts
+// written as CSV with plain stdio. Prints both times
 // and their ratio against the target of at most 3; beside them, the typed
 // workbook export of the same rows through the Excel stand-in (no target).
-// The export and the CSV are warmed up, then run nine times each and the
-// ratio taken of their medians.
-#include <benchmark/benchmark.h>
+// After a warm-up the export and the CSV take turns for fifteen rounds, so
+// that both see the same load of the machine; each is timed in processor
+// time, and the ratio is that of their best rounds (the medians' beside it).
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/RatioReporter.h"
+#include "bench/Seconds.h"
 #include "datamodules/DocumentOwner.h"
 #include "datamodules/ExportComponents.h"
 #include "datamodules/dmSingle.h"
 #include "dialogs/ExportDialogs.h"
 #include "kernel/Brokers.h"
-#include "platform/db/ClientDataSet.h"
+#include "platform/db/wwClientDataSet.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -56,9 +57,8 @@ struct World {
   std::string root = std::string(GetTempPath()) + "exportsbench-" + std::to_string(getpid());
   TBenchOwner owner;
   TdmSingle* dm = nullptr;
-  TClientDataSet* ds = nullptr;
+  TwwClientDataSet* ds = nullptr;
   std::vector<std::string> texts;  // the cells' texts, header first
-  std::size_t bytes = 0;
 
   World() {
     std::filesystem::create_directories(root);
@@ -74,7 +74,12 @@ struct World {
     broker->ProgramID = "DIZO27";
     broker->UserID = "u01";
     dm->Broker = broker;
-    ds = new TClientDataSet(dm);
+    // A head dataset as the window's: in-grid editors named for some fields
+    // (a combo box the window does not have, a check box).
+    ds = new TwwClientDataSet(dm);
+    ds->ControlType()->Add("F1;CustomEdit;cboF1G");
+    ds->ControlType()->Add("F3;CheckBox;Y;N");
+    ds->ControlType()->Add("F9;CustomEdit;cboF9G");
     for (int c = 0; c < kCols; ++c)
       ds->FieldDefs().Add("F" + IntToStr(c), c < kTextCols ? ftString : ftFloat, c < kTextCols ? 20 : 0);
     ds->CreateDataSet();
@@ -96,7 +101,6 @@ struct World {
         TField* f = ds->Fields()[c];
         texts.push_back(c < kTextCols ? f->AsString() : FloatToStr(f->AsFloat()));
       }
-    for (const std::string& t : texts) bytes += t.size();
   }
   ~World() {
     std::error_code ec;
@@ -109,89 +113,62 @@ struct World {
   }
 };
 
-bool failed = false;  // an export that wrote no file
-
 World& TheWorld() {
   static World world;
   return world;
 }
 
-void Export(benchmark::State& state) {
-  World& w = TheWorld();
-  for (auto _ : state) {
-    if (!w.dm->ExportToXlsFile(w.ds, nullptr)) {
-      failed = true;
-      state.SkipWithError("the export failed");
-    }
-    state.PauseTiming();
-    w.Clean();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * int64_t(w.bytes));
-}
+}  // namespace
 
-void Csv(benchmark::State& state) {
+int main() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
   World& w = TheWorld();
+  bool failed = false;  // an export that wrote no file
+  auto exportOnce = [&] {
+    if (!w.dm->ExportToXlsFile(w.ds, nullptr)) failed = true;
+  };
   const std::string name = w.root + "/cells.csv";
-  for (auto _ : state) {
+  auto csvOnce = [&] {
     FILE* f = std::fopen(name.c_str(), "wb");
     for (size_t i = 0; i < w.texts.size(); ++i) {
       std::fputs(w.texts[i].c_str(), f);
       std::fputc((i + 1) % kCols != 0 ? ',' : '\n', f);
     }
     std::fclose(f);
-  }
-  state.SetBytesProcessed(state.iterations() * int64_t(w.bytes));
-}
-
-void TypedWorkbook(benchmark::State& state) {
-  World& w = TheWorld();
-  for (auto _ : state) {
-    if (!w.dm->ExportToExcel(w.ds, nullptr, true)) {
-      failed = true;
-      state.SkipWithError("the export failed");
-    }
-    state.PauseTiming();
+  };
+  // The warm-up fills the allocator and the caches; each export's file is
+  // removed, so that every export takes the same name.
+  for (int i = 0; i < 3; ++i) {
+    exportOnce();
     w.Clean();
-    state.ResumeTiming();
+    csvOnce();
   }
-  state.SetBytesProcessed(state.iterations() * int64_t(w.bytes));
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // The export and its anchor nine times each, after a warm-up that fills
-  // the allocator and the caches: their medians make the ratio, so that a
-  // run disturbed by the machine's other work does not.
-  benchmark::RegisterBenchmark("Export/xls", Export)
-      ->Unit(benchmark::kMillisecond)
-      ->MinWarmUpTime(0.3)
-      ->Repetitions(9)
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("Export/csv", Csv)
-      ->Unit(benchmark::kMillisecond)
-      ->MinWarmUpTime(0.3)
-      ->Repetitions(9)
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("Export/excel-standin", TypedWorkbook)
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(1);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  auto xls = reporter.Median("Export/xls"), csv = reporter.Median("Export/csv");
-  if (failed) return 1;
-  if (xls == reporter.speed.end() || csv == reporter.speed.end() || xls->second <= 0) return 0;
-  const double bytes = double(TheWorld().bytes), ratio = csv->second / xls->second;
-  std::printf("\n10,000 x 20 cells: ExportToXlsFile %.1f ms, CSV %.1f ms, export/CSV %.2f\n",
-              bytes / xls->second * 1e3, bytes / csv->second * 1e3, ratio);
+  std::vector<double> xls, csv;
+  for (int round = 0; round < 15; ++round) {
+    xls.push_back(bench::CpuSeconds(exportOnce));
+    w.Clean();
+    csv.push_back(bench::CpuSeconds(csvOnce));
+  }
+  if (failed) {
+    std::fprintf(stderr, "the export failed\n");
+    return 1;
+  }
+  const double typed = bench::Seconds([&] {
+    if (!w.dm->ExportToExcel(w.ds, nullptr, true)) failed = true;
+  });
+  w.Clean();
+  if (failed) {
+    std::fprintf(stderr, "the typed workbook export failed\n");
+    return 1;
+  }
+  const double ratio = bench::Best(xls) / bench::Best(csv);
+  std::printf(
+      "10,000 x 20 cells: ExportToXlsFile %.1f ms, CSV %.1f ms, export/CSV %.2f (best of 15 rounds each)\n",
+      bench::Best(xls) * 1e3, bench::Best(csv) * 1e3, ratio);
+  std::printf("  medians: ExportToXlsFile %.1f ms, CSV %.1f ms, export/CSV %.2f\n", bench::Median(xls) * 1e3,
+              bench::Median(csv) * 1e3, bench::Median(xls) / bench::Median(csv));
   std::printf("target export/CSV <= 3: %s\n", ratio <= 3 ? "met" : "NOT met");
-  for (const auto& [name, speed] : reporter.speed)
-    if (name.rfind("Export/excel-standin", 0) == 0 && speed > 0)
-      std::printf("the typed workbook through the Excel stand-in: %.1f ms (%.1fx CSV; no target)\n",
-                  bytes / speed * 1e3, csv->second / speed);
+  std::printf("the typed workbook through the Excel stand-in: %.1f ms (%.1fx CSV; no target)\n", typed * 1e3,
+              typed / bench::Best(csv));
   return 0;
 }

@@ -39,7 +39,7 @@ bool ReadsPlainNumbers(const TField* Field) {
 }
 
 // Whether the field's texts are TField's own (GetText not overridden), so
-// that TextOf a value read already gives its DisplayText.
+// that without text events the display text of a stored text is the text.
 bool ReadsPlainTexts(const TField* Field) {
   const std::type_info& type = typeid(*Field);
   return type == typeid(TStringField) || type == typeid(TWideStringField);
@@ -100,7 +100,9 @@ AnsiString TabSeparatedLine(TDataSet* DataSet, const std::function<AnsiString(TF
 // Texts, positions and progress
 
 TExporter::TExporter(TdmSingle& Module, TComponent* Grid, bool BuiltInTexts)
-    : dm_(Module), owner_(Module.DocumentOwner()), grid_(Grid), builtIn_(BuiltInTexts) {}
+    : dm_(Module), owner_(Module.DocumentOwner()), grid_(Grid), builtIn_(BuiltInTexts) {
+  dm_.KeepComboLookups(true);
+}
 
 TExporter::~TExporter() {
   try {
@@ -153,6 +155,8 @@ void TExporter::Step() {
 }
 
 void TExporter::Restore() {
+  // The rows are written: the window may change its combo boxes again.
+  dm_.KeepComboLookups(false);
   if (status_ != nullptr) {
     IStatusWindow* status = status_;
     status_ = nullptr;
@@ -375,9 +379,9 @@ TExporter::TXlsColumns TExporter::XlsColumns(const std::vector<TField*>& Fields)
     const TFieldType type = f->DataType();
     const bool number = IsIntegerKind(type) || type == ftFloat;
     out.Kinds.push_back(number ? (ReadsPlainNumbers(f) ? TXlsColumns::PlainNumber : TXlsColumns::Number)
-                        : type == ftBoolean  ? TXlsColumns::Boolean
-                        : ReadsPlainTexts(f) ? TXlsColumns::PlainText
-                                             : TXlsColumns::Text);
+                        : type == ftBoolean                   ? TXlsColumns::Boolean
+                        : ReadsPlainTexts(f) && !f->OnGetText ? TXlsColumns::PlainText
+                                                              : TXlsColumns::Text);
     out.Integral.push_back(IsIntegerKind(type));
     if (out.Kinds.back() == TXlsColumns::PlainNumber || out.Kinds.back() == TXlsColumns::PlainText)
       out.Plain.push_back(f);
@@ -386,23 +390,37 @@ TExporter::TXlsColumns TExporter::XlsColumns(const std::vector<TField*>& Fields)
 }
 
 void TExporter::XlsFields(int Row, int FirstCol, TDataSet* DataSet, TXlsColumns& Columns) {
-  if (!Columns.Plain.empty()) DataSet->GetFieldValues(Columns.Plain, Columns.Values);
+  if (!Columns.Plain.empty()) DataSet->GetFieldCells(Columns.Plain, Columns.Cells);
   std::size_t plain = 0;
   for (std::size_t c = 0; c < Columns.Fields.size(); ++c) {
     const int col = FirstCol + int(c);
     TField* field = Columns.Fields[c];
-    double number = 0;
     switch (Columns.Kinds[c]) {
-      case TXlsColumns::PlainNumber:
-        if (!PlainNumberValue(field, Columns.Values[plain++], Columns.Integral[c], number))
+      case TXlsColumns::PlainNumber: {
+        // As NumberValue reads them: AsInteger of an integer column and
+        // AsFloat of either kind are the stored value itself.
+        const TCellValue& cell = Columns.Cells[plain++];
+        if (cell.Kind == TCellValue::ckNull)
           xls_->WriteData(XLSCellText, Row, col, "");
+        else if (cell.Kind == TCellValue::ckInteger)
+          XlsNumber(Row, col, double(cell.Integer));
+        else if (cell.Kind == TCellValue::ckFloat && !Columns.Integral[c])
+          XlsNumber(Row, col, cell.Float);
         else
-          XlsNumber(Row, col, number);
+          XlsField(Row, col, DataSet, field);
         break;
-      case TXlsColumns::PlainText:
-        xls_->WriteData(XLSCellText, Row, col,
-                        ComboText(DataSet, field, field->TextOf(Columns.Values[plain++], true)));
+      }
+      case TXlsColumns::PlainText: {
+        // The display text of a string field without text events is its value.
+        const TCellValue& cell = Columns.Cells[plain++];
+        if (cell.Kind == TCellValue::ckText)
+          xls_->WriteData(XLSCellText, Row, col, ComboText(DataSet, field, AnsiString(cell.Text)));
+        else if (cell.Kind == TCellValue::ckNull)
+          xls_->WriteData(XLSCellText, Row, col, ComboText(DataSet, field, AnsiString()));
+        else
+          XlsField(Row, col, DataSet, field);
         break;
+      }
       case TXlsColumns::Number:
       case TXlsColumns::Boolean:
       case TXlsColumns::Text:

@@ -41,7 +41,8 @@ AnsiString TabSeparatedLine(vcl::TDataSet* DataSet, const std::function<AnsiStri
 class TExporter {
  public:
   // BuiltInTexts: the messages are the built-in GB texts (converted for the
-  // interface), not those of the language package.
+  // interface), not those of the language package. Until Restore the
+  // module looks up each field's combo box once (KeepComboLookups).
   TExporter(TdmSingle& Module, vcl::TComponent* Grid, bool BuiltInTexts);
   // Restores what Keep and ShowProgress changed.
   ~TExporter();
@@ -101,15 +102,17 @@ class TExporter {
   void XlsText(int Row, int Col, const AnsiString& Text);
   void XlsField(int Row, int Col, vcl::TDataSet* DataSet, vcl::TField* Field);
   // How each of a dataset's fields is written, decided once per export:
-  // the values of the fields of the platform's own number and string
-  // classes are read together, once per record.
+  // the stored values of the fields of the platform's own number and string
+  // classes (without text events) are read together, once per record, as
+  // the row holds them; a value the row does not hold so is read through
+  // its field.
   struct TXlsColumns {
     enum TKind : unsigned char { PlainNumber, PlainText, Number, Boolean, Text };
     std::vector<vcl::TField*> Fields;
     std::vector<TKind> Kinds;
     std::vector<bool> Integral;
-    std::vector<vcl::TField*> Plain;   // the PlainNumber and PlainText fields, in order
-    std::vector<vcl::Variant> Values;  // their values of the record being written
+    std::vector<vcl::TField*> Plain;     // the PlainNumber and PlainText fields, in order
+    std::vector<vcl::TCellValue> Cells;  // their values of the record being written
   };
   static TXlsColumns XlsColumns(const std::vector<vcl::TField*>& Fields);
   // The current record's fields as XlsField writes each, from column FirstCol.

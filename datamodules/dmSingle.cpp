@@ -392,18 +392,41 @@ int TdmSingle::GetFieldDecimals(const AnsiString& FieldName, int Default) {
   return Default;
 }
 
+TStrings* TdmSingle::ComboItems(TDataSet* DataSet, const AnsiString& FieldName) {
+  auto* ww = As<TwwClientDataSet>(DataSet);
+  if (ww == nullptr) return nullptr;
+  IDocumentOwner* owner = DocumentOwner();
+  if (owner == nullptr) return nullptr;
+  AnsiString kind, params;
+  if (!ww->FindControlType(FieldName, kind, params) || !SameText(kind, "CustomEdit")) return nullptr;
+  TComponent* combo = owner->FindOwnedComponent(Trim(params));
+  if (combo == nullptr || !SameText(combo->ClassName(), "TwwDBComboBox")) return nullptr;
+  return dynamic_cast<TStrings*>(GetObjectPropByName(combo, "Items"));
+}
+
+void TdmSingle::KeepComboLookups(bool Keep) {
+  keepComboLookups_ = Keep;
+  comboLookups_.clear();
+  lastComboLookup_ = 0;
+}
+
 void TdmSingle::GetComboDisplayText(TDataSet* DataSet, TComponent*, AnsiString& Text,
                                     const AnsiString& DisplayText, const AnsiString& FieldName) {
   Text = DisplayText;
-  auto* ww = As<TwwClientDataSet>(DataSet);
-  if (ww == nullptr) return;
-  IDocumentOwner* owner = DocumentOwner();
-  if (owner == nullptr) return;
-  AnsiString kind, params;
-  if (!ww->FindControlType(FieldName, kind, params) || !SameText(kind, "CustomEdit")) return;
-  TComponent* combo = owner->FindOwnedComponent(Trim(params));
-  if (combo == nullptr || !SameText(combo->ClassName(), "TwwDBComboBox")) return;
-  auto* items = dynamic_cast<TStrings*>(GetObjectPropByName(combo, "Items"));
+  TStrings* items = nullptr;
+  if (!keepComboLookups_) {
+    items = ComboItems(DataSet, FieldName);
+  } else {
+    const std::size_t n = comboLookups_.size();
+    std::size_t found = n;
+    for (std::size_t k = 0; k < n && found == n; ++k) {
+      const std::size_t i = (lastComboLookup_ + k) % n;
+      if (comboLookups_[i].DataSet == DataSet && comboLookups_[i].FieldName == FieldName) found = i;
+    }
+    if (found == n) comboLookups_.push_back({DataSet, FieldName, ComboItems(DataSet, FieldName)});
+    items = comboLookups_[found].Items;
+    lastComboLookup_ = found + 1;
+  }
   if (items != nullptr) FindComboItem(*items, DisplayText, Text);
 }
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "datamodules/dmBase.h"
 #include "kernel/UDFFields.h"
@@ -117,6 +118,10 @@ class TdmSingle : public TdmBase {
   // could leave its folder.
   AnsiString ExportFolder() const;
   AnsiString ExportFileName(const AnsiString& Folder) const;
+  // While an export writes (Keep true until false), GetComboDisplayText
+  // looks up each dataset field's combo box once, not at every value: the
+  // windows and their combo boxes stay as they are while it writes.
+  void KeepComboLookups(bool Keep);
 
   void Define();
 
@@ -129,6 +134,16 @@ class TdmSingle : public TdmBase {
 
  private:
   bool autoKeyRequired_ = false;  // Required of the auto-key field before numbering took it
+  // The items of the combo box of a dataset's field (nullptr for none).
+  vcl::TStrings* ComboItems(TDataSet* DataSet, const AnsiString& FieldName);
+  struct TComboLookup {
+    const TDataSet* DataSet;
+    AnsiString FieldName;
+    vcl::TStrings* Items;
+  };
+  bool keepComboLookups_ = false;
+  std::vector<TComboLookup> comboLookups_;
+  std::size_t lastComboLookup_ = 0;  // where the next search starts: fields come in the same order
   void TakeAutoKeyField(const AnsiString& Name);
   void ReleaseAutoKeyField();
 };

@@ -674,6 +674,24 @@ void TCustomClientDataSet::ReadFields(TField* const* fields, std::size_t n, Vari
   row->Cur.GetMany(*layout_, columns.data(), n, values);
 }
 
+void TCustomClientDataSet::ReadCells(TField* const* fields, std::size_t n, TCellValue* cells) {
+  TRowNode* row = readRow_ != nullptr ? readRow_ : CurrentRow();
+  if (row == nullptr || (row == pending_ && !EditBuffer().empty())) {
+    TDataSet::ReadCells(fields, n, cells);
+    return;
+  }
+  constexpr std::size_t kOnStack = 128;
+  int onStack[kOnStack];
+  thread_local std::vector<int> onHeap;
+  int* columns = onStack;
+  if (n > kOnStack) {
+    onHeap.resize(n);
+    columns = onHeap.data();
+  }
+  for (std::size_t i = 0; i < n; ++i) columns[i] = fields[i]->column_;
+  row->Cur.GetCells(*layout_, columns, n, cells);
+}
+
 Variant TCustomClientDataSet::ReadOldField(const TField* field) {
   TRowNode* row = CurrentRow();
   if (row == nullptr || field->column_ < 0) return Null();

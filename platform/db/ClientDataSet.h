@@ -135,6 +135,7 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   void FetchRest() override;
   Variant ReadField(const TField* field) override;
   void ReadFields(TField* const* fields, std::size_t n, Variant* values) override;
+  void ReadCells(TField* const* fields, std::size_t n, TCellValue* cells) override;
   bool ReadFieldIsNull(const TField* field) override;
   Variant ReadOldField(const TField* field) override;
   void InternalEdit() override;

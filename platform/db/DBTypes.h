@@ -2,6 +2,8 @@
 // field kinds, update kinds and statuses, locate options.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Set.h"
@@ -92,6 +94,22 @@ enum TDataEvent {
 
 // A position in a dataset; empty is no bookmark.
 using TBookmark = std::vector<Byte>;
+
+// A stored value of a record as its row holds it, for readers that need
+// only a number or a text (TDataSet::GetFieldCells): no Variant is made.
+struct TCellValue {
+  enum TKind : unsigned char {
+    ckNull,     // null
+    ckInteger,  // a small, word or integer column's value
+    ckFloat,    // a float column's value
+    ckText,     // an ANSI text column's bytes (empty when the text is empty)
+    ckOther     // any other value: read it through the field
+  };
+  TKind Kind = ckOther;
+  std::int64_t Integer = 0;
+  double Float = 0;
+  std::string_view Text;  // valid until the dataset moves or its rows change
+};
 
 // AnsiString name of a data type ("String", "Integer", ...).
 const char* FieldTypeName(TFieldType type);

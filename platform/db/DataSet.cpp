@@ -465,6 +465,22 @@ void TDataSet::ReadFields(TField* const* fields, std::size_t n, Variant* values)
   for (std::size_t i = 0; i < n; ++i) values[i] = ReadField(fields[i]);
 }
 
+void TDataSet::GetFieldCells(const std::vector<TField*>& fields, std::vector<TCellValue>& cells) {
+  cells.resize(fields.size());
+  bool stored = !((!readingOtherRow_ && (state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields)));
+  for (const TField* f : fields) stored = stored && f->FieldKind == fkData;
+  if (!stored) {
+    std::fill(cells.begin(), cells.end(), TCellValue());
+    return;
+  }
+  if (!opening_) CheckActive();
+  ReadCells(fields.data(), fields.size(), cells.data());
+}
+
+void TDataSet::ReadCells(TField* const*, std::size_t n, TCellValue* cells) {
+  for (std::size_t i = 0; i < n; ++i) cells[i] = TCellValue();
+}
+
 Variant TDataSet::GetOldFieldValue(const TField* field) {
   CheckActive();
   if (field->FieldKind != fkData) return GetFieldValue(field);

@@ -145,6 +145,13 @@ class TDataSet : public TComponent {
   // as GetFieldValue(fields[i]) gives it; the data fields of a stored record
   // are read in one walk over the record.
   void GetFieldValues(const std::vector<TField*>& fields, std::vector<Variant>& values);
+  // The stored values of data fields of the current record as its row holds
+  // them, cells[i] for fields[i]: integers, floats and ANSI texts read in one
+  // walk without Variants. Every cell is Other when the record is not read
+  // from a row (being edited or inserted, calculating, a dataset that keeps
+  // no rows) or a field is no data field; a cell is Other when its column
+  // holds another type. What is not Other is what GetFieldValue gives.
+  void GetFieldCells(const std::vector<TField*>& fields, std::vector<TCellValue>& cells);
   // Whether GetFieldValue(field) would be null or empty, without the copy.
   bool FieldValueIsNull(const TField* field);
   void SetFieldValue(TField* field, const Variant& value);
@@ -168,6 +175,9 @@ class TDataSet : public TComponent {
   // ReadField of each of n data fields (ReadField by ReadField unless the
   // descendant reads them together).
   virtual void ReadFields(TField* const* fields, std::size_t n, Variant* values);
+  // The stored cells of n data fields of the current record (all Other
+  // unless the descendant reads them from its rows).
+  virtual void ReadCells(TField* const* fields, std::size_t n, TCellValue* cells);
   // Whether ReadField(field) would be null or empty (the descendant can tell
   // without decoding the value).
   virtual bool ReadFieldIsNull(const TField* field);

@@ -145,6 +145,9 @@ class TRowValues {
   // values[i] = Get(layout, columns[i]) (Null for a column below 0), in one
   // walk over the stored cells.
   void GetMany(const TRecordLayout& layout, const int* columns, std::size_t n, Variant* values) const;
+  // cells[i] as TDataSet::GetFieldCells describes them for columns[i] (Null
+  // for a column below 0), in one walk; texts point into the row.
+  void GetCells(const TRecordLayout& layout, const int* columns, std::size_t n, TCellValue* cells) const;
   void Unpack(const TRecordLayout& layout, std::vector<Variant>& values) const;
   bool SameValue(const TRecordLayout& layout, int column, const TRowValues& other) const;
   // SameValue of every column, in one walk over both rows' cells.

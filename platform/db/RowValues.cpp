@@ -199,6 +199,78 @@ void TRowValues::GetMany(const TRecordLayout& layout, const int* columns, std::s
   }
 }
 
+void TRowValues::GetCells(const TRecordLayout& layout, const int* columns, std::size_t n,
+                          TCellValue* cells) const {
+  int last = -1;
+  for (std::size_t i = 0; i < n; ++i) last = std::max(last, columns[i]);
+  // Where each stored cell starts, up to the last column asked for: on the
+  // stack for the usual widths of a record.
+  constexpr int kOnStack = 128;
+  const Byte* onStack[kOnStack];
+  thread_local std::vector<const Byte*> onHeap;
+  const Byte** at = onStack;
+  if (last >= kOnStack) {
+    onHeap.resize(std::size_t(last + 1));
+    at = onHeap.data();
+  }
+  std::fill(at, at + (last + 1), nullptr);
+  if (data_) {
+    const Byte* stored = data_.get() + kSizeBytes + layout.NullBytes;
+    const Byte* p = stored + layout.NullBytes;
+    for (int j = 0; j <= last; ++j) {
+      if (!Bit(stored, std::size_t(j))) continue;
+      at[j] = p;
+      p += layout.Widths[std::size_t(j)] > 0 ? layout.Widths[std::size_t(j)] : TakeLength(p);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const int column = columns[i];
+    TCellValue& cell = cells[i];
+    cell = TCellValue();
+    if (column < 0) {
+      cell.Kind = TCellValue::ckNull;
+      continue;
+    }
+    const TColumn& c = layout.Columns[std::size_t(column)];
+    if (c.Storage == TStorage::Nested) continue;
+    if (IsNull(layout, column)) {
+      cell.Kind = TCellValue::ckNull;
+      continue;
+    }
+    const Byte* p = at[column];
+    switch (c.Storage) {
+      case TStorage::Int16: {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        cell.Kind = TCellValue::ckInteger;
+        cell.Integer = c.DataType == ftWord ? std::int64_t(v) : std::int64_t(std::int16_t(v));
+        break;
+      }
+      case TStorage::Int32: {
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        cell.Kind = TCellValue::ckInteger;
+        cell.Integer = v;
+        break;
+      }
+      case TStorage::Double:
+        std::memcpy(&cell.Float, p, 8);
+        cell.Kind = TCellValue::ckFloat;
+        break;
+      case TStorage::Ansi:
+        // A text that is not stored is empty.
+        cell.Kind = TCellValue::ckText;
+        if (p != nullptr) {
+          const std::uint32_t length = TakeLength(p);
+          cell.Text = std::string_view(reinterpret_cast<const char*>(p), length);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 void TRowValues::Unpack(const TRecordLayout& layout, std::vector<Variant>& values) const {
   values.resize(layout.Columns.size());
   const Byte* stored = data_ ? data_.get() + kSizeBytes + layout.NullBytes : nullptr;

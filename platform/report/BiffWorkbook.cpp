@@ -11,7 +11,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
-static_assert(std::endian::native == std::endian::little, "cell records copy doubles as they lie in memory");
+static_assert(std::endian::native == std::endian::little,
+              "records copy doubles and UTF-16 units as they lie in memory");
 
 namespace vcl {
 
@@ -118,43 +119,78 @@ std::uint16_t BuiltInFormat(const WideString& f) {
 }
 
 // The shared strings, split into CONTINUE records where a record is full,
-// and the EXTSST that indexes them.
+// and the EXTSST that indexes them. The records are written into room made
+// for all of them at once.
 void PutSharedStrings(std::string& out, const TSharedStrings& strings, std::uint32_t total) {
-  size_t header = out.size();
-  Record(out, kSST, 0);
-  le::Put32(out, total);
-  le::Put32(out, strings.Count());
-  auto used = [&] { return out.size() - header - 4; };
+  // At most: the SST's header and counts, each text with its length and
+  // flags at two bytes a character, and a header and repeated flags per
+  // record the texts run into.
+  std::size_t payload = 0;
+  for (std::uint32_t i = 0; i < strings.Count(); ++i)
+    payload += 3 + strings.At(i).size() * (strings.IsLatin1(i) ? 1 : 2);
+  const std::size_t start = out.size();
+  out.resize(start + 12 + payload + 5 * (payload / (kMaxRecordData - 5) + 2));
+  char* const d = out.data();
+  std::size_t at = start;
+  auto put8 = [&](std::uint8_t v) { d[at++] = char(v); };
+  auto put16 = [&](std::uint16_t v) {
+    d[at] = char(v & 0xFF);
+    d[at + 1] = char(v >> 8);
+    at += 2;
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(std::uint16_t(v & 0xFFFF));
+    put16(std::uint16_t(v >> 16));
+  };
+  std::size_t header = at;
+  put16(kSST);
+  put16(0);
+  put32(total);
+  put32(strings.Count());
+  auto used = [&] { return at - header - 4; };
+  auto patchLength = [&] {
+    d[header + 2] = char(used() & 0xFF);
+    d[header + 3] = char(used() >> 8);
+  };
   auto next = [&] {
-    le::Patch16(out, header + 2, std::uint16_t(used()));
-    header = out.size();
-    Record(out, kContinue, 0);
+    patchLength();
+    header = at;
+    put16(kContinue);
+    put16(0);
   };
   const std::uint16_t perBucket = std::uint16_t(std::max<size_t>(8, strings.Count() / 128 + 1));
   std::vector<std::pair<std::uint32_t, std::uint16_t>> buckets;
+  buckets.reserve(strings.Count() / perBucket + 1);
   for (std::uint32_t i = 0; i < strings.Count(); ++i) {
     const std::u16string_view s = strings.At(i);
     const bool compressed = strings.IsLatin1(i);
     const size_t charSize = compressed ? 1 : 2;
     if (used() + 3 + (s.empty() ? 0 : charSize) > kMaxRecordData) next();
-    if (i % perBucket == 0)
-      buckets.emplace_back(std::uint32_t(out.size()), std::uint16_t(out.size() - header));
-    le::Put16(out, std::uint16_t(s.size()));
-    le::Put8(out, compressed ? 0 : 1);
+    if (i % perBucket == 0) buckets.emplace_back(std::uint32_t(at), std::uint16_t(at - header));
+    put16(std::uint16_t(s.size()));
+    put8(compressed ? 0 : 1);
     size_t done = 0;
     while (done < s.size()) {
       size_t room = (kMaxRecordData - used()) / charSize;
       if (room == 0) {
         next();
-        le::Put8(out, compressed ? 0 : 1);  // a continued text repeats its flags
+        put8(compressed ? 0 : 1);  // a continued text repeats its flags
         room = (kMaxRecordData - used()) / charSize;
       }
       const size_t n = std::min(room, s.size() - done);
-      PutChars(out, s.data() + done, n, compressed);
+      const char16_t* chars = s.data() + done;
+      if (compressed) {
+        for (size_t k = 0; k < n; ++k) d[at + k] = char(chars[k]);
+      } else {
+        // UTF-16 units low byte first, as they lie in memory here.
+        std::memcpy(d + at, chars, 2 * n);
+      }
+      at += n * charSize;
       done += n;
     }
   }
-  le::Patch16(out, header + 2, std::uint16_t(used()));
+  patchLength();
+  out.resize(at);
 
   Record(out, kExtSST, std::uint16_t(2 + 8 * buckets.size()));
   le::Put16(out, perBucket);
@@ -259,9 +295,9 @@ namespace {
 // run to megabytes, whose fresh pages would otherwise be faulted in and
 // copied while growing in each export. Kept up to this size.
 constexpr std::size_t kSpareRecordBytes = 32u << 20;
-thread_local std::string spareRecords;
+thread_local TByteBuffer spareRecords;
 
-void KeepSpare(std::string& records) {
+void KeepSpare(TByteBuffer& records) {
   if (records.capacity() > kSpareRecordBytes || records.capacity() <= spareRecords.capacity()) return;
   records.clear();
   spareRecords.swap(records);
@@ -288,9 +324,7 @@ char* TBiffSheet::Stream(int row, int col, std::size_t bytes) {
   if (span.End == 0) span.First = std::uint16_t(col);
   span.End = std::uint16_t(col + 1);
   columns_ = std::max(columns_, col + 1);
-  const std::size_t at = cells_.size();
-  cells_.resize(at + bytes);
-  return cells_.data() + at;
+  return cells_.Extend(bytes);
 }
 
 void TBiffSheet::ToRows() {
@@ -321,7 +355,7 @@ void TBiffSheet::ToRows() {
   rows_ = std::move(rows);
   streamed_ = false;
   KeepSpare(cells_);
-  std::string().swap(cells_);
+  cells_.Release();
   std::vector<TRowSpan>().swap(spans_);
   streamedTexts_ = 0;
 }
@@ -351,6 +385,19 @@ void TBiffSheet::SetNumber(int row, int col, double value) {
                      (std::isnan(value) ? "not a number" : "infinite") +
                      ": a sheet holds finite numbers only");
   CheckCell(row, col);
+  // The usual cell: the next one of the row being streamed, its record
+  // written at once.
+  if (streamed_ && !spans_.empty() && row == int(spans_.size()) - 1 && col >= spans_.back().End) {
+    TRowSpan& span = spans_.back();
+    if (span.End == 0) span.First = std::uint16_t(col);
+    span.End = std::uint16_t(col + 1);
+    columns_ = std::max(columns_, col + 1);
+    char* d = cells_.Extend(18);
+    const std::uint16_t fields[] = {kNumber, 14, std::uint16_t(row), std::uint16_t(col), kFirstCellXF};
+    std::memcpy(d, fields, sizeof fields);  // little-endian, as the record holds them
+    std::memcpy(d + 10, &value, 8);
+    return;
+  }
   TBiffCell streamed;
   streamed.Column = std::uint16_t(col);
   streamed.Kind = TBiffCellKind::Number;
@@ -370,6 +417,22 @@ void TBiffSheet::SetText(int row, int col, std::u16string_view text) {
                      " characters: a cell holds at most " + IntToStr(int(kBiffMaxText)));
   CheckCell(row, col);
   const int last = int(spans_.size()) - 1;
+  if (streamed_ && row == last && col >= spans_.back().End) {
+    // The usual cell: the next one of the row being streamed. Its text is
+    // deferred before its record is made: a record whose index never came
+    // is never patched (see ResolveTexts).
+    const std::uint32_t ticket = book_->DeferText(*this, row, col, cells_.size() + 10, text);
+    TRowSpan& span = spans_.back();
+    if (span.End == 0) span.First = std::uint16_t(col);
+    span.End = std::uint16_t(col + 1);
+    columns_ = std::max(columns_, col + 1);
+    char* d = cells_.Extend(14);
+    const std::uint16_t fields[] = {kLabelSST, 10, std::uint16_t(row), std::uint16_t(col), kFirstCellXF};
+    std::memcpy(d, fields, sizeof fields);  // little-endian, as the record holds them
+    std::memcpy(d + 10, &ticket, 4);
+    ++streamedTexts_;
+    return;
+  }
   if (streamed_ && (row > last || (row == last && col >= spans_.back().End))) {
     // The text is deferred before its record is made: a record whose
     // index never came is never patched (see ResolveTexts).
@@ -503,7 +566,7 @@ void TBiffWorkbook::ResolveTexts() const {
     const std::uint32_t ticket = kDeferredTicket | std::uint32_t(i);
     if (d.Record != kInRows) {
       // A streamed record holds the ticket unless it was never made.
-      std::string& records = d.Sheet->cells_;
+      TByteBuffer& records = d.Sheet->cells_;
       std::uint32_t held = 0;
       if (d.Sheet->streamed_ && d.Record + 4 <= records.size())
         std::memcpy(&held, records.data() + d.Record, 4);
@@ -633,7 +696,7 @@ void TBiffWorkbook::PutSheet(std::string& out, size_t s,
       for (size_t r = first; r < last; ++r)
         if (spans[r].End != 0) PutRow(out, r, spans[r].First, spans[r].End);
       const size_t end = last < spans.size() ? spans[last].Start : sheet.cells_.size();
-      out.append(sheet.cells_, spans[first].Start, end - spans[first].Start);
+      out.append(sheet.cells_.View(spans[first].Start, end - spans[first].Start));
       if (flush && out.size() >= kFlushSize) flush(out);
     }
   }

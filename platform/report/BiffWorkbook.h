@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/report/BiffPalette.h"
+#include "platform/report/ByteBuffer.h"
 #include "platform/report/SharedStrings.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -120,7 +121,7 @@ class TBiffSheet {
   // style, they are kept as the records the file holds (the sheet's bulk,
   // written once); the first that does not turns the sheet into rows.
   bool streamed_ = true;
-  std::string cells_;  // the records
+  TByteBuffer cells_;  // the records
   struct TRowSpan {
     std::uint32_t Start;           // where the row's records begin in cells_
     std::uint16_t First, End = 0;  // its columns; End 0 for an empty row

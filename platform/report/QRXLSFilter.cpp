@@ -38,27 +38,29 @@ bool TryPlainDecimal(std::string_view text, double& value) {
 }
 
 bool IsShortDecimal(double value) {
-  // 10^0 .. 10^18, exact doubles.
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                       1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  // 10^0 .. 10^19, exact doubles.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                       1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
   const double magnitude = std::fabs(value);
   // Below 0.0001 the text has an exponent; from 10^15 on it has more digits.
   if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
-  // A whole number below 10^15 is its own 15-digit decimal.
-  if (magnitude >= 1 && double(std::int64_t(magnitude)) == magnitude) return true;
   // k such that magnitude * 10^k has 15 digits: from the binary exponent,
-  // floor(log10) is d or d + 1. A k one off only makes the test below
-  // fail, and the value is then written through its text: never wrong.
+  // floor(log10) is d or d + 1, so that the value scaled for d lies below
+  // 10^16 and one digit less is taken when it reaches 10^15. Without a
+  // branch: whichever it is, the machine need not guess.
   std::uint64_t bits;
   std::memcpy(&bits, &magnitude, sizeof bits);
   const int binary = int((bits >> 52) & 0x7FF) - 1023;
   // floor(binary * log10(2)), exact for |binary| < 1650, in integers.
   int k = 14 - ((binary * 78913) >> 18);
-  if (k > 0 && magnitude * kPowers[k - 1] >= 1e14) --k;
+  k -= magnitude * kPowers[k] >= 1e15;
   if (k < 0 || k > 18) return false;
-  // Any decimal m / 10^k with |m| < 10^15 that reads back as the value
-  // proves it short: its 15-digit text is that decimal.
-  const double m = double(std::int64_t(magnitude * kPowers[k] + 0.5));
+  // The nearest integer m of the scaled value (below 2^52, where adding
+  // and taking away 2^52 rounds to an integer). Any decimal m / 10^k with m
+  // below 10^15 that reads back as the value proves it short: its 15-digit
+  // text is that decimal. A whole number is its own: m is then exact.
+  constexpr double kTwo52 = 4503599627370496.0;
+  const double m = (magnitude * kPowers[k] + kTwo52) - kTwo52;
   return m < 1e15 && m / kPowers[k] == magnitude;
 }
 

@@ -40,12 +40,38 @@ std::size_t Slot(std::uint64_t hash, std::size_t slots) {
 
 }  // namespace
 
-TSharedStrings::TSharedStrings() : slots_(1024, 0) {}
+namespace {
+
+// The memory of the last table gone, kept up to this many slots.
+constexpr std::size_t kSpareSlots = std::size_t(1) << 22;
+struct TSpare {
+  std::vector<std::uint64_t> Slots;
+  std::size_t Entries = 0;  // the capacity its entries had
+};
+thread_local TSpare spare;
+
+}  // namespace
+
+TSharedStrings::TSharedStrings() {
+  slots_.swap(spare.Slots);
+  if (slots_.size() < 1024) {
+    slots_.assign(1024, 0);
+  } else {
+    std::fill(slots_.begin(), slots_.end(), 0);
+  }
+  entries_.reserve(spare.Entries);
+}
+
+TSharedStrings::~TSharedStrings() {
+  if (slots_.size() > kSpareSlots || slots_.size() <= spare.Slots.size()) return;
+  spare.Slots.swap(slots_);
+  spare.Entries = entries_.capacity();
+}
 
 const char16_t* TSharedStrings::Store(std::u16string_view text) {
   if (text.empty()) return u"";
   if (text.size() > kChunkChars / 4) {  // a long text has a chunk of its own
-    chunks_.push_back(std::make_unique<char16_t[]>(text.size()));
+    chunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(text.size()));
     std::memcpy(chunks_.back().get(), text.data(), text.size() * sizeof(char16_t));
     const char16_t* stored = chunks_.back().get();
     // Keep filling the chunk that was current before it.
@@ -53,7 +79,7 @@ const char16_t* TSharedStrings::Store(std::u16string_view text) {
     return stored;
   }
   if (chunkSize_ - chunkUsed_ < text.size()) {
-    chunks_.push_back(std::make_unique<char16_t[]>(kChunkChars));
+    chunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(kChunkChars));
     chunkUsed_ = 0;
     chunkSize_ = kChunkChars;
   }

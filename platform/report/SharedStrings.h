@@ -15,7 +15,13 @@ namespace vcl {
 
 class TSharedStrings {
  public:
+  // A table starts with the memory of the last one gone in the thread (its
+  // slots cleared), so that exports one after another neither fault in nor
+  // regrow it.
   TSharedStrings();
+  ~TSharedStrings();
+  TSharedStrings(const TSharedStrings&) = delete;
+  TSharedStrings& operator=(const TSharedStrings&) = delete;
 
   // The index of the text, adding it when new.
   std::uint32_t Intern(std::u16string_view text);

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -334,9 +335,10 @@ class Output {
   std::int64_t length_ = 0;
 };
 
-// Result of the table conversions: the length, or 0 on failure.
-int TableToWide(const CodePageTable& table, DWORD flags, const char* src, int srcLen, char16_t* dst,
-                int dstLen) {
+// Result of the table conversions: the length, or 0 on failure. Through
+// the converter: what the decoding tables below are made of.
+int ConverterToWide(const CodePageTable& table, DWORD flags, const char* src, int srcLen, char16_t* dst,
+                    int dstLen) {
   Engine& engine = EngineFor(table);
   UConverter* cnv = engine.Main.Cnv.get();
   engine.ToCtx.Begin = src;
@@ -369,6 +371,103 @@ int TableToWide(const CodePageTable& table, DWORD flags, const char* src, int sr
   }
   if (engine.ToCtx.Invalid && (flags & MB_ERR_INVALID_CHARS)) return 0;
   return out.Length();
+}
+
+// A code page's bytes to UTF-16 by table: each byte and each lead byte's
+// pair as the converter reads it, asked once per process, so that a text
+// converts without a call into the converter and gives what it gives.
+struct DecodeTable {
+  bool Usable = false;         // every byte and pair gave one unit
+  bool AsciiStraight = false;  // the bytes below 0x80 are their own units
+  char16_t Single[256] = {};   // a byte that leads no pair (a lead byte: alone, at the end or before NUL)
+  bool SingleInvalid[256] = {};
+  // Of lead bytes 0x81-0xFE, (lead - 0x81) * 256 + trail; a pair the code
+  // page does not map reads as "?", which no mapped pair gives.
+  std::vector<char16_t> Pairs;
+};
+
+void BuildDecodeTable(const CodePageTable& table, DecodeTable& out) {
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    char16_t unit = 0;
+    if (ConverterToWide(table, 0, &byte, 1, &unit, 1) != 1) return;
+    out.Single[b] = unit;
+    char16_t again = 0;
+    out.SingleInvalid[b] = ConverterToWide(table, MB_ERR_INVALID_CHARS, &byte, 1, &again, 1) != 1;
+  }
+  out.AsciiStraight = true;
+  for (int b = 0; b < 0x80; ++b) out.AsciiStraight = out.AsciiStraight && out.Single[b] == b;
+  if (table.Dbcs) {
+    // A lead byte's pairs with every trail byte but NUL, in one text: each
+    // pair is one character whatever its trail byte.
+    out.Pairs.assign(std::size_t(0xFE - 0x81 + 1) * 256, u'?');
+    char pairs[2 * 255];
+    char16_t units[255];
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (int trail = 1; trail < 256; ++trail) {
+        pairs[2 * (trail - 1)] = static_cast<char>(lead);
+        pairs[2 * (trail - 1) + 1] = static_cast<char>(trail);
+      }
+      if (ConverterToWide(table, 0, pairs, int(sizeof pairs), units, 255) != 255) return;
+      std::copy(units, units + 255, out.Pairs.begin() + (lead - 0x81) * 256 + 1);
+    }
+  }
+  out.Usable = true;
+}
+
+const DecodeTable& DecodeTableFor(const CodePageTable& table) {
+  static DecodeTable tables[std::size(kTables)];
+  static std::once_flag built[std::size(kTables)];
+  const std::size_t index = std::size_t(&table - kTables);
+  std::call_once(built[index], [&] { BuildDecodeTable(table, tables[index]); });
+  return tables[index];
+}
+
+int TableToWide(const CodePageTable& table, DWORD flags, const char* src, int srcLen, char16_t* dst,
+                int dstLen) {
+  const DecodeTable& decode = DecodeTableFor(table);
+  if (!decode.Usable) return ConverterToWide(table, flags, src, srcLen, dst, dstLen);
+  const auto* p = reinterpret_cast<const Byte*>(src);
+  const Byte* const end = p + srcLen;
+  const bool counting = dstLen == 0;
+  std::int64_t n = 0;
+  bool invalid = false;
+  while (p != end) {
+    char16_t unit;
+    const Byte b = *p;
+    if (b < 0x80) {
+      // ASCII, which every table here maps straight: a run at a time.
+      const Byte* q = p;
+      while (q != end && *q < 0x80) ++q;
+      const std::int64_t run = q - p;
+      if (!counting) {
+        if (dstLen - n < run) return 0;
+        if (decode.AsciiStraight)
+          std::copy(p, q, dst + n);
+        else
+          for (std::int64_t i = 0; i < run; ++i) dst[n + i] = decode.Single[p[i]];
+      }
+      n += run;
+      p = q;
+      continue;
+    }
+    if (IsLead(table, b) && end - p >= 2 && p[1] != 0) {
+      unit = decode.Pairs[std::size_t(b - 0x81) * 256 + p[1]];
+      invalid = invalid || unit == u'?';
+      p += 2;
+    } else {
+      unit = decode.Single[b];
+      invalid = invalid || decode.SingleInvalid[b];
+      ++p;
+    }
+    if (!counting) {
+      if (n == dstLen) return 0;
+      dst[n] = unit;
+    }
+    ++n;
+  }
+  if (invalid && (flags & MB_ERR_INVALID_CHARS)) return 0;
+  return n <= INT_MAX ? static_cast<int>(n) : 0;
 }
 
 int TableFromWide(const CodePageTable& table, DWORD flags, const char16_t* src, int srcLen, char* dst,

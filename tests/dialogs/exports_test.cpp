@@ -16,7 +16,9 @@
 #include "kernel/Brokers.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/wwClientDataSet.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/vcl/wwDBComboBox.h"
 #include "tests/dialogs/ExportFixture.h"
 #include "tests/kernel/FakeHost.h"
 #include "tests/localisation/ShippedPackages.h"
@@ -48,6 +50,14 @@ class TExportOwner : public TFakeOwner, public IDocumentOwner {
     return Yes;
   }
   int Dialogs() const { return int(Warnings.size() + Plain.size() + Questions.size()); }
+  // The window's components by name, each search counted.
+  std::map<AnsiString, TComponent*> Owned;
+  int Searches = 0;
+  TComponent* FindOwnedComponent(const AnsiString& Name) override {
+    ++Searches;
+    auto it = Owned.find(Name);
+    return it != Owned.end() ? it->second : nullptr;
+  }
 };
 
 // A float field whose stored value -999 reads as NaN: a value that no
@@ -264,6 +274,54 @@ TEST_F(ExportsTest, XlsFileTextsAreTheFieldsDisplayTexts) {
       {2, 0, T + Utf8("类B")}, {2, 1, T + ""},          {2, 2, T + ""},          {2, 3, N + "8.0"},
   };
   for (const Case& c : cases) EXPECT_EQ(At(book, c.Row, c.Col), c.Cell) << c.Row << "," << c.Col;
+}
+
+TEST_F(ExportsTest, CodesOfComboBoxFieldsExportTheirShownTextsLookingTheComboUpOnce) {
+  // A field with a combo box of the window (codes to shown texts), one with
+  // another control, one without: the combo box is looked up once per
+  // export, and a lookup outside an export is made at every call.
+  auto* ds = new TwwClientDataSet(dm);
+  Add(ds, "KIND", ftString, "类别", 4);
+  Add(ds, "FLAG", ftString, "标志", 1);
+  Add(ds, "NOTE", ftString, "备注", 10);
+  ds->ControlType()->Add("KIND;CustomEdit;cboKIND");
+  ds->ControlType()->Add("FLAG;CheckBox;Y;N");
+  ds->CreateDataSet();
+  auto* combo = new TwwDBComboBox(owner.get());
+  combo->SetName("cboKIND");
+  combo->Items()->Add("甲类\tA");
+  combo->Items()->Add("乙类\tB");
+  owner->Owned["cboKIND"] = combo;
+  const struct {
+    const char *Kind, *Flag, *Note;
+  } rows[] = {{"A", "Y", "一"}, {"B", "N", "二"}, {"C", "Y", "三"}, {"A", "N", ""}};
+  for (const auto& r : rows) {
+    ds->Append();
+    ds->FieldByName("KIND")->SetAsString(r.Kind);
+    ds->FieldByName("FLAG")->SetAsString(r.Flag);
+    if (*r.Note) ds->FieldByName("NOTE")->SetAsString(r.Note);
+    ds->Post();
+  }
+  for (bool workbook : {false, true}) {
+    SCOPED_TRACE(workbook ? "workbook" : "xls");
+    owner->Searches = 0;
+    std::filesystem::remove_all(MapPath("C:\\Work\\c_data"));
+    ASSERT_TRUE(workbook ? dm->ExportToExcel(ds, nullptr, true) : dm->ExportToXlsFile(ds, nullptr));
+    EXPECT_EQ(owner->Searches, 1);
+    xlstest::Book book = Read();
+    const int first = 1;  // after the header
+    const std::string shown[] = {Utf8("甲类"), Utf8("乙类"), "C", Utf8("甲类")};
+    for (int r = 0; r < 4; ++r) {
+      EXPECT_EQ(At(book, first + r, 0), T + shown[r]) << r;
+      EXPECT_EQ(At(book, first + r, 1), T + rows[r].Flag) << r;
+      EXPECT_EQ(At(book, first + r, 2), T + Utf8(rows[r].Note)) << r;
+    }
+  }
+  owner->Searches = 0;
+  AnsiString text;
+  for (int i = 0; i < 3; ++i) dm->GetComboDisplayText(ds, nullptr, text, "B", "KIND");
+  EXPECT_EQ(text, "乙类");
+  EXPECT_EQ(owner->Searches, 3);
 }
 
 TEST_F(ExportsTest, TheFileIsOfferedAndOpenedOnlyOnYes) {

@@ -7,6 +7,7 @@
 #include "platform/db/DataPacket.h"
 #include "platform/db/DataSource.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace vcl;
 
@@ -688,6 +689,107 @@ TEST(ClientDataSet, FieldValuesAtOnceAreTheValuesOneByOne) {
   expectSame("inserting");
   ds->Cancel();
   expectSame("after cancelling");
+}
+
+// A cell read without a Variant is the value GetFieldValue gives, where it
+// is not Other; only a stored record's integers, floats and ANSI texts are
+// read so.
+TEST(ClientDataSet, FieldCellsAreTheStoredValues) {
+  TComponent owner(nullptr);
+  auto* ds = new TClientDataSet(&owner);
+  ds->FieldDefs().Add("S", ftString, 10);
+  ds->FieldDefs().Add("N", ftInteger);
+  ds->FieldDefs().Add("M", ftSmallint);
+  ds->FieldDefs().Add("F", ftFloat);
+  ds->FieldDefs().Add("W", ftWideString, 10);
+  ds->FieldDefs().Add("B", ftBoolean);
+  ds->FieldDefs().Add("C", ftCurrency);
+  ds->FieldDefs().Add("U", ftWord);
+  ds->CreateDataSet();
+  const struct {
+    const char* S;
+    bool Set;
+    int N;
+  } rows[] = {{"变更单", true, 7}, {"", false, 0}, {"ECO-1", true, -3}};
+  for (const auto& r : rows) {
+    ds->Append();
+    if (*r.S) ds->FieldByName("S")->SetAsString(r.S);
+    if (r.Set) {
+      ds->FieldByName("N")->SetAsInteger(r.N * 100000);
+      ds->FieldByName("M")->SetAsInteger(r.N);
+      ds->FieldByName("F")->SetAsFloat(r.N / 3.0);
+      ds->FieldByName("W")->SetAsString(r.S);
+      ds->FieldByName("B")->SetAsBoolean(true);
+      ds->FieldByName("C")->SetAsFloat(1.5);
+      ds->FieldByName("U")->SetAsInteger(65535);
+    }
+    ds->Post();
+  }
+  TFields& f = ds->Fields();
+  const std::vector<TField*> fields = {f[3], f[0], f[1], f[2], f[4], f[5], f[6], f[7], f[0]};
+  std::vector<TCellValue> cells(1);
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    ds->GetFieldCells(fields, cells);
+    ASSERT_EQ(cells.size(), fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const Variant v = ds->GetFieldValue(fields[i]);
+      const TCellValue& c = cells[i];
+      const AnsiString where = fields[i]->FieldName + " in record " + IntToStr(ds->RecNo());
+      switch (c.Kind) {
+        case TCellValue::ckNull:
+          EXPECT_TRUE(v.IsNull()) << where;
+          break;
+        case TCellValue::ckInteger:
+          EXPECT_EQ(c.Integer, v.AsInt64()) << where;
+          break;
+        case TCellValue::ckFloat:
+          EXPECT_EQ(c.Float, v.AsDouble()) << where;
+          break;
+        case TCellValue::ckText:
+          EXPECT_EQ(AnsiString(c.Text), v.AsString()) << where;
+          EXPECT_EQ(v.Type(), varString) << where;
+          break;
+        case TCellValue::ckOther:
+          // Only the types read through the field.
+          EXPECT_TRUE(fields[i]->DataType() == ftWideString || fields[i]->DataType() == ftBoolean ||
+                      fields[i]->DataType() == ftCurrency)
+              << where;
+          break;
+      }
+    }
+    const bool set = ds->RecNo() != 2;
+    EXPECT_EQ(cells[0].Kind, set ? TCellValue::ckFloat : TCellValue::ckNull);
+    EXPECT_EQ(cells[1].Kind, ds->RecNo() == 2 ? TCellValue::ckNull : TCellValue::ckText);
+    EXPECT_EQ(cells[2].Kind, set ? TCellValue::ckInteger : TCellValue::ckNull);
+    EXPECT_EQ(cells[7].Kind, set ? TCellValue::ckInteger : TCellValue::ckNull);
+    if (set) {
+      EXPECT_EQ(cells[7].Integer, 65535);  // a word is unsigned
+      EXPECT_EQ(cells[3].Integer, ds->RecNo() == 1 ? 7 : -3);
+    }
+  }
+  EXPECT_EQ(cells[8].Text, "ECO-1");
+  // Edited, inserted, or with a field that is no data field: all Other.
+  ds->First();
+  ds->Edit();
+  ds->FieldByName("N")->SetAsInteger(1);
+  ds->GetFieldCells(fields, cells);
+  for (const TCellValue& c : cells) EXPECT_EQ(c.Kind, TCellValue::ckOther);
+  ds->Cancel();
+  ds->Append();
+  ds->GetFieldCells(fields, cells);
+  for (const TCellValue& c : cells) EXPECT_EQ(c.Kind, TCellValue::ckOther);
+  ds->Cancel();
+  auto [calc, a, twice] = DoublingDataSet(owner);
+  calc->Append();
+  a->SetAsInteger(21);
+  calc->Post();
+  calc->GetFieldCells({a, twice}, cells);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[0].Kind, TCellValue::ckOther);
+  EXPECT_EQ(cells[1].Kind, TCellValue::ckOther);
+  calc->GetFieldCells({a}, cells);
+  EXPECT_EQ(cells[0].Kind, TCellValue::ckInteger);
+  EXPECT_EQ(cells[0].Integer, 21);
 }
 
 TEST(ClientDataSet, FieldValuesAtOnceIncludeCalculatedFields) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
@@ -379,6 +380,25 @@ TEST(SharedStrings, InternAllGivesTheIndicesOfInternOneByOne) {
     EXPECT_EQ(all.At(indices[i]), views[i]);
   }
   EXPECT_EQ(all.Count(), one.Count());
+}
+
+// A table made after others (which leave it their memory) numbers its texts
+// by their first appearance and finds them again, whatever came before.
+TEST(SharedStrings, ATableAfterOthersStartsEmpty) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    TSharedStrings strings;
+    EXPECT_EQ(strings.Count(), 0u);
+    std::map<WideString, std::uint32_t> first;
+    const int count = round == 1 ? 200 : 20000;  // a smaller table between larger ones
+    for (int i = 0; i < count; ++i) {
+      const WideString text = StepText(i * (round + 1));
+      const auto [it, added] = first.emplace(text, std::uint32_t(first.size()));
+      ASSERT_EQ(strings.Intern(text), it->second) << i;
+    }
+    EXPECT_EQ(strings.Count(), first.size());
+    for (const auto& [text, index] : first) EXPECT_EQ(strings.At(index), text);
+  }
 }
 
 TEST(BiffWorkbook, TextsGetTheIndicesOfTheOrderTheyWereSetIn) {

@@ -241,7 +241,7 @@ TEST(QRXLSFilter, NumbersWrittenAsValuesMakeTheFileTheirTextsMake) {
       {99999.99999, true},
       {100000, true},
       {1, true},
-      {123456789012345, true},  // whole, 15 digits
+      {123456789012345, true},          // whole, 15 digits
       {4503599627370497.0 / 8, false},  // 15 whole digits and an eighth
       {0.30000000000000004, false},
       {0.00009, false},  // the text has an exponent
@@ -287,13 +287,37 @@ TEST(QRXLSFilter, NumbersWrittenAsValuesMakeTheFileTheirTextsMake) {
   text.CloseStream();
   value.CloseStream();
   std::ifstream a(byText, std::ios::binary), b(byValue, std::ios::binary);
-  const std::string bytesA((std::istreambuf_iterator<char>(a)), {}), bytesB((std::istreambuf_iterator<char>(b)), {});
+  const std::string bytesA((std::istreambuf_iterator<char>(a)), {}),
+      bytesB((std::istreambuf_iterator<char>(b)), {});
   ASSERT_GT(bytesA.size(), values.size() * 14);
   EXPECT_TRUE(bytesA == bytesB);
   // What the file cannot hold fails as its text fails.
   TQRXLSFilter bad(folder.File("bad.xls"));
   bad.CreateStream(folder.File("bad.xls"));
-  for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) EXPECT_THROW(bad.WriteNumber(0, 0, v), EBiffError) << v;
+  for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+    EXPECT_THROW(bad.WriteNumber(0, 0, v), EBiffError) << v;
+}
+
+// A value is short exactly when its text of FloatToStr reads back as it,
+// for decimals of up to 15 digits and their neighbours one unit in the last
+// place away, which read back as something else.
+TEST(QRXLSFilter, ShortDecimalsAreTheValuesTheirTextsReadBackAs) {
+  std::mt19937_64 random(5);
+  int shorts = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const int digits = 1 + int(random() % 15), decimals = int(random() % (digits + 4));
+    std::uint64_t whole = 1;
+    for (int d = 0; d < digits; ++d) whole *= 10;
+    const double decimal = double(random() % whole) / std::pow(10.0, decimals);
+    for (double v : {decimal, std::nextafter(decimal, 0.0), std::nextafter(decimal, 1e300), -decimal}) {
+      if (!(std::fabs(v) >= 1e-4 && std::fabs(v) < 1e15)) continue;
+      SCOPED_TRACE(FloatToStr(v));
+      const bool readsBack = StrToFloat(FloatToStr(v)) == v;
+      ASSERT_EQ(IsShortDecimal(v), readsBack);
+      shorts += readsBack;
+    }
+  }
+  EXPECT_GT(shorts, 16000);
 }
 
 }  // namespace

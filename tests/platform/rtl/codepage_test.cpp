@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -226,6 +227,91 @@ TEST_P(CodePageTables, LeadBytePairsAreOneUnit) {
       ASSERT_EQ(ToWide(cp, s), want) << cp << " bytes " << Hexed(s);
     }
   }
+}
+
+// The bytes below 0x80 are ASCII in every table and convert as themselves,
+// alone and as runs between other characters.
+TEST_P(CodePageTables, AsciiBytesMapStraight) {
+  const UINT cp = GetParam();
+  const WindowsTable& table = TableFor(cp);
+  std::string all;
+  std::u16string expected;
+  for (int b = 0; b < 0x80; ++b) {
+    auto it = table.toWide.find(b);
+    ASSERT_NE(it, table.toWide.end()) << cp << " byte " << b;
+    EXPECT_EQ(it->second, char16_t(b)) << cp << " byte " << b;
+    EXPECT_EQ(ToWide(cp, Bytes(b)), std::u16string(1, char16_t(b))) << cp << " byte " << b;
+    all += Bytes(b);
+    expected += char16_t(b);
+  }
+  EXPECT_EQ(ToWide(cp, all), expected);
+  const std::string mixed = cp == 950 ? "\xA4\xA4" : cp == 936 ? "\xD6\xD0" : "\xB0";
+  const std::u16string unit(1, table.toWide.at(cp == 437 ? 0xB0 : Byte(mixed[0]) << 8 | Byte(mixed[1])));
+  EXPECT_EQ(ToWide(cp, "ECO-" + mixed + "12" + mixed + mixed + "x"),
+            u"ECO-" + unit + u"12" + unit + unit + u"x");
+}
+
+// Texts of every kind of byte (ASCII runs, lead bytes before any byte, NUL,
+// bytes that lead nothing) convert as Windows' table reads them byte by
+// byte: the characters, the count of a length query, the failure with
+// MB_ERR_INVALID_CHARS exactly when something had no mapping, and too small
+// a buffer.
+TEST_P(CodePageTables, MixedTextsConvertAsTheTableReadsThem) {
+  const UINT cp = GetParam();
+  const WindowsTable& table = TableFor(cp);
+  // What Windows' table gives, read one character at a time.
+  auto reference = [&](const std::string& s, bool& invalid) {
+    std::u16string out;
+    invalid = false;
+    for (std::size_t i = 0; i < s.size();) {
+      const Byte b = Byte(s[i]);
+      int key = b;
+      std::size_t length = 1;
+      if (IsDBCSLeadByteEx(cp, b)) {
+        if (i + 1 < s.size() && s[i + 1] != '\0') {
+          key = b << 8 | Byte(s[i + 1]);
+          length = 2;
+        } else {
+          key = -1;  // a lead byte alone
+        }
+      }
+      auto it = table.toWide.find(key);
+      invalid = invalid || it == table.toWide.end();
+      out += it == table.toWide.end() ? u'?' : it->second;
+      i += length;
+    }
+    return out;
+  };
+  std::mt19937 random(cp);
+  auto pick = [&] {
+    const unsigned kind = random() % 20;
+    if (kind < 9) return char(0x20 + random() % 0x5F);   // printable ASCII
+    if (kind < 10) return char(random() % 0x20);         // controls and NUL
+    if (kind < 15) return char(0x81 + random() % 0x7E);  // lead bytes (in 936 and 950)
+    return char(0x80 + random() % 0x80);                 // any high byte
+  };
+  std::string long_text;
+  for (int t = 0; t < 3000; ++t) {
+    std::string s(1 + random() % 40, '\0');
+    for (char& c : s) c = pick();
+    long_text += s;
+    bool invalid = false;
+    const std::u16string want = reference(s, invalid);
+    ASSERT_EQ(ToWide(cp, s), want) << cp << " bytes " << Hexed(s);
+    EXPECT_EQ(MultiByteToWideChar(cp, 0, s.data(), int(s.size()), nullptr, 0), int(want.size()))
+        << cp << " bytes " << Hexed(s);
+    std::u16string out(want.size() + 2, u'\0');
+    EXPECT_EQ(
+        MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, s.data(), int(s.size()), out.data(), int(out.size())),
+        invalid ? 0 : int(want.size()))
+        << cp << " bytes " << Hexed(s);
+    if (want.size() > 1) {  // (a length of 0 would ask for the length)
+      EXPECT_EQ(MultiByteToWideChar(cp, 0, s.data(), int(s.size()), out.data(), int(want.size()) - 1), 0)
+          << cp << " bytes " << Hexed(s);
+    }
+  }
+  bool invalid = false;
+  EXPECT_EQ(ToWide(cp, long_text), reference(long_text, invalid));
 }
 
 // The lead bytes are the ranges the table declares (none for 437).
