@@ -379,6 +379,17 @@ TBiffCell& TBiffSheet::At(int row, int col) {
   return *it;
 }
 
+char* TBiffSheet::StreamNext(int row, int col, std::uint16_t kind, std::uint16_t length) {
+  TRowSpan& span = spans_.back();
+  if (span.End == 0) span.First = std::uint16_t(col);
+  span.End = std::uint16_t(col + 1);
+  columns_ = std::max(columns_, col + 1);
+  char* d = cells_.Extend(4 + std::size_t(length));
+  const std::uint16_t fields[] = {kind, length, std::uint16_t(row), std::uint16_t(col), kFirstCellXF};
+  std::memcpy(d, fields, sizeof fields);  // little-endian, as the record holds them
+  return d + sizeof fields;
+}
+
 void TBiffSheet::SetNumber(int row, int col, double value) {
   if (!std::isfinite(value))
     throw EBiffError("The number of the cell at " + Where(row, col) + " is " +
@@ -388,14 +399,7 @@ void TBiffSheet::SetNumber(int row, int col, double value) {
   // The usual cell: the next one of the row being streamed, its record
   // written at once.
   if (streamed_ && !spans_.empty() && row == int(spans_.size()) - 1 && col >= spans_.back().End) {
-    TRowSpan& span = spans_.back();
-    if (span.End == 0) span.First = std::uint16_t(col);
-    span.End = std::uint16_t(col + 1);
-    columns_ = std::max(columns_, col + 1);
-    char* d = cells_.Extend(18);
-    const std::uint16_t fields[] = {kNumber, 14, std::uint16_t(row), std::uint16_t(col), kFirstCellXF};
-    std::memcpy(d, fields, sizeof fields);  // little-endian, as the record holds them
-    std::memcpy(d + 10, &value, 8);
+    std::memcpy(StreamNext(row, col, kNumber, 14), &value, 8);
     return;
   }
   TBiffCell streamed;
@@ -422,14 +426,7 @@ void TBiffSheet::SetText(int row, int col, std::u16string_view text) {
     // deferred before its record is made: a record whose index never came
     // is never patched (see ResolveTexts).
     const std::uint32_t ticket = book_->DeferText(*this, row, col, cells_.size() + 10, text);
-    TRowSpan& span = spans_.back();
-    if (span.End == 0) span.First = std::uint16_t(col);
-    span.End = std::uint16_t(col + 1);
-    columns_ = std::max(columns_, col + 1);
-    char* d = cells_.Extend(14);
-    const std::uint16_t fields[] = {kLabelSST, 10, std::uint16_t(row), std::uint16_t(col), kFirstCellXF};
-    std::memcpy(d, fields, sizeof fields);  // little-endian, as the record holds them
-    std::memcpy(d + 10, &ticket, 4);
+    std::memcpy(StreamNext(row, col, kLabelSST, 10), &ticket, 4);
     ++streamedTexts_;
     return;
   }

@@ -112,6 +112,9 @@ class TBiffSheet {
   // cells, or nullptr (the sheet now in rows) when the cell does not come
   // after the last one.
   char* Stream(int row, int col, std::size_t bytes);
+  // Appends the record of the next cell of the row being streamed: its
+  // header (kind, length, row, column, format); returns where its value goes.
+  char* StreamNext(int row, int col, std::uint16_t kind, std::uint16_t length);
   // Turns the streamed records into rows of cells.
   void ToRows();
 
