@@ -914,6 +914,10 @@ bool IXMLDOMDocument::load(const AnsiString& fileName) {
     Fail(kErrFile, "The system cannot locate the object specified: " + e.Message, "", 0, fileName);
     return false;
   }
+  return ParseBytes(bytes, fileName);
+}
+
+bool IXMLDOMDocument::ParseBytes(const std::string& bytes, const AnsiString& fileName) {
   std::string encoding;
   std::size_t skip = 0;
   auto starts = [&](const char* bom, std::size_t n) {
@@ -1002,13 +1006,14 @@ void IXMLDOMDocument::save(const AnsiString& fileName) const {
     c.print(w, "", detail::kFormat);
     if (c.type() != pugi::node_element) w.Out += "\r\n";
   }
-  // What is written must read again: where writer and reader disagree
-  // (markup inside a declaration's values, say) the save is refused instead
-  // of leaving a file that cannot be loaded.
-  IXMLDOMDocumentPtr check = CoDOMDocument::Create();
-  if (!check->Parse(w.Out, fileName))
-    detail::Raise("The document cannot be saved as XML that reads again: " + check->parseError()->reason());
   std::string bytes = encoding == "UTF-8" ? w.Out : Encode(encoding, Utf8ToWide(w.Out));
+  // What is written must read again, byte for byte as a load reads it: where
+  // writer and reader disagree (markup inside a declaration's values, or a
+  // declaration whose values the reader takes for its encoding) the save is
+  // refused instead of leaving a file that cannot be loaded.
+  IXMLDOMDocumentPtr check = CoDOMDocument::Create();
+  if (!check->ParseBytes(bytes, fileName))
+    detail::Raise("The document cannot be saved as XML that reads again: " + check->parseError()->reason());
   try {
     WriteFileAtomic(fileName, bytes);
   } catch (const Exception& e) {

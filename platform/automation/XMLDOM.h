@@ -210,6 +210,8 @@ class IXMLDOMDocument : public IXMLDOMNode {
   friend struct detail::XmlAccess;
   friend class CoDOMDocument;
   bool Parse(const std::string& utf8, const AnsiString& url);
+  // A file's bytes: their byte-order mark or declared encoding, then Parse.
+  bool ParseBytes(const std::string& bytes, const AnsiString& url);
   void Fail(Integer code, const AnsiString& reason, const std::string& utf8, std::size_t offset,
             const AnsiString& url);
   IXMLDOMParseErrorPtr parseError_ = std::make_shared<IXMLDOMParseError>();

@@ -455,6 +455,33 @@ TEST_F(XmlDomTest, ASavedDocumentLoadsAgain) {
   EXPECT_TRUE(back->load(out.string())) << back->parseError()->reason();
 }
 
+// A file starting with a byte-order mark is read in UTF-8 whatever its
+// declaration says; saved without the mark, it is read by its declaration,
+// whose first "encoding" here stands inside another value. The save checks
+// the bytes it writes as a load reads them.
+TEST_F(XmlDomTest, ASavedDocumentIsCheckedAsALoadReadsItsBytes) {
+  const fs::path in = dir_ / "bom.xml";
+  std::ofstream(in, std::ios::binary)
+      << "\xEF\xBB\xBF<?xml er=\"5l encoding=\n\r\r\r\" encoding=\"GB2312\"?><?xml n=\"\" en=\"F-4\"?>S<os/>";
+  IXMLDOMDocumentPtr doc = CoDOMDocument::Create();
+  ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
+  const fs::path out = dir_ / "bom-saved.xml";
+  try {
+    doc->save(out.string());
+    IXMLDOMDocumentPtr back = CoDOMDocument::Create();
+    EXPECT_TRUE(back->load(out.string())) << back->parseError()->reason();
+  } catch (const EOleException& e) {
+    EXPECT_NE(e.Message.find("reads again"), std::string::npos) << e.Message;
+    EXPECT_FALSE(fs::exists(out)) << "a refused save writes nothing";
+  }
+  // The same declaration without the other value is saved in GB2312 and read again.
+  ASSERT_TRUE(doc->loadXML(AnsiString("<?xml version=\"1.0\" encoding=\"GB2312\"?><os a=\"\xD6\xD0\"/>")));
+  doc->save(out.string());
+  IXMLDOMDocumentPtr back = CoDOMDocument::Create();
+  ASSERT_TRUE(back->load(out.string())) << back->parseError()->reason();
+  EXPECT_EQ(back->documentElement()->getAttribute("a"), Variant(AnsiString("\xD6\xD0")));
+}
+
 // "//name" and "//name/@attribute" are found through an index of the
 // tree: what they find is what the full XPath finds, before and after every
 // kind of change to the tree.
