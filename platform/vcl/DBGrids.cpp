@@ -80,7 +80,7 @@ UINT AlignFlag(TAlignment a) { return a == taRightJustify ? DT_RIGHT : a == taCe
 
 void TGridDataLink::ActiveChanged() { grid_->LayoutChanged(); }
 void TGridDataLink::LayoutChanged() { grid_->LayoutChanged(); }
-void TGridDataLink::DataSetChanged() { grid_->LayoutChanged(); }
+void TGridDataLink::DataSetChanged() { grid_->DataChanged(); }
 void TGridDataLink::DataSetScrolled(int) {
   grid_->SyncRow();
   grid_->Invalidate();
@@ -204,6 +204,7 @@ void TCustomDBGrid::LayoutChanged() {
   }
   building_ = false;
   columns_ = std::move(columns);
+  builtFrom_ = CurrentLayoutSource();
   int ind = IndicatorOffset(), title = TitleOffset();
   Syncing([&] {
     HideEditor();
@@ -219,6 +220,34 @@ void TCustomDBGrid::LayoutChanged() {
       SetColWidths(ind + int(i), width);
     }
   });
+  SyncRow();
+  lastCol_ = Col();
+  Invalidate();
+  LayoutDone();
+}
+
+TCustomDBGrid::TLayoutSource TCustomDBGrid::CurrentLayoutSource() const {
+  TLayoutSource source;
+  source.dataSet = link_->Active() ? link_->DataSet() : nullptr;
+  source.fontName = Font()->Name();
+  source.fontHeight = Font()->Height();
+  source.fontStyle = Font()->Style();
+  if (source.dataSet == nullptr) return source;
+  const TFields& fields = source.dataSet->Fields();
+  source.fields.reserve(size_t(fields.Count()));
+  for (int i = 0; i < fields.Count(); ++i) {
+    TField* f = fields.Fields(i);
+    source.fields.push_back(
+        {f, f->Visible, f->DisplayWidth(), f->Alignment, f->DataType(), f->DisplayLabel()});
+  }
+  return source;
+}
+
+void TCustomDBGrid::DataChanged() {
+  if (building_) return;
+  if (CurrentLayoutSource() != builtFrom_) return LayoutChanged();
+  // The same columns: only the rows and the cells' contents change.
+  Syncing([&] { HideEditor(); });
   SyncRow();
   lastCol_ = Col();
   Invalidate();

@@ -118,6 +118,11 @@ class TCustomDBGrid : public TCustomGrid {
 
   // Rebuilds columns and rows from the dataset.
   void LayoutChanged();
+  // The dataset's records changed (appended, deleted, refreshed): the rows
+  // follow them; the columns are rebuilt only when what they are built from
+  // (the fields, their visibility, widths, labels, alignment, the font)
+  // changed since the last build.
+  void DataChanged();
   // The width of one character of a column's DisplayWidth: a digit of the
   // grid's font, rounded up, so that as many digits as the width holds fit
   // (the font's digits are rarely a whole number of pixels wide). The
@@ -184,7 +189,26 @@ class TCustomDBGrid : public TCustomGrid {
 
  private:
   void ApplyGridOptions();
+  // What the columns were last built from.
+  struct TFieldLayout {
+    TField* field;
+    bool visible;
+    int displayWidth, alignment;
+    TFieldType dataType;
+    AnsiString label;
+    bool operator==(const TFieldLayout&) const = default;
+  };
+  struct TLayoutSource {
+    TDataSet* dataSet = nullptr;
+    AnsiString fontName;
+    int fontHeight = 0;
+    TFontStyles fontStyle;
+    std::vector<TFieldLayout> fields;
+    bool operator==(const TLayoutSource&) const = default;
+  };
+  TLayoutSource CurrentLayoutSource() const;
   std::unique_ptr<TGridDataLink> link_;
+  TLayoutSource builtFrom_;
   std::unique_ptr<TFont> titleFont_;
   std::vector<TColumnInfo> columns_;
   TDBGridOptions dbOptions_{dgEditing,  dgTitles,   dgIndicator, dgColumnResize,

@@ -3,7 +3,9 @@
 // OnDrawColumnCell in the painted row, deleting with confirmation.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/rtl/SysUtils.h"
@@ -110,6 +112,60 @@ TEST(DBGrid, DefaultColumnsFollowTheFieldsUntilTheProgramCustomizesThem) {
   cols->SetState(csDefault);
   EXPECT_EQ(cols->Count(), 3);
   EXPECT_EQ(g->ColumnTitle(0), "Code");
+}
+
+// Records appended or deleted move the rows only: a column the person sized
+// keeps its width, and the grid's rows and current row follow the dataset.
+TEST(DBGrid, RecordChangesMoveTheRowsAndKeepTheColumns) {
+  Parts p;
+  TDBGrid* g = p.grid;
+  g->SetColWidths(2, 77);
+  p.cds->DisableControls();
+  for (int i = 4; i <= 6; ++i) {
+    p.cds->Append();
+    p.cds->FieldByName("Code")->SetAsString("P" + std::to_string(i));
+    p.cds->Post();
+  }
+  p.cds->EnableControls();
+  EXPECT_EQ(g->RowCount(), 7);
+  EXPECT_EQ(g->Row(), 6) << "the appended record is the current one";
+  p.cds->Last();
+  p.cds->Delete();
+  EXPECT_EQ(g->RowCount(), 6);
+  EXPECT_EQ(g->Row(), 5);
+  EXPECT_EQ(g->ColCount(), 4);
+  EXPECT_EQ(g->ColWidths(2), 77);
+}
+
+// A dataset change after the fields' layout changed (without a layout event
+// of its own) builds the columns again from the fields as they are now.
+TEST(DBGrid, ADataSetChangeAfterAFieldsLayoutChangedRebuildsTheColumns) {
+  struct Case {
+    const char* name;
+    std::function<void(TDataSet&, TDBGrid&)> change;
+    std::function<void(TDBGrid&)> expect;
+  };
+  const std::vector<Case> cases = {
+      {"hidden", [](TDataSet& ds, TDBGrid&) { ds.FieldByName("Note")->Visible = false; },
+       [](TDBGrid& g) { EXPECT_EQ(g.ColCount(), 3); }},
+      {"width", [](TDataSet& ds, TDBGrid&) { ds.FieldByName("Qty")->SetDisplayWidth(30); },
+       [](TDBGrid& g) { EXPECT_EQ(g.ColWidths(2), 30 * g.CharWidth() + 4); }},
+      {"font", [](TDataSet&, TDBGrid& g) { g.Font()->SetSize(g.Font()->Size() + 8); },
+       [](TDBGrid& g) { EXPECT_EQ(g.ColWidths(2), g.Fields(1)->DisplayWidth() * g.CharWidth() + 4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parts p;
+    TDBGrid* g = p.grid;
+    g->SetColWidths(2, 77);
+    c.change(*p.cds, *g);
+    p.cds->DisableControls();
+    p.cds->Append();
+    p.cds->Post();
+    p.cds->EnableControls();
+    EXPECT_EQ(g->RowCount(), 5);
+    c.expect(*g);
+  }
 }
 
 TEST(DBGrid, TypingEditsTheFieldAndReadOnlyColumnsRefuse) {
