@@ -28,6 +28,18 @@ class XmlDomTest : public testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
+  // A save of doc to out either writes what loads again or is refused with
+  // the reader's reason, writing nothing.
+  static void ExpectSavedLoadsAgainOrRefused(const IXMLDOMDocumentPtr& doc, const fs::path& out) {
+    try {
+      doc->save(out.string());
+      IXMLDOMDocumentPtr back = CoDOMDocument::Create();
+      EXPECT_TRUE(back->load(out.string())) << back->parseError()->reason();
+    } catch (const EOleException& e) {
+      EXPECT_NE(e.Message.find("reads again"), std::string::npos) << e.Message;
+      EXPECT_FALSE(fs::exists(out)) << "a refused save writes nothing";
+    }
+  }
   IXMLDOMDocumentPtr Load(const std::string& xml) {
     IXMLDOMDocumentPtr doc = CoDOMDocument::Create();
     EXPECT_TRUE(doc->loadXML(xml)) << doc->parseError()->reason();
@@ -440,14 +452,7 @@ TEST_F(XmlDomTest, ASavedDocumentLoadsAgain) {
   // Written as pugixml prints it, this one would not parse again: the save
   // is refused with the reader's reason, and nothing is written.
   const fs::path out = dir_ / "found-saved.xml";
-  try {
-    doc->save(out.string());
-    IXMLDOMDocumentPtr back = CoDOMDocument::Create();
-    EXPECT_TRUE(back->load(out.string())) << back->parseError()->reason();
-  } catch (const EOleException& e) {
-    EXPECT_NE(e.Message.find("reads again"), std::string::npos) << e.Message;
-    EXPECT_FALSE(fs::exists(out)) << "a refused save writes nothing";
-  }
+  ExpectSavedLoadsAgainOrRefused(doc, out);
   // A document that reads again is saved as before.
   ASSERT_TRUE(doc->loadXML(AnsiString("<?xml version=\"1.0\"?><Doc a=\"1\"/>")));
   doc->save(out.string());
@@ -466,14 +471,7 @@ TEST_F(XmlDomTest, ASavedDocumentIsCheckedAsALoadReadsItsBytes) {
   IXMLDOMDocumentPtr doc = CoDOMDocument::Create();
   ASSERT_TRUE(doc->load(in.string())) << doc->parseError()->reason();
   const fs::path out = dir_ / "bom-saved.xml";
-  try {
-    doc->save(out.string());
-    IXMLDOMDocumentPtr back = CoDOMDocument::Create();
-    EXPECT_TRUE(back->load(out.string())) << back->parseError()->reason();
-  } catch (const EOleException& e) {
-    EXPECT_NE(e.Message.find("reads again"), std::string::npos) << e.Message;
-    EXPECT_FALSE(fs::exists(out)) << "a refused save writes nothing";
-  }
+  ExpectSavedLoadsAgainOrRefused(doc, out);
   // The same declaration without the other value is saved in GB2312 and read again.
   ASSERT_TRUE(doc->loadXML(AnsiString("<?xml version=\"1.0\" encoding=\"GB2312\"?><os a=\"\xD6\xD0\"/>")));
   doc->save(out.string());
