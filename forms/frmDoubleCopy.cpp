@@ -11,6 +11,7 @@
 #include "forms/CopyDialog.h"
 #include "forms/QueryDialog.h"
 #include "forms/frmDouble.h"
+#include "kernel/knlProps.h"
 #include "kernel/knlStrings.h"
 #include "platform/db/DataSource.h"
 #include "platform/rtl/SysUtils.h"
@@ -55,16 +56,7 @@ void WriteCopiedValues(TDataSet* DataSet, const Variant& Values) {
   for (int i = Values.LowBound(1); i <= high; ++i) {
     const Variant value = Values.GetElement({i});
     if (VarIsEmpty(value) || VarIsNull(value)) continue;
-    TField* field = DataSet->Fields()[i - Values.LowBound(1)];
-    const bool readOnly = field->ReadOnly;
-    field->ReadOnly = false;
-    try {
-      field->SetValue(value);
-    } catch (...) {
-      field->ReadOnly = readOnly;
-      throw;
-    }
-    field->ReadOnly = readOnly;
+    SetFieldValue(DataSet->Fields()[i - Values.LowBound(1)], value);
   }
 }
 

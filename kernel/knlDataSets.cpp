@@ -22,11 +22,17 @@ namespace {
 struct FieldHandlersDetached {
   TField* field;
   TFieldNotifyEvent validate, change;
-  explicit FieldHandlersDetached(TField* f) : field(f), validate(f->OnValidate), change(f->OnChange) {
+  // A field without handlers is left as it is (nothing to copy back).
+  bool detached;
+  explicit FieldHandlersDetached(TField* f) : field(f), detached(f->OnValidate || f->OnChange) {
+    if (!detached) return;
+    validate = f->OnValidate;
+    change = f->OnChange;
     f->OnValidate = nullptr;
     f->OnChange = nullptr;
   }
   ~FieldHandlersDetached() {
+    if (!detached) return;
     field->OnValidate = validate;
     field->OnChange = change;
   }
@@ -123,17 +129,6 @@ void FillNullFields(TDataSet* DataSet) {
   // The two texts as SetFieldText(field, text, false) writes them: short
   // enough for any size, set as the field's string value.
   const Variant empty = Variant(AnsiString()), zero = Variant(AnsiString("0"));
-  auto write = [](TField* field, const Variant& text) {
-    const bool readOnly = field->ReadOnly;
-    field->ReadOnly = false;
-    try {
-      field->SetValue(text);
-    } catch (...) {
-      field->ReadOnly = readOnly;
-      throw;
-    }
-    field->ReadOnly = readOnly;
-  };
   for (TField* field : DataSet->Fields()) {
     if (field->FieldKind != fkData) continue;
     // The kind first: it needs no read of the record (a nested field is
@@ -143,12 +138,8 @@ void FillNullFields(TDataSet* DataSet) {
                           : type == ftSmallint || type == ftInteger || type == ftFloat ? &zero
                                                                                       : nullptr;
     if (text == nullptr || !field->IsNull()) continue;
-    if (!field->OnValidate && !field->OnChange) {
-      write(field, *text);
-    } else {
-      FieldHandlersDetached quiet(field);
-      write(field, *text);
-    }
+    FieldHandlersDetached quiet(field);
+    SetFieldValue(field, *text);
   }
 }
 
