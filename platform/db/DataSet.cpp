@@ -416,13 +416,24 @@ void TDataSet::Delete() {
 // ---------------------------------------------------------------------------
 // Field values
 
+bool TDataSet::ReadsEditBuffer() const {
+  return !readingOtherRow_ && (state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields);
+}
+
+bool TDataSet::ReadsStoredRow(const std::vector<TField*>& fields) const {
+  if (ReadsEditBuffer()) return false;
+  for (const TField* f : fields)
+    if (f->FieldKind != fkData) return false;
+  return true;
+}
+
 Variant TDataSet::GetFieldValue(const TField* field) {
   if (!opening_) CheckActive();  // a filter reads the rows while the view is first built
   if (field->FieldKind != fkData) {
     if (!calcValid_ && state_ != dsCalcFields) CalculateFields();
     return calcBuffer_.at(std::size_t(field->calcSlot_));
   }
-  if (!readingOtherRow_ && (state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields) &&
+  if (ReadsEditBuffer() &&
       std::size_t(field->column_) < editBuffer_.size())
     return editBuffer_[std::size_t(field->column_)];
   return ReadField(field);
@@ -430,9 +441,7 @@ Variant TDataSet::GetFieldValue(const TField* field) {
 
 void TDataSet::GetFieldValues(const std::vector<TField*>& fields, std::vector<Variant>& values) {
   values.resize(fields.size());
-  bool stored = !((!readingOtherRow_ && (state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields)));
-  for (const TField* f : fields) stored = stored && f->FieldKind == fkData;
-  if (!stored) {
+  if (!ReadsStoredRow(fields)) {
     for (std::size_t i = 0; i < fields.size(); ++i) values[i] = GetFieldValue(fields[i]);
     return;
   }
@@ -453,7 +462,7 @@ bool TDataSet::FieldValueIsNull(const TField* field) {
     if (!calcValid_ && state_ != dsCalcFields) CalculateFields();
     return NullOrEmpty(calcBuffer_.at(std::size_t(field->calcSlot_)));
   }
-  if (!readingOtherRow_ && (state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields) &&
+  if (ReadsEditBuffer() &&
       std::size_t(field->column_) < editBuffer_.size())
     return NullOrEmpty(editBuffer_[std::size_t(field->column_)]);
   return ReadFieldIsNull(field);
@@ -467,9 +476,7 @@ void TDataSet::ReadFields(TField* const* fields, std::size_t n, Variant* values)
 
 void TDataSet::GetFieldCells(const std::vector<TField*>& fields, std::vector<TCellValue>& cells) {
   cells.resize(fields.size());
-  bool stored = !((!readingOtherRow_ && (state_ == dsEdit || state_ == dsInsert || state_ == dsCalcFields)));
-  for (const TField* f : fields) stored = stored && f->FieldKind == fkData;
-  if (!stored) {
+  if (!ReadsStoredRow(fields)) {
     std::fill(cells.begin(), cells.end(), TCellValue());
     return;
   }

@@ -227,6 +227,11 @@ class TDataSet : public TComponent {
   friend class TField;
   void DoAfterScroll();
   void BeginInsert(bool append);
+  // Whether a data field's value comes from the edit buffer (the record
+  // being edited, inserted or calculated), not from a stored row.
+  bool ReadsEditBuffer() const;
+  // Whether all of fields are data fields read from the stored row.
+  bool ReadsStoredRow(const std::vector<TField*>& fields) const;
   void RegisterField(TField* field);
   void UnregisterField(TField* field);
 
