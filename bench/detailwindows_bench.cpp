@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -183,7 +184,9 @@ int main() {
   display();  // warm-up: caches, allocator, the server's statements
   double best = 1e9, bestReplay = 1e9;
   size_t callCount = 0;
-  for (int round = 0; round < 5; ++round) {
+  // ROUNDS sets another number of rounds (a profiler run takes many or one).
+  const int rounds = getenv("ROUNDS") != nullptr ? std::max(1, atoi(getenv("ROUNDS"))) : 5;
+  for (int round = 0; round < rounds; ++round) {
     best = std::min(best, display());
     const std::vector<TCall> recorded = calls;
     callCount = recorded.size();
