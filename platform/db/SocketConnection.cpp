@@ -49,13 +49,13 @@ class SocketTransport {
 
   // A response of the Reply kind, raising the server's Error as
   // EOleException.
-  wire::ReplyMessage ReplyOf(const Variant& response) {
+  wire::ReplyMessage ReplyOf(Variant&& response) {
     try {
       if (wire::KindOf(response) == wire::MessageKind::Error) {
         const wire::ErrorMessage error = wire::ParseError(response);
         throw EOleException(error.Message, error.ErrorCode, error.Source);
       }
-      return wire::ParseReply(response);
+      return wire::ParseReply(std::move(response));
     } catch (const ESocketConnectionError& e) {
       socket_.Close();
       throw ESocketConnectionError("Protocol error from the application server at " + peer_ + ": " +

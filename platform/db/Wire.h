@@ -120,6 +120,7 @@ Integer IdOf(const Variant& message);
 OpenMessage ParseOpen(const Variant& message);
 CallMessage ParseCall(const Variant& message);
 ReplyMessage ParseReply(const Variant& message);
+ReplyMessage ParseReply(Variant&& message);  // takes the message apart
 ErrorMessage ParseError(const Variant& message);
 
 // The Error message of the exception being handled (call inside a catch).
