@@ -109,17 +109,11 @@ inline int CountOf(const Variant& Counted) {
 // dataset itself restores.
 class TRecordGuard {
  public:
-  TRecordGuard(TDataSet* DataSet, TField* Skip) : dataSet_(DataSet) {
-    const std::size_t n = std::size_t(DataSet->Fields().Count());
-    fields_.reserve(n);
-    values_.reserve(n);
-    readOnly_.reserve(n);
-    for (TField* f : DataSet->Fields()) {
-      if (f == Skip || f->FieldKind != fkData || Is<TDataSetField>(f)) continue;
-      fields_.push_back(f);
-      values_.push_back(f->Value());
-      readOnly_.push_back(f->ReadOnly);
-    }
+  // Fields: the dataset's data fields that hold a value of the record (nested
+  // dataset fields left out), as a field cache keeps them.
+  TRecordGuard(TDataSet* DataSet, TField* Skip, const std::vector<TField*>& Fields)
+      : dataSet_(DataSet), skip_(Skip), fields_(Fields) {
+    Snapshot();
   }
   TRecordGuard(const TRecordGuard&) = delete;
   TRecordGuard& operator=(const TRecordGuard&) = delete;
@@ -128,6 +122,7 @@ class TRecordGuard {
     if (dataSet_->State() != dsEdit && dataSet_->State() != dsInsert) return;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
       TField* field = fields_[i];
+      if (field == skip_) continue;
       try {
         field->ReadOnly = false;
         const TFieldNotifyEvent validate = field->OnValidate;
@@ -148,7 +143,16 @@ class TRecordGuard {
   void Release() { released_ = true; }
 
  private:
+  void Snapshot() {
+    values_.reserve(fields_.size());
+    readOnly_.reserve(fields_.size());
+    for (TField* f : fields_) {
+      values_.push_back(f->Value());
+      readOnly_.push_back(f->ReadOnly);
+    }
+  }
   TDataSet* dataSet_;
+  TField* skip_;
   std::vector<TField*> fields_;
   std::vector<Variant> values_;
   std::vector<bool> readOnly_;

@@ -1,0 +1,80 @@
+#include "kernel/FieldCache.h"
+
+#include "platform/rtl/SysUtils.h"
+
+namespace dizo {
+
+using namespace vcl;
+
+TFieldCache::TFieldCache(TDataSet* DataSet) : TComponent(nullptr), dataSet_(DataSet) {
+  if (dataSet_ != nullptr) dataSet_->FreeNotification(this);
+}
+
+TFieldCache::~TFieldCache() = default;
+
+void TFieldCache::Clear() {
+  // The watched fields stay watched: a freed one only empties the cache.
+  byName_.clear();
+  byAddress_.clear();
+  recordFields_.clear();
+  recordFieldsMade_ = false;
+  count_ = dataSet_ != nullptr ? dataSet_->Fields().Count() : -1;
+}
+
+void TFieldCache::CheckList() {
+  if (dataSet_ == nullptr || dataSet_->Fields().Count() != count_) Clear();
+}
+
+void TFieldCache::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == dataSet_) dataSet_ = nullptr;
+  Clear();
+}
+
+TField* TFieldCache::Find(std::string_view Name) {
+  CheckList();
+  if (dataSet_ == nullptr) return nullptr;
+  auto it = byName_.find(std::string(Name));
+  if (it != byName_.end()) {
+    TField* f = it->second;
+    // A field renamed since is looked up again.
+    if (f == nullptr || (f->DataSet() == dataSet_ && SameText(f->FieldName, Name))) return f;
+  }
+  TField* f = dataSet_->FindField(Name);
+  if (f != nullptr) f->FreeNotification(this);
+  byName_[std::string(Name)] = f;
+  return f;
+}
+
+TField* TFieldCache::ByName(std::string_view Name) {
+  if (TField* f = Find(Name)) return f;
+  if (dataSet_ != nullptr) return dataSet_->FieldByName(Name);
+  throw EDatabaseError("Field '" + AnsiString(Name) + "' not found");
+}
+
+TField* TFieldCache::ByName(const char* Name) {
+  CheckList();
+  if (auto it = byAddress_.find(Name);
+      it != byAddress_.end() && it->second->DataSet() == dataSet_ && it->second->FieldName == Name)
+    return it->second;
+  TField* f = ByName(std::string_view(Name));
+  // Only a field of exactly that name is remembered by address.
+  if (f->FieldName == Name) byAddress_[Name] = f;
+  return f;
+}
+
+const std::vector<TField*>& TFieldCache::RecordFields() {
+  CheckList();
+  if (!recordFieldsMade_ && dataSet_ != nullptr) {
+    for (TField* f : dataSet_->Fields())
+      if (f->FieldKind == fkData && !Is<TDataSetField>(f)) {
+        recordFields_.push_back(f);
+        f->FreeNotification(this);
+      }
+    recordFieldsMade_ = true;
+  }
+  return recordFields_;
+}
+
+}  // namespace dizo
