@@ -1,5 +1,7 @@
 #include "kernel/FieldCache.h"
 
+#include <cstdint>
+
 #include "platform/rtl/SysUtils.h"
 
 namespace dizo {
@@ -15,7 +17,7 @@ TFieldCache::~TFieldCache() = default;
 void TFieldCache::Clear() {
   // The watched fields stay watched: a freed one only empties the cache.
   byName_.clear();
-  byAddress_.clear();
+  byAddress_.fill(TSlot());
   recordFields_.clear();
   recordFieldsMade_ = false;
   count_ = dataSet_ != nullptr ? dataSet_->Fields().Count() : -1;
@@ -55,12 +57,14 @@ TField* TFieldCache::ByName(std::string_view Name) {
 
 TField* TFieldCache::ByName(const char* Name) {
   CheckList();
-  if (auto it = byAddress_.find(Name);
-      it != byAddress_.end() && it->second->DataSet() == dataSet_ && it->second->FieldName == Name)
-    return it->second;
+  // Fibonacci hashing spreads the literals, which lie a few bytes apart.
+  const std::uint64_t hash = std::uint64_t(reinterpret_cast<std::uintptr_t>(Name)) * 0x9E3779B97F4A7C15ull;
+  TSlot& slot = byAddress_[std::size_t(hash >> (64 - kSlotBits))];
+  if (slot.Name == Name && slot.Field->DataSet() == dataSet_ && slot.Field->FieldName == Name)
+    return slot.Field;
   TField* f = ByName(std::string_view(Name));
   // Only a field of exactly that name is remembered by address.
-  if (f->FieldName == Name) byAddress_[Name] = f;
+  if (f->FieldName == Name) slot = {Name, f};
   return f;
 }
 

@@ -6,6 +6,7 @@
 // field list changes.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,9 +49,14 @@ class TFieldCache : public vcl::TComponent {
   int count_ = -1;
   std::unordered_map<std::string, vcl::TField*> byName_;
   // The same answers by the address of the name asked for (a rule asks with
-  // the same literal each time); a hit counts only when the field still has
-  // exactly that name.
-  std::unordered_map<const char*, vcl::TField*> byAddress_;
+  // the same literal each time), one slot per address hash; a hit counts
+  // only when the field still has exactly that name.
+  struct TSlot {
+    const char* Name = nullptr;
+    vcl::TField* Field = nullptr;
+  };
+  static constexpr int kSlotBits = 9;
+  std::array<TSlot, std::size_t(1) << kSlotBits> byAddress_{};
   std::vector<vcl::TField*> recordFields_;
   bool recordFieldsMade_ = false;
 };

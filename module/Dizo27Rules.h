@@ -107,17 +107,48 @@ inline int CountOf(const Variant& Counted) {
 // that a rule whose nested assignment aborts leaves the record as it was
 // before the entry. Skip names the field being validated, which the
 // dataset itself restores.
+// Value lists kept for the next record guard, so that a rule's snapshot
+// does not ask the heap for a large block each time.
+class TSnapshotBuffers {
+ public:
+  std::vector<Variant> Take() {
+    if (free_.empty()) return {};
+    std::vector<Variant> buffer = std::move(free_.back());
+    free_.pop_back();
+    return buffer;
+  }
+  void Give(std::vector<Variant>&& Buffer) {
+    Buffer.clear();
+    free_.push_back(std::move(Buffer));
+  }
+
+ private:
+  std::vector<std::vector<Variant>> free_;
+};
+
 class TRecordGuard {
  public:
   // Fields: the dataset's data fields that hold a value of the record (nested
-  // dataset fields left out), as a field cache keeps them.
-  TRecordGuard(TDataSet* DataSet, TField* Skip, const std::vector<TField*>& Fields)
-      : dataSet_(DataSet), skip_(Skip), fields_(Fields) {
+  // dataset fields left out), as a field cache keeps them; the values are
+  // kept in a list from Buffers, given back when the guard goes.
+  TRecordGuard(TDataSet* DataSet, TField* Skip, const std::vector<TField*>& Fields, TSnapshotBuffers& Buffers)
+      : dataSet_(DataSet), skip_(Skip), fields_(Fields), buffers_(Buffers), values_(Buffers.Take()) {
     Snapshot();
   }
   TRecordGuard(const TRecordGuard&) = delete;
   TRecordGuard& operator=(const TRecordGuard&) = delete;
   ~TRecordGuard() {
+    Restore();
+    try {
+      buffers_.Give(std::move(values_));
+    } catch (const std::exception&) {
+      // The list is only not kept for the next guard.
+    }
+  }
+  void Release() { released_ = true; }
+
+ private:
+  void Restore() {
     if (released_) return;
     if (dataSet_->State() != dsEdit && dataSet_->State() != dsInsert) return;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -140,9 +171,6 @@ class TRecordGuard {
       field->ReadOnly = readOnly_[i];
     }
   }
-  void Release() { released_ = true; }
-
- private:
   void Snapshot() {
     values_.reserve(fields_.size());
     readOnly_.reserve(fields_.size());
@@ -154,6 +182,7 @@ class TRecordGuard {
   TDataSet* dataSet_;
   TField* skip_;
   std::vector<TField*> fields_;
+  TSnapshotBuffers& buffers_;
   std::vector<Variant> values_;
   std::vector<bool> readOnly_;
   bool released_ = false;

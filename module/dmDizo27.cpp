@@ -3,6 +3,7 @@
 #include "module/Dizo27Rules.h"
 
 #include <cmath>
+#include <optional>
 
 #include "kernel/knlDataSets.h"
 #include "kernel/knlProps.h"
@@ -636,7 +637,7 @@ void TdmDizo27::cdsMainTA001Validate(TField* Sender) {
   // Checked before anything is written: a refused type keeps the number and
   // name of the one before.
   if (!found) Refuse("E", "100007");
-  TRecordGuard guard(cdsMain, Sender, FieldsOf(headFields_, cdsMain).RecordFields());
+  TRecordGuard guard(cdsMain, Sender, FieldsOf(headFields_, cdsMain).RecordFields(), guardBuffers_);
   SetFieldText(Head("TA011"), signOff ? "0" : "N", true);
   SetFieldText(Head("TA001C"), "", true);
   SetFieldText(Head("TA002"), "", true);
@@ -671,7 +672,7 @@ void TdmDizo27::cdsMainTA009Validate(TField* Sender) {
   const AnsiString period = Broker != nullptr ? Broker->GetSysValue("sys011") : AnsiString();
   // Refused before the change date follows, so a refused date is not copied.
   if (!date.empty() && date < period + "01") Refuse("E", "100013");
-  TRecordGuard guard(cdsMain, Sender, FieldsOf(headFields_, cdsMain).RecordFields());
+  TRecordGuard guard(cdsMain, Sender, FieldsOf(headFields_, cdsMain).RecordFields(), guardBuffers_);
   SetFieldText(Head("TA003"), date, true);
   if (AutoKeyFlag && FormEditState() == 2) {
     if (IDizo27Owner* windows = Windows()) {
@@ -728,7 +729,7 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   const AnsiString item = Stored(Sender);
   const bool changed = item != Stored(Body("OLDTB104"));
   if (item.empty()) {
-    TRecordGuard guard(cdsBody1, Sender, FieldsOf(bodyFields_, cdsBody1).RecordFields());
+    TRecordGuard guard(cdsBody1, Sender, FieldsOf(bodyFields_, cdsBody1).RecordFields(), guardBuffers_);
     for (const char* name :
          {"TB004C1", "TB004C2", "TB004C3", "TB004C4", "TB004C5", "TB004C6", "TB105", "TB106"})
       SetFieldText(Body(name), "", true);
@@ -762,7 +763,7 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   // The new version is the one before plus one, in the four digits a
   // version has; a bill at version 9999 has no next version.
   if (version >= 9999) Refuse("E", "100103");
-  TRecordGuard guard(cdsBody1, Sender, FieldsOf(bodyFields_, cdsBody1).RecordFields());
+  TRecordGuard guard(cdsBody1, Sender, FieldsOf(bodyFields_, cdsBody1).RecordFields(), guardBuffers_);
   SetBillValues(item, bom, version);
   SetFieldText(Body("TB019"), ElementText(bom, 8), true);
   SetFieldText(Body("TB119"), ElementText(bom, 8), true);
@@ -830,13 +831,20 @@ void TdmDizo27::cdsBody1AfterScroll(TDataSet* DataSet) {
 void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
   const AnsiString sequence = Stored(Sender);
   if (sequence.empty()) return;
-  TRecordGuard guard(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields());
+  TRecordGuard guard(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields(), guardBuffers_);
   Variant r;
   const bool found =
       LookupValues(Sender, "C", r, VarArrayOf({Stored(Body("TB104")), sequence}), "13") && r.IsArray();
   if (found) {
     auto put = [&](const char* name, int k) { SetFieldText(Foot(name), ElementText(r, k), true); };
-    WriteBillLineValues(r);
+    {
+      // The bill line's values are written under this rule's guard, and
+      // nothing in between catches: a nested rule that fails is undone by
+      // it, so the rules these writes run need no guard of their own.
+      TDetached<TDataSet*> cover(guardCover_);
+      guardCover_ = cdsFoot;
+      WriteBillLineValues(r);
+    }
     put("TCC01", 15);
     put("TCC02", 15);
     put("TC119", 14);
@@ -934,7 +942,9 @@ void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
   const bool configuredMain = IsConfigurableAttribute(Stored(Body("TB004C3")), EDITION);
   if (configuredMain && IsConfigurableAttribute(attribute, EDITION)) Refuse("E", "100116");
 
-  TRecordGuard guard(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields());
+  std::optional<TRecordGuard> guard;
+  if (guardCover_ != cdsFoot)
+    guard.emplace(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields(), guardBuffers_);
   // Name, size and model (规格), unit, small unit and attribute of the INVMB row.
   const std::pair<const char*, int> targets[] = {
       {"TC005C1", 0}, {"TC005C2", 1}, {"TC006", 2}, {"TC007", 6}, {"TC005C3", 7}};
@@ -963,7 +973,7 @@ void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
   }
   SetFieldText(Foot("LASTTC005"), item, true);
   UpdateLossButton();
-  guard.Release();
+  if (guard) guard->Release();
 }
 #endif
 

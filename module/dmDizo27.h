@@ -17,6 +17,7 @@
 #include "datamodules/dmDouble.h"
 #include "kernel/FieldCache.h"
 #include "module/Dizo27Owner.h"
+#include "module/Dizo27Rules.h"
 
 namespace dizo {
 
@@ -125,6 +126,11 @@ class TdmDizo27 : public TdmDouble {
   // The cache of a dataset's fields, made at its first use.
   static TFieldCache& FieldsOf(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet);
   mutable std::unique_ptr<TFieldCache> bodyFields_, footFields_, headFields_, handFields_;
+  // The value lists of the rules' record guards.
+  dizo27::TSnapshotBuffers guardBuffers_;
+  // The dataset whose record a rule's guard further up keeps whole while the
+  // rules below it run (nullptr: none).
+  TDataSet* guardCover_ = nullptr;
   // The owner the windows were last asked of, and its answer.
   mutable vcl::TComponent* windowsOwner_ = nullptr;
   mutable IDizo27Owner* windows_ = nullptr;
