@@ -187,6 +187,21 @@ Variant ToVariant(const CallMessage& m) {
                   Variant(static_cast<Integer>(m.Flags)), ArrayOf(m.Args), ArrayOf(byRef)});
 }
 
+Variant ToVariant(CallMessage&& m) {
+  std::vector<Variant> byRef;
+  byRef.reserve(m.Args.size());
+  for (std::size_t i = 0; i < m.Args.size(); ++i) byRef.emplace_back(i < m.ByRef.size() && m.ByRef[i]);
+  std::vector<Variant> fields;
+  fields.reserve(6);
+  fields.push_back(KindField(MessageKind::Call));
+  fields.push_back(Variant(m.Id));
+  fields.push_back(Variant(std::move(m.Name)));
+  fields.push_back(Variant(static_cast<Integer>(m.Flags)));
+  fields.push_back(VarArrayOf(std::move(m.Args)));
+  fields.push_back(VarArrayOf(std::move(byRef)));
+  return VarArrayOf(std::move(fields));
+}
+
 Variant ToVariant(const ReplyMessage& m) {
   return ArrayOf({KindField(MessageKind::Reply), Variant(m.Id), m.Result, ArrayOf(m.Outs)});
 }

@@ -105,6 +105,7 @@ struct CloseMessage {
 
 Variant ToVariant(const OpenMessage& m);
 Variant ToVariant(const CallMessage& m);
+Variant ToVariant(CallMessage&& m);  // moves the arguments into the message
 Variant ToVariant(const ReplyMessage& m);
 Variant ToVariant(ReplyMessage&& m);  // moves the result (a packet) into the message
 Variant ToVariant(const ErrorMessage& m);
