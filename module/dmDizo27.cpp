@@ -491,7 +491,8 @@ void TdmDizo27::FilterLossLines(const AnsiString& LineNo, const AnsiString& Sequ
   // filter it has already shows the rows it would show rebuilt. A view that
   // browses at its first row already is where First would put it.
   const bool same = cdsHand->Filtered() && cdsHand->Filter() == filter && !cdsHand->OnFilterRecord;
-  if (same && cdsHand->State() == dsBrowse && cdsHand->Bof() && !cdsHand->Eof()) return;
+  if (same && cdsHand->State() == dsBrowse && cdsHand->Bof() && !cdsHand->Eof() && cdsHand->RecNo() == 1)
+    return;
   // Another filter on a filtered view posts a line being typed before
   // anything changes, as First does, and First follows on the new view.
   if (same || !cdsHand->Active() || !cdsHand->Filtered()) cdsHand->First();

@@ -366,6 +366,26 @@ TEST_F(Dizo27Fixture, FilteringTheLossLinesAgainStartsAtTheirFirstLine) {
   int typed = 0;
   for (hand->First(); !hand->Eof(); hand->Next()) typed += L("TL010")->AsString() == "typed";
   EXPECT_EQ(typed, 1);
+
+  // In the order of the thresholds, the first line posted with the largest
+  // one moves to the end: the view starts again at the new first line.
+  dm->cdsHand->SetIndexFieldNames("TL005");
+  hand->First();
+  const AnsiString second = [&] {
+    hand->Next();
+    const AnsiString t = L("TL005")->AsString();
+    hand->First();
+    return t;
+  }();
+  hand->Edit();
+  SetFieldText(L("TL005"), "999999", false);
+  hand->Post();
+  ASSERT_EQ(L("TL005")->AsFloat(), 999999);
+  dm->FilterLossLines("0001", "0010");
+  EXPECT_TRUE(hand->Bof());
+  EXPECT_EQ(hand->RecNo(), 1);
+  EXPECT_EQ(L("TL005")->AsString(), second);
+  dm->cdsHand->SetIndexFieldNames("");
 }
 
 TEST_F(Dizo27Fixture, LossButtonFollowsQuantityBasedLoss) {
