@@ -497,8 +497,8 @@ void TfrmSimpleBody::StampNewRow() {
 
 void TfrmSimpleBody::CopyMasterKeys() {
   if (MasterDataSet == nullptr || DetailDataSet == nullptr) return;
-  const std::vector<AnsiString>& masters = MasterKeyNames();
-  const std::vector<AnsiString>& details = DetailKeyNames();
+  // Copies: the writes run rules, which may change the key lists.
+  const std::vector<AnsiString> masters = MasterKeyNames(), details = DetailKeyNames();
   for (size_t i = 0; i < masters.size() && i < details.size(); ++i) {
     TField* from = MasterFields().Find(masters[i]);
     TField* to = DetailFields().Find(details[i]);
@@ -511,7 +511,7 @@ void TfrmSimpleBody::CopyMasterKeys() {
 void TfrmSimpleBody::FillKeyFields() {
   if (MasterDataSet == nullptr || DetailDataSet == nullptr) return;
   if (MasterDataSet->State() == dsInsert) {
-    const std::vector<AnsiString>& details = DetailKeyNames();
+    const std::vector<AnsiString> details = DetailKeyNames();
     for (size_t i = 0; i + 1 < details.size(); ++i) {
       TField* key = DetailFields().Find(details[i]);
       if (key != nullptr && IsTextField(key)) SetFieldText(key, PendingKeyText, false);
