@@ -245,6 +245,45 @@ TRowNode* TCustomClientDataSet::CurrentRow() {
   return cur_ >= 0 && cur_ < int(view_.size()) ? view_[std::size_t(cur_)] : nullptr;
 }
 
+// The fields a filter reads, from the row being filtered: data fields from
+// the row itself (so that a filter set before opening applies while the
+// dataset opens), ANSI texts in place.
+class TCustomClientDataSet::TFilterFields final : public TFilterExpression::TFieldReader {
+ public:
+  explicit TFilterFields(TCustomClientDataSet& ds) : ds_(ds) {}
+  Variant Value(std::size_t slot) override {
+    TField* f = ds_.FilterField(slot);
+    return f->FieldKind == fkData ? ds_.ReadField(f) : f->Value();
+  }
+  bool Text(std::size_t slot, std::string_view& text, bool& null) override {
+    // The cases of ReadField.
+    TField* f = ds_.FilterField(slot);
+    if (f->FieldKind != fkData) return false;
+    TRowNode* row = ds_.readRow_ != nullptr ? ds_.readRow_ : ds_.CurrentRow();
+    if (row == nullptr || f->column_ < 0) {
+      null = true;
+      return true;
+    }
+    if (row == ds_.pending_ && !ds_.EditBuffer().empty()) return false;
+    TCellValue cell;
+    const int column = f->column_;
+    row->Cur.GetCells(*ds_.layout_, &column, 1, &cell);
+    null = cell.Kind == TCellValue::ckNull;
+    if (cell.Kind == TCellValue::ckText) text = cell.Text;
+    return null || cell.Kind == TCellValue::ckText;
+  }
+
+ private:
+  TCustomClientDataSet& ds_;
+};
+
+TField* TCustomClientDataSet::FilterField(std::size_t slot) const {
+  const AnsiString& name = filterExpr_->FieldNames()[slot];
+  if (Fields().Version() != filterFieldsVersion_) return FieldByName(name);
+  TField* f = filterFields_[slot];
+  return SameText(f->FieldName, name) ? f : FieldByName(name);
+}
+
 bool TCustomClientDataSet::Accept(TRowNode* row) {
   if (row->Status == usDeleted) return false;
   if (row->Pending) return row == pending_;
@@ -253,15 +292,10 @@ bool TCustomClientDataSet::Accept(TRowNode* row) {
   if (row == pending_) return true;
   return ReadingRow(row, [&] {
     bool accept = true;
-    // Data fields are read from the row itself, so that a filter set before
-    // opening applies while the dataset opens.
-    if (filterExpr_)
-      accept = filterExpr_->Evaluate(
-          [this](const AnsiString& name) {
-            TField* f = FieldByName(name);
-            return f->FieldKind == fkData ? ReadField(f) : f->Value();
-          },
-          FilterOptions());
+    if (filterExpr_) {
+      TFilterFields fields(*this);
+      accept = filterExpr_->Evaluate(fields, FilterOptions());
+    }
     if (accept && OnFilterRecord) OnFilterRecord(this, accept);
     return accept;
   });
@@ -477,13 +511,19 @@ void TCustomClientDataSet::Reposition(TRowNode* row) {
 
 void TCustomClientDataSet::FilterChanged() {
   filterExpr_.reset();
+  filterFields_.clear();
   if (Filtered() && !Trim(Filter()).empty()) {
-    filterExpr_ = std::make_unique<TFilterExpression>(Filter());
-    for (AnsiString n : filterExpr_->FieldNames())
-      if (FindField(n) == nullptr) {
-        filterExpr_.reset();
-        throw EDatabaseError(Name() + ": Field '" + n + "' not found");
-      }
+    std::shared_ptr<const TFilterExpression> expr = TFilterExpression::Parse(Filter());
+    std::vector<TField*> fields;
+    fields.reserve(expr->FieldNames().size());
+    for (const AnsiString& n : expr->FieldNames()) {
+      TField* f = FindField(n);
+      if (f == nullptr) throw EDatabaseError(Name() + ": Field '" + n + "' not found");
+      fields.push_back(f);
+    }
+    filterExpr_ = std::move(expr);
+    filterFields_ = std::move(fields);
+    filterFieldsVersion_ = Fields().Version();
   }
   if (!store_) return;
   MarkDirty();

@@ -227,7 +227,15 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   TRowNode* pending_ = nullptr;
   TRowNode* editRow_ = nullptr;
   TRowNode* readRow_ = nullptr;  // the row fields read while filtering
-  std::unique_ptr<TFilterExpression> filterExpr_;
+  std::shared_ptr<const TFilterExpression> filterExpr_;
+  // The field of each name the filter reads, found when it was set (while
+  // the fields stay those of filterFieldsVersion_).
+  std::vector<TField*> filterFields_;
+  std::uint64_t filterFieldsVersion_ = 0;
+  class TFilterFields;
+  // The field the filter reads at slot (found again by name when the
+  // fields changed or it was renamed since).
+  TField* FilterField(std::size_t slot) const;
   std::vector<TSortKey> sortKeys_;
   AnsiString indexFieldNames_;
   AnsiString indexName_;

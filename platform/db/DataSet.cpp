@@ -526,6 +526,47 @@ void TDataSet::SetFieldValue(TField* field, const Variant& value) {
   }
 }
 
+void TDataSet::SetNullFieldValues(TField* const* fields, const Variant* const* values, std::size_t n) {
+  CheckActive();
+  const bool editing = state_ == dsEdit || state_ == dsInsert;
+  for (std::size_t i = 0; i < n; ++i) {
+    TField* field = fields[i];
+    if (values[i] == nullptr || field->FieldKind != fkData || !FieldValueIsNull(field)) continue;
+    if (!editing || std::size_t(field->column_) >= editBuffer_.size())
+      throw EDatabaseError(Name() + ": Dataset not in edit or insert mode");
+    editBuffer_[std::size_t(field->column_)] = field->Convert(*values[i]);
+    modified_ = true;
+    calcValid_ = false;
+    if (disableCount_ > 0 || sources_.empty()) {
+      DataEvent(deFieldChange, field);  // no control is told now
+      continue;
+    }
+    // The controls see the field as a write through SetFieldValue with its
+    // handlers detached and its read-only flag lifted shows it.
+    struct Quiet {
+      TField* field;
+      bool readOnly;
+      bool detached;  // a field without handlers has nothing to put back
+      TFieldNotifyEvent validate, change;
+      explicit Quiet(TField* f) : field(f), readOnly(f->ReadOnly), detached(f->OnValidate || f->OnChange) {
+        f->ReadOnly = false;
+        if (!detached) return;
+        validate = f->OnValidate;
+        change = f->OnChange;
+        f->OnValidate = nullptr;
+        f->OnChange = nullptr;
+      }
+      ~Quiet() {
+        field->ReadOnly = readOnly;
+        if (!detached) return;
+        field->OnValidate = validate;
+        field->OnChange = change;
+      }
+    } quiet(field);
+    DataEvent(deFieldChange, field);
+  }
+}
+
 void TDataSet::CalculateFields() {
   for (TField* f : fields_.items_)
     if (f->Calculated() && std::size_t(f->calcSlot_) < calcBuffer_.size())

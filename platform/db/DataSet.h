@@ -155,6 +155,14 @@ class TDataSet : public TComponent {
   // Whether GetFieldValue(field) would be null or empty, without the copy.
   bool FieldValueIsNull(const TField* field);
   void SetFieldValue(TField* field, const Variant& value);
+  // For each data field fields[i] that is null in the record being edited,
+  // in order: sets it to *values[i] converted as SetFieldValue converts it,
+  // without running its OnValidate and OnChange and whether ReadOnly or not,
+  // and tells the controls of the field's change as SetFieldValue does
+  // (while they are told, the field reads as writable and without
+  // handlers). A null values[i] leaves the field alone. Raises as
+  // SetFieldValue when a null field is to be written while not editing.
+  void SetNullFieldValues(TField* const* fields, const Variant* const* values, std::size_t n);
   Variant GetOldFieldValue(const TField* field);
 
  protected:

@@ -4,6 +4,7 @@
 // module) and bound to the dataset's columns by FieldName when it opens.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -382,6 +383,8 @@ class TFields {
   TField* FindField(std::string_view name) const;
   TField* FieldByName(std::string_view name) const;  // raises "Field 'X' not found"
   int IndexOf(const TField* field) const;
+  // Rises whenever a field joins, leaves or moves.
+  std::uint64_t Version() const { return version_; }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
@@ -398,7 +401,10 @@ class TFields {
     bool operator()(std::string_view a, std::string_view b) const;
   };
   // Called whenever items_ changes.
-  void Changed() { indexed_ = false; }
+  void Changed() {
+    indexed_ = false;
+    ++version_;
+  }
   void BuildIndex() const;
 
   std::vector<TField*> items_;
@@ -408,6 +414,7 @@ class TFields {
   // index lacks is searched for in the list.
   mutable std::unordered_map<std::string, std::size_t, NameHash, NameEqual> index_;
   mutable bool indexed_ = false;
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace vcl

@@ -1,11 +1,13 @@
 // TRowValues: a row's values as held in memory (see RecordStore.h).
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "platform/db/RecordStore.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace vcl {
 
@@ -55,7 +57,93 @@ TRowValues& TRowValues::operator=(const TRowValues& other) {
 std::uint32_t TRowValues::Size() const { return data_ ? LoadU32(data_.get()) : 0; }
 
 TRowValues TRowValues::Build(const TRecordLayout& layout, const std::vector<Variant>& values) {
-  return FromTrustedBlock(layout, TRowData::Build(layout, values).Bytes());
+  // Written straight in the in-memory form, as FromTrustedBlock would write
+  // it from TRowData::Build's block. That converts the variable-size values
+  // before the fixed ones, so a failing variable-size value raises first
+  // even after a fixed one failed.
+  thread_local std::string out;
+  out.assign(kSizeBytes + 2 * layout.NullBytes, '\0');
+  std::exception_ptr fixedError;
+  const Variant empty;
+  std::string text;
+  for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
+    const TColumn& c = layout.Columns[i];
+    if (c.Storage == TStorage::Nested) continue;
+    const Variant& v = i < values.size() ? values[i] : empty;
+    if (v.IsNull() || v.IsEmpty()) {
+      out[kSizeBytes + i / 8] |= char(1u << (i % 8));
+      continue;
+    }
+    const std::size_t width = layout.Widths[i];
+    if (width == 0) {
+      if (c.Storage == TStorage::Wide) {
+        const WideString w = v.AsWideString();
+        text.assign(reinterpret_cast<const char*>(w.data()), w.size() * 2);
+      } else {
+        text = v.AsString();
+      }
+      if (text.empty()) continue;  // an empty text: not stored
+      PutLength(out, std::uint32_t(text.size()));
+      out.append(text);
+    } else {
+      Byte cell[8] = {};
+      try {
+        switch (c.Storage) {
+          case TStorage::Int16: {
+            const Integer n = v.AsInteger();
+            if (c.DataType == ftWord ? (n < 0 || n > 65535) : (n < -32768 || n > 32767))
+              throw EDatabaseError("Value " + IntToStr(n) + " out of range for field '" + c.Name + "'");
+            const std::uint16_t u = std::uint16_t(n);
+            std::memcpy(cell, &u, 2);
+            break;
+          }
+          case TStorage::Int32: {
+            const std::int32_t n = v.AsInteger();
+            std::memcpy(cell, &n, 4);
+            break;
+          }
+          case TStorage::Int64: {
+            const std::int64_t n = v.AsInt64();
+            std::memcpy(cell, &n, 8);
+            break;
+          }
+          case TStorage::Double: {
+            const double d = v.AsDouble();
+            std::memcpy(cell, &d, 8);
+            break;
+          }
+          case TStorage::Date: {
+            const double d = v.AsDateTime();
+            std::memcpy(cell, &d, 8);
+            break;
+          }
+          case TStorage::Currency: {
+            const std::int64_t n = v.AsCurrency().Scaled();
+            std::memcpy(cell, &n, 8);
+            break;
+          }
+          case TStorage::Bool:
+            cell[0] = v.AsBoolean() ? 1 : 0;
+            break;
+          default:
+            break;
+        }
+      } catch (...) {
+        if (!fixedError) fixedError = std::current_exception();
+        continue;
+      }
+      out.append(reinterpret_cast<const char*>(cell), width);
+    }
+    out[kSizeBytes + layout.NullBytes + i / 8] |= char(1u << (i % 8));
+  }
+  if (fixedError) std::rethrow_exception(fixedError);
+  if (out.size() > 0xFFFFFFF0u) throw EDatabaseError("Record too large");
+  const std::uint32_t size = std::uint32_t(out.size());
+  std::memcpy(out.data(), &size, 4);
+  TRowValues r;
+  r.data_ = std::make_unique_for_overwrite<Byte[]>(size);
+  std::memcpy(r.data_.get(), out.data(), size);
+  return r;
 }
 
 TRowValues TRowValues::FromBlock(const TRecordLayout& layout, std::string_view block) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/FilterExpr.h"
 #include "platform/rtl/Exceptions.h"
 
 using namespace vcl;
@@ -295,6 +296,53 @@ TEST(ClientDataSetView, FilterAndLookupReadStoredRowsWhileEditing) {
   EXPECT_EQ(r.ds.FieldByName("Qty")->AsInteger(), 1);
   r.ds.Cancel();
   EXPECT_EQ(Take(r.ds).rows, (std::vector<std::string>{"k2:2", "k3:3", "k4:4"}));
+}
+
+// A text filter shows the rows whose stored texts (null, empty, cased,
+// patterns) match as the expression decides them read by name; a field
+// renamed since the filter was set is read by its new name.
+TEST(ClientDataSetView, TextFiltersShowTheRowsTheirExpressionAccepts) {
+  Rows r;
+  const char* keys[] = {"A1", "a1", "", nullptr, "B*", "A10", "b"};
+  int qty = 0;
+  for (const char* k : keys) {
+    r.ds.Append();
+    if (k != nullptr) r.ds.FieldByName("Key")->SetAsString(k);
+    r.ds.FieldByName("Qty")->SetAsInteger(qty++);
+    r.ds.Post();
+  }
+  const char* filters[] = {"Key = 'A1'", "Key <> 'A1'", "Key = 'A*'", "Key = ''", "Key > 'A1'",
+                           "Key = 'B*' OR Qty = 3", "Key = 'a1' AND Qty < 5", "NOT Key = 'b'"};
+  for (const char* filter : filters)
+    for (TFilterOptions o : {TFilterOptions(), TFilterOptions{foCaseInsensitive}, TFilterOptions{foNoPartialCompare}}) {
+      TFilterExpression e(filter);
+      std::vector<std::string> expected;
+      r.ds.SetFiltered(false);
+      for (r.ds.First(); !r.ds.Eof(); r.ds.Next())
+        if (e.Evaluate([&](const AnsiString& name) { return r.ds.FieldByName(name)->Value(); }, o))
+          expected.push_back(RowText(r.ds));
+      r.ds.SetFilter(filter);
+      r.ds.SetFilterOptions(o);
+      r.ds.SetFiltered(true);
+      EXPECT_EQ(Take(r.ds).rows, expected) << filter;
+      EXPECT_EQ(Fresh(r.ds), expected) << filter;
+    }
+  // Key and Qty swap names: the filter on "Qty" now reads the texts.
+  r.ds.SetFilterOptions({});
+  r.ds.SetFilter("Qty = 5");
+  EXPECT_EQ(Take(r.ds).rows, (std::vector<std::string>{"A10:5"}));
+  r.ds.FieldByName("Key")->FieldName = "Old";
+  r.ds.FieldByName("Qty")->FieldName = "Key";
+  r.ds.FieldByName("Old")->FieldName = "Qty";
+  r.ds.First();
+  r.ds.Edit();
+  r.ds.FieldByName("Qty")->SetAsString("5");  // the text "5" is 5: the row stays
+  r.ds.Post();
+  EXPECT_EQ(r.ds.RecordCount(), 1);
+  r.ds.Edit();
+  r.ds.FieldByName("Qty")->SetAsString("6");  // its integer is still 5, its text no more
+  r.ds.Post();
+  EXPECT_TRUE(r.ds.IsEmpty());
 }
 
 // Emptying a large dataset rebuilds the views once: every row is gone from

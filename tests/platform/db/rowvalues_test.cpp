@@ -155,6 +155,51 @@ TEST(RowValues, SameValuesOfAllColumnsAtOnce) {
   EXPECT_FALSE(built[1].SameValues(*l, built[2]));
 }
 
+// Built straight from the values, a row is what the packet block of the same
+// values gives, and a value that does not convert raises what the block's
+// encoding raises (its variable-size values are converted first).
+TEST(RowValues, BuiltAsTheBlockOfTheSameValues) {
+  auto l = Layout();
+  auto message = [](auto build) -> std::string {
+    try {
+      build();
+    } catch (const Exception& e) {
+      return e.Message;
+    }
+    return "no error";
+  };
+  const Variant array = VarArrayOf({Variant(1), Variant(2)});
+  std::vector<Variant> good = {Variant(AnsiString("abc")), Variant(WideString(u"x")), Variant(AnsiString()),
+                               Variant(AnsiString("\0", 1)), Variant(AnsiString("12")), Variant(7), Variant(2.0),
+                               Variant(AnsiString("40")), Variant(AnsiString("1.5")), Variant(3),
+                               Variant(AnsiString("True")), Variant(45000.5), Variant()};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, Variant>> changes;
+  } cases[] = {
+      {"converted values", {}},
+      {"fewer values than columns", {}},
+      {"a small integer out of range", {{4, Variant(40000)}}},
+      {"a word below zero", {{5, Variant(-1)}}},
+      {"a text that is no number", {{6, Variant(AnsiString("x"))}}},
+      {"two fixed values failing", {{6, Variant(AnsiString("x"))}, {4, Variant(40000)}}},
+      {"a fixed value failing before a text failing", {{4, Variant(40000)}, {3, array}}},
+      {"a text failing", {{0, array}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Variant> v = good;
+    for (const auto& [column, value] : c.changes) v[column] = value;
+    if (std::string(c.name) == "fewer values than columns") v.resize(5);
+    const std::string expected = message([&] { TRowData::Build(*l, v); });
+    EXPECT_EQ(message([&] { TRowValues::Build(*l, v); }), expected) << c.name;
+    if (expected != "no error") continue;
+    const TRowValues built = TRowValues::Build(*l, v);
+    EXPECT_EQ(built.Block(*l), TRowData::Build(*l, v).Bytes()) << c.name;
+    EXPECT_TRUE(built.SameValues(*l, TRowValues::FromBlock(*l, TRowData::Build(*l, v).Bytes()))) << c.name;
+    EXPECT_EQ(built.Size(), TRowValues::FromBlock(*l, built.Block(*l)).Size()) << c.name;
+  }
+}
+
 TEST(RowValues, NullAndEmptyCellsTakeNoRoom) {
   auto l = std::make_shared<TRecordLayout>();
   for (int i = 0; i < 64; ++i) l->Add("T" + std::to_string(i), i % 4 == 0 ? ftFloat : ftString, 255);
