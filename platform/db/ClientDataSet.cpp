@@ -218,8 +218,16 @@ std::size_t TCustomClientDataSet::DataSize() const { return store_ ? store_->Mem
 
 TCustomClientDataSet* TCustomClientDataSet::MasterCursor() {
   if (cloneMaster_ != nullptr) return cloneMaster_;
-  if (DataSetField() != nullptr) return As<TCustomClientDataSet>(DataSetField()->DataSet());
-  return nullptr;
+  if (DataSetField() == nullptr) return nullptr;
+  TDataSet* m = DataSetField()->DataSet();
+  if (m == nullptr) return nullptr;
+  // As<TCustomClientDataSet>, with the answer kept for the master's class.
+  const TClass c = m->ClassType();
+  if (c != masterClass_) {
+    masterClass_ = c;
+    masterIsClientDataSet_ = c->InheritsFrom(TCustomClientDataSet::StaticClass());
+  }
+  return masterIsClientDataSet_ ? static_cast<TCustomClientDataSet*>(m) : nullptr;
 }
 
 TCustomClientDataSet* TCustomClientDataSet::TopDataSet() {

@@ -184,6 +184,8 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   bool InMasterRange(const TRowNode* row) const;
   TRowList* ParentList();
   TCustomClientDataSet* MasterCursor();
+  TClass masterClass_ = nullptr;  // the class MasterCursor last met, and whether it is a client dataset's
+  bool masterIsClientDataSet_ = false;
   bool Accept(TRowNode* row);
   // Runs f with the fields reading row, then restores what they read.
   template <class F>

@@ -439,6 +439,21 @@ Variant TDataSet::GetFieldValue(const TField* field) {
   return ReadField(field);
 }
 
+AnsiString TDataSet::GetFieldString(const TField* field) {
+  // The cases of GetFieldValue, in its order.
+  if (!opening_) CheckActive();
+  if (field->FieldKind == fkData) {
+    if (ReadsEditBuffer() && std::size_t(field->column_) < editBuffer_.size())
+      return VarToStr(editBuffer_[std::size_t(field->column_)]);
+    TField* f = const_cast<TField*>(field);
+    TCellValue cell;
+    ReadCells(&f, 1, &cell);
+    if (cell.Kind == TCellValue::ckText) return AnsiString(cell.Text);
+    if (cell.Kind == TCellValue::ckNull) return AnsiString();
+  }
+  return VarToStr(GetFieldValue(field));
+}
+
 void TDataSet::GetFieldValues(const std::vector<TField*>& fields, std::vector<Variant>& values) {
   values.resize(fields.size());
   if (!ReadsStoredRow(fields)) {
@@ -526,15 +541,57 @@ void TDataSet::SetFieldValue(TField* field, const Variant& value) {
   }
 }
 
+namespace {
+
+// Whether a field's Convert depends on nothing but its class, its data type
+// and its size: the platform's own text and number fields.
+bool ConvertsByClassTypeAndSize(const TField* field) {
+  const TClass c = field->ClassType();
+  return c == TStringField::StaticClass() || c == TWideStringField::StaticClass() ||
+         c == TIntegerField::StaticClass() || c == TSmallintField::StaticClass() ||
+         c == TWordField::StaticClass() || c == TLargeintField::StaticClass() ||
+         c == TFloatField::StaticClass() || c == TCurrencyField::StaticClass();
+}
+
+}  // namespace
+
 void TDataSet::SetNullFieldValues(TField* const* fields, const Variant* const* values, std::size_t n) {
   CheckActive();
   const bool editing = state_ == dsEdit || state_ == dsInsert;
+  // A value converted for one field is what Convert gives any field of the
+  // same class, type and size (for the fields that convert so).
+  struct TConverted {
+    TClass type;
+    TFieldType dataType;
+    Integer size;
+    const Variant* value;
+    Variant converted;
+  };
+  constexpr std::size_t kKept = 8;
+  TConverted kept[kKept];
+  std::size_t keptCount = 0;
   for (std::size_t i = 0; i < n; ++i) {
     TField* field = fields[i];
     if (values[i] == nullptr || field->FieldKind != fkData || !FieldValueIsNull(field)) continue;
     if (!editing || std::size_t(field->column_) >= editBuffer_.size())
       throw EDatabaseError(Name() + ": Dataset not in edit or insert mode");
-    editBuffer_[std::size_t(field->column_)] = field->Convert(*values[i]);
+    Variant& slot = editBuffer_[std::size_t(field->column_)];
+    if (!ConvertsByClassTypeAndSize(field)) {
+      slot = field->Convert(*values[i]);
+    } else {
+      const TClass type = field->ClassType();
+      std::size_t k = 0;
+      while (k < keptCount && !(kept[k].type == type && kept[k].dataType == field->dataType_ &&
+                                kept[k].size == field->size_ && kept[k].value == values[i]))
+        ++k;
+      if (k < keptCount) {
+        slot = kept[k].converted;
+      } else {
+        Variant converted = field->Convert(*values[i]);
+        if (keptCount < kKept) kept[keptCount++] = {type, field->dataType_, field->size_, values[i], converted};
+        slot = std::move(converted);
+      }
+    }
     modified_ = true;
     calcValid_ = false;
     if (disableCount_ > 0 || sources_.empty()) {

@@ -152,6 +152,9 @@ class TDataSet : public TComponent {
   // no rows) or a field is no data field; a cell is Other when its column
   // holds another type. What is not Other is what GetFieldValue gives.
   void GetFieldCells(const std::vector<TField*>& fields, std::vector<TCellValue>& cells);
+  // VarToStr(GetFieldValue(field)), without the copy of the value: an ANSI
+  // text of a stored row is copied once, straight from the row.
+  AnsiString GetFieldString(const TField* field);
   // Whether GetFieldValue(field) would be null or empty, without the copy.
   bool FieldValueIsNull(const TField* field);
   void SetFieldValue(TField* field, const Variant& value);

@@ -256,6 +256,15 @@ Variant TStringField::Convert(const Variant& value) const {
   return Variant(std::move(s));
 }
 
+AnsiString TStringField::AsString() const {
+  if (DataSet() == nullptr) throw EDatabaseError("Field '" + DisplayLabel() + "' has no dataset");
+  return DataSet()->GetFieldString(this);
+}
+
+AnsiString TStringField::FormatText(const Variant& value, bool displayText) const {
+  return TField::FormatText(value, displayText);
+}
+
 Variant TWideStringField::Convert(const Variant& value) const {
   if (value.IsNull() || value.IsEmpty()) return Null();
   WideString w = value.AsWideString();
@@ -531,26 +540,42 @@ TField* TFields::Fields(int index) const {
   return items_[std::size_t(index)];
 }
 
-std::size_t TFields::NameHash::operator()(std::string_view name) const {
-  std::size_t h = 14695981039346656037ull;
-  for (char c : name) h = (h ^ Byte(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c)) * 1099511628211ull;
+std::uint32_t TFields::HashName(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ Byte(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c)) * 16777619u;
   return h;
 }
 
-bool TFields::NameEqual::operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
-
 void TFields::BuildIndex() const {
-  index_.clear();
-  index_.reserve(items_.size());
-  // try_emplace keeps the first field of a name.
-  for (std::size_t i = 0; i < items_.size(); ++i) index_.try_emplace(items_[i]->FieldName, i);
+  std::size_t capacity = 8;
+  while (capacity < 2 * items_.size()) capacity *= 2;
+  index_.assign(capacity, TSlot{0, 0});
+  const std::size_t mask = capacity - 1;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const AnsiString& name = items_[i]->FieldName;
+    const std::uint32_t h = HashName(name);
+    for (std::size_t at = h & mask;; at = (at + 1) & mask) {
+      TSlot& slot = index_[at];
+      if (slot.position == 0) {
+        slot = {h, std::uint32_t(i + 1)};
+        break;
+      }
+      // The first field of a name keeps it.
+      if (slot.hash == h && SameText(items_[slot.position - 1]->FieldName, name)) break;
+    }
+  }
   indexed_ = true;
 }
 
 TField* TFields::FindField(std::string_view name) const {
   if (!indexed_) BuildIndex();
-  if (auto it = index_.find(name); it != index_.end()) {
-    TField* f = items_[it->second];
+  const std::uint32_t h = HashName(name);
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t at = h & mask;; at = (at + 1) & mask) {
+    const TSlot& slot = index_[at];
+    if (slot.position == 0) break;
+    if (slot.hash != h) continue;
+    TField* f = items_[slot.position - 1];
     if (SameText(f->FieldName, name)) return f;
   }
   // Not indexed under that name, or renamed since: the list decides, and the
