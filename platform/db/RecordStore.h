@@ -158,6 +158,9 @@ class TRowValues {
   bool Stored(const TRecordLayout& layout, int column) const;
   // The stored bytes of a column (empty when not stored).
   std::string_view Cell(const TRecordLayout& layout, int column) const;
+  // Where a stored column's cell starts (its length first for a
+  // variable-size one).
+  const Byte* CellStart(const TRecordLayout& layout, int column) const;
   std::unique_ptr<Byte[]> data_;
 };
 

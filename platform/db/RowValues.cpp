@@ -224,15 +224,26 @@ bool TRowValues::Stored(const TRecordLayout& layout, int column) const {
   return data_ && Bit(data_.get() + kSizeBytes + layout.NullBytes, std::size_t(column));
 }
 
-std::string_view TRowValues::Cell(const TRecordLayout& layout, int column) const {
-  if (!Stored(layout, column)) return {};
+const Byte* TRowValues::CellStart(const TRecordLayout& layout, int column) const {
   const Byte* stored = data_.get() + kSizeBytes + layout.NullBytes;
   const Byte* p = stored + layout.NullBytes;
-  // Step over the stored cells before the column.
-  for (int j = 0; j < column; ++j) {
-    if (!Bit(stored, std::size_t(j))) continue;
-    p += layout.Widths[std::size_t(j)] > 0 ? layout.Widths[std::size_t(j)] : TakeLength(p);
+  // Step over the stored cells before the column, a flag byte at a time.
+  const std::size_t last = std::size_t(column) / 8;
+  for (std::size_t b = 0; b <= last; ++b) {
+    unsigned bits = stored[b];
+    if (b == last) bits &= (1u << (std::size_t(column) % 8)) - 1;
+    while (bits != 0) {
+      const std::size_t j = b * 8 + std::size_t(__builtin_ctz(bits));
+      bits &= bits - 1;
+      p += layout.Widths[j] > 0 ? layout.Widths[j] : TakeLength(p);
+    }
   }
+  return p;
+}
+
+std::string_view TRowValues::Cell(const TRecordLayout& layout, int column) const {
+  if (!Stored(layout, column)) return {};
+  const Byte* p = CellStart(layout, column);
   std::uint32_t n = layout.Widths[std::size_t(column)];
   if (n == 0) n = TakeLength(p);
   return {reinterpret_cast<const char*>(p), n};
@@ -301,11 +312,14 @@ void TRowValues::GetCells(const TRecordLayout& layout, const int* columns, std::
     onHeap.resize(std::size_t(last + 1));
     at = onHeap.data();
   }
-  std::fill(at, at + (last + 1), nullptr);
-  if (data_) {
-    const Byte* stored = data_.get() + kSizeBytes + layout.NullBytes;
-    const Byte* p = stored + layout.NullBytes;
-    for (int j = 0; j <= last; ++j) {
+  if (n == 1) {
+    // One cell: only where it starts.
+    if (last >= 0) at[last] = data_ && Stored(layout, last) ? CellStart(layout, last) : nullptr;
+  } else {
+    std::fill(at, at + (last + 1), nullptr);
+    const Byte* stored = data_ ? data_.get() + kSizeBytes + layout.NullBytes : nullptr;
+    const Byte* p = stored != nullptr ? stored + layout.NullBytes : nullptr;
+    for (int j = 0; stored != nullptr && j <= last; ++j) {
       if (!Bit(stored, std::size_t(j))) continue;
       at[j] = p;
       p += layout.Widths[std::size_t(j)] > 0 ? layout.Widths[std::size_t(j)] : TakeLength(p);

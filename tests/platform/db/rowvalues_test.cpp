@@ -200,6 +200,56 @@ TEST(RowValues, BuiltAsTheBlockOfTheSameValues) {
   }
 }
 
+// Across a wide row (more columns than the cells kept on the stack), each
+// column read alone is what one walk over all of them reads.
+TEST(RowValues, OneCellReadAloneAsInAWalkOverAll) {
+  auto l = std::make_shared<TRecordLayout>();
+  const TFieldType types[] = {ftString, ftInteger, ftFloat, ftSmallint, ftString, ftDateTime, ftBoolean};
+  for (int i = 0; i < 200; ++i) l->Add("C" + std::to_string(i), types[i % 7], 40);
+  l->Finish();
+  std::vector<Variant> values(200);
+  for (int i = 0; i < 200; ++i) {
+    const int pick = (i * 7 + i / 7) % 5;  // nulls, empty texts and values spread over the row
+    const TFieldType t = types[i % 7];
+    if (pick == 0) {
+      values[std::size_t(i)] = Null();
+    } else if (t == ftString) {
+      values[std::size_t(i)] = Variant(pick == 1 ? AnsiString() : AnsiString(std::string(std::size_t(i % 37), 'a' + char(i % 26))));
+    } else if (t == ftFloat || t == ftDateTime) {
+      values[std::size_t(i)] = Variant(i * 1.5);
+    } else if (t == ftBoolean) {
+      values[std::size_t(i)] = Variant(i % 2 == 0);
+    } else {
+      values[std::size_t(i)] = Variant(i);
+    }
+  }
+  const TRowValues row = TRowValues::Build(*l, values);
+  std::vector<int> all(200);
+  for (int i = 0; i < 200; ++i) all[std::size_t(i)] = i;
+  std::vector<TCellValue> walked(200);
+  row.GetCells(*l, all.data(), all.size(), walked.data());
+  std::vector<Variant> unpacked;
+  row.Unpack(*l, unpacked);
+  for (int i = 0; i < 200; ++i) {
+    TCellValue alone;
+    row.GetCells(*l, &i, 1, &alone);
+    EXPECT_EQ(alone.Kind, walked[std::size_t(i)].Kind) << i;
+    EXPECT_EQ(alone.Integer, walked[std::size_t(i)].Integer) << i;
+    EXPECT_EQ(alone.Float, walked[std::size_t(i)].Float) << i;
+    EXPECT_EQ(alone.Text, walked[std::size_t(i)].Text) << i;
+    EXPECT_EQ(Describe(row.Get(*l, i)), Describe(unpacked[std::size_t(i)])) << i;
+    if (types[i % 7] == ftString || types[i % 7] == ftInteger) {
+      EXPECT_EQ(Describe(row.Get(*l, i)), Describe(values[std::size_t(i)])) << i;
+    }
+  }
+  // A row of nulls reads null alone too.
+  TRowValues none;
+  const int column = 150;
+  TCellValue cell;
+  none.GetCells(*l, &column, 1, &cell);
+  EXPECT_EQ(cell.Kind, TCellValue::ckNull);
+}
+
 TEST(RowValues, NullAndEmptyCellsTakeNoRoom) {
   auto l = std::make_shared<TRecordLayout>();
   for (int i = 0; i < 64; ++i) l->Add("T" + std::to_string(i), i % 4 == 0 ? ftFloat : ftString, 255);
