@@ -70,7 +70,6 @@ std::vector<AnsiString> Split(const AnsiString& text, char separator) {
   }
 }
 
-
 AnsiString KeyOf(TDataSet* dataSet, const std::vector<AnsiString>& names) {
   AnsiString key;
   for (const AnsiString& name : names) {
@@ -117,9 +116,9 @@ void FillNullFields(TDataSet* DataSet) {
     if (field->FieldKind != fkData) continue;
     // The kind needs no read of the record (a nested field is neither kind).
     const TFieldType type = field->DataType();
-    const Variant* text = Is<TStringField>(field)                                   ? &empty
+    const Variant* text = Is<TStringField>(field)                                      ? &empty
                           : type == ftSmallint || type == ftInteger || type == ftFloat ? &zero
-                                                                                      : nullptr;
+                                                                                       : nullptr;
     if (text == nullptr) continue;
     fields.push_back(field);
     texts.push_back(text);

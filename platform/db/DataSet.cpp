@@ -119,7 +119,7 @@ void TDataSet::BindFields(const TRecordLayout& layout) {
       // Default fields stand in their columns' order; a layout's names are
       // unique, so the column at the field's own position is the one when
       // its name matches.
-      int c = at < layout.Columns.size() && SameText(layout.Columns[at].Name, f->FieldName)
+      int c = at < layout.Columns.size() && SameFieldName(layout.Columns[at].Name, f->FieldName)
                   ? int(at)
                   : layout.IndexOf(f->FieldName);
       if (c < 0) throw EDatabaseError(Name() + ": Field '" + f->FieldName + "' not found");
@@ -433,8 +433,7 @@ Variant TDataSet::GetFieldValue(const TField* field) {
     if (!calcValid_ && state_ != dsCalcFields) CalculateFields();
     return calcBuffer_.at(std::size_t(field->calcSlot_));
   }
-  if (ReadsEditBuffer() &&
-      std::size_t(field->column_) < editBuffer_.size())
+  if (ReadsEditBuffer() && std::size_t(field->column_) < editBuffer_.size())
     return editBuffer_[std::size_t(field->column_)];
   return ReadField(field);
 }
@@ -477,8 +476,7 @@ bool TDataSet::FieldValueIsNull(const TField* field) {
     if (!calcValid_ && state_ != dsCalcFields) CalculateFields();
     return NullOrEmpty(calcBuffer_.at(std::size_t(field->calcSlot_)));
   }
-  if (ReadsEditBuffer() &&
-      std::size_t(field->column_) < editBuffer_.size())
+  if (ReadsEditBuffer() && std::size_t(field->column_) < editBuffer_.size())
     return NullOrEmpty(editBuffer_[std::size_t(field->column_)]);
   return ReadFieldIsNull(field);
 }
@@ -588,7 +586,8 @@ void TDataSet::SetNullFieldValues(TField* const* fields, const Variant* const* v
         slot = kept[k].converted;
       } else {
         Variant converted = field->Convert(*values[i]);
-        if (keptCount < kKept) kept[keptCount++] = {type, field->dataType_, field->size_, values[i], converted};
+        if (keptCount < kKept)
+          kept[keptCount++] = {type, field->dataType_, field->size_, values[i], converted};
         slot = std::move(converted);
       }
     }

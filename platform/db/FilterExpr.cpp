@@ -13,11 +13,11 @@ namespace vcl {
 struct TFilterExpression::Node {
   enum Kind { And, Or, Not, Compare, IsNull, IsNotNull, Like, Field, Literal, Upper, Lower } kind;
   enum Op { Eq, Ne, Le, Ge, Lt, Gt } op = Eq;  // for Compare
-  AnsiString text;        // field name or literal text
-  Variant value;          // literal
-  std::size_t slot = 0;   // a field's place among the names read
-  bool textLiteral = false;  // a quoted literal
-  bool pattern = false;      // a quoted literal with "*"
+  AnsiString text;                             // field name or literal text
+  Variant value;                               // literal
+  std::size_t slot = 0;                        // a field's place among the names read
+  bool textLiteral = false;                    // a quoted literal
+  bool pattern = false;                        // a quoted literal with "*"
   std::unique_ptr<Node> left, right;
 };
 

@@ -61,7 +61,8 @@ TRowValues TRowValues::Build(const TRecordLayout& layout, const std::vector<Vari
   // it from TRowData::Build's block. That converts the variable-size values
   // before the fixed ones, so a failing variable-size value raises first
   // even after a fixed one failed.
-  thread_local std::string out;
+  thread_local std::string buffer;
+  std::string& out = buffer;  // the thread's buffer found once, not at every use
   out.assign(kSizeBytes + 2 * layout.NullBytes, '\0');
   std::exception_ptr fixedError;
   const Variant empty;
@@ -70,7 +71,8 @@ TRowValues TRowValues::Build(const TRecordLayout& layout, const std::vector<Vari
     const TColumn& c = layout.Columns[i];
     if (c.Storage == TStorage::Nested) continue;
     const Variant& v = i < values.size() ? values[i] : empty;
-    if (v.IsNull() || v.IsEmpty()) {
+    const TVarType type = v.Type();
+    if (type == varNull || type == varEmpty) {
       out[kSizeBytes + i / 8] |= char(1u << (i % 8));
       continue;
     }
@@ -157,7 +159,8 @@ TRowValues TRowValues::FromTrustedBlock(const TRecordLayout& layout, std::string
   const Byte* offsets = fixed + layout.FixedSize;
   const char* varData = block.data() + layout.HeaderSize();
   // Header first (size, null flags, stored flags), then the stored cells.
-  thread_local std::string out;
+  thread_local std::string buffer;
+  std::string& out = buffer;
   out.assign(kSizeBytes + 2 * layout.NullBytes, '\0');
   std::memcpy(out.data() + kSizeBytes, p, layout.NullBytes);
   for (std::size_t i = 0; i < layout.Columns.size(); ++i) {

@@ -311,10 +311,17 @@ TEST(ClientDataSetView, TextFiltersShowTheRowsTheirExpressionAccepts) {
     r.ds.FieldByName("Qty")->SetAsInteger(qty++);
     r.ds.Post();
   }
-  const char* filters[] = {"Key = 'A1'", "Key <> 'A1'", "Key = 'A*'", "Key = ''", "Key > 'A1'",
-                           "Key = 'B*' OR Qty = 3", "Key = 'a1' AND Qty < 5", "NOT Key = 'b'"};
+  const char* filters[] = {"Key = 'A1'",
+                           "Key <> 'A1'",
+                           "Key = 'A*'",
+                           "Key = ''",
+                           "Key > 'A1'",
+                           "Key = 'B*' OR Qty = 3",
+                           "Key = 'a1' AND Qty < 5",
+                           "NOT Key = 'b'"};
   for (const char* filter : filters)
-    for (TFilterOptions o : {TFilterOptions(), TFilterOptions{foCaseInsensitive}, TFilterOptions{foNoPartialCompare}}) {
+    for (TFilterOptions o :
+         {TFilterOptions(), TFilterOptions{foCaseInsensitive}, TFilterOptions{foNoPartialCompare}}) {
       TFilterExpression e(filter);
       std::vector<std::string> expected;
       r.ds.SetFiltered(false);

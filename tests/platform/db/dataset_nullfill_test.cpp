@@ -59,7 +59,8 @@ struct Record {
   }
   std::vector<std::string> Values() const {
     std::vector<std::string> out;
-    for (TField* f : ds->Fields()) out.push_back(f->FieldName + (f->IsNull() ? " null" : "=" + f->AsString()));
+    for (TField* f : ds->Fields())
+      out.push_back(f->FieldName + (f->IsNull() ? " null" : "=" + f->AsString()));
     return out;
   }
 };
@@ -74,9 +75,9 @@ struct Fill {
     for (TField* f : ds->Fields()) {
       const TFieldType t = f->DataType();
       fields.push_back(f);
-      values.push_back(Is<TStringField>(f) ? &kEmpty
+      values.push_back(Is<TStringField>(f)                                 ? &kEmpty
                        : t == ftInteger || t == ftSmallint || t == ftFloat ? &kZero
-                                                                            : nullptr);
+                                                                           : nullptr);
     }
   }
 };
@@ -131,8 +132,8 @@ TEST(DataSetNullFill, WritesAndTellsAsOneWritePerFieldDoes) {
   FillInOnePass(r.ds);
   // Seen while told: writable, without handlers; the values are the neutral ones.
   EXPECT_EQ(r.seen, (std::vector<std::string>{"Code=", "Wide=", "Qty=0", "Small=0", "Price=0"}));
-  EXPECT_EQ(r.Values(), (std::vector<std::string>{"Code=", "Name=typed", "Wide=", "Qty=0", "Small=0", "Price=0",
-                                                  "When null", "Flag null", "Note null"}));
+  EXPECT_EQ(r.Values(), (std::vector<std::string>{"Code=", "Name=typed", "Wide=", "Qty=0", "Small=0",
+                                                  "Price=0", "When null", "Flag null", "Note null"}));
 }
 
 TEST(DataSetNullFill, OutsideEditingOnlyANullFieldToWriteRaises) {

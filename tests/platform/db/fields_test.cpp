@@ -30,9 +30,9 @@ struct Fields : ::testing::Test {
 };
 
 TEST_F(Fields, FoundByNameInAnyCase) {
-  const std::pair<const char*, TField*> cases[] = {
-      {"TC004", a}, {"tc004", a}, {"Tc005", b}, {"TC104", c}, {"tc104", c}, {"TC10", nullptr}, {"", nullptr},
-      {"TC0044", nullptr}};
+  const std::pair<const char*, TField*> cases[] = {{"TC004", a},  {"tc004", a},       {"Tc005", b},
+                                                   {"TC104", c},  {"tc104", c},       {"TC10", nullptr},
+                                                   {"", nullptr}, {"TC0044", nullptr}};
   for (auto [name, field] : cases) EXPECT_EQ(ds->FindField(name), field) << name;
   EXPECT_THROW(ds->FieldByName("TC006"), EDatabaseError);
 }

@@ -78,12 +78,27 @@ class TTextReader final : public TFilterExpression::TFieldReader {
 };
 
 TEST(FilterExpression, TextsReadInPlaceDecideAsValuesReadByName) {
-  const char* expressions[] = {"F = 'ab'",     "F <> 'ab'",   "F < 'b'",     "F >= 'ab'",   "F > ''",
-                               "F = ''",       "F = 'A*'",    "F <> 'a*'",   "F = '*b'",    "F <= 'AB'",
-                               "F = 'AB' AND F <> 'x'",       "NOT F = 'ab'", "'ab' = F",   "F = 10",
-                               "F = '10'",     "F < '9'",     "[F] = 'a''b'", "F = 'a''b*'"};
-  const Variant values[] = {Variant("ab"), Variant("AB"), Variant("abc"), Variant(""), Null(), Variant(),
-                            Variant("10"), Variant(10), Variant(u"ab"), Variant("a'b"), Variant("a'bz")};
+  const char* expressions[] = {"F = 'ab'",
+                               "F <> 'ab'",
+                               "F < 'b'",
+                               "F >= 'ab'",
+                               "F > ''",
+                               "F = ''",
+                               "F = 'A*'",
+                               "F <> 'a*'",
+                               "F = '*b'",
+                               "F <= 'AB'",
+                               "F = 'AB' AND F <> 'x'",
+                               "NOT F = 'ab'",
+                               "'ab' = F",
+                               "F = 10",
+                               "F = '10'",
+                               "F < '9'",
+                               "[F] = 'a''b'",
+                               "F = 'a''b*'"};
+  const Variant values[] = {Variant("ab"),  Variant("AB"),  Variant("abc"), Variant(""),
+                            Null(),         Variant(),      Variant("10"),  Variant(10),
+                            Variant(u"ab"), Variant("a'b"), Variant("a'bz")};
   const TFilterOptions options[] = {TFilterOptions(), TFilterOptions{foCaseInsensitive},
                                     TFilterOptions{foNoPartialCompare},
                                     TFilterOptions{foCaseInsensitive, foNoPartialCompare}};
@@ -107,8 +122,9 @@ TEST(FilterExpression, TextsReadInPlaceDecideAsValuesReadByName) {
             return x.Message;
           }
         };
-        EXPECT_EQ(byPlace(), byName()) << expression << " with " << VarToStrDef(value, "<null>") << " options "
-                                       << o.Contains(foCaseInsensitive) << o.Contains(foNoPartialCompare);
+        EXPECT_EQ(byPlace(), byName())
+            << expression << " with " << VarToStrDef(value, "<null>") << " options "
+            << o.Contains(foCaseInsensitive) << o.Contains(foNoPartialCompare);
         texts += VarType(value) == varString ? 1 : 0;
       }
   }

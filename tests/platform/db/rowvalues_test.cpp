@@ -143,7 +143,8 @@ TEST(RowValues, SameValuesOfAllColumnsAtOnce) {
   for (std::size_t a = 0; a < built.size(); ++a)
     for (std::size_t b = 0; b < built.size(); ++b) {
       bool each = true;
-      for (std::size_t i = 0; i < l->Columns.size(); ++i) each = each && built[a].SameValue(*l, int(i), built[b]);
+      for (std::size_t i = 0; i < l->Columns.size(); ++i)
+        each = each && built[a].SameValue(*l, int(i), built[b]);
       EXPECT_EQ(built[a].SameValues(*l, built[b]), each) << a << " against " << b;
       same += each ? 1 : 0;
     }
@@ -169,10 +170,19 @@ TEST(RowValues, BuiltAsTheBlockOfTheSameValues) {
     return "no error";
   };
   const Variant array = VarArrayOf({Variant(1), Variant(2)});
-  std::vector<Variant> good = {Variant(AnsiString("abc")), Variant(WideString(u"x")), Variant(AnsiString()),
-                               Variant(AnsiString("\0", 1)), Variant(AnsiString("12")), Variant(7), Variant(2.0),
-                               Variant(AnsiString("40")), Variant(AnsiString("1.5")), Variant(3),
-                               Variant(AnsiString("True")), Variant(45000.5), Variant()};
+  std::vector<Variant> good = {Variant(AnsiString("abc")),
+                               Variant(WideString(u"x")),
+                               Variant(AnsiString()),
+                               Variant(AnsiString("\0", 1)),
+                               Variant(AnsiString("12")),
+                               Variant(7),
+                               Variant(2.0),
+                               Variant(AnsiString("40")),
+                               Variant(AnsiString("1.5")),
+                               Variant(3),
+                               Variant(AnsiString("True")),
+                               Variant(45000.5),
+                               Variant()};
   struct Case {
     const char* name;
     std::vector<std::pair<std::size_t, Variant>> changes;
@@ -214,7 +224,8 @@ TEST(RowValues, OneCellReadAloneAsInAWalkOverAll) {
     if (pick == 0) {
       values[std::size_t(i)] = Null();
     } else if (t == ftString) {
-      values[std::size_t(i)] = Variant(pick == 1 ? AnsiString() : AnsiString(std::string(std::size_t(i % 37), 'a' + char(i % 26))));
+      values[std::size_t(i)] = Variant(
+          pick == 1 ? AnsiString() : AnsiString(std::string(std::size_t(i % 37), 'a' + char(i % 26))));
     } else if (t == ftFloat || t == ftDateTime) {
       values[std::size_t(i)] = Variant(i * 1.5);
     } else if (t == ftBoolean) {
