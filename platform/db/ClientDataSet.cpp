@@ -62,6 +62,8 @@ void TCustomClientDataSet::Notification(TComponent* component, TOperation operat
 // Opening
 
 void TCustomClientDataSet::AttachStore(std::shared_ptr<TRowStore> store) {
+  currentKept_ = false;
+  Moved();
   if (store_) store_->RemoveListener(this);
   store_ = std::move(store);
   if (store_) store_->AddListener(this);
@@ -135,9 +137,12 @@ void TCustomClientDataSet::InternalOpen() {
   FilterChanged();
   EnsureView();
   cur_ = view_.empty() ? -1 : 0;
+  Moved();
 }
 
 void TCustomClientDataSet::InternalClose() {
+  Moved();
+  currentKept_ = false;
   if (pending_ != nullptr && store_) store_->DiscardPending(pending_);
   pending_ = nullptr;
   editRow_ = nullptr;
@@ -249,8 +254,21 @@ TRowList* TCustomClientDataSet::ParentList() {
 TRowNode* TCustomClientDataSet::CurrentRow() {
   if (!Active() && !opening_) return nullptr;
   if (pending_ != nullptr) return pending_;
+  // No cursor over the rows moved since the last answer, and the master
+  // (whose being open no move tells) is as open as it was.
+  if (currentKept_ && store_ && currentEpoch_ == store_->CursorEpoch() &&
+      (currentMaster_ == nullptr || currentMaster_->Active() == currentMasterActive_))
+    return currentRow_;
   EnsureView();
-  return cur_ >= 0 && cur_ < int(view_.size()) ? view_[std::size_t(cur_)] : nullptr;
+  TRowNode* row = cur_ >= 0 && cur_ < int(view_.size()) ? view_[std::size_t(cur_)] : nullptr;
+  if (store_) {
+    currentKept_ = true;
+    currentEpoch_ = store_->CursorEpoch();
+    currentRow_ = row;
+    currentMaster_ = nestedSlot_ >= 0 ? MasterCursor() : nullptr;
+    currentMasterActive_ = currentMaster_ != nullptr && currentMaster_->Active();
+  }
+  return row;
 }
 
 // The fields a filter reads, from the row being filtered: data fields from
@@ -316,6 +334,7 @@ void TCustomClientDataSet::MarkDirty() {
   movingRow_ = nullptr;
   dirty_ = true;
   view_.clear();  // its rows may be freed before the rebuild
+  Moved();
 }
 
 void TCustomClientDataSet::EnsureView() {
@@ -335,13 +354,16 @@ void TCustomClientDataSet::EnsureView() {
   dirty_ = false;
   keepRow_ = nullptr;
   movingRow_ = nullptr;
+  Moved();
   RebuildView();
   if (masterMoved) {
     cur_ = view_.empty() ? -1 : 0;
+    Moved();
     return;
   }
   cur_ = current != nullptr ? IndexOfRow(current) : -1;
   if (cur_ < 0 && !view_.empty()) cur_ = std::clamp(oldIndex, 0, int(view_.size()) - 1);
+  Moved();
 }
 
 namespace {
@@ -390,6 +412,7 @@ int TCustomClientDataSet::InsertIntoView(TRowNode* row) {
     cur_ = 0;
   else if (index <= cur_ && view_.size() > 1)
     ++cur_;
+  Moved();
   return index;
 }
 
@@ -397,6 +420,7 @@ void TCustomClientDataSet::RemoveFromView(int index) {
   view_.erase(std::size_t(index));
   if (index < cur_) --cur_;
   if (cur_ >= int(view_.size())) cur_ = int(view_.size()) - 1;
+  Moved();
 }
 
 void TCustomClientDataSet::RowAdded(TRowNode* row) {
@@ -452,6 +476,7 @@ void TCustomClientDataSet::RowChanged(TRowNode* row) {
     if (cur_ > old && cur_ <= to) --cur_;
   }
   if (current) cur_ = to;
+  Moved();
 }
 
 void TCustomClientDataSet::RowFreeing(TRowNode* row) {
@@ -463,6 +488,7 @@ void TCustomClientDataSet::RowFreeing(TRowNode* row) {
       viewList_ = nullptr;
       view_.clear();
       cur_ = -1;
+      Moved();
       return;
     }
   if (!Shows(row)) return;
@@ -502,6 +528,7 @@ int TCustomClientDataSet::ViewIndex() {
 void TCustomClientDataSet::SetViewIndex(int index) {
   EnsureView();
   cur_ = view_.empty() ? -1 : std::clamp(index, 0, int(view_.size()) - 1);
+  Moved();
 }
 
 bool TCustomClientDataSet::ReadViewRow(int index, const std::function<void()>& action) {
@@ -515,6 +542,7 @@ void TCustomClientDataSet::Reposition(TRowNode* row) {
   EnsureView();
   int index = IndexOfRow(row);
   if (index >= 0) cur_ = index;
+  Moved();
 }
 
 void TCustomClientDataSet::FilterChanged() {
@@ -538,6 +566,7 @@ void TCustomClientDataSet::FilterChanged() {
   EnsureView();
   if (Active() && !opening_) {
     cur_ = view_.empty() ? -1 : 0;
+    Moved();
     SetBofEof(true, view_.empty());
     RecordMoved(true);
   }
@@ -620,6 +649,7 @@ void TCustomClientDataSet::MasterRangeChanged() {
   MarkDirty();
   EnsureView();
   cur_ = view_.empty() ? -1 : 0;
+  Moved();
   SetBofEof(true, view_.empty());
   RecordMoved(true);
 }
@@ -775,6 +805,7 @@ void TCustomClientDataSet::InternalInsert(bool append) {
   int index = IndexOfRow(pending_);
   if (index < 0 && Shows(pending_)) index = InsertIntoView(pending_);
   if (index >= 0) cur_ = index;
+  Moved();
 }
 
 void TCustomClientDataSet::InternalPost() {
@@ -783,6 +814,7 @@ void TCustomClientDataSet::InternalPost() {
     TRowValues data = TRowValues::Build(*layout_, EditBuffer());
     // Posted, the row is shown by the filter like any other.
     pending_ = nullptr;
+    Moved();
     EditBuffer().clear();
     store_->PostInsert(row, std::move(data));
     Reposition(row);
@@ -801,6 +833,7 @@ void TCustomClientDataSet::InternalCancel() {
   if (pending_ != nullptr) {
     TRowNode* row = pending_;
     pending_ = nullptr;
+    Moved();
     store_->DiscardPending(row);
     EnsureView();
   }
@@ -895,6 +928,7 @@ bool TCustomClientDataSet::Locate(const AnsiString& keyFields, const Variant& ke
       if (int(i) != cur_) {
         if (BeforeScroll) BeforeScroll(this);
         cur_ = int(i);
+        Moved();
         SetBofEof(false, false);
         RecordMoved(true);
       }

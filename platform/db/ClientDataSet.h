@@ -155,6 +155,10 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
     bool Descending;
     bool CaseInsensitive;
   };
+  // Tells the store that this cursor's view or current row changed.
+  void Moved() {
+    if (store_) store_->CursorMoved();
+  }
   void OpenStore(std::shared_ptr<TRowStore> store);
   void AttachStore(std::shared_ptr<TRowStore> store);
   // The view follows the store's changes row by row (the listener calls);
@@ -229,6 +233,13 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   TRowNode* pending_ = nullptr;
   TRowNode* editRow_ = nullptr;
   TRowNode* readRow_ = nullptr;  // the row fields read while filtering
+  // CurrentRow's last answer, good while the store's cursor epoch and the
+  // master's being open are as they were then.
+  bool currentKept_ = false;
+  std::uint64_t currentEpoch_ = 0;
+  TRowNode* currentRow_ = nullptr;
+  TCustomClientDataSet* currentMaster_ = nullptr;
+  bool currentMasterActive_ = false;
   std::shared_ptr<const TFilterExpression> filterExpr_;
   // The field of each name the filter reads, found when it was set (while
   // the fields stay those of filterFieldsVersion_).

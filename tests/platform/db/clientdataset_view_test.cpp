@@ -4,6 +4,7 @@
 // kept where it survives.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -276,6 +277,76 @@ TEST(ClientDataSetView, NestedViewsAndTheirClonesFollowTheMaster) {
   EXPECT_EQ(head->FieldByName("DocNo")->AsString(), "H2");
   EXPECT_EQ(Take(clone).rows, (std::vector<std::string>{"H2-2:1", "H2-1:2", "H2-0:3"}));
   EXPECT_EQ(body->RecordCount(), 3);
+}
+
+// Random moves, inserts, cancels and deletes at both levels of a nested
+// document: after each, the lines shown (by the nested dataset and by a
+// clone of it) are those of the head row shown, as the steps made them.
+TEST(ClientDataSetView, NestedRowsFollowEveryStepOfTheirMaster) {
+  TComponent owner(nullptr);
+  auto* head = new TClientDataSet(&owner);
+  auto* body = new TClientDataSet(&owner);
+  head->FieldDefs().Add("DocNo", ftString, 10);
+  TFieldDefs& lines = head->FieldDefs().Add("Lines", ftDataSet)->ChildDefs();
+  lines.Add("Key", ftString, 10);
+  lines.Add("Qty", ftInteger);
+  head->CreateDataSet();
+  body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("Lines")));
+  std::map<std::string, std::vector<std::string>> model;  // the lines of each head, in order
+  for (const char* doc : {"H0", "H1", "H2", "H3"}) {
+    head->Append();
+    head->FieldByName("DocNo")->SetAsString(doc);
+    head->Post();
+    model[doc];
+  }
+  TClientDataSet clone(nullptr);
+  clone.CloneCursor(body, false, true);
+  std::mt19937 random(7);
+  int next = 0;
+  for (int step = 0; step < 400; ++step) {
+    const std::string doc = head->FieldByName("DocNo")->AsString();
+    switch (random() % 7) {
+      case 0:
+        head->Next();
+        break;
+      case 1:
+        head->Prior();
+        break;
+      case 2:
+        head->Locate("DocNo", Variant(AnsiString("H" + std::to_string(random() % 4))), {});
+        break;
+      case 3: {
+        const std::string key = doc + "-" + std::to_string(next++);
+        Add(*body, key, int(random() % 5));
+        model[doc].push_back(key + ":" + body->FieldByName("Qty")->AsString());
+        break;
+      }
+      case 4:
+        body->Append();
+        body->FieldByName("Key")->SetAsString("cancelled");
+        body->Cancel();
+        break;
+      case 5:
+        if (!body->IsEmpty()) {
+          body->Last();
+          body->Delete();
+          model[doc].pop_back();
+        }
+        break;
+      default:
+        head->Edit();
+        head->FieldByName("DocNo")->SetAsString(doc);
+        head->Post();
+        break;
+    }
+    const std::string shown = head->FieldByName("DocNo")->AsString();
+    ASSERT_EQ(Take(*body).rows, model[shown]) << "step " << step << " on " << shown;
+    ASSERT_EQ(Take(clone).rows, model[shown]) << "step " << step << " on " << shown;
+  }
+  // Closed, the head shows no lines through the clone.
+  head->Close();
+  EXPECT_EQ(clone.RecordCount(), 0);
+  EXPECT_TRUE(clone.IsEmpty());
 }
 
 // While a dataset edits a record, its filter and Lookup read the other rows'
