@@ -210,11 +210,13 @@ void TDataSet::DoAfterScroll() {
 
 void TDataSet::RecordMoved(bool scrolled) {
   calcValid_ = false;
-  // Internal calculated values belong to the record they were set on.
-  for (TField* f : fields_.items_)
-    if (f->FieldKind == fkInternalCalc && std::size_t(f->calcSlot_) < calcBuffer_.size())
-      calcBuffer_[std::size_t(f->calcSlot_)] = Null();
-  for (TDataSet* d : std::vector<TDataSet*>(nested_))
+  // Internal calculated values belong to the record they were set on (a
+  // dataset without calculated fields has none).
+  if (!calcBuffer_.empty())
+    for (TField* f : fields_.items_)
+      if (f->FieldKind == fkInternalCalc && std::size_t(f->calcSlot_) < calcBuffer_.size())
+        calcBuffer_[std::size_t(f->calcSlot_)] = Null();
+  for (TDataSet* d : TPointerSnapshot<TDataSet>(nested_))
     if (d->Active()) d->MasterChanged();
   DataEvent(scrolled ? deDataSetScroll : deDataSetChange);
   if (scrolled) DoAfterScroll();
@@ -303,7 +305,7 @@ bool TDataSet::IsEmpty() {
 
 void TDataSet::CheckBrowseMode() {
   CheckActive();
-  for (TDataSet* d : std::vector<TDataSet*>(nested_))
+  for (TDataSet* d : TPointerSnapshot<TDataSet>(nested_))
     if (d->Active()) d->CheckBrowseMode();
   if (state_ == dsEdit || state_ == dsInsert) {
     UpdateRecord();
@@ -369,7 +371,7 @@ void TDataSet::Append() { BeginInsert(true); }
 void TDataSet::Post() {
   if (state_ != dsEdit && state_ != dsInsert)
     throw EDatabaseError(Name() + ": Dataset not in edit or insert mode");
-  for (TDataSet* d : std::vector<TDataSet*>(nested_))
+  for (TDataSet* d : TPointerSnapshot<TDataSet>(nested_))
     if (d->Active()) d->CheckBrowseMode();
   UpdateRecord();
   if (BeforePost) BeforePost(this);
@@ -387,7 +389,7 @@ void TDataSet::Post() {
 
 void TDataSet::Cancel() {
   if (state_ != dsEdit && state_ != dsInsert) return;
-  for (TDataSet* d : std::vector<TDataSet*>(nested_))
+  for (TDataSet* d : TPointerSnapshot<TDataSet>(nested_))
     if (d->Active() && (d->state_ == dsEdit || d->state_ == dsInsert)) d->Cancel();
   if (BeforeCancel) BeforeCancel(this);
   InternalCancel();
@@ -688,7 +690,7 @@ void TDataSet::DataEvent(TDataEvent event, TObject* info) {
     pendingChange_ = true;
     return;
   }
-  for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->DataEvent(event, info);
+  for (TDataSource* s : TPointerSnapshot<TDataSource>(sources_)) s->DataEvent(event, info);
 }
 
 void TDataSet::SetFilter(const AnsiString& value) {
