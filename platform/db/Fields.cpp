@@ -45,6 +45,16 @@ VCL_IMPLEMENT_CLASS(TArrayField)
 VCL_IMPLEMENT_CLASS(TDataSetField)
 VCL_IMPLEMENT_CLASS(TReferenceField)
 
+namespace {
+
+// IsNull() || IsEmpty(), with one look at the type.
+bool NullOrEmpty(const Variant& v) {
+  const TVarType t = v.Type();
+  return t == varNull || t == varEmpty;
+}
+
+}  // namespace
+
 TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
 
 TField::TField(TComponent* AOwner, TFieldType type, Integer size)
@@ -241,7 +251,7 @@ void TField::FocusControl() {
 // ---------------------------------------------------------------------------
 
 Variant TStringField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   AnsiString s = value.AsString();
   if (size_ > 0 && s.size() > std::size_t(size_)) {
     // Cut at Size bytes, but not inside a double-byte character.
@@ -266,7 +276,7 @@ AnsiString TStringField::FormatText(const Variant& value, bool displayText) cons
 }
 
 Variant TWideStringField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   WideString w = value.AsWideString();
   if (size_ > 0 && w.size() > std::size_t(size_)) {
     std::size_t n = std::size_t(size_);
@@ -277,7 +287,7 @@ Variant TWideStringField::Convert(const Variant& value) const {
 }
 
 Variant TIntegerField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   Int64 n;
   if (VarIsStr(value)) {
     AnsiString s = Trim(value.AsString());
@@ -303,7 +313,7 @@ AnsiString TIntegerField::FormatText(const Variant& value, bool displayText) con
 }
 
 Variant TLargeintField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
     AnsiString s = Trim(value.AsString());
     if (s.empty()) return Null();
@@ -331,7 +341,7 @@ double TextToFloat(const AnsiString& text) {
 }  // namespace
 
 Variant TFloatField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
     AnsiString s = Trim(value.AsString());
     if (s.empty()) return Null();
@@ -360,7 +370,7 @@ Variant TCurrencyField::Convert(const Variant& value) const {
 }
 
 Variant TBCDField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
     AnsiString s = Trim(value.AsString());
     if (s.empty()) return Null();
@@ -393,7 +403,7 @@ void BoolTexts(const AnsiString& displayValues, AnsiString& t, AnsiString& f) {
 }  // namespace
 
 Variant TBooleanField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
     AnsiString s = Trim(value.AsString());
     if (s.empty()) return Null();
@@ -417,7 +427,7 @@ AnsiString TBooleanField::FormatText(const Variant& value, bool) const {
 }
 
 Variant TDateTimeField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
     AnsiString s = Trim(value.AsString());
     if (s.empty()) return Null();
@@ -444,7 +454,7 @@ AnsiString TDateTimeField::FormatText(const Variant& value, bool displayText) co
 }
 
 Variant TBlobField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   return Variant(value.AsString());
 }
 
@@ -457,7 +467,7 @@ AnsiString TMemoField::FormatText(const Variant& value, bool displayText) const 
 }
 
 Variant TBinaryField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   AnsiString s = value.AsString();
   if (size_ > 0 && s.size() > std::size_t(size_)) s.resize(std::size_t(size_));
   return Variant(std::move(s));
