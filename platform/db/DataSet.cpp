@@ -467,7 +467,10 @@ void TDataSet::GetFieldValues(const std::vector<TField*>& fields, std::vector<Va
 
 namespace {
 
-bool NullOrEmpty(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
+bool NullOrEmpty(const Variant& v) {
+  const TVarType t = v.Type();  // one look at the type
+  return t == varNull || t == varEmpty;
+}
 
 }  // namespace
 
@@ -556,7 +559,7 @@ bool ConvertsByClassTypeAndSize(const TField* field) {
 }  // namespace
 
 void TDataSet::SetNullFieldValues(TField* const* fields, const Variant* const* values, std::size_t n) {
-  CheckActive();
+  if (!opening_) CheckActive();
   const bool editing = state_ == dsEdit || state_ == dsInsert;
   // A value converted for one field is what Convert gives any field of the
   // same class, type and size (for the fields that convert so).
@@ -572,26 +575,29 @@ void TDataSet::SetNullFieldValues(TField* const* fields, const Variant* const* v
   std::size_t keptCount = 0;
   for (std::size_t i = 0; i < n; ++i) {
     TField* field = fields[i];
-    if (values[i] == nullptr || field->FieldKind != fkData || !FieldValueIsNull(field)) continue;
-    if (!editing || std::size_t(field->column_) >= editBuffer_.size())
+    if (values[i] == nullptr || field->FieldKind != fkData) continue;
+    const std::size_t column = std::size_t(field->column_);
+    // FieldValueIsNull, in place for a field read from the edit buffer.
+    const bool buffered = editing && !readingOtherRow_ && column < editBuffer_.size();
+    if (buffered ? !NullOrEmpty(editBuffer_[column]) : !FieldValueIsNull(field)) continue;
+    // SetFieldValue's checks.
+    CheckActive();
+    if (!editing || column >= editBuffer_.size())
       throw EDatabaseError(Name() + ": Dataset not in edit or insert mode");
-    Variant& slot = editBuffer_[std::size_t(field->column_)];
-    if (!ConvertsByClassTypeAndSize(field)) {
+    Variant& slot = editBuffer_[column];
+    const TClass type = field->ClassType();
+    std::size_t k = 0;
+    while (k < keptCount && !(kept[k].type == type && kept[k].dataType == field->dataType_ &&
+                              kept[k].size == field->size_ && kept[k].value == values[i]))
+      ++k;
+    if (k < keptCount) {
+      slot = kept[k].converted;
+    } else if (!ConvertsByClassTypeAndSize(field)) {
       slot = field->Convert(*values[i]);
     } else {
-      const TClass type = field->ClassType();
-      std::size_t k = 0;
-      while (k < keptCount && !(kept[k].type == type && kept[k].dataType == field->dataType_ &&
-                                kept[k].size == field->size_ && kept[k].value == values[i]))
-        ++k;
-      if (k < keptCount) {
-        slot = kept[k].converted;
-      } else {
-        Variant converted = field->Convert(*values[i]);
-        if (keptCount < kKept)
-          kept[keptCount++] = {type, field->dataType_, field->size_, values[i], converted};
-        slot = std::move(converted);
-      }
+      Variant converted = field->Convert(*values[i]);
+      if (keptCount < kKept) kept[keptCount++] = {type, field->dataType_, field->size_, values[i], converted};
+      slot = std::move(converted);
     }
     modified_ = true;
     calcValid_ = false;
