@@ -44,18 +44,18 @@ class SocketTransport {
       throw ESocketConnectionError("Protocol error from the application server at " + peer_ + ": " +
                                    e.Message);
     }
-    return *response;
+    return std::move(*response);
   }
 
   // A response of the Reply kind, raising the server's Error as
   // EOleException.
-  wire::ReplyMessage ReplyOf(const Variant& response) {
+  wire::ReplyMessage ReplyOf(Variant&& response) {
     try {
       if (wire::KindOf(response) == wire::MessageKind::Error) {
         const wire::ErrorMessage error = wire::ParseError(response);
         throw EOleException(error.Message, error.ErrorCode, error.Source);
       }
-      return wire::ParseReply(response);
+      return wire::ParseReply(std::move(response));
     } catch (const ESocketConnectionError& e) {
       socket_.Close();
       throw ESocketConnectionError("Protocol error from the application server at " + peer_ + ": " +
@@ -81,14 +81,16 @@ class SocketTransport {
       call.Args.emplace_back(a);  // a reference is copied as its value
       call.ByRef.push_back(a.IsByRef());
     }
-    wire::ReplyMessage reply = ReplyOf(Exchange(wire::ToVariant(call), call.Id));
+    const Integer id = call.Id;
+    const std::vector<bool> byRef = call.ByRef;
+    wire::ReplyMessage reply = ReplyOf(Exchange(wire::ToVariant(std::move(call)), id));
     if (reply.Outs.size() != args.size()) {
       socket_.Close();
       throw ESocketConnectionError("Protocol error from the application server at " + peer_ +
                                    ": the reply to '" + name + "' has the wrong number of arguments");
     }
     for (std::size_t i = 0; i < args.size(); ++i)
-      if (call.ByRef[i]) args[i] = std::move(reply.Outs[i]);  // writes through the reference
+      if (byRef[i]) args[i] = std::move(reply.Outs[i]);  // writes through the reference
     return std::move(reply.Result);
   }
 

@@ -42,11 +42,16 @@ std::uint32_t GetUInt32(const char* at) {
 
 Variant ArrayOf(const std::vector<Variant>& values) { return VarArrayOf(values); }
 
+// Raises naming what when v is not a one-dimensional array from index 0.
+void CheckList(const Variant& v, const char* what) {
+  if (!v.IsArray() || v.DimCount() != 1 || v.LowBound(1) != 0)
+    Raise(AnsiString("Malformed message: ") + what + " is not a list");
+}
+
 // The elements of a one-dimensional array from index 0; raises naming what
 // when v is not one.
 std::vector<Variant> Elements(const Variant& v, const char* what) {
-  if (!v.IsArray() || v.DimCount() != 1 || v.LowBound(1) != 0)
-    Raise(AnsiString("Malformed message: ") + what + " is not a list");
+  CheckList(v, what);
   std::vector<Variant> out;
   const int high = v.HighBound(1);
   out.reserve(static_cast<std::size_t>(high + 1));
@@ -54,13 +59,21 @@ std::vector<Variant> Elements(const Variant& v, const char* what) {
   return out;
 }
 
-std::vector<Variant> Fields(const Variant& message, MessageKind kind, std::size_t count) {
+void CheckKind(const Variant& message, MessageKind kind) {
   const MessageKind actual = KindOf(message);
   if (actual != kind)
     Raise("Unexpected message of kind " + IntToStr(static_cast<Integer>(actual)) + " (expected " +
           IntToStr(static_cast<Integer>(kind)) + ")");
-  std::vector<Variant> fields = Elements(message, "the message");
+}
+
+void CheckCount(const std::vector<Variant>& fields, MessageKind kind, std::size_t count) {
   if (fields.size() != count) Raise("Malformed message of kind " + IntToStr(static_cast<Integer>(kind)));
+}
+
+std::vector<Variant> Fields(const Variant& message, MessageKind kind, std::size_t count) {
+  CheckKind(message, kind);
+  std::vector<Variant> fields = Elements(message, "the message");
+  CheckCount(fields, kind, count);
   return fields;
 }
 
@@ -187,6 +200,21 @@ Variant ToVariant(const CallMessage& m) {
                   Variant(static_cast<Integer>(m.Flags)), ArrayOf(m.Args), ArrayOf(byRef)});
 }
 
+Variant ToVariant(CallMessage&& m) {
+  std::vector<Variant> byRef;
+  byRef.reserve(m.Args.size());
+  for (std::size_t i = 0; i < m.Args.size(); ++i) byRef.emplace_back(i < m.ByRef.size() && m.ByRef[i]);
+  std::vector<Variant> fields;
+  fields.reserve(6);
+  fields.push_back(KindField(MessageKind::Call));
+  fields.push_back(Variant(m.Id));
+  fields.push_back(Variant(std::move(m.Name)));
+  fields.push_back(Variant(static_cast<Integer>(m.Flags)));
+  fields.push_back(VarArrayOf(std::move(m.Args)));
+  fields.push_back(VarArrayOf(std::move(byRef)));
+  return VarArrayOf(std::move(fields));
+}
+
 Variant ToVariant(const ReplyMessage& m) {
   return ArrayOf({KindField(MessageKind::Reply), Variant(m.Id), m.Result, ArrayOf(m.Outs)});
 }
@@ -247,6 +275,17 @@ CallMessage ParseCall(const Variant& message) {
 ReplyMessage ParseReply(const Variant& message) {
   const auto f = Fields(message, MessageKind::Reply, 4);
   return {IntField(f[1], "the request number"), f[2], Elements(f[3], "the written-back arguments")};
+}
+
+ReplyMessage ParseReply(Variant&& message) {
+  // Checked as the copying parse checks, then taken apart without copies.
+  CheckKind(message, MessageKind::Reply);
+  CheckList(message, "the message");
+  std::vector<Variant> f = message.TakeElements();
+  CheckCount(f, MessageKind::Reply, 4);
+  CheckList(f[3], "the written-back arguments");
+  const Integer id = IntField(f[1], "the request number");
+  return {id, std::move(f[2]), f[3].TakeElements()};
 }
 
 ErrorMessage ParseError(const Variant& message) {

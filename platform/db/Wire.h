@@ -105,6 +105,7 @@ struct CloseMessage {
 
 Variant ToVariant(const OpenMessage& m);
 Variant ToVariant(const CallMessage& m);
+Variant ToVariant(CallMessage&& m);  // moves the arguments into the message
 Variant ToVariant(const ReplyMessage& m);
 Variant ToVariant(ReplyMessage&& m);  // moves the result (a packet) into the message
 Variant ToVariant(const ErrorMessage& m);
@@ -119,6 +120,7 @@ Integer IdOf(const Variant& message);
 OpenMessage ParseOpen(const Variant& message);
 CallMessage ParseCall(const Variant& message);
 ReplyMessage ParseReply(const Variant& message);
+ReplyMessage ParseReply(Variant&& message);  // takes the message apart
 ErrorMessage ParseError(const Variant& message);
 
 // The Error message of the exception being handled (call inside a catch).

@@ -803,6 +803,13 @@ Variant& Variant::Target() {
 const Variant::ArrayData& Variant::Array() const { return VariantImpl::ArrayOf(*this); }
 Variant::ArrayData& Variant::Array() { return VariantImpl::ArrayOf(*this); }
 
+std::vector<Variant> Variant::TakeElements() {
+  if (IsByRef()) return VariantImpl::ArrayOf(std::as_const(*this)).Items;
+  std::vector<Variant> items = std::move(VariantImpl::ArrayOf(*this).Items);
+  Clear();
+  return items;
+}
+
 TVarType Variant::Type() const { return Target().vt_; }
 
 void Variant::Clear() noexcept {

@@ -210,6 +210,9 @@ class Variant {
   TVarType ElementType() const;
   Variant GetElement(std::initializer_list<int> indices) const;
   Variant GetElement(const std::vector<int>& indices) const;
+  // The elements of an array, all dimensions in storage order, moved out: the
+  // Variant is left empty (a reference gives copies and keeps its target).
+  std::vector<Variant> TakeElements();
   // Stores value converted to the element type (a reference stores the value
   // of its target).
   void PutElement(std::initializer_list<int> indices, const Variant& value);

@@ -595,6 +595,10 @@ void TWinControl::Update() {
   if (peer_) peer_->Update();
 }
 
+void TWinControl::PaintPending() {
+  if (peer_) peer_->PaintPending();
+}
+
 int TWinControl::TabOrder() const {
   if (parent_ == nullptr) return -1;
   auto& v = parent_->tabList_;

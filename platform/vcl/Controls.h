@@ -378,6 +378,8 @@ class TWinControl : public TControl {
   void SetBounds(int left, int top, int width, int height) override;
   void Invalidate() override;
   void Update() override;
+  // Paints now what is invalid of the control's window, as UpdateWindow does.
+  void PaintPending();
   // What WM_GETDLGCODE answers: the special keys the control handles itself.
   virtual UINT DlgCode() const { return 0; }
 

@@ -416,14 +416,22 @@ void TBitmap::LoadFromResourceName(HINSTANCE instance, const AnsiString& name) {
 }
 
 void FadeToGrey(TBitmap& bitmap, TColor keep) {
-  TCanvas& pixels = *bitmap.Canvas();
-  for (int y = 0; y < bitmap.Height(); ++y)
-    for (int x = 0; x < bitmap.Width(); ++x) {
-      const TColor c = pixels.Pixels(x, y);
+  if (bitmap.Empty()) return;
+  bitmap.Flush();
+  QImage& image = bitmap.image_->image;
+  // Paletted pictures take colour indexes: their pixels are set by colour.
+  const bool indexed = image.colorCount() > 0 || image.depth() < 8;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb px = image.pixel(x, y);
+      const TColor c = RGB(Byte(qRed(px)), Byte(qGreen(px)), Byte(qBlue(px)));
       if (c == keep) continue;
       const int grey = (GetRValue(c) * 30 + GetGValue(c) * 59 + GetBValue(c) * 11) / 100;
       const int light = 128 + grey / 2;
-      pixels.SetPixel(x, y, RGB(light, light, light));
+      if (indexed)
+        image.setPixelColor(x, y, QColor(light, light, light));
+      else
+        image.setPixel(x, y, qRgb(light, light, light));
     }
 }
 

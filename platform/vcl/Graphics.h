@@ -214,6 +214,7 @@ class TBitmap : public TGraphic {
   TBitmapImage& Image() const { return *image_; }
 
  private:
+  friend void FadeToGrey(TBitmap& bitmap, TColor keep);
   void Flush() const;
   std::unique_ptr<TBitmapImage> image_;
   std::unique_ptr<TCanvas> canvas_;

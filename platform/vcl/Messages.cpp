@@ -91,8 +91,9 @@ int DeliverPostedMessages() {
 }
 
 BOOL UpdateWindow(HWND wnd) {
+  // The window's invalid part is painted now; a window with none is left.
   if (TWinControl* c = FindControl(wnd)) {
-    c->Update();
+    c->PaintPending();
     return 1;
   }
   auto it = Foreigns().find(wnd);

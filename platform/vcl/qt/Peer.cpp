@@ -297,6 +297,20 @@ class TFormWindow : public QWidget {
   QMenuBar* menuBar = nullptr;
   TControlWidget* client = nullptr;
   int menuGeneration = -1;
+  // What the menu bar was last built from: the menu, its owner drawing,
+  // the form's font and, of each visible top-level item, the item, its
+  // caption and whether it opens a menu. Equal again, only the items'
+  // enabling needs refreshing (the menus fill themselves as they open).
+  struct TBarItem {
+    const TMenuItem* item;
+    AnsiString caption;
+    bool opens;
+    bool operator==(const TBarItem&) const = default;
+  };
+  const TMainMenu* barMenu = nullptr;
+  bool barOwnerDraw = false;
+  QFont barFont;
+  std::vector<TBarItem> barItems;
 
  protected:
   bool event(QEvent* e) override {
@@ -420,6 +434,11 @@ void TPeer::Invalidate() {
 void TPeer::Update() {
   Invalidate();
   if (widget_->isVisible()) widget_->repaint();
+}
+
+void TPeer::PaintPending() {
+  // A window's invalid regions are painted on its pending update request.
+  if (widget_->isVisible()) QCoreApplication::sendPostedEvents(widget_->window(), QEvent::UpdateRequest);
 }
 
 void TPeer::SetFocus() {
@@ -678,14 +697,34 @@ void RebuildMenuBar(TPeer* peer) {
   if (menu == nullptr || menu->Items()->Count() == 0) {
     delete w->menuBar;
     w->menuBar = nullptr;
+    w->barMenu = nullptr;
+    w->barItems.clear();
   } else {
     if (w->menuBar == nullptr) {
       w->menuBar = new QMenuBar(w);
       w->menuBar->setNativeMenuBar(false);
     }
     QMenuBar* bar = w->menuBar;
+    std::vector<TFormWindow::TBarItem> items;
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+      const TMenuItem* item = menu->Items()->Items(i);
+      if (item->Visible()) items.push_back({item, item->Caption(), item->Count() > 0});
+    }
+    const QFont font = ToQFont(*form->Font());
+    const QList<QAction*> actions = bar->actions();
+    if (w->barMenu == menu && w->barOwnerDraw == menu->OwnerDraw && w->barFont == font && w->barItems == items &&
+        actions.size() == qsizetype(items.size())) {
+      // The same bar: its items' enabling is brought up to date in place.
+      for (size_t i = 0; i < items.size(); ++i) actions[qsizetype(i)]->setEnabled(items[i].item->Enabled());
+      w->menuGeneration = menu->Generation();
+      return;
+    }
+    w->barMenu = menu;
+    w->barOwnerDraw = menu->OwnerDraw;
+    w->barFont = font;
+    w->barItems = std::move(items);
     bar->clear();
-    bar->setFont(ToQFont(*form->Font()));
+    bar->setFont(font);
     if (menu->OwnerDraw)
       bar->setStyle(OwnerDrawStyle());
     else if (bar->style() == OwnerDrawStyle())

@@ -24,6 +24,8 @@ class TPeer {
   virtual void Sync();
   void Invalidate();
   void Update();
+  // Paints now what is invalid in the widget's window; nothing when nothing is.
+  void PaintPending();
   void SetFocus();
   void Bind(QWidget* widget, QWidget* client) {
     widget_ = widget;

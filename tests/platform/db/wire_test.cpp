@@ -224,6 +224,44 @@ TEST(WireMessageTest, MalformedShapesAreRejected) {
   }
 }
 
+// A reply is parsed alike whether it is copied or taken apart: the same
+// fields from a good one (the taken message left empty), the same refusal
+// of a malformed one.
+TEST(WireMessageTest, AReplyTakenApartParsesAsACopiedOne) {
+  const Variant row = VarArrayOf({Variant("FG-1040"), Variant(2.5), Null()});
+  const Variant good = ToVariant(ReplyMessage{7, Variant(true), {Variant(), row}});
+  Variant taken = good;
+  const ReplyMessage copied = ParseReply(good);
+  const ReplyMessage moved = ParseReply(std::move(taken));
+  EXPECT_TRUE(taken.IsEmpty());
+  EXPECT_EQ(moved.Id, copied.Id);
+  EXPECT_TRUE(moved.Result.AsBoolean());
+  ASSERT_EQ(moved.Outs.size(), 2u);
+  EXPECT_TRUE(moved.Outs[0].IsEmpty());
+  EXPECT_EQ(moved.Outs[1].ElementCount(), 3);
+  EXPECT_EQ(moved.Outs[1][0].AsString(), "FG-1040");
+  EXPECT_TRUE(moved.Outs[1][2].IsNull());
+
+  struct Case {
+    const char* Name;
+    Variant Message;
+    const char* Part;
+  };
+  const Case cases[] = {
+      {"not an array", Variant(1), "not a message"},
+      {"a call", ToVariant(CallMessage{1, "X", DISPATCH_METHOD, {}, {}}), "Unexpected message of kind 2"},
+      {"missing fields", VarArrayOf({Variant(3), Variant(1), Variant()}), "Malformed message of kind 3"},
+      {"outs not a list", VarArrayOf({Variant(3), Variant(1), Variant(), Variant(5)}),
+       "written-back arguments is not a list"},
+      {"id as text", VarArrayOf({Variant(3), Variant("1"), Variant(), VarArrayOf({})}), "request number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectWireError([&] { ParseReply(c.Message); }, c.Part);
+    ExpectWireError([&] { ParseReply(Variant(c.Message)); }, c.Part);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The session dispatcher with a fake remote data module.
 

@@ -153,6 +153,41 @@ TEST(ImageList, ADisabledPictureIsDrawnGrey) {
   }
 }
 
+// Fading: every pixel but those of the kept colour becomes the light grey
+// of its brightness, in each format a bitmap holds; a monochrome one keeps
+// to its two colours.
+TEST(FadeToGrey, EachPixelButTheKeptColourTurnsToTheGreyOfItsBrightness) {
+  const TColor keep = RGB(255, 0, 255);
+  const TColor colours[] = {RGB(255, 0, 0), RGB(0, 128, 255), RGB(10, 20, 30), clBlack, clWhite, keep};
+  for (TPixelFormat format : {pfDevice, pf24bit}) {
+    SCOPED_TRACE(int(format));
+    TBitmap b;
+    b.SetPixelFormat(format);
+    b.SetSize(int(std::size(colours)), 2);
+    for (int x = 0; x < b.Width(); ++x)
+      for (int y = 0; y < 2; ++y) b.Canvas()->SetPixel(x, y, colours[x]);
+    FadeToGrey(b, keep);
+    for (int x = 0; x < b.Width(); ++x)
+      for (int y = 0; y < 2; ++y) {
+        const TColor c = colours[x];
+        const int light = 128 + (GetRValue(c) * 30 + GetGValue(c) * 59 + GetBValue(c) * 11) / 100 / 2;
+        EXPECT_EQ(b.Canvas()->Pixels(x, y), c == keep ? c : RGB(light, light, light)) << x << "," << y;
+      }
+    // Drawing on it afterwards still works.
+    b.Canvas()->SetPixel(0, 0, clBlack);
+    EXPECT_EQ(b.Canvas()->Pixels(0, 0), clBlack);
+  }
+  TBitmap mono;
+  mono.SetMonochrome(true);
+  mono.SetSize(4, 1);
+  mono.Canvas()->SetPixel(0, 0, clBlack);
+  FadeToGrey(mono, clNone);
+  for (int x = 0; x < 4; ++x) {
+    const TColor c = mono.Canvas()->Pixels(x, 0);
+    EXPECT_TRUE(c == clBlack || c == clWhite) << x;
+  }
+}
+
 TEST(SpeedButton, GroupsKeepOneDown) {
   TForm* form = CreateForm<TForm>(nullptr);
   std::vector<TSpeedButton*> b;

@@ -193,6 +193,31 @@ TEST(Forms, ClosePaintedFormIsQueued) {
   f->Free();
 }
 
+// UpdateWindow paints what is invalid of a window at once and leaves a
+// window with nothing invalid as it is; Repaint always paints.
+TEST(Forms, UpdateWindowPaintsOnlyWhatIsInvalid) {
+  TForm* f = CreateForm<TForm>(nullptr);
+  int paints = 0;
+  f->OnPaint = TNotifyEvent::Function([&](TObject*) { ++paints; });
+  f->SetBounds(0, 0, 200, 150);
+  f->Show();
+  Application->ProcessMessages();
+  ASSERT_GE(paints, 1);
+  paints = 0;
+  EXPECT_EQ(UpdateWindow(f->Handle()), 1);
+  EXPECT_EQ(paints, 0) << "nothing was invalid";
+  f->Invalidate();
+  EXPECT_EQ(UpdateWindow(f->Handle()), 1);
+  const int painted = paints;
+  EXPECT_GE(painted, 1) << "painted before any message is processed";
+  Application->ProcessMessages();
+  EXPECT_EQ(paints, painted) << "and not again";
+  f->Repaint();
+  EXPECT_GT(paints, painted);
+  f->OnPaint = nullptr;
+  f->Free();
+}
+
 TEST(Forms, ShowModalIsAnsweredByTheDriverAndRecorded) {
   TScriptedModalDriver driver;
   TDerivedForm* f = CreateForm<TDerivedForm>(nullptr);

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/qt/MenuPopup.h"
+#include "platform/vcl/qt/Peer.h"
+
+#include <QAction>
+#include <QMenuBar>
 
 namespace vcl {
 namespace {
@@ -62,6 +68,68 @@ struct OwnerDrawForm {
     form->Free();
   }
 };
+
+// A main menu's bar follows its items: an item enabled or disabled is
+// brought up to date in place (the bar keeps its entries), a caption
+// changed, an item hidden or a menu given to a leaf builds the bar anew.
+TEST(MenuBar, FollowsItsItemsAndRebuildsOnlyWhenItsEntriesChange) {
+  TForm* form = CreateForm<TForm>(nullptr);
+  form->SetBounds(0, 0, 400, 300);
+  auto* menu = new TMainMenu(form);
+  auto item = [&](const char* caption) {
+    auto* i = new TMenuItem(form);
+    i->SetCaption(caption);
+    return i;
+  };
+  TMenuItem* file = item("&File");
+  file->Add(item("&Open"));
+  TMenuItem* edit = item("&Edit");
+  TMenuItem* help = item("&Help");
+  for (TMenuItem* i : {file, edit, help}) menu->Items()->Add(i);
+  form->SetMenu(menu);
+  form->Show();
+  Application->ProcessMessages();
+  auto entries = [&] {
+    std::vector<std::pair<std::string, bool>> out;
+    for (QAction* a : qt::FormMenuBar(form->Peer())->actions())
+      out.emplace_back(a->text().toStdString(), a->isEnabled());
+    return out;
+  };
+  using Entries = std::vector<std::pair<std::string, bool>>;
+  ASSERT_NE(qt::FormMenuBar(form->Peer()), nullptr);
+  EXPECT_EQ(entries(), (Entries{{"&File", true}, {"&Edit", true}, {"&Help", true}}));
+  const QList<QAction*> built = qt::FormMenuBar(form->Peer())->actions();
+
+  edit->SetEnabled(false);
+  file->SetEnabled(false);
+  Application->ProcessMessages();
+  EXPECT_EQ(entries(), (Entries{{"&File", false}, {"&Edit", false}, {"&Help", true}}));
+  EXPECT_EQ(qt::FormMenuBar(form->Peer())->actions(), built) << "updated in place";
+  file->SetEnabled(true);
+  Application->ProcessMessages();
+  EXPECT_EQ(entries(), (Entries{{"&File", true}, {"&Edit", false}, {"&Help", true}}));
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    Entries after;
+  };
+  const Change changes[] = {
+      {"caption", [&] { help->SetCaption("&About"); }, {{"&File", true}, {"&Edit", false}, {"&About", true}}},
+      {"hidden", [&] { edit->SetVisible(false); }, {{"&File", true}, {"&About", true}}},
+      {"shown again", [&] { edit->SetVisible(true); }, {{"&File", true}, {"&Edit", false}, {"&About", true}}},
+      {"a leaf opens a menu", [&] { help->Add(item("&Index")); }, {{"&File", true}, {"&Edit", false}, {"&About", true}}},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.apply();
+    Application->ProcessMessages();
+    EXPECT_EQ(entries(), c.after);
+  }
+  // The leaf that became a menu opens one now.
+  EXPECT_NE(qt::FormMenuBar(form->Peer())->actions().back()->menu(), nullptr);
+  form->Free();
+}
 
 TEST(OwnerDrawMenu, DefaultSizesThenTheMeasureEvent) {
   TForm* form = CreateForm<TForm>(nullptr);
