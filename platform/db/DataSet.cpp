@@ -528,13 +528,24 @@ void TDataSet::SetFieldValue(TField* field, const Variant& value) {
     slot = &editBuffer_[std::size_t(field->column_)];
   }
   Variant converted = field->Convert(value);
-  Variant old = std::move(*slot);
-  *slot = std::move(converted);
+  // The old value moved out and the new one in; for a value that is no
+  // reference, an exchange does just that (converted keeps the old value).
+  const bool exchanged = !converted.IsByRef();
+  Variant old;
+  if (exchanged) {
+    swap(*slot, converted);
+  } else {
+    old = std::move(*slot);
+    *slot = std::move(converted);
+  }
   if (state_ != dsCalcFields) {
     try {
       if (field->OnValidate) field->OnValidate(field);
     } catch (...) {
-      *slot = std::move(old);
+      if (exchanged)
+        swap(*slot, converted);
+      else
+        *slot = std::move(old);
       throw;
     }
     modified_ = true;

@@ -557,6 +557,49 @@ TEST(ClientDataSet, DisableControlsNotifiesOnceOnTheLastEnable) {
   EXPECT_EQ(changes, 1);
 }
 
+// A value OnValidate refuses leaves the one before, of whatever kind either
+// is (null, text, number), and one it accepts is there for OnChange.
+TEST(ClientDataSet, ARefusedValueLeavesTheOneBefore) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("S", ftString, 20);
+  ds.FieldDefs().Add("F", ftFloat);
+  ds.CreateDataSet();
+  ds.Append();
+  bool refuse = false;
+  std::string changed;
+  for (const char* name : {"S", "F"}) {
+    TField* f = ds.FieldByName(name);
+    f->OnValidate = TFieldNotifyEvent::Function([&](TField*) {
+      if (refuse) throw EDatabaseError("refused");
+    });
+    f->OnChange = TFieldNotifyEvent::Function([&](TField* g) { changed = g->AsString(); });
+  }
+  struct Case {
+    const char* field;
+    Variant before, proposed;
+  } cases[] = {
+      {"S", Null(), Variant("a long text that is not short")}, {"S", Variant("kept"), Variant("other")},
+      {"S", Variant("a long text kept as it was"), Null()},    {"F", Null(), Variant(2.5)},
+      {"F", Variant(1.5), Variant(AnsiString("3"))},           {"F", Variant(1.5), Null()},
+  };
+  for (const Case& c : cases) {
+    TField* f = ds.FieldByName(c.field);
+    refuse = false;
+    f->SetValue(c.before);
+    const std::string before = VarToStrDef(f->Value(), "<null>");
+    refuse = true;
+    changed = "-";
+    EXPECT_THROW(f->SetValue(c.proposed), EDatabaseError) << c.field << " " << before;
+    EXPECT_EQ(VarToStrDef(f->Value(), "<null>"), before) << c.field;
+    EXPECT_EQ(changed, "-");
+    refuse = false;
+    f->SetValue(c.proposed);
+    EXPECT_EQ(changed, VarToStr(f->Value())) << c.field;
+    EXPECT_EQ(f->IsNull(), c.proposed.IsNull()) << c.field;
+  }
+  ds.Cancel();
+}
+
 // Many sources and links, some let go while the controls are being told:
 // each still attached is told once per change, one let go is not told
 // again, and sources and links added meanwhile wait for the next change.
