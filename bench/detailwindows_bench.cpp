@@ -143,6 +143,10 @@ int main() {
         if (!body->Locate("TB003", "0001", {})) throw Exception("the body line is not listed");
         body->Edit();
         body->FieldByName("TB104")->SetText(item);
+        // What the opening and the edit queued (the windows' own first
+        // paints among them) is done before the click, as between a
+        // person's keystrokes.
+        Application->ProcessMessages();
         driver.Messages = 0;
         driver.OnShown = [&] {
           server.SetTimed(false);

@@ -1,6 +1,7 @@
 #include "controls/FDBGrid.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "controls/ControlBitmaps.h"
 #include "platform/db/DataSet.h"
@@ -200,18 +201,38 @@ void TFDBGrid::DrawBlankRows() {
   int fixedCols = TCustomGrid::FixedCols();
   int records = RecordCount();
   bool colLines = Options().Contains(dgColLines), rowLines = Options().Contains(dgRowLines);
+  // The columns' places, the same in every blank row.
+  std::vector<TRect> spans;
+  std::vector<bool> fixedSpan;
+  for (int k = 0; k < ColCount(); ++k) {
+    TRect span = CellRect(k, last);
+    if (span.Width() <= 0) continue;
+    spans.push_back(span);
+    fixedSpan.push_back(k < fixedCols);
+  }
+  auto fill = [&c](const TRect& r, TColor color) {
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(color);
+    c.FillRect(r);
+  };
+  // The data columns side by side (each beginning one line after the one
+  // before) with the lines between them drawn: their rows are filled at
+  // once and the lines drawn over them, whole, which paints each pixel as
+  // cell by cell would.
+  size_t first = 0;
+  while (first < spans.size() && fixedSpan[first]) ++first;
+  bool joined = colLines && line > 0 && first < spans.size();
+  for (size_t k = first + 1; joined && k < spans.size(); ++k)
+    joined = !fixedSpan[k] && spans[k].Left == spans[k - 1].Right + line;
+  const size_t cellByCell = joined ? first : spans.size();
   for (int i = 0; i < rows; ++i) {
     int top = blank.Top + i * (height + line);
     // The alternation goes on from the last record.
     TColor rowColor = RowColor(records + 1 + i, false);
-    for (int k = 0; k < ColCount(); ++k) {
-      TRect span = CellRect(k, last);
-      if (span.Width() <= 0) continue;
-      bool fixed = k < fixedCols;
-      TRect r = Rect(span.Left, top, span.Right, top + height);
-      c.Brush()->SetStyle(bsSolid);
-      c.Brush()->SetColor(fixed ? TitleColor : rowColor);
-      c.FillRect(r);
+    for (size_t k = 0; k < cellByCell; ++k) {
+      bool fixed = fixedSpan[k];
+      TRect r = Rect(spans[k].Left, top, spans[k].Right, top + height);
+      fill(r, fixed ? TitleColor : rowColor);
       if (fixed && Ctl3D) {
         TRect e = r;
         DrawEdge(&c, e, BDR_RAISEDINNER, BF_RECT);
@@ -222,7 +243,18 @@ void TFDBGrid::DrawBlankRows() {
         if (rowLines || fixed) c.FillRect(Rect(r.Left, r.Bottom, r.Right + line, r.Bottom + line));
       }
     }
+    if (joined) fill(Rect(spans[first].Left, top, spans.back().Right, top + height), rowColor);
   }
+  if (!joined) return;
+  const int bottom = blank.Top + rows * (height + line);
+  c.Brush()->SetColor(clSilver);
+  for (size_t k = first; k < spans.size(); ++k)
+    c.FillRect(Rect(spans[k].Right, blank.Top, spans[k].Right + line, bottom));
+  if (rowLines)
+    for (int i = 0; i < rows; ++i) {
+      int lineTop = blank.Top + i * (height + line) + height;
+      c.FillRect(Rect(spans[first].Left, lineTop, spans.back().Right + line, lineTop + line));
+    }
 }
 
 void TFDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -528,7 +528,8 @@ bool TdmRadical::Editing(const TField* Field) const {
 }
 
 AnsiString TdmRadical::Stored(const TField* Field) {
-  return Field->IsNull() ? AnsiString() : Field->AsString();
+  // AsString is empty for a null value: one read of the value.
+  return Field->AsString();
 }
 
 void TdmRadical::TimeFieldEditMask(AnsiString& Mask) { Mask = TimeEditMask; }

@@ -239,17 +239,29 @@ int TfrmSimpleBody::OwnerEditState() const {
 
 bool TfrmSimpleBody::DetailEditing() const { return IsEditing(DetailDataSet); }
 
-std::vector<AnsiString> TfrmSimpleBody::MasterKeyNames() const {
+const std::vector<AnsiString>& TfrmSimpleBody::MasterKeyNames() const {
   if (!masterKeyNames_ || masterKeyNames_->first != MasterKeys)
     masterKeyNames_.emplace(MasterKeys, KeyNames(MasterKeys));
   return masterKeyNames_->second;
 }
 
-std::vector<AnsiString> TfrmSimpleBody::DetailKeyNames() const {
+const std::vector<AnsiString>& TfrmSimpleBody::DetailKeyNames() const {
   if (!detailKeyNames_ || detailKeyNames_->first != DetailKeys)
     detailKeyNames_.emplace(DetailKeys, KeyNames(DetailKeys));
   return detailKeyNames_->second;
 }
+
+namespace {
+
+TFieldCache& CacheOf(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet) {
+  if (Cache == nullptr || Cache->DataSet() != DataSet) Cache = std::make_unique<TFieldCache>(DataSet);
+  return *Cache;
+}
+
+}  // namespace
+
+TFieldCache& TfrmSimpleBody::DetailFields() { return CacheOf(detailFields_, DetailDataSet); }
+TFieldCache& TfrmSimpleBody::MasterFields() { return CacheOf(masterFields_, MasterDataSet); }
 
 bool TfrmSimpleBody::DetailHasRows() const {
   return DetailDataSet != nullptr && DetailDataSet->Active() && !DetailDataSet->IsEmpty();
@@ -465,10 +477,11 @@ void TfrmSimpleBody::ShowRecordCount() {
 }
 
 void TfrmSimpleBody::StampNewRow() {
-  TField* flag = DetailDataSet->FindField("FLAG");
+  TFieldCache& fields = DetailFields();
+  TField* flag = fields.Find("FLAG");
   if (FlagValue(flag) < 0) return;
-  auto stamp = [this](const char* name, const AnsiString& value) {
-    if (TField* f = DetailDataSet->FindField(name)) SetFieldText(f, value, false);
+  auto stamp = [&fields](const char* name, const AnsiString& value) {
+    if (TField* f = fields.Find(name)) SetFieldText(f, value, false);
   };
   if (Broker != nullptr) {
     stamp("COMPANY", Broker->CompanyID);
@@ -484,10 +497,11 @@ void TfrmSimpleBody::StampNewRow() {
 
 void TfrmSimpleBody::CopyMasterKeys() {
   if (MasterDataSet == nullptr || DetailDataSet == nullptr) return;
+  // Copies: the writes run rules, which may change the key lists.
   const std::vector<AnsiString> masters = MasterKeyNames(), details = DetailKeyNames();
   for (size_t i = 0; i < masters.size() && i < details.size(); ++i) {
-    TField* from = MasterDataSet->FindField(masters[i]);
-    TField* to = DetailDataSet->FindField(details[i]);
+    TField* from = MasterFields().Find(masters[i]);
+    TField* to = DetailFields().Find(details[i]);
     if (from == nullptr || to == nullptr) continue;
     if (DetailDataSet->State() == dsBrowse) DetailDataSet->Edit();
     SetFieldText(to, from->AsString(), false);
@@ -499,14 +513,14 @@ void TfrmSimpleBody::FillKeyFields() {
   if (MasterDataSet->State() == dsInsert) {
     const std::vector<AnsiString> details = DetailKeyNames();
     for (size_t i = 0; i + 1 < details.size(); ++i) {
-      TField* key = DetailDataSet->FindField(details[i]);
+      TField* key = DetailFields().Find(details[i]);
       if (key != nullptr && IsTextField(key)) SetFieldText(key, PendingKeyText, false);
     }
   } else {
     CopyMasterKeys();
   }
   if (!Trim(SerialField).empty() && DetailClone != nullptr) {
-    if (TField* serial = DetailDataSet->FindField(Trim(SerialField))) {
+    if (TField* serial = DetailFields().Find(Trim(SerialField))) {
       AnsiString next;
       NextSerial(DetailClone, serial->FieldName, next);
       if (!next.empty()) SetFieldText(serial, next, false);
@@ -516,8 +530,8 @@ void TfrmSimpleBody::FillKeyFields() {
     const AnsiString pair = Trim(GetToken(MasterDetailMap, ",", i));
     const size_t arrow = pair.find("->");
     if (arrow == AnsiString::npos) continue;
-    TField* from = MasterDataSet->FindField(Trim(pair.substr(0, arrow)));
-    TField* to = DetailDataSet->FindField(Trim(pair.substr(arrow + 2)));
+    TField* from = MasterFields().Find(Trim(pair.substr(0, arrow)));
+    TField* to = DetailFields().Find(Trim(pair.substr(arrow + 2)));
     if (from != nullptr && to != nullptr && from->AsString() != to->AsString())
       SetFieldText(to, from->AsString(), false);
   }
@@ -924,11 +938,14 @@ namespace {
 
 // The master's current record as text: its key values (the whole record
 // when it names no keys).
-AnsiString MasterRecordText(TDataSet* Master, const std::vector<AnsiString>& Keys) {
+AnsiString MasterRecordText(TDataSet* Master, TFieldCache& Fields, const std::vector<AnsiString>& Keys) {
   if (Master == nullptr || !Master->Active()) return "-";
   AnsiString text = IntToStr(Master->RecNo()) + "|";
   for (const AnsiString& key : Keys)
-    if (TField* f = Master->FindField(key)) text += f->AsString() + "\t";
+    if (TField* f = Fields.Find(key)) {
+      text += f->AsString();
+      text += '\t';
+    }
   return text;
 }
 
@@ -938,17 +955,19 @@ bool TfrmSimpleBody::RefreshClone() {
   cloneMaster_.clear();
 #if EDITION == 50
   if (!CopyDataSetRecords(DetailDataSet, DetailClone, nullptr)) return false;
-  cloneMaster_ = MasterRecordText(MasterDataSet, MasterKeyNames());
+  cloneMaster_ = MasterRecordText(MasterDataSet, MasterFields(), MasterKeyNames());
   return true;
 #endif
   auto* client = DetailClient();
   if (client == nullptr || DetailClone == nullptr || !CloneCursorSafe(client, DetailClone)) return false;
-  cloneMaster_ = MasterRecordText(MasterDataSet, MasterKeyNames());
+  cloneMaster_ = MasterRecordText(MasterDataSet, MasterFields(), MasterKeyNames());
   return true;
 }
 
 bool TfrmSimpleBody::EnsureClone() {
-  if (!cloneMaster_.empty() && cloneMaster_ == MasterRecordText(MasterDataSet, MasterKeyNames())) return true;
+  if (!cloneMaster_.empty() &&
+      cloneMaster_ == MasterRecordText(MasterDataSet, MasterFields(), MasterKeyNames()))
+    return true;
   return RefreshClone();
 }
 

@@ -9,12 +9,14 @@
 // nothing is saved by this window: the rows travel with the owner's document.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "controls/FDBGrid.h"
 #include "forms/frmBase.h"
+#include "kernel/FieldCache.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
 
@@ -201,8 +203,11 @@ class TfrmSimpleBody : public TfrmBase {
   void ShowRecordCount();
   // The names of MasterKeys and DetailKeys, upper-cased, without sort
   // directions; a list is parsed again only when its text changed.
-  std::vector<AnsiString> MasterKeyNames() const;
-  std::vector<AnsiString> DetailKeyNames() const;
+  const std::vector<AnsiString>& MasterKeyNames() const;
+  const std::vector<AnsiString>& DetailKeyNames() const;
+  // The fields of the detail and of the master, each name looked up once.
+  TFieldCache& DetailFields();
+  TFieldCache& MasterFields();
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
  private:
@@ -221,6 +226,7 @@ class TfrmSimpleBody : public TfrmBase {
   std::optional<std::pair<AnsiString, AnsiString>> keyRequired_;
   // The master's record the clone was made under (empty: no clone yet).
   AnsiString cloneMaster_;
+  std::unique_ptr<TFieldCache> detailFields_, masterFields_;
 };
 
 // Whether the dataset is editing or inserting.

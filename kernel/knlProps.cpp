@@ -234,8 +234,13 @@ bool SetFieldTextOfEdition(TField* Field, const AnsiString& Text, bool UseEditTe
     Field->SetText(Text);
     return true;
   }
-  bool memo = Is<TMemoField>(Field);
-  Field->SetAsString(memo && Edition >= 90 ? Text : CutToFieldSize(Text, Field->Size()));
+  // Only a text longer than the field's size is cut (and only then does it
+  // matter whether the field is a memo): any other is written as it is.
+  const int size = Field->Size();
+  if (size <= 0 || int(Text.size()) <= size || (Edition >= 90 && Is<TMemoField>(Field)))
+    Field->SetAsString(Text);
+  else
+    Field->SetAsString(CutToFieldSize(Text, size));
   return true;
 }
 

@@ -107,27 +107,53 @@ inline int CountOf(const Variant& Counted) {
 // that a rule whose nested assignment aborts leaves the record as it was
 // before the entry. Skip names the field being validated, which the
 // dataset itself restores.
+// Value lists kept for the next record guard, so that a rule's snapshot
+// does not ask the heap for a large block each time.
+class TSnapshotBuffers {
+ public:
+  std::vector<Variant> Take() {
+    if (free_.empty()) return {};
+    std::vector<Variant> buffer = std::move(free_.back());
+    free_.pop_back();
+    return buffer;
+  }
+  void Give(std::vector<Variant>&& Buffer) {
+    Buffer.clear();
+    free_.push_back(std::move(Buffer));
+  }
+
+ private:
+  std::vector<std::vector<Variant>> free_;
+};
+
 class TRecordGuard {
  public:
-  TRecordGuard(TDataSet* DataSet, TField* Skip) : dataSet_(DataSet) {
-    const std::size_t n = std::size_t(DataSet->Fields().Count());
-    fields_.reserve(n);
-    values_.reserve(n);
-    readOnly_.reserve(n);
-    for (TField* f : DataSet->Fields()) {
-      if (f == Skip || f->FieldKind != fkData || Is<TDataSetField>(f)) continue;
-      fields_.push_back(f);
-      values_.push_back(f->Value());
-      readOnly_.push_back(f->ReadOnly);
-    }
+  // Fields: the dataset's data fields that hold a value of the record (nested
+  // dataset fields left out), as a field cache keeps them; the values are
+  // kept in a list from Buffers, given back when the guard goes.
+  TRecordGuard(TDataSet* DataSet, TField* Skip, const std::vector<TField*>& Fields, TSnapshotBuffers& Buffers)
+      : dataSet_(DataSet), skip_(Skip), fields_(Fields), buffers_(Buffers), values_(Buffers.Take()) {
+    Snapshot();
   }
   TRecordGuard(const TRecordGuard&) = delete;
   TRecordGuard& operator=(const TRecordGuard&) = delete;
   ~TRecordGuard() {
+    Restore();
+    try {
+      buffers_.Give(std::move(values_));
+    } catch (const std::exception&) {
+      // The list is only not kept for the next guard.
+    }
+  }
+  void Release() { released_ = true; }
+
+ private:
+  void Restore() {
     if (released_) return;
     if (dataSet_->State() != dsEdit && dataSet_->State() != dsInsert) return;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
       TField* field = fields_[i];
+      if (field == skip_) continue;
       try {
         field->ReadOnly = false;
         const TFieldNotifyEvent validate = field->OnValidate;
@@ -145,11 +171,18 @@ class TRecordGuard {
       field->ReadOnly = readOnly_[i];
     }
   }
-  void Release() { released_ = true; }
-
- private:
+  void Snapshot() {
+    values_.reserve(fields_.size());
+    readOnly_.reserve(fields_.size());
+    for (TField* f : fields_) {
+      values_.push_back(f->Value());
+      readOnly_.push_back(f->ReadOnly);
+    }
+  }
   TDataSet* dataSet_;
+  TField* skip_;
   std::vector<TField*> fields_;
+  TSnapshotBuffers& buffers_;
   std::vector<Variant> values_;
   std::vector<bool> readOnly_;
   bool released_ = false;

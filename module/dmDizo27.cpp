@@ -3,6 +3,7 @@
 #include "module/Dizo27Rules.h"
 
 #include <cmath>
+#include <optional>
 
 #include "kernel/knlDataSets.h"
 #include "kernel/knlProps.h"
@@ -262,6 +263,11 @@ bool ReadVersion(const AnsiString& Text, int& Version) {
 TdmDizo27::TdmDizo27(TComponent* AOwner) : TdmDouble(AOwner) {}
 TdmDizo27::~TdmDizo27() = default;
 
+TFieldCache& TdmDizo27::FieldsOf(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet) {
+  if (Cache == nullptr || Cache->DataSet() != DataSet) Cache = std::make_unique<TFieldCache>(DataSet);
+  return *Cache;
+}
+
 #if EDITION != 50
 void TdmDizo27::Define() {
   cdsMain->ProviderName = "pvdMain";
@@ -368,7 +374,20 @@ void TdmDizo27::Define() {
 }
 #endif
 
-IDizo27Owner* TdmDizo27::Windows() const { return dynamic_cast<IDizo27Owner*>(Owner()); }
+IDizo27Owner* TdmDizo27::Windows() const {
+  // The cast is made again only when the module has another owner, and at
+  // every call while the owner is being destroyed (its parts go one by one).
+  TComponent* owner = Owner();
+  if (owner != nullptr && owner->ComponentState().Contains(csDestroying)) {
+    windowsOwner_ = nullptr;
+    return dynamic_cast<IDizo27Owner*>(owner);
+  }
+  if (owner != windowsOwner_) {
+    windowsOwner_ = owner;
+    windows_ = dynamic_cast<IDizo27Owner*>(owner);
+  }
+  return windows_;
+}
 
 void TdmDizo27::Refuse(const AnsiString& Kind, const AnsiString& Code, const AnsiString& Argument) {
   if (Broker != nullptr) Broker->MsgBox(Kind, Code, {Argument});
@@ -468,10 +487,16 @@ void TdmDizo27::SyncLossKeys() {
 
 void TdmDizo27::FilterLossLines(const AnsiString& LineNo, const AnsiString& Sequence) {
   const AnsiString filter = LossLineFilter(LineNo, Sequence);
-  cdsHand->First();
   // A filtered view follows every post, insert and delete of its rows: the
-  // filter it has already shows the rows it would show rebuilt.
-  if (cdsHand->Filtered() && cdsHand->Filter() == filter && !cdsHand->OnFilterRecord) return;
+  // filter it has already shows the rows it would show rebuilt. A view that
+  // browses at its first row already is where First would put it.
+  const bool same = cdsHand->Filtered() && cdsHand->Filter() == filter && !cdsHand->OnFilterRecord;
+  if (same && cdsHand->State() == dsBrowse && cdsHand->Bof() && !cdsHand->Eof() && cdsHand->RecNo() == 1)
+    return;
+  // Another filter on a filtered view posts a line being typed before
+  // anything changes, as First does, and First follows on the new view.
+  if (same || !cdsHand->Active() || !cdsHand->Filtered()) cdsHand->First();
+  if (same) return;
   if (cdsHand->Filtered() && cdsHand->Filter() != filter) {
     // Another text filters the view again at once: one rebuild, not a
     // rebuild of the whole view and then the filtered one.
@@ -540,8 +565,15 @@ void TdmDizo27::cdsFootAfterPost(TDataSet*) {
   TDetached<TDataSetNotifyEvent> beforePost(cdsHand->BeforePost);
   FilterLossLines(Stored(Foot("TC003")), Stored(Foot("TC004")));
   while (!cdsHand->Eof()) {
+    const bool mark = marking && !Stored(Hand("TL104")).empty();
+    // A line added since the last save that shows the component already is
+    // left as it is: editing and posting it would change nothing.
+    if (!mark && Stored(Hand("TL009")) == component && cdsHand->UpdateStatus() == usInserted) {
+      cdsHand->Next();
+      continue;
+    }
     cdsHand->Edit();
-    if (marking && !Stored(Hand("TL104")).empty()) SetFieldText(Hand("TL024"), "Y", false);
+    if (mark) SetFieldText(Hand("TL024"), "Y", false);
     SetFieldText(Hand("TL009"), component, false);
     cdsHand->Post();
     cdsHand->Next();
@@ -606,7 +638,7 @@ void TdmDizo27::cdsMainTA001Validate(TField* Sender) {
   // Checked before anything is written: a refused type keeps the number and
   // name of the one before.
   if (!found) Refuse("E", "100007");
-  TRecordGuard guard(cdsMain, Sender);
+  TRecordGuard guard(cdsMain, Sender, FieldsOf(headFields_, cdsMain).RecordFields(), guardBuffers_);
   SetFieldText(Head("TA011"), signOff ? "0" : "N", true);
   SetFieldText(Head("TA001C"), "", true);
   SetFieldText(Head("TA002"), "", true);
@@ -641,7 +673,7 @@ void TdmDizo27::cdsMainTA009Validate(TField* Sender) {
   const AnsiString period = Broker != nullptr ? Broker->GetSysValue("sys011") : AnsiString();
   // Refused before the change date follows, so a refused date is not copied.
   if (!date.empty() && date < period + "01") Refuse("E", "100013");
-  TRecordGuard guard(cdsMain, Sender);
+  TRecordGuard guard(cdsMain, Sender, FieldsOf(headFields_, cdsMain).RecordFields(), guardBuffers_);
   SetFieldText(Head("TA003"), date, true);
   if (AutoKeyFlag && FormEditState() == 2) {
     if (IDizo27Owner* windows = Windows()) {
@@ -698,7 +730,7 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   const AnsiString item = Stored(Sender);
   const bool changed = item != Stored(Body("OLDTB104"));
   if (item.empty()) {
-    TRecordGuard guard(cdsBody1, Sender);
+    TRecordGuard guard(cdsBody1, Sender, FieldsOf(bodyFields_, cdsBody1).RecordFields(), guardBuffers_);
     for (const char* name :
          {"TB004C1", "TB004C2", "TB004C3", "TB004C4", "TB004C5", "TB004C6", "TB105", "TB106"})
       SetFieldText(Body(name), "", true);
@@ -732,7 +764,7 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   // The new version is the one before plus one, in the four digits a
   // version has; a bill at version 9999 has no next version.
   if (version >= 9999) Refuse("E", "100103");
-  TRecordGuard guard(cdsBody1, Sender);
+  TRecordGuard guard(cdsBody1, Sender, FieldsOf(bodyFields_, cdsBody1).RecordFields(), guardBuffers_);
   SetBillValues(item, bom, version);
   SetFieldText(Body("TB019"), ElementText(bom, 8), true);
   SetFieldText(Body("TB119"), ElementText(bom, 8), true);
@@ -800,13 +832,20 @@ void TdmDizo27::cdsBody1AfterScroll(TDataSet* DataSet) {
 void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
   const AnsiString sequence = Stored(Sender);
   if (sequence.empty()) return;
-  TRecordGuard guard(cdsFoot, Sender);
+  TRecordGuard guard(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields(), guardBuffers_);
   Variant r;
   const bool found =
       LookupValues(Sender, "C", r, VarArrayOf({Stored(Body("TB104")), sequence}), "13") && r.IsArray();
   if (found) {
     auto put = [&](const char* name, int k) { SetFieldText(Foot(name), ElementText(r, k), true); };
-    WriteBillLineValues(r);
+    {
+      // The bill line's values are written under this rule's guard, and
+      // nothing in between catches: a nested rule that fails is undone by
+      // it, so the rules these writes run need no guard of their own.
+      TDetached<TDataSet*> cover(guardCover_);
+      guardCover_ = cdsFoot;
+      WriteBillLineValues(r);
+    }
     put("TCC01", 15);
     put("TCC02", 15);
     put("TC119", 14);
@@ -904,7 +943,9 @@ void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
   const bool configuredMain = IsConfigurableAttribute(Stored(Body("TB004C3")), EDITION);
   if (configuredMain && IsConfigurableAttribute(attribute, EDITION)) Refuse("E", "100116");
 
-  TRecordGuard guard(cdsFoot, Sender);
+  std::optional<TRecordGuard> guard;
+  if (guardCover_ != cdsFoot)
+    guard.emplace(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields(), guardBuffers_);
   // Name, size and model (规格), unit, small unit and attribute of the INVMB row.
   const std::pair<const char*, int> targets[] = {
       {"TC005C1", 0}, {"TC005C2", 1}, {"TC006", 2}, {"TC007", 6}, {"TC005C3", 7}};
@@ -933,7 +974,7 @@ void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
   }
   SetFieldText(Foot("LASTTC005"), item, true);
   UpdateLossButton();
-  guard.Release();
+  if (guard) guard->Release();
 }
 #endif
 

@@ -11,10 +11,13 @@
 // is written, and a refused entry leaves its record as it was.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "datamodules/dmDouble.h"
+#include "kernel/FieldCache.h"
 #include "module/Dizo27Owner.h"
+#include "module/Dizo27Rules.h"
 
 namespace dizo {
 
@@ -114,11 +117,23 @@ class TdmDizo27 : public TdmDouble {
 
  private:
   IDizo27Owner* Windows() const;
-  // Field of a dataset by name (EDatabaseError naming it when missing).
-  TField* Body(const char* Name) const { return cdsBody1->FieldByName(Name); }
-  TField* Foot(const char* Name) const { return cdsFoot->FieldByName(Name); }
-  TField* Head(const char* Name) const { return cdsMain->FieldByName(Name); }
-  TField* Hand(const char* Name) const { return cdsHand->FieldByName(Name); }
+  // Field of a dataset by name (EDatabaseError naming it when missing),
+  // each name looked up once.
+  TField* Body(const char* Name) const { return FieldsOf(bodyFields_, cdsBody1).ByName(Name); }
+  TField* Foot(const char* Name) const { return FieldsOf(footFields_, cdsFoot).ByName(Name); }
+  TField* Head(const char* Name) const { return FieldsOf(headFields_, cdsMain).ByName(Name); }
+  TField* Hand(const char* Name) const { return FieldsOf(handFields_, cdsHand).ByName(Name); }
+  // The cache of a dataset's fields, made at its first use.
+  static TFieldCache& FieldsOf(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet);
+  mutable std::unique_ptr<TFieldCache> bodyFields_, footFields_, headFields_, handFields_;
+  // The value lists of the rules' record guards.
+  dizo27::TSnapshotBuffers guardBuffers_;
+  // The dataset whose record a rule's guard further up keeps whole while the
+  // rules below it run (nullptr: none).
+  TDataSet* guardCover_ = nullptr;
+  // The owner the windows were last asked of, and its answer.
+  mutable vcl::TComponent* windowsOwner_ = nullptr;
+  mutable IDizo27Owner* windows_ = nullptr;
   // Shows a coded message with one argument and aborts silently.
   [[noreturn]] void Refuse(const AnsiString& Kind, const AnsiString& Code, const AnsiString& Argument = "");
   // Asks W 100002 for a negative amount; aborts unless confirmed.

@@ -111,8 +111,11 @@ void TfrmDIZO27HF::FillKeyFields() {
   TdmDizo27* dm = Dm();
   if (dm == nullptr) return;
   TDataSet* hand = dm->cdsHand;
-  auto copy = [hand](const char* to, TDataSet* from, const char* name) {
-    SetFieldText(hand->FieldByName(to), from->FieldByName(name)->AsString(), false);
+  auto L = [this, hand](const char* name) {
+    return hand == DetailDataSet ? DetailFields().ByName(name) : hand->FieldByName(name);
+  };
+  auto copy = [&L](const char* to, TDataSet* from, const char* name) {
+    SetFieldText(L(to), from->FieldByName(name)->AsString(), false);
   };
   copy("TL001", dm->cdsBody1, "TB001");
   copy("TL002", dm->cdsBody1, "TB002");
@@ -120,8 +123,8 @@ void TfrmDIZO27HF::FillKeyFields() {
   copy("TL004", dm->cdsFoot, "TC004");
   copy("TL008", dm->cdsBody1, "TB004");
   copy("TL009", dm->cdsFoot, "TC005");
-  for (const char* name : {"TL105C", "TL106C", "TL107C"}) SetFieldText(hand->FieldByName(name), "", false);
-  SetFieldText(hand->FieldByName("TL024"), "N", false);
+  for (const char* name : {"TL105C", "TL106C", "TL107C"}) SetFieldText(L(name), "", false);
+  SetFieldText(L("TL024"), "N", false);
 }
 
 bool TfrmDIZO27HF::KeyExistsInClone(TDataSet* DataSet, TField* Field, const AnsiString& Fields) {

@@ -257,9 +257,10 @@ void TfrmDizo27FF::FillKeyFields() {
   TdmDizo27* dm = Dm();
   if (dm == nullptr) return;
   TDataSet* foot = dm->cdsFoot;
-  auto set = [foot](const char* name, const char* value) {
-    SetFieldText(foot->FieldByName(name), value, false);
+  auto F = [this, foot](const char* name) {
+    return foot == DetailDataSet ? DetailFields().ByName(name) : foot->FieldByName(name);
   };
+  auto set = [&F](const char* name, const char* value) { SetFieldText(F(name), value, false); };
   set("TC009", "1");
   set("TC020", "0");
   set("TC015", "N");
@@ -269,8 +270,8 @@ void TfrmDizo27FF::FillKeyFields() {
   const bool configured = IsConfiguredItem(dm->cdsBody1->FieldByName("TB004C3")->AsString(), EDITION);
   set("TC016", configured ? "N" : "Y");
   set("TC015", "N");
-  foot->FieldByName("TC016")->ReadOnly = configured;
-  foot->FieldByName("TC015")->ReadOnly = !configured;
+  F("TC016")->ReadOnly = configured;
+  F("TC015")->ReadOnly = !configured;
   if (EDITION != 50) set("TC034", "0");
 }
 

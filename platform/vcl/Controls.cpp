@@ -584,7 +584,7 @@ void TWinControl::DestroyHandle() {
 }
 
 void TWinControl::Changed() {
-  if (peer_) peer_->Sync();
+  if (peer_ && !peerMoving_) peer_->Sync();
 }
 
 void TWinControl::Invalidate() {
@@ -761,7 +761,16 @@ void TWinControl::PeerResized(int width, int height) {
 
 void TWinControl::PeerMoved(int left, int top) {
   if (left == Left() && top == Top()) return;
-  TControl::SetBounds(left, top, Width(), Height());
+  // The window is where it was moved to already: syncing it back would
+  // only paint it all again.
+  peerMoving_ = true;
+  try {
+    TControl::SetBounds(left, top, Width(), Height());
+  } catch (...) {
+    peerMoving_ = false;
+    throw;
+  }
+  peerMoving_ = false;
   Perform(WM_MOVE, 0, MakeLParam(Word(left), Word(top)));
 }
 

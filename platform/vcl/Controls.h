@@ -459,6 +459,7 @@ class TWinControl : public TControl {
   bool tabStop_ = false;
   int alignDisabled_ = 0;
   bool realigning_ = false;
+  bool peerMoving_ = false;  // the window system moved the window: nothing to sync back
   AnsiString winClassName_;
   TRect lastClient_;
 };

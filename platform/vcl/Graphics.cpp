@@ -15,6 +15,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/qt/CanvasDevice.h"
 #include "platform/vcl/qt/QtText.h"
+#include "platform/vcl/qt/TextLine.h"
 
 namespace vcl {
 
@@ -779,7 +780,8 @@ int DrawText(HDC dc, const AnsiString& text, int count, TRect& rect, UINT flags)
   p->setPen(qt::ToQColor(font.Color()));
   if (!(flags & DT_NOCLIP)) p->setClipRect(r, Qt::IntersectClip);
   QRect used;
-  p->drawText(r, align, s, &used);
+  // A single line is drawn from its kept layout where it can be.
+  if (!(flags & DT_SINGLELINE) || !qt::DrawTextLine(*p, r, align, s, &used)) p->drawText(r, align, s, &used);
   p->restore();
   return used.height();
 }

@@ -341,6 +341,54 @@ TEST(FDBGrid, BlankRowsContinueBelowTheRecords) {
   EXPECT_EQ(full.grid->BlankRowCount(), 0);
 }
 
+// Every pixel of the blank rows: each cell in its row's colour (the
+// indicator in the title colour), the lines between columns and between
+// rows in silver (black beside the indicator), each kind of line only when
+// the grid draws it.
+TEST(FDBGrid, BlankRowsArePaintedCellByCellWithTheirLines) {
+  struct Case {
+    const char* what;
+    bool colLines, rowLines;
+  };
+  for (const Case& lines : {Case{"both lines", true, true}, Case{"column lines", true, false},
+                            Case{"row lines", false, true}, Case{"no lines", false, false}}) {
+    SCOPED_TRACE(lines.what);
+    Grid g(2);
+    TDBGridOptions options = g.grid->Options();
+    lines.colLines ? options.Include(dgColLines) : options.Exclude(dgColLines);
+    lines.rowLines ? options.Include(dgRowLines) : options.Exclude(dgRowLines);
+    g.grid->SetOptions(options);
+    auto shot = ControlShot(g.form, g.grid);
+    const TRect blank = g.grid->BlankArea();
+    const int line = g.grid->GridLineWidth(), height = g.Cell(0, 2).Height();
+    ASSERT_GT(g.grid->BlankRowCount(), 2);
+    ASSERT_EQ(line, 1);
+    int wrong = 0;
+    auto expect = [&](int x, int y, TColor want) {
+      if (ColorToRGB(shot->Canvas()->Pixels(x, y)) != ColorToRGB(want) && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << x << "," << y;
+    };
+    const TRect indicator = g.grid->CellRect(0, 2 - 1 + g.grid->TitleOffset());
+    for (int i = 0; i < g.grid->BlankRowCount(); ++i) {
+      const int top = blank.Top + i * (height + line);
+      if (top + height + line > shot->Height()) break;
+      const TColor rowColor = g.grid->RowColor(2 + 1 + i, false);
+      expect((indicator.Left + indicator.Right) / 2, top + height / 2, g.grid->TitleColor);
+      for (int y = top; y < top + height + line; ++y) expect(indicator.Right, y, clBlack);
+      for (int col = 0; col < 3; ++col) {
+        const TRect span = g.Cell(col, 2);
+        for (int y = top; y < top + height; ++y)
+          for (int x = span.Left; x < span.Right; ++x) expect(x, y, rowColor);
+        if (lines.colLines)
+          for (int y = top; y < top + height + line; ++y) expect(span.Right, y, clSilver);
+        if (lines.rowLines)
+          for (int x = span.Left; x < span.Right + line; ++x) expect(x, top + height, clSilver);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(FDBGrid, AClickBelowTheRecordsAppendsOnce) {
   Grid g(2);
   g.form->Show();

@@ -255,6 +255,56 @@ TEST(KnlDataSets, DuplicateKeysOfSeveralFields) {
   }
 }
 
+// Keys of every kind of field compare by their texts: a null text equals an
+// empty one, numbers and memos by the text AsString gives, a text as it is
+// stored (case counts).
+TEST(KnlDataSets, DuplicateKeysCompareTheFieldsTexts) {
+  Document doc;
+  doc.head->Append();  // a row whose fields are all null
+  doc.head->Post();
+  doc.head->Append();
+  doc.head->FieldByName("TA001")->SetAsString("Ab");
+  doc.head->FieldByName("TA010")->SetAsFloat(1.5);
+  doc.head->FieldByName("TA011")->SetAsInteger(7);
+  doc.head->FieldByName("TA012")->SetAsInteger(3);
+  doc.head->FieldByName("TA015")->SetAsString("a long remark");
+  doc.head->Post();
+  TClientDataSet clone(nullptr);
+  ASSERT_TRUE(CloneCursorSafe(doc.head, &clone));
+  struct Case {
+    const char* field;
+    const char* text;  // nullptr: the field stays null
+    bool duplicate;
+  } cases[] = {
+      {"TA001", nullptr, true},
+      {"TA001", "", true},
+      {"TA001", "Ab", true},
+      {"TA001", "ab", false},
+      {"TA001", "Ab c", false},
+      {"TA010", "1.5", true},
+      {"TA010", "1.50", true},
+      {"TA010", "2", false},
+      {"TA010", nullptr, true},
+      {"TA011", "7", true},
+      {"TA011", "8", false},
+      {"TA012", "3", true},
+      {"TA012", "4", false},
+      {"TA015", "a long remark", true},
+      {"TA015", "a long remark.", false},
+  };
+  for (const Case& c : cases) {
+    doc.head->Append();
+    TField* key = doc.head->FieldByName(c.field);
+    if (c.text != nullptr) key->SetAsString(c.text);
+    EXPECT_EQ(IsDuplicateKey(&clone, key, ""), c.duplicate) << c.field << " " << (c.text ? c.text : "null");
+    // The same key as the last of two fields after one that every row has
+    // empty or null.
+    EXPECT_EQ(IsDuplicateKey(&clone, key, std::string("TA003+") + c.field), c.duplicate)
+        << c.field << " " << (c.text ? c.text : "null");
+    doc.head->Cancel();
+  }
+}
+
 TEST(KnlDataSets, EmptyCopyOfTheDataFields) {
   Document doc;
   doc.Add(doc.head, "TA002", "H1");

@@ -155,6 +155,38 @@ TEST_F(Dizo27Foot, ARefusalInsideTheSequenceRuleLeavesTheLineAsItWas) {
   EXPECT_TRUE(window->Loaded.empty());
 }
 
+// A bill line whose expiry is not after its start: the expiry's rule refuses
+// it after the component's rule has written the component's name, unit and
+// locks; the sequence's rule puts every value and lock back.
+TEST_F(Dizo27Foot, ARefusalLateInTheBillLineLeavesTheLineAsItWas) {
+  struct TBillBack {
+    appserver::Database& db;
+    std::string expiry;
+    ~TBillBack() {
+      db.Exec("UPDATE BOMMD SET MD012=? WHERE MD001='FG-1022' AND MD002='0050'",
+              {Variant(AnsiString(expiry))});
+    }
+  } back{*db, Bom("MD012", "0050")};
+  db->Exec("UPDATE BOMMD SET MD012='20220101' WHERE MD001='FG-1022' AND MD002='0050'", {});
+  ASSERT_NE(Bom("MD003", "0050"), "");
+  EditComponent("0020");
+  std::map<AnsiString, std::pair<AnsiString, bool>> before;
+  for (TField* f : dm->cdsFoot->Fields())
+    if (!Is<TDataSetField>(f)) before[f->FieldName] = {f->AsString(), f->ReadOnly};
+  log.clear();
+  EXPECT_THROW(F("TC004")->SetText("0050"), EAbort);
+  EXPECT_EQ(Messages(), (TLog{"E100050"}));
+  for (TField* f : dm->cdsFoot->Fields()) {
+    if (!Is<TDataSetField>(f)) {
+      EXPECT_EQ(f->AsString(), before[f->FieldName].first) << f->FieldName;
+      EXPECT_EQ(f->ReadOnly, before[f->FieldName].second) << f->FieldName;
+    }
+  }
+  // The line takes another sequence afterwards as usual.
+  F("TC004")->SetText("0040");
+  EXPECT_EQ(F("TC005")->AsString(), Bom("MD003", "0040"));
+}
+
 // --- Component ----------------------------------------------------------------
 
 TEST_F(Dizo27Foot, RefusedComponentsKeepNameUnitAndAttribute) {

@@ -1,6 +1,7 @@
 // The change-order data module: its four record levels from the server,
 // the defaults of new records, the cascade deletions and the loss-line
 // book-keeping, and its display helpers.
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -264,6 +265,127 @@ TEST_F(Dizo27Fixture, PostingAComponentLineCarriesItsComponentIntoItsLossLines) 
     EXPECT_EQ(L("TL024")->AsString(), L("TL104")->AsString().empty() ? "N" : "Y") << L("TL005")->AsString();
   }
   EXPECT_EQ(Messages(), (TLog{"C200048", "C200048"}));
+}
+
+// A loss line added in this change goes along with its component line like
+// the ones from the bill: a post that changes nothing keeps it as added, a
+// new component and a cleared one reach it too.
+TEST_F(Dizo27Fixture, PostingAComponentLineKeepsItsAddedLossLinesInStep) {
+  EditDocument("EC01", "20240116001");
+  ASSERT_TRUE(dm->cdsBody1->Locate("TB003", "0001", {}));
+  ASSERT_TRUE(dm->cdsFoot->Locate("TC004", "0010", {}));
+  const AnsiString component = F("TC005")->AsString();
+  ASSERT_FALSE(component.empty());
+  dm->FilterLossLines("0001", "0010");
+  ASSERT_EQ(dm->cdsHand->RecordCount(), 2);
+  dm->cdsHand->Append();
+  for (auto [name, value] : {std::pair{"TL001", "EC01"},
+                             {"TL002", "20240116001"},
+                             {"TL003", "0001"},
+                             {"TL004", "0010"},
+                             {"TL005", "987654"},
+                             {"TL010", "added"},
+                             {"TL024", "N"}})
+    SetFieldText(L(name), value, false);
+  SetFieldText(L("TL009"), component, false);
+  dm->cdsHand->Post();
+  auto added = [this]() -> bool {
+    dm->FilterLossLines("0001", "0010");
+    return dm->cdsHand->Locate("TL010", "added", {});
+  };
+  ASSERT_TRUE(added());
+  ASSERT_EQ(dm->cdsHand->UpdateStatus(), usInserted);
+
+  // Posted again as it is: every line keeps its values, the added one stays added.
+  dm->cdsFoot->Edit();
+  dm->cdsFoot->Post();
+  dm->FilterLossLines("0001", "0010");
+  ASSERT_EQ(dm->cdsHand->RecordCount(), 3);
+  for (dm->cdsHand->First(); !dm->cdsHand->Eof(); dm->cdsHand->Next()) {
+    EXPECT_EQ(L("TL009")->AsString(), component);
+    EXPECT_EQ(L("TL024")->AsString(), "N");
+  }
+  ASSERT_TRUE(added());
+  EXPECT_EQ(dm->cdsHand->UpdateStatus(), usInserted);
+  EXPECT_EQ(L("TL005")->AsFloat(), 987654);
+
+  const AnsiString other = Scalar(
+      "SELECT MB001 FROM INVMB WHERE MB001 LIKE 'PU-%' AND MB001<>? ORDER BY MB001 LIMIT 1", {component});
+  driver.AnswerWith(mrOk);  // C 200048
+  dm->cdsFoot->Edit();
+  F("TC005")->SetText(other);
+  dm->cdsFoot->Post();
+  ASSERT_TRUE(added());
+  EXPECT_EQ(L("TL009")->AsString(), other);
+  EXPECT_EQ(dm->cdsHand->UpdateStatus(), usInserted);
+
+  // Cleared: the added line, not from the bill, is not marked deleted.
+  driver.AnswerWith(mrOk);
+  dm->cdsFoot->Edit();
+  F("TC005")->SetText("");
+  dm->cdsFoot->Post();
+  ASSERT_TRUE(added());
+  EXPECT_EQ(L("TL009")->AsString(), "");
+  EXPECT_EQ(L("TL024")->AsString(), "N");
+}
+
+// Narrowed again to the same component line, the view is at its first line,
+// browsing, whatever it was doing (a line being typed is posted first).
+TEST_F(Dizo27Fixture, FilteringTheLossLinesAgainStartsAtTheirFirstLine) {
+  EditDocument("EC01", "20240116001");
+  ASSERT_TRUE(dm->cdsBody1->Locate("TB003", "0001", {}));
+  dm->FilterLossLines("0001", "0010");
+  ASSERT_EQ(dm->cdsHand->RecordCount(), 2);
+  const AnsiString first = L("TL005")->AsString();
+  TDataSet* hand = dm->cdsHand;
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"at the first line", [] {}},
+      {"on the second line", [hand] { hand->Next(); }},
+      {"past the last line",
+       [hand] {
+         hand->Last();
+         hand->Next();
+       }},
+      {"typing into the second line",
+       [this, hand] {
+         hand->Next();
+         hand->Edit();
+         SetFieldText(L("TL010"), "typed", false);
+       }},
+  };
+  for (const auto& [name, move] : cases) {
+    hand->First();
+    move();
+    dm->FilterLossLines("0001", "0010");
+    EXPECT_EQ(hand->State(), dsBrowse) << name;
+    EXPECT_TRUE(hand->Bof()) << name;
+    EXPECT_FALSE(hand->Eof()) << name;
+    EXPECT_EQ(L("TL005")->AsString(), first) << name;
+    EXPECT_EQ(hand->RecordCount(), 2) << name;
+  }
+  int typed = 0;
+  for (hand->First(); !hand->Eof(); hand->Next()) typed += L("TL010")->AsString() == "typed";
+  EXPECT_EQ(typed, 1);
+
+  // In the order of the thresholds, the first line posted with the largest
+  // one moves to the end: the view starts again at the new first line.
+  dm->cdsHand->SetIndexFieldNames("TL005");
+  hand->First();
+  const AnsiString second = [&] {
+    hand->Next();
+    const AnsiString t = L("TL005")->AsString();
+    hand->First();
+    return t;
+  }();
+  hand->Edit();
+  SetFieldText(L("TL005"), "999999", false);
+  hand->Post();
+  ASSERT_EQ(L("TL005")->AsFloat(), 999999);
+  dm->FilterLossLines("0001", "0010");
+  EXPECT_TRUE(hand->Bof());
+  EXPECT_EQ(hand->RecNo(), 1);
+  EXPECT_EQ(L("TL005")->AsString(), second);
+  dm->cdsHand->SetIndexFieldNames("");
 }
 
 TEST_F(Dizo27Fixture, LossButtonFollowsQuantityBasedLoss) {

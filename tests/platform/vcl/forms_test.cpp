@@ -6,6 +6,9 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/qt/Peer.h"
+
+#include <QWidget>
 
 namespace vcl {
 namespace {
@@ -214,6 +217,28 @@ TEST(Forms, UpdateWindowPaintsOnlyWhatIsInvalid) {
   EXPECT_EQ(paints, painted) << "and not again";
   f->Repaint();
   EXPECT_GT(paints, painted);
+  f->OnPaint = nullptr;
+  f->Free();
+}
+
+// A window the window system moved takes its new place without being
+// painted again.
+TEST(Forms, AWindowTheWindowSystemMovedIsNotPaintedAgain) {
+  TForm* f = CreateForm<TForm>(nullptr);
+  int paints = 0;
+  f->OnPaint = TNotifyEvent::Function([&](TObject*) { ++paints; });
+  f->SetBounds(10, 20, 200, 150);
+  f->Show();
+  Application->ProcessMessages();
+  paints = 0;
+  f->PeerMoved(30, 45);
+  Application->ProcessMessages();
+  EXPECT_EQ(f->Left(), 30);
+  EXPECT_EQ(f->Top(), 45);
+  EXPECT_EQ(paints, 0);
+  // A move the program makes is still shown.
+  f->SetBounds(50, 60, 200, 150);
+  EXPECT_EQ(f->Peer()->Widget()->x(), 50);
   f->OnPaint = nullptr;
   f->Free();
 }

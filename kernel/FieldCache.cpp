@@ -1,0 +1,84 @@
+#include "kernel/FieldCache.h"
+
+#include <cstdint>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace dizo {
+
+using namespace vcl;
+
+TFieldCache::TFieldCache(TDataSet* DataSet) : TComponent(nullptr), dataSet_(DataSet) {
+  if (dataSet_ != nullptr) dataSet_->FreeNotification(this);
+}
+
+TFieldCache::~TFieldCache() = default;
+
+void TFieldCache::Clear() {
+  // The watched fields stay watched: a freed one only empties the cache.
+  byName_.clear();
+  byAddress_.fill(TSlot());
+  recordFields_.clear();
+  recordFieldsMade_ = false;
+  count_ = dataSet_ != nullptr ? dataSet_->Fields().Count() : -1;
+}
+
+void TFieldCache::CheckList() {
+  if (dataSet_ == nullptr || dataSet_->Fields().Count() != count_) Clear();
+}
+
+void TFieldCache::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == dataSet_) dataSet_ = nullptr;
+  Clear();
+}
+
+TField* TFieldCache::Find(std::string_view Name) {
+  CheckList();
+  if (dataSet_ == nullptr) return nullptr;
+  auto it = byName_.find(std::string(Name));
+  if (it != byName_.end()) {
+    TField* f = it->second;
+    // A field renamed since is looked up again.
+    if (f == nullptr || (f->DataSet() == dataSet_ && SameText(f->FieldName, Name))) return f;
+  }
+  TField* f = dataSet_->FindField(Name);
+  if (f != nullptr) f->FreeNotification(this);
+  byName_[std::string(Name)] = f;
+  return f;
+}
+
+TField* TFieldCache::ByName(std::string_view Name) {
+  if (TField* f = Find(Name)) return f;
+  if (dataSet_ != nullptr) return dataSet_->FieldByName(Name);
+  throw EDatabaseError("Field '" + AnsiString(Name) + "' not found");
+}
+
+TField* TFieldCache::ByName(const char* Name) {
+  CheckList();
+  // Fibonacci hashing spreads the literals, which lie a few bytes apart.
+  const std::uint64_t hash = std::uint64_t(reinterpret_cast<std::uintptr_t>(Name)) * 0x9E3779B97F4A7C15ull;
+  TSlot& slot = byAddress_[std::size_t(hash >> (64 - kSlotBits))];
+  if (slot.Name == Name && slot.Field->DataSet() == dataSet_ && slot.Field->FieldName == Name)
+    return slot.Field;
+  TField* f = ByName(std::string_view(Name));
+  // Only a field of exactly that name is remembered by address.
+  if (f->FieldName == Name) slot = {Name, f};
+  return f;
+}
+
+const std::vector<TField*>& TFieldCache::RecordFields() {
+  CheckList();
+  if (!recordFieldsMade_ && dataSet_ != nullptr) {
+    for (TField* f : dataSet_->Fields())
+      if (f->FieldKind == fkData && !Is<TDataSetField>(f)) {
+        recordFields_.push_back(f);
+        f->FreeNotification(this);
+      }
+    recordFieldsMade_ = true;
+  }
+  return recordFields_;
+}
+
+}  // namespace dizo

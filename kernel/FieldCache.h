@@ -1,0 +1,64 @@
+// TFieldCache: the fields of one dataset, each looked up by name once. Rules
+// that read the same fields at every line ask here instead of searching the
+// dataset's field list each time. A field that is freed, or a field list
+// that grows or shrinks, empties the cache; a field renamed since is looked
+// up again. A name the dataset lacks is remembered as missing until its
+// field list changes.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/DataSet.h"
+#include "platform/db/Fields.h"
+#include "platform/rtl/Component.h"
+
+namespace dizo {
+
+class TFieldCache : public vcl::TComponent {
+ public:
+  explicit TFieldCache(vcl::TDataSet* DataSet);
+  ~TFieldCache() override;
+  TFieldCache(const TFieldCache&) = delete;
+  TFieldCache& operator=(const TFieldCache&) = delete;
+
+  vcl::TDataSet* DataSet() const { return dataSet_; }
+  // The field of that name, as the dataset's FindField finds it; nullptr
+  // when there is none (or the dataset is gone).
+  vcl::TField* Find(std::string_view Name);
+  // Find, raising the dataset's EDatabaseError for a missing name.
+  vcl::TField* ByName(std::string_view Name);
+  // ByName for a name that is a C string, answered by its address when it
+  // was asked for before.
+  vcl::TField* ByName(const char* Name);
+  // The data fields that hold a value of the record (nested dataset fields
+  // left out), in the dataset's order.
+  const std::vector<vcl::TField*>& RecordFields();
+
+ protected:
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+ private:
+  // Empties the cache when the dataset's field list changed size.
+  void CheckList();
+  void Clear();
+  vcl::TDataSet* dataSet_;
+  int count_ = -1;
+  std::unordered_map<std::string, vcl::TField*> byName_;
+  // The same answers by the address of the name asked for (a rule asks with
+  // the same literal each time), one slot per address hash; a hit counts
+  // only when the field still has exactly that name.
+  struct TSlot {
+    const char* Name = nullptr;
+    vcl::TField* Field = nullptr;
+  };
+  static constexpr int kSlotBits = 9;
+  std::array<TSlot, std::size_t(1) << kSlotBits> byAddress_{};
+  std::vector<vcl::TField*> recordFields_;
+  bool recordFieldsMade_ = false;
+};
+
+}  // namespace dizo

@@ -1,0 +1,21 @@
+// One line of text drawn from a layout kept by font and text. Grids draw
+// the same cell texts again at every paint; laying a text out (shaping it)
+// is most of what drawing it costs, so the laid-out line is kept and drawn
+// where Qt's own single-line drawing would put it.
+#pragma once
+
+#include <QPainter>
+#include <QRect>
+#include <QString>
+
+namespace vcl::qt {
+
+// Draws text in r as p.drawText(r, flags | Qt::TextSingleLine, text, used)
+// draws it (the same pixels, the same rectangle in used), the painter's font
+// and pen as they are. False, with nothing drawn, for what that drawing
+// does otherwise than plainly (mnemonics, tabs to expand, wrapping,
+// justification, right-to-left text, length variants, decorated fonts):
+// Qt's own drawing is the way then.
+bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used);
+
+}  // namespace vcl::qt
