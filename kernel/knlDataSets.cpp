@@ -18,26 +18,6 @@ using namespace vcl;
 
 namespace {
 
-// Keeps handlers of a field detached while it lives.
-struct FieldHandlersDetached {
-  TField* field;
-  TFieldNotifyEvent validate, change;
-  // A field without handlers is left as it is (nothing to copy back).
-  bool detached;
-  explicit FieldHandlersDetached(TField* f) : field(f), detached(f->OnValidate || f->OnChange) {
-    if (!detached) return;
-    validate = f->OnValidate;
-    change = f->OnChange;
-    f->OnValidate = nullptr;
-    f->OnChange = nullptr;
-  }
-  ~FieldHandlersDetached() {
-    if (!detached) return;
-    field->OnValidate = validate;
-    field->OnChange = change;
-  }
-};
-
 // The delete and scroll handlers of a dataset, detached while it lives (when asked to).
 struct DeleteEventsDetached {
   TDataSet* ds;
@@ -90,7 +70,6 @@ std::vector<AnsiString> Split(const AnsiString& text, char separator) {
   }
 }
 
-
 AnsiString KeyOf(TDataSet* dataSet, const std::vector<AnsiString>& names) {
   AnsiString key;
   for (const AnsiString& name : names) {
@@ -129,18 +108,24 @@ void FillNullFields(TDataSet* DataSet) {
   // The two texts as SetFieldText(field, text, false) writes them: short
   // enough for any size, set as the field's string value.
   const Variant empty = Variant(AnsiString()), zero = Variant(AnsiString("0"));
+  std::vector<TField*> fields;
+  std::vector<const Variant*> texts;
+  fields.reserve(std::size_t(DataSet->FieldCount()));
+  texts.reserve(std::size_t(DataSet->FieldCount()));
   for (TField* field : DataSet->Fields()) {
     if (field->FieldKind != fkData) continue;
-    // The kind first: it needs no read of the record (a nested field is
-    // neither kind).
+    // The kind needs no read of the record (a nested field is neither kind).
     const TFieldType type = field->DataType();
-    const Variant* text = Is<TStringField>(field)                                   ? &empty
+    const Variant* text = Is<TStringField>(field)                                      ? &empty
                           : type == ftSmallint || type == ftInteger || type == ftFloat ? &zero
-                                                                                      : nullptr;
-    if (text == nullptr || !field->IsNull()) continue;
-    FieldHandlersDetached quiet(field);
-    SetFieldValue(field, *text);
+                                                                                       : nullptr;
+    if (text == nullptr) continue;
+    fields.push_back(field);
+    texts.push_back(text);
   }
+  // Written as SetFieldValue(field, text) writes them with the field's
+  // handlers detached, in one pass over the record.
+  DataSet->SetNullFieldValues(fields.data(), texts.data(), fields.size());
 }
 
 bool DeleteAllRecords(TDataSet* DataSet, bool Nested, bool SuspendEvents) {

@@ -62,6 +62,8 @@ void TCustomClientDataSet::Notification(TComponent* component, TOperation operat
 // Opening
 
 void TCustomClientDataSet::AttachStore(std::shared_ptr<TRowStore> store) {
+  currentKept_ = false;
+  Moved();
   if (store_) store_->RemoveListener(this);
   store_ = std::move(store);
   if (store_) store_->AddListener(this);
@@ -135,9 +137,12 @@ void TCustomClientDataSet::InternalOpen() {
   FilterChanged();
   EnsureView();
   cur_ = view_.empty() ? -1 : 0;
+  Moved();
 }
 
 void TCustomClientDataSet::InternalClose() {
+  Moved();
+  currentKept_ = false;
   if (pending_ != nullptr && store_) store_->DiscardPending(pending_);
   pending_ = nullptr;
   editRow_ = nullptr;
@@ -218,8 +223,16 @@ std::size_t TCustomClientDataSet::DataSize() const { return store_ ? store_->Mem
 
 TCustomClientDataSet* TCustomClientDataSet::MasterCursor() {
   if (cloneMaster_ != nullptr) return cloneMaster_;
-  if (DataSetField() != nullptr) return As<TCustomClientDataSet>(DataSetField()->DataSet());
-  return nullptr;
+  if (DataSetField() == nullptr) return nullptr;
+  TDataSet* m = DataSetField()->DataSet();
+  if (m == nullptr) return nullptr;
+  // As<TCustomClientDataSet>, with the answer kept for the master's class.
+  const TClass c = m->ClassType();
+  if (c != masterClass_) {
+    masterClass_ = c;
+    masterIsClientDataSet_ = c->InheritsFrom(TCustomClientDataSet::StaticClass());
+  }
+  return masterIsClientDataSet_ ? static_cast<TCustomClientDataSet*>(m) : nullptr;
 }
 
 TCustomClientDataSet* TCustomClientDataSet::TopDataSet() {
@@ -241,8 +254,60 @@ TRowList* TCustomClientDataSet::ParentList() {
 TRowNode* TCustomClientDataSet::CurrentRow() {
   if (!Active() && !opening_) return nullptr;
   if (pending_ != nullptr) return pending_;
+  // No cursor over the rows moved since the last answer, and the master
+  // (whose being open no move tells) is as open as it was.
+  if (currentKept_ && store_ && currentEpoch_ == store_->CursorEpoch() &&
+      (currentMaster_ == nullptr || currentMaster_->Active() == currentMasterActive_))
+    return currentRow_;
   EnsureView();
-  return cur_ >= 0 && cur_ < int(view_.size()) ? view_[std::size_t(cur_)] : nullptr;
+  TRowNode* row = cur_ >= 0 && cur_ < int(view_.size()) ? view_[std::size_t(cur_)] : nullptr;
+  if (store_) {
+    currentKept_ = true;
+    currentEpoch_ = store_->CursorEpoch();
+    currentRow_ = row;
+    currentMaster_ = nestedSlot_ >= 0 ? MasterCursor() : nullptr;
+    currentMasterActive_ = currentMaster_ != nullptr && currentMaster_->Active();
+  }
+  return row;
+}
+
+// The fields a filter reads, from the row being filtered: data fields from
+// the row itself (so that a filter set before opening applies while the
+// dataset opens), ANSI texts in place.
+class TCustomClientDataSet::TFilterFields final : public TFilterExpression::TFieldReader {
+ public:
+  explicit TFilterFields(TCustomClientDataSet& ds) : ds_(ds) {}
+  Variant Value(std::size_t slot) override {
+    TField* f = ds_.FilterField(slot);
+    return f->FieldKind == fkData ? ds_.ReadField(f) : f->Value();
+  }
+  bool Text(std::size_t slot, std::string_view& text, bool& null) override {
+    // The cases of ReadField.
+    TField* f = ds_.FilterField(slot);
+    if (f->FieldKind != fkData) return false;
+    TRowNode* row = ds_.readRow_ != nullptr ? ds_.readRow_ : ds_.CurrentRow();
+    if (row == nullptr || f->column_ < 0) {
+      null = true;
+      return true;
+    }
+    if (row == ds_.pending_ && !ds_.EditBuffer().empty()) return false;
+    TCellValue cell;
+    const int column = f->column_;
+    row->Cur.GetCells(*ds_.layout_, &column, 1, &cell);
+    null = cell.Kind == TCellValue::ckNull;
+    if (cell.Kind == TCellValue::ckText) text = cell.Text;
+    return null || cell.Kind == TCellValue::ckText;
+  }
+
+ private:
+  TCustomClientDataSet& ds_;
+};
+
+TField* TCustomClientDataSet::FilterField(std::size_t slot) const {
+  const AnsiString& name = filterExpr_->FieldNames()[slot];
+  if (Fields().Version() != filterFieldsVersion_) return FieldByName(name);
+  TField* f = filterFields_[slot];
+  return SameFieldName(f->FieldName, name) ? f : FieldByName(name);
 }
 
 bool TCustomClientDataSet::Accept(TRowNode* row) {
@@ -253,15 +318,10 @@ bool TCustomClientDataSet::Accept(TRowNode* row) {
   if (row == pending_) return true;
   return ReadingRow(row, [&] {
     bool accept = true;
-    // Data fields are read from the row itself, so that a filter set before
-    // opening applies while the dataset opens.
-    if (filterExpr_)
-      accept = filterExpr_->Evaluate(
-          [this](const AnsiString& name) {
-            TField* f = FieldByName(name);
-            return f->FieldKind == fkData ? ReadField(f) : f->Value();
-          },
-          FilterOptions());
+    if (filterExpr_) {
+      TFilterFields fields(*this);
+      accept = filterExpr_->Evaluate(fields, FilterOptions());
+    }
     if (accept && OnFilterRecord) OnFilterRecord(this, accept);
     return accept;
   });
@@ -274,6 +334,7 @@ void TCustomClientDataSet::MarkDirty() {
   movingRow_ = nullptr;
   dirty_ = true;
   view_.clear();  // its rows may be freed before the rebuild
+  Moved();
 }
 
 void TCustomClientDataSet::EnsureView() {
@@ -293,13 +354,16 @@ void TCustomClientDataSet::EnsureView() {
   dirty_ = false;
   keepRow_ = nullptr;
   movingRow_ = nullptr;
+  Moved();
   RebuildView();
   if (masterMoved) {
     cur_ = view_.empty() ? -1 : 0;
+    Moved();
     return;
   }
   cur_ = current != nullptr ? IndexOfRow(current) : -1;
   if (cur_ < 0 && !view_.empty()) cur_ = std::clamp(oldIndex, 0, int(view_.size()) - 1);
+  Moved();
 }
 
 namespace {
@@ -348,6 +412,7 @@ int TCustomClientDataSet::InsertIntoView(TRowNode* row) {
     cur_ = 0;
   else if (index <= cur_ && view_.size() > 1)
     ++cur_;
+  Moved();
   return index;
 }
 
@@ -355,6 +420,7 @@ void TCustomClientDataSet::RemoveFromView(int index) {
   view_.erase(std::size_t(index));
   if (index < cur_) --cur_;
   if (cur_ >= int(view_.size())) cur_ = int(view_.size()) - 1;
+  Moved();
 }
 
 void TCustomClientDataSet::RowAdded(TRowNode* row) {
@@ -410,6 +476,7 @@ void TCustomClientDataSet::RowChanged(TRowNode* row) {
     if (cur_ > old && cur_ <= to) --cur_;
   }
   if (current) cur_ = to;
+  Moved();
 }
 
 void TCustomClientDataSet::RowFreeing(TRowNode* row) {
@@ -421,6 +488,7 @@ void TCustomClientDataSet::RowFreeing(TRowNode* row) {
       viewList_ = nullptr;
       view_.clear();
       cur_ = -1;
+      Moved();
       return;
     }
   if (!Shows(row)) return;
@@ -460,6 +528,7 @@ int TCustomClientDataSet::ViewIndex() {
 void TCustomClientDataSet::SetViewIndex(int index) {
   EnsureView();
   cur_ = view_.empty() ? -1 : std::clamp(index, 0, int(view_.size()) - 1);
+  Moved();
 }
 
 bool TCustomClientDataSet::ReadViewRow(int index, const std::function<void()>& action) {
@@ -473,23 +542,31 @@ void TCustomClientDataSet::Reposition(TRowNode* row) {
   EnsureView();
   int index = IndexOfRow(row);
   if (index >= 0) cur_ = index;
+  Moved();
 }
 
 void TCustomClientDataSet::FilterChanged() {
   filterExpr_.reset();
+  filterFields_.clear();
   if (Filtered() && !Trim(Filter()).empty()) {
-    filterExpr_ = std::make_unique<TFilterExpression>(Filter());
-    for (AnsiString n : filterExpr_->FieldNames())
-      if (FindField(n) == nullptr) {
-        filterExpr_.reset();
-        throw EDatabaseError(Name() + ": Field '" + n + "' not found");
-      }
+    std::shared_ptr<const TFilterExpression> expr = TFilterExpression::Parse(Filter());
+    std::vector<TField*> fields;
+    fields.reserve(expr->FieldNames().size());
+    for (const AnsiString& n : expr->FieldNames()) {
+      TField* f = FindField(n);
+      if (f == nullptr) throw EDatabaseError(Name() + ": Field '" + n + "' not found");
+      fields.push_back(f);
+    }
+    filterExpr_ = std::move(expr);
+    filterFields_ = std::move(fields);
+    filterFieldsVersion_ = Fields().Version();
   }
   if (!store_) return;
   MarkDirty();
   EnsureView();
   if (Active() && !opening_) {
     cur_ = view_.empty() ? -1 : 0;
+    Moved();
     SetBofEof(true, view_.empty());
     RecordMoved(true);
   }
@@ -572,6 +649,7 @@ void TCustomClientDataSet::MasterRangeChanged() {
   MarkDirty();
   EnsureView();
   cur_ = view_.empty() ? -1 : 0;
+  Moved();
   SetBofEof(true, view_.empty());
   RecordMoved(true);
 }
@@ -727,6 +805,7 @@ void TCustomClientDataSet::InternalInsert(bool append) {
   int index = IndexOfRow(pending_);
   if (index < 0 && Shows(pending_)) index = InsertIntoView(pending_);
   if (index >= 0) cur_ = index;
+  Moved();
 }
 
 void TCustomClientDataSet::InternalPost() {
@@ -735,6 +814,7 @@ void TCustomClientDataSet::InternalPost() {
     TRowValues data = TRowValues::Build(*layout_, EditBuffer());
     // Posted, the row is shown by the filter like any other.
     pending_ = nullptr;
+    Moved();
     EditBuffer().clear();
     store_->PostInsert(row, std::move(data));
     Reposition(row);
@@ -753,6 +833,7 @@ void TCustomClientDataSet::InternalCancel() {
   if (pending_ != nullptr) {
     TRowNode* row = pending_;
     pending_ = nullptr;
+    Moved();
     store_->DiscardPending(row);
     EnsureView();
   }
@@ -847,6 +928,7 @@ bool TCustomClientDataSet::Locate(const AnsiString& keyFields, const Variant& ke
       if (int(i) != cur_) {
         if (BeforeScroll) BeforeScroll(this);
         cur_ = int(i);
+        Moved();
         SetBofEof(false, false);
         RecordMoved(true);
       }

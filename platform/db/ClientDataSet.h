@@ -155,6 +155,10 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
     bool Descending;
     bool CaseInsensitive;
   };
+  // Tells the store that this cursor's view or current row changed.
+  void Moved() {
+    if (store_) store_->CursorMoved();
+  }
   void OpenStore(std::shared_ptr<TRowStore> store);
   void AttachStore(std::shared_ptr<TRowStore> store);
   // The view follows the store's changes row by row (the listener calls);
@@ -184,6 +188,8 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   bool InMasterRange(const TRowNode* row) const;
   TRowList* ParentList();
   TCustomClientDataSet* MasterCursor();
+  TClass masterClass_ = nullptr;  // the class MasterCursor last met, and whether it is a client dataset's
+  bool masterIsClientDataSet_ = false;
   bool Accept(TRowNode* row);
   // Runs f with the fields reading row, then restores what they read.
   template <class F>
@@ -227,7 +233,22 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   TRowNode* pending_ = nullptr;
   TRowNode* editRow_ = nullptr;
   TRowNode* readRow_ = nullptr;  // the row fields read while filtering
-  std::unique_ptr<TFilterExpression> filterExpr_;
+  // CurrentRow's last answer, good while the store's cursor epoch and the
+  // master's being open are as they were then.
+  bool currentKept_ = false;
+  std::uint64_t currentEpoch_ = 0;
+  TRowNode* currentRow_ = nullptr;
+  TCustomClientDataSet* currentMaster_ = nullptr;
+  bool currentMasterActive_ = false;
+  std::shared_ptr<const TFilterExpression> filterExpr_;
+  // The field of each name the filter reads, found when it was set (while
+  // the fields stay those of filterFieldsVersion_).
+  std::vector<TField*> filterFields_;
+  std::uint64_t filterFieldsVersion_ = 0;
+  class TFilterFields;
+  // The field the filter reads at slot (found again by name when the
+  // fields changed or it was renamed since).
+  TField* FilterField(std::size_t slot) const;
   std::vector<TSortKey> sortKeys_;
   AnsiString indexFieldNames_;
   AnsiString indexName_;

@@ -2,6 +2,7 @@
 // field kinds, update kinds and statuses, locate options.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,43 @@ struct TCellValue {
   double Float = 0;
   std::string_view Text;  // valid until the dataset moves or its rows change
 };
+
+// A copy of a list of pointers, to walk while the list may change: on the
+// stack for short lists (the data sources of a dataset, its nested ones).
+template <class T>
+class TPointerSnapshot {
+ public:
+  explicit TPointerSnapshot(const std::vector<T*>& items) : size_(items.size()) {
+    if (size_ <= kOnStack)
+      std::copy(items.begin(), items.end(), onStack_);
+    else
+      heap_.assign(items.begin(), items.end());
+  }
+  TPointerSnapshot(const TPointerSnapshot&) = delete;
+  TPointerSnapshot& operator=(const TPointerSnapshot&) = delete;
+  T* const* begin() const { return size_ <= kOnStack ? onStack_ : heap_.data(); }
+  T* const* end() const { return begin() + size_; }
+
+ private:
+  static constexpr std::size_t kOnStack = 8;
+  T* onStack_[kOnStack];
+  std::vector<T*> heap_;
+  std::size_t size_;
+};
+
+// SameText of two field names, inline for the look-ups that compare many:
+// ASCII letters without regard to case, from the end (names mostly differ
+// in their last characters).
+inline bool SameFieldName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    const char x = a[i], y = b[i];
+    if (x != y &&
+        (x >= 'a' && x <= 'z' ? char(x - 'a' + 'A') : x) != (y >= 'a' && y <= 'z' ? char(y - 'a' + 'A') : y))
+      return false;
+  }
+  return true;
+}
 
 // AnsiString name of a data type ("String", "Integer", ...).
 const char* FieldTypeName(TFieldType type);

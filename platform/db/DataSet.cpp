@@ -119,7 +119,7 @@ void TDataSet::BindFields(const TRecordLayout& layout) {
       // Default fields stand in their columns' order; a layout's names are
       // unique, so the column at the field's own position is the one when
       // its name matches.
-      int c = at < layout.Columns.size() && SameText(layout.Columns[at].Name, f->FieldName)
+      int c = at < layout.Columns.size() && SameFieldName(layout.Columns[at].Name, f->FieldName)
                   ? int(at)
                   : layout.IndexOf(f->FieldName);
       if (c < 0) throw EDatabaseError(Name() + ": Field '" + f->FieldName + "' not found");
@@ -210,11 +210,13 @@ void TDataSet::DoAfterScroll() {
 
 void TDataSet::RecordMoved(bool scrolled) {
   calcValid_ = false;
-  // Internal calculated values belong to the record they were set on.
-  for (TField* f : fields_.items_)
-    if (f->FieldKind == fkInternalCalc && std::size_t(f->calcSlot_) < calcBuffer_.size())
-      calcBuffer_[std::size_t(f->calcSlot_)] = Null();
-  for (TDataSet* d : std::vector<TDataSet*>(nested_))
+  // Internal calculated values belong to the record they were set on (a
+  // dataset without calculated fields has none).
+  if (!calcBuffer_.empty())
+    for (TField* f : fields_.items_)
+      if (f->FieldKind == fkInternalCalc && std::size_t(f->calcSlot_) < calcBuffer_.size())
+        calcBuffer_[std::size_t(f->calcSlot_)] = Null();
+  for (TDataSet* d : TPointerSnapshot<TDataSet>(nested_))
     if (d->Active()) d->MasterChanged();
   DataEvent(scrolled ? deDataSetScroll : deDataSetChange);
   if (scrolled) DoAfterScroll();
@@ -303,7 +305,7 @@ bool TDataSet::IsEmpty() {
 
 void TDataSet::CheckBrowseMode() {
   CheckActive();
-  for (TDataSet* d : std::vector<TDataSet*>(nested_))
+  for (TDataSet* d : TPointerSnapshot<TDataSet>(nested_))
     if (d->Active()) d->CheckBrowseMode();
   if (state_ == dsEdit || state_ == dsInsert) {
     UpdateRecord();
@@ -369,7 +371,7 @@ void TDataSet::Append() { BeginInsert(true); }
 void TDataSet::Post() {
   if (state_ != dsEdit && state_ != dsInsert)
     throw EDatabaseError(Name() + ": Dataset not in edit or insert mode");
-  for (TDataSet* d : std::vector<TDataSet*>(nested_))
+  for (TDataSet* d : TPointerSnapshot<TDataSet>(nested_))
     if (d->Active()) d->CheckBrowseMode();
   UpdateRecord();
   if (BeforePost) BeforePost(this);
@@ -387,7 +389,7 @@ void TDataSet::Post() {
 
 void TDataSet::Cancel() {
   if (state_ != dsEdit && state_ != dsInsert) return;
-  for (TDataSet* d : std::vector<TDataSet*>(nested_))
+  for (TDataSet* d : TPointerSnapshot<TDataSet>(nested_))
     if (d->Active() && (d->state_ == dsEdit || d->state_ == dsInsert)) d->Cancel();
   if (BeforeCancel) BeforeCancel(this);
   InternalCancel();
@@ -433,10 +435,24 @@ Variant TDataSet::GetFieldValue(const TField* field) {
     if (!calcValid_ && state_ != dsCalcFields) CalculateFields();
     return calcBuffer_.at(std::size_t(field->calcSlot_));
   }
-  if (ReadsEditBuffer() &&
-      std::size_t(field->column_) < editBuffer_.size())
+  if (ReadsEditBuffer() && std::size_t(field->column_) < editBuffer_.size())
     return editBuffer_[std::size_t(field->column_)];
   return ReadField(field);
+}
+
+AnsiString TDataSet::GetFieldString(const TField* field) {
+  // The cases of GetFieldValue, in its order.
+  if (!opening_) CheckActive();
+  if (field->FieldKind == fkData) {
+    if (ReadsEditBuffer() && std::size_t(field->column_) < editBuffer_.size())
+      return VarToStr(editBuffer_[std::size_t(field->column_)]);
+    TField* f = const_cast<TField*>(field);
+    TCellValue cell;
+    ReadCells(&f, 1, &cell);
+    if (cell.Kind == TCellValue::ckText) return AnsiString(cell.Text);
+    if (cell.Kind == TCellValue::ckNull) return AnsiString();
+  }
+  return VarToStr(GetFieldValue(field));
 }
 
 void TDataSet::GetFieldValues(const std::vector<TField*>& fields, std::vector<Variant>& values) {
@@ -451,7 +467,10 @@ void TDataSet::GetFieldValues(const std::vector<TField*>& fields, std::vector<Va
 
 namespace {
 
-bool NullOrEmpty(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
+bool NullOrEmpty(const Variant& v) {
+  const TVarType t = v.Type();  // one look at the type
+  return t == varNull || t == varEmpty;
+}
 
 }  // namespace
 
@@ -462,8 +481,7 @@ bool TDataSet::FieldValueIsNull(const TField* field) {
     if (!calcValid_ && state_ != dsCalcFields) CalculateFields();
     return NullOrEmpty(calcBuffer_.at(std::size_t(field->calcSlot_)));
   }
-  if (ReadsEditBuffer() &&
-      std::size_t(field->column_) < editBuffer_.size())
+  if (ReadsEditBuffer() && std::size_t(field->column_) < editBuffer_.size())
     return NullOrEmpty(editBuffer_[std::size_t(field->column_)]);
   return ReadFieldIsNull(field);
 }
@@ -510,18 +528,116 @@ void TDataSet::SetFieldValue(TField* field, const Variant& value) {
     slot = &editBuffer_[std::size_t(field->column_)];
   }
   Variant converted = field->Convert(value);
-  Variant old = std::move(*slot);
-  *slot = std::move(converted);
+  // The old value moved out and the new one in; for a value that is no
+  // reference, an exchange does just that (converted keeps the old value).
+  const bool exchanged = !converted.IsByRef();
+  Variant old;
+  if (exchanged) {
+    swap(*slot, converted);
+  } else {
+    old = std::move(*slot);
+    *slot = std::move(converted);
+  }
   if (state_ != dsCalcFields) {
     try {
       if (field->OnValidate) field->OnValidate(field);
     } catch (...) {
-      *slot = std::move(old);
+      if (exchanged)
+        swap(*slot, converted);
+      else
+        *slot = std::move(old);
       throw;
     }
     modified_ = true;
     calcValid_ = false;
     if (field->OnChange) field->OnChange(field);
+    DataEvent(deFieldChange, field);
+  }
+}
+
+namespace {
+
+// Whether a field's Convert depends on nothing but its class, its data type
+// and its size: the platform's own text and number fields.
+bool ConvertsByClassTypeAndSize(const TField* field) {
+  const TClass c = field->ClassType();
+  return c == TStringField::StaticClass() || c == TWideStringField::StaticClass() ||
+         c == TIntegerField::StaticClass() || c == TSmallintField::StaticClass() ||
+         c == TWordField::StaticClass() || c == TLargeintField::StaticClass() ||
+         c == TFloatField::StaticClass() || c == TCurrencyField::StaticClass();
+}
+
+}  // namespace
+
+void TDataSet::SetNullFieldValues(TField* const* fields, const Variant* const* values, std::size_t n) {
+  if (!opening_) CheckActive();
+  const bool editing = state_ == dsEdit || state_ == dsInsert;
+  // A value converted for one field is what Convert gives any field of the
+  // same class, type and size (for the fields that convert so).
+  struct TConverted {
+    TClass type;
+    TFieldType dataType;
+    Integer size;
+    const Variant* value;
+    Variant converted;
+  };
+  constexpr std::size_t kKept = 8;
+  TConverted kept[kKept];
+  std::size_t keptCount = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    TField* field = fields[i];
+    if (values[i] == nullptr || field->FieldKind != fkData) continue;
+    const std::size_t column = std::size_t(field->column_);
+    // FieldValueIsNull, in place for a field read from the edit buffer.
+    const bool buffered = editing && !readingOtherRow_ && column < editBuffer_.size();
+    if (buffered ? !NullOrEmpty(editBuffer_[column]) : !FieldValueIsNull(field)) continue;
+    // SetFieldValue's checks.
+    CheckActive();
+    if (!editing || column >= editBuffer_.size())
+      throw EDatabaseError(Name() + ": Dataset not in edit or insert mode");
+    Variant& slot = editBuffer_[column];
+    const TClass type = field->ClassType();
+    std::size_t k = 0;
+    while (k < keptCount && !(kept[k].type == type && kept[k].dataType == field->dataType_ &&
+                              kept[k].size == field->size_ && kept[k].value == values[i]))
+      ++k;
+    if (k < keptCount) {
+      slot = kept[k].converted;
+    } else if (!ConvertsByClassTypeAndSize(field)) {
+      slot = field->Convert(*values[i]);
+    } else {
+      Variant converted = field->Convert(*values[i]);
+      if (keptCount < kKept) kept[keptCount++] = {type, field->dataType_, field->size_, values[i], converted};
+      slot = std::move(converted);
+    }
+    modified_ = true;
+    calcValid_ = false;
+    if (disableCount_ > 0 || sources_.empty()) {
+      DataEvent(deFieldChange, field);  // no control is told now
+      continue;
+    }
+    // The controls see the field as a write through SetFieldValue with its
+    // handlers detached and its read-only flag lifted shows it.
+    struct Quiet {
+      TField* field;
+      bool readOnly;
+      bool detached;  // a field without handlers has nothing to put back
+      TFieldNotifyEvent validate, change;
+      explicit Quiet(TField* f) : field(f), readOnly(f->ReadOnly), detached(f->OnValidate || f->OnChange) {
+        f->ReadOnly = false;
+        if (!detached) return;
+        validate = f->OnValidate;
+        change = f->OnChange;
+        f->OnValidate = nullptr;
+        f->OnChange = nullptr;
+      }
+      ~Quiet() {
+        field->ReadOnly = readOnly;
+        if (!detached) return;
+        field->OnValidate = validate;
+        field->OnChange = change;
+      }
+    } quiet(field);
     DataEvent(deFieldChange, field);
   }
 }
@@ -591,7 +707,7 @@ void TDataSet::DataEvent(TDataEvent event, TObject* info) {
     pendingChange_ = true;
     return;
   }
-  for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->DataEvent(event, info);
+  for (TDataSource* s : TPointerSnapshot<TDataSource>(sources_)) s->DataEvent(event, info);
 }
 
 void TDataSet::SetFilter(const AnsiString& value) {

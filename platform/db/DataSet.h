@@ -152,9 +152,20 @@ class TDataSet : public TComponent {
   // no rows) or a field is no data field; a cell is Other when its column
   // holds another type. What is not Other is what GetFieldValue gives.
   void GetFieldCells(const std::vector<TField*>& fields, std::vector<TCellValue>& cells);
+  // VarToStr(GetFieldValue(field)), without the copy of the value: an ANSI
+  // text of a stored row is copied once, straight from the row.
+  AnsiString GetFieldString(const TField* field);
   // Whether GetFieldValue(field) would be null or empty, without the copy.
   bool FieldValueIsNull(const TField* field);
   void SetFieldValue(TField* field, const Variant& value);
+  // For each data field fields[i] that is null in the record being edited,
+  // in order: sets it to *values[i] converted as SetFieldValue converts it,
+  // without running its OnValidate and OnChange and whether ReadOnly or not,
+  // and tells the controls of the field's change as SetFieldValue does
+  // (while they are told, the field reads as writable and without
+  // handlers). A null values[i] leaves the field alone. Raises as
+  // SetFieldValue when a null field is to be written while not editing.
+  void SetNullFieldValues(TField* const* fields, const Variant* const* values, std::size_t n);
   Variant GetOldFieldValue(const TField* field);
 
  protected:

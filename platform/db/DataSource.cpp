@@ -63,7 +63,7 @@ void TDataSource::DataEvent(TDataEvent event, TObject* info) {
   } else if (!enabled_) {
     return;
   }
-  for (TDataLink* l : std::vector<TDataLink*>(links_))
+  for (TDataLink* l : TPointerSnapshot<TDataLink>(links_))
     if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->DataEvent(event, info);
   if (event == deUpdateRecord && OnUpdateData) OnUpdateData(this);
   if ((event == deFieldChange || event == deRecordChange || event == deDataSetChange ||

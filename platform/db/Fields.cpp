@@ -45,6 +45,16 @@ VCL_IMPLEMENT_CLASS(TArrayField)
 VCL_IMPLEMENT_CLASS(TDataSetField)
 VCL_IMPLEMENT_CLASS(TReferenceField)
 
+namespace {
+
+// IsNull() || IsEmpty(), with one look at the type.
+bool NullOrEmpty(const Variant& v) {
+  const TVarType t = v.Type();
+  return t == varNull || t == varEmpty;
+}
+
+}  // namespace
+
 TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
 
 TField::TField(TComponent* AOwner, TFieldType type, Integer size)
@@ -241,7 +251,7 @@ void TField::FocusControl() {
 // ---------------------------------------------------------------------------
 
 Variant TStringField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   AnsiString s = value.AsString();
   if (size_ > 0 && s.size() > std::size_t(size_)) {
     // Cut at Size bytes, but not inside a double-byte character.
@@ -256,8 +266,17 @@ Variant TStringField::Convert(const Variant& value) const {
   return Variant(std::move(s));
 }
 
+AnsiString TStringField::AsString() const {
+  if (DataSet() == nullptr) throw EDatabaseError("Field '" + DisplayLabel() + "' has no dataset");
+  return DataSet()->GetFieldString(this);
+}
+
+AnsiString TStringField::FormatText(const Variant& value, bool displayText) const {
+  return TField::FormatText(value, displayText);
+}
+
 Variant TWideStringField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   WideString w = value.AsWideString();
   if (size_ > 0 && w.size() > std::size_t(size_)) {
     std::size_t n = std::size_t(size_);
@@ -268,7 +287,7 @@ Variant TWideStringField::Convert(const Variant& value) const {
 }
 
 Variant TIntegerField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   Int64 n;
   if (VarIsStr(value)) {
     AnsiString s = Trim(value.AsString());
@@ -294,7 +313,7 @@ AnsiString TIntegerField::FormatText(const Variant& value, bool displayText) con
 }
 
 Variant TLargeintField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
     AnsiString s = Trim(value.AsString());
     if (s.empty()) return Null();
@@ -322,7 +341,7 @@ double TextToFloat(const AnsiString& text) {
 }  // namespace
 
 Variant TFloatField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
     AnsiString s = Trim(value.AsString());
     if (s.empty()) return Null();
@@ -351,7 +370,7 @@ Variant TCurrencyField::Convert(const Variant& value) const {
 }
 
 Variant TBCDField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
     AnsiString s = Trim(value.AsString());
     if (s.empty()) return Null();
@@ -384,7 +403,7 @@ void BoolTexts(const AnsiString& displayValues, AnsiString& t, AnsiString& f) {
 }  // namespace
 
 Variant TBooleanField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
     AnsiString s = Trim(value.AsString());
     if (s.empty()) return Null();
@@ -408,7 +427,7 @@ AnsiString TBooleanField::FormatText(const Variant& value, bool) const {
 }
 
 Variant TDateTimeField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
     AnsiString s = Trim(value.AsString());
     if (s.empty()) return Null();
@@ -435,7 +454,7 @@ AnsiString TDateTimeField::FormatText(const Variant& value, bool displayText) co
 }
 
 Variant TBlobField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   return Variant(value.AsString());
 }
 
@@ -448,7 +467,7 @@ AnsiString TMemoField::FormatText(const Variant& value, bool displayText) const 
 }
 
 Variant TBinaryField::Convert(const Variant& value) const {
-  if (value.IsNull() || value.IsEmpty()) return Null();
+  if (NullOrEmpty(value)) return Null();
   AnsiString s = value.AsString();
   if (size_ > 0 && s.size() > std::size_t(size_)) s.resize(std::size_t(size_));
   return Variant(std::move(s));
@@ -531,32 +550,48 @@ TField* TFields::Fields(int index) const {
   return items_[std::size_t(index)];
 }
 
-std::size_t TFields::NameHash::operator()(std::string_view name) const {
-  std::size_t h = 14695981039346656037ull;
-  for (char c : name) h = (h ^ Byte(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c)) * 1099511628211ull;
+std::uint32_t TFields::HashName(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ Byte(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c)) * 16777619u;
   return h;
 }
 
-bool TFields::NameEqual::operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
-
 void TFields::BuildIndex() const {
-  index_.clear();
-  index_.reserve(items_.size());
-  // try_emplace keeps the first field of a name.
-  for (std::size_t i = 0; i < items_.size(); ++i) index_.try_emplace(items_[i]->FieldName, i);
+  std::size_t capacity = 8;
+  while (capacity < 2 * items_.size()) capacity *= 2;
+  index_.assign(capacity, TSlot{0, 0});
+  const std::size_t mask = capacity - 1;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const AnsiString& name = items_[i]->FieldName;
+    const std::uint32_t h = HashName(name);
+    for (std::size_t at = h & mask;; at = (at + 1) & mask) {
+      TSlot& slot = index_[at];
+      if (slot.position == 0) {
+        slot = {h, std::uint32_t(i + 1)};
+        break;
+      }
+      // The first field of a name keeps it.
+      if (slot.hash == h && SameFieldName(items_[slot.position - 1]->FieldName, name)) break;
+    }
+  }
   indexed_ = true;
 }
 
 TField* TFields::FindField(std::string_view name) const {
   if (!indexed_) BuildIndex();
-  if (auto it = index_.find(name); it != index_.end()) {
-    TField* f = items_[it->second];
-    if (SameText(f->FieldName, name)) return f;
+  const std::uint32_t h = HashName(name);
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t at = h & mask;; at = (at + 1) & mask) {
+    const TSlot& slot = index_[at];
+    if (slot.position == 0) break;
+    if (slot.hash != h) continue;
+    TField* f = items_[slot.position - 1];
+    if (SameFieldName(f->FieldName, name)) return f;
   }
   // Not indexed under that name, or renamed since: the list decides, and the
   // index is made again at the next look-up.
   for (TField* f : items_)
-    if (SameText(f->FieldName, name)) {
+    if (SameFieldName(f->FieldName, name)) {
       indexed_ = false;
       return f;
     }

@@ -4,9 +4,9 @@
 // module) and bound to the dataset's columns by FieldName when it opens.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/db/DBTypes.h"
@@ -139,9 +139,13 @@ class TStringField : public TField {
   // Cuts a value longer than Size bytes, without splitting a double-byte
   // character of the ANSI code page.
   Variant Convert(const Variant& value) const override;
+  // The value's text (as TField's), read without a copy of the value.
+  AnsiString AsString() const override;
 
  protected:
   TStringField(TComponent* AOwner, TFieldType type, Integer size) : TField(AOwner, type, size) {}
+  // The value's text as it is; final, so that AsString may read it in place.
+  AnsiString FormatText(const Variant& value, bool displayText) const final;
 };
 
 class TWideStringField : public TStringField {
@@ -382,32 +386,37 @@ class TFields {
   TField* FindField(std::string_view name) const;
   TField* FieldByName(std::string_view name) const;  // raises "Field 'X' not found"
   int IndexOf(const TField* field) const;
+  // Rises whenever a field joins, leaves or moves.
+  std::uint64_t Version() const { return version_; }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
  private:
   friend class TDataSet;
   friend class TField;
-  // Names hashed and compared as SameText compares them.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const;
-  };
-  struct NameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
+  // Names hashed as SameText compares them.
+  static std::uint32_t HashName(std::string_view name);
   // Called whenever items_ changes.
-  void Changed() { indexed_ = false; }
+  void Changed() {
+    indexed_ = false;
+    ++version_;
+  }
   void BuildIndex() const;
 
   std::vector<TField*> items_;
   // Name -> position of its first field, made at the first look-up after the
-  // list changed. FieldName is a plain member that can change at any time:
-  // a hit counts only while the field still has that name, and a name the
-  // index lacks is searched for in the list.
-  mutable std::unordered_map<std::string, std::size_t, NameHash, NameEqual> index_;
+  // list changed: open addressing over a power of two of slots, each the
+  // name's hash and 1 + the position (0 for a free slot). FieldName is a
+  // plain member that can change at any time: a hit counts only while the
+  // field still has that name, and a name the index lacks is searched for
+  // in the list.
+  struct TSlot {
+    std::uint32_t hash;
+    std::uint32_t position;
+  };
+  mutable std::vector<TSlot> index_;
   mutable bool indexed_ = false;
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace vcl

@@ -12,9 +12,12 @@ namespace vcl {
 
 struct TFilterExpression::Node {
   enum Kind { And, Or, Not, Compare, IsNull, IsNotNull, Like, Field, Literal, Upper, Lower } kind;
-  AnsiString op;    // for Compare
-  AnsiString text;  // field name or literal text
-  Variant value;    // literal
+  enum Op { Eq, Ne, Le, Ge, Lt, Gt } op = Eq;  // for Compare
+  AnsiString text;                             // field name or literal text
+  Variant value;                               // literal
+  std::size_t slot = 0;                        // a field's place among the names read
+  bool textLiteral = false;                    // a quoted literal
+  bool pattern = false;                        // a quoted literal with "*"
   std::unique_ptr<Node> left, right;
 };
 
@@ -93,13 +96,17 @@ class Parser {
     }
     if (Keyword("like")) return Make(Node::Like, std::move(l), ParseOperand());
     Skip();
-    static const char* const ops[] = {"<>", "<=", ">=", "=", "<", ">"};
-    for (const char* op : ops) {
-      std::size_t n = std::strlen(op);
-      if (s_.compare(pos_, n, op) == 0) {
+    static const struct {
+      const char* text;
+      Node::Op op;
+    } ops[] = {{"<>", Node::Ne}, {"<=", Node::Le}, {">=", Node::Ge},
+               {"=", Node::Eq},  {"<", Node::Lt},  {">", Node::Gt}};
+    for (const auto& op : ops) {
+      std::size_t n = std::strlen(op.text);
+      if (s_.compare(pos_, n, op.text) == 0) {
         pos_ += n;
         auto node = Make(Node::Compare, std::move(l), ParseOperand());
-        node->op = op;
+        node->op = op.op;
         return node;
       }
     }
@@ -128,6 +135,8 @@ class Parser {
       }
       n->kind = Node::Literal;
       n->value = Variant(text);
+      n->textLiteral = true;
+      n->pattern = text.find('*') != AnsiString::npos;
       n->text = std::move(text);
       return n;
     }
@@ -137,6 +146,7 @@ class Parser {
       n->kind = Node::Field;
       n->text = s_.substr(pos_ + 1, end - pos_ - 1);
       pos_ = end + 1;
+      n->slot = names_.size();
       names_.push_back(n->text);
       return n;
     }
@@ -180,6 +190,7 @@ class Parser {
         return n;
       }
       n->kind = Node::Field;
+      n->slot = names_.size();
       names_.push_back(n->text);
       return n;
     }
@@ -209,8 +220,10 @@ AnsiString ChangeCase(const AnsiString& s, bool upper) {
   return out;
 }
 
-Variant Operand(const Node& n, const TFilterExpression::TFieldGetter& field) {
-  if (n.kind == Node::Field) return field(n.text);
+using TReader = TFilterExpression::TFieldReader;
+
+Variant Operand(const Node& n, TReader& field) {
+  if (n.kind == Node::Field) return field.Value(n.slot);
   if (n.kind == Node::Upper || n.kind == Node::Lower) {
     Variant v = Operand(*n.left, field);
     if (v.IsNull() || v.IsEmpty()) return v;
@@ -247,7 +260,38 @@ int CompareValues(const Variant& a, const Variant& b, bool caseInsensitive) {
   return a < b ? -1 : 1;
 }
 
-bool Eval(const Node& n, const TFilterExpression::TFieldGetter& field, TFilterOptions options) {
+bool Holds(Node::Op op, int c) {
+  switch (op) {
+    case Node::Eq:
+      return c == 0;
+    case Node::Ne:
+      return c != 0;
+    case Node::Lt:
+      return c < 0;
+    case Node::Gt:
+      return c > 0;
+    case Node::Le:
+      return c <= 0;
+    case Node::Ge:
+      return c >= 0;
+  }
+  return false;
+}
+
+// A text field against a quoted literal, compared in place: what the general
+// comparison gives for a field whose value is that text (or null).
+bool CompareWithText(const Node& n, std::string_view text, bool null, TFilterOptions options) {
+  if (null) return false;
+  const bool ci = options.Contains(foCaseInsensitive);
+  const Node& literal = *n.right;
+  if ((n.op == Node::Eq || n.op == Node::Ne) && literal.pattern && !options.Contains(foNoPartialCompare)) {
+    const bool m = MatchesMask(text, literal.text, ci, false);
+    return n.op == Node::Eq ? m : !m;
+  }
+  return Holds(n.op, ci ? AnsiCompareText(text, literal.text) : CompareStr(text, literal.text));
+}
+
+bool Eval(const Node& n, TReader& field, TFilterOptions options) {
   bool ci = options.Contains(foCaseInsensitive);
   switch (n.kind) {
     case Node::And:
@@ -268,26 +312,25 @@ bool Eval(const Node& n, const TFilterExpression::TFieldGetter& field, TFilterOp
       return MatchesMask(VarToStr(v), VarToStr(p), ci, true);
     }
     case Node::Compare: {
+      if (n.left->kind == Node::Field && n.right->textLiteral) {
+        std::string_view text;
+        bool null = false;
+        if (field.Text(n.left->slot, text, null)) return CompareWithText(n, text, null, options);
+      }
       Variant a = Operand(*n.left, field), b = Operand(*n.right, field);
       if (n.left->kind == Node::Literal) a = Coerce(a, b);
       if (n.right->kind == Node::Literal) b = Coerce(b, a);
       if (a.IsNull() || a.IsEmpty() || b.IsNull() || b.IsEmpty()) return false;
       // A literal with "*" compares as a pattern (partial compare).
-      if ((n.op == "=" || n.op == "<>") && n.right->kind == Node::Literal && VarIsStr(b) &&
+      if ((n.op == Node::Eq || n.op == Node::Ne) && n.right->kind == Node::Literal && VarIsStr(b) &&
           !options.Contains(foNoPartialCompare) && b.AsString().find('*') != AnsiString::npos) {
         bool m = MatchesMask(VarToStr(a), b.AsString(), ci, false);
-        return n.op == "=" ? m : !m;
+        return n.op == Node::Eq ? m : !m;
       }
-      int c = CompareValues(a, b, ci);
-      if (n.op == "=") return c == 0;
-      if (n.op == "<>") return c != 0;
-      if (n.op == "<") return c < 0;
-      if (n.op == ">") return c > 0;
-      if (n.op == "<=") return c <= 0;
-      return c >= 0;
+      return Holds(n.op, CompareValues(a, b, ci));
     }
     case Node::Field: {
-      Variant v = field(n.text);
+      Variant v = field.Value(n.slot);
       return !v.IsNull() && !v.IsEmpty() && v.AsBoolean();
     }
     case Node::Literal:
@@ -300,6 +343,19 @@ bool Eval(const Node& n, const TFilterExpression::TFieldGetter& field, TFilterOp
   }
   return false;
 }
+
+// The fields by name through a getter.
+class TGetterReader final : public TReader {
+ public:
+  TGetterReader(const TFilterExpression::TFieldGetter& getter, const std::vector<AnsiString>& names)
+      : getter_(getter), names_(names) {}
+  Variant Value(std::size_t slot) override { return getter_(names_[slot]); }
+  bool Text(std::size_t, std::string_view&, bool&) override { return false; }
+
+ private:
+  const TFilterExpression::TFieldGetter& getter_;
+  const std::vector<AnsiString>& names_;
+};
 
 }  // namespace
 
@@ -336,7 +392,37 @@ TFilterExpression::TFilterExpression(const AnsiString& text) {
 TFilterExpression::~TFilterExpression() = default;
 
 bool TFilterExpression::Evaluate(const TFieldGetter& field, TFilterOptions options) const {
-  return Eval(*root_, field, options);
+  TGetterReader reader(field, names_);
+  return Eval(*root_, reader, options);
+}
+
+bool TFilterExpression::Evaluate(TFieldReader& fields, TFilterOptions options) const {
+  return Eval(*root_, fields, options);
+}
+
+std::shared_ptr<const TFilterExpression> TFilterExpression::Parse(const AnsiString& text) {
+  // A window filters by a few texts again and again (one per line it
+  // shows): the last ones parsed are kept, the oldest going first.
+  constexpr std::size_t kKept = 32;
+  struct TEntry {
+    AnsiString text;
+    std::shared_ptr<const TFilterExpression> expression;
+  };
+  thread_local std::vector<TEntry> kept;
+  for (std::size_t i = kept.size(); i-- > 0;)
+    if (kept[i].text == text) {
+      std::shared_ptr<const TFilterExpression> found = kept[i].expression;
+      if (i + 1 != kept.size()) {
+        TEntry entry = std::move(kept[i]);
+        kept.erase(kept.begin() + std::ptrdiff_t(i));
+        kept.push_back(std::move(entry));
+      }
+      return found;
+    }
+  auto parsed = std::make_shared<const TFilterExpression>(text);
+  if (kept.size() == kKept) kept.erase(kept.begin());
+  kept.push_back({text, parsed});
+  return parsed;
 }
 
 }  // namespace vcl

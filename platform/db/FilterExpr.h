@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/db/DBTypes.h"
 #include "platform/rtl/Variant.h"
@@ -27,10 +29,32 @@ class TFilterExpression {
   TFilterExpression(const TFilterExpression&) = delete;
   TFilterExpression& operator=(const TFilterExpression&) = delete;
 
+  // The expression of a text, parsed once per text: the expressions of the
+  // texts parsed last are kept (immutable, shared) and found again by text.
+  // Raises as the constructor does.
+  static std::shared_ptr<const TFilterExpression> Parse(const AnsiString& text);
+
   // The value of a field by name; raises for an unknown field.
   using TFieldGetter = std::function<Variant(const AnsiString& name)>;
   bool Evaluate(const TFieldGetter& field, TFilterOptions options) const;
-  // The field names the expression reads (checked when the filter is set).
+
+  // The fields of the record being filtered, by their place in FieldNames().
+  class TFieldReader {
+   public:
+    virtual Variant Value(std::size_t slot) = 0;
+    // For a field that holds ANSI text, its text without a copy (valid
+    // until the next read) and true; null is true with null set. False
+    // when the field holds another kind of value: Value reads it then.
+    virtual bool Text(std::size_t slot, std::string_view& text, bool& null) = 0;
+
+   protected:
+    ~TFieldReader() = default;
+  };
+  // As Evaluate with a getter, the fields read by their place.
+  bool Evaluate(TFieldReader& fields, TFilterOptions options) const;
+
+  // The field names the expression reads (checked when the filter is set),
+  // one place per mention.
   const std::vector<AnsiString>& FieldNames() const { return names_; }
 
   struct Node;

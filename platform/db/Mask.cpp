@@ -1,7 +1,9 @@
 #include "platform/db/Mask.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
@@ -369,8 +371,36 @@ AnsiString MaskTextOf(std::string_view editMask, std::string_view editText) {
   return out;
 }
 
+namespace {
+
+// The masks validated last, parsed once per text and what the parse reads
+// besides (the code page, the date and time separators): a window checks
+// the few masks of its fields at every entry.
+std::shared_ptr<const ParsedMask> ParsedOnce(std::string_view editMask) {
+  struct TEntry {
+    AnsiString text;
+    UINT codePage;
+    char dateSeparator, timeSeparator;
+    std::shared_ptr<const ParsedMask> mask;
+  };
+  constexpr std::size_t kKept = 16;
+  thread_local std::vector<TEntry> kept;
+  const UINT codePage = GetACP();
+  const char date = FormatSettings.DateSeparator, time = FormatSettings.TimeSeparator;
+  for (const TEntry& e : kept)
+    if (e.codePage == codePage && e.dateSeparator == date && e.timeSeparator == time && e.text == editMask)
+      return e.mask;
+  auto mask = std::make_shared<const ParsedMask>(editMask);
+  if (kept.size() == kKept) kept.erase(kept.begin());
+  kept.push_back({AnsiString(editMask), codePage, date, time, mask});
+  return mask;
+}
+
+}  // namespace
+
 bool MaskValidateText(std::string_view editMask, std::string_view value, int* errorOffset) {
-  const ParsedMask mask(editMask);
+  const std::shared_ptr<const ParsedMask> parsed = ParsedOnce(editMask);
+  const ParsedMask& mask = *parsed;
   if (mask.Empty() || value.empty()) return true;
   const ParsedMask::Layout layout = mask.Lay(value);
   const int size = static_cast<int>(layout.Cells.size());

@@ -158,6 +158,9 @@ class TRowValues {
   bool Stored(const TRecordLayout& layout, int column) const;
   // The stored bytes of a column (empty when not stored).
   std::string_view Cell(const TRecordLayout& layout, int column) const;
+  // Where a stored column's cell starts (its length first for a
+  // variable-size one).
+  const Byte* CellStart(const TRecordLayout& layout, int column) const;
   std::unique_ptr<Byte[]> data_;
 };
 
@@ -218,6 +221,12 @@ class TRowStore {
 
   void AddListener(TRowListener* listener) { listeners_.push_back(listener); }
   void RemoveListener(TRowListener* listener) { std::erase(listeners_, listener); }
+
+  // Rises whenever a cursor over the rows changes its view or its current
+  // row (the cursors say so): a cursor's current row read at one value is
+  // still its current row while the value stays.
+  std::uint64_t CursorEpoch() const { return cursorEpoch_; }
+  void CursorMoved() { ++cursorEpoch_; }
 
   // Puts a new row at the end of a list no cursor shows yet (a packet being read).
   static TRowNode* PushLoaded(TRowList& list, std::unique_ptr<TRowNode> row);
@@ -308,6 +317,7 @@ class TRowStore {
   std::uint32_t group_ = 0;
   int changedRows_ = 0;  // rows with log entries
   std::vector<TRowListener*> listeners_;
+  std::uint64_t cursorEpoch_ = 0;
   std::unordered_map<const TRowNode*, std::vector<Variant>> internalCalc_;
 };
 

@@ -1,11 +1,13 @@
 // TRowValues: a row's values as held in memory (see RecordStore.h).
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "platform/db/RecordStore.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace vcl {
 
@@ -55,7 +57,95 @@ TRowValues& TRowValues::operator=(const TRowValues& other) {
 std::uint32_t TRowValues::Size() const { return data_ ? LoadU32(data_.get()) : 0; }
 
 TRowValues TRowValues::Build(const TRecordLayout& layout, const std::vector<Variant>& values) {
-  return FromTrustedBlock(layout, TRowData::Build(layout, values).Bytes());
+  // Written straight in the in-memory form, as FromTrustedBlock would write
+  // it from TRowData::Build's block. That converts the variable-size values
+  // before the fixed ones, so a failing variable-size value raises first
+  // even after a fixed one failed.
+  thread_local std::string buffer;
+  std::string& out = buffer;  // the thread's buffer found once, not at every use
+  out.assign(kSizeBytes + 2 * layout.NullBytes, '\0');
+  std::exception_ptr fixedError;
+  const Variant empty;
+  std::string text;
+  for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
+    const TColumn& c = layout.Columns[i];
+    if (c.Storage == TStorage::Nested) continue;
+    const Variant& v = i < values.size() ? values[i] : empty;
+    const TVarType type = v.Type();
+    if (type == varNull || type == varEmpty) {
+      out[kSizeBytes + i / 8] |= char(1u << (i % 8));
+      continue;
+    }
+    const std::size_t width = layout.Widths[i];
+    if (width == 0) {
+      if (c.Storage == TStorage::Wide) {
+        const WideString w = v.AsWideString();
+        text.assign(reinterpret_cast<const char*>(w.data()), w.size() * 2);
+      } else {
+        text = v.AsString();
+      }
+      if (text.empty()) continue;  // an empty text: not stored
+      PutLength(out, std::uint32_t(text.size()));
+      out.append(text);
+    } else {
+      Byte cell[8] = {};
+      try {
+        switch (c.Storage) {
+          case TStorage::Int16: {
+            const Integer n = v.AsInteger();
+            if (c.DataType == ftWord ? (n < 0 || n > 65535) : (n < -32768 || n > 32767))
+              throw EDatabaseError("Value " + IntToStr(n) + " out of range for field '" + c.Name + "'");
+            const std::uint16_t u = std::uint16_t(n);
+            std::memcpy(cell, &u, 2);
+            break;
+          }
+          case TStorage::Int32: {
+            const std::int32_t n = v.AsInteger();
+            std::memcpy(cell, &n, 4);
+            break;
+          }
+          case TStorage::Int64: {
+            const std::int64_t n = v.AsInt64();
+            std::memcpy(cell, &n, 8);
+            break;
+          }
+          case TStorage::Double: {
+            const double d = v.AsDouble();
+            std::memcpy(cell, &d, 8);
+            break;
+          }
+          case TStorage::Date: {
+            const double d = v.AsDateTime();
+            std::memcpy(cell, &d, 8);
+            break;
+          }
+          case TStorage::Currency: {
+            const std::int64_t n = v.AsCurrency().Scaled();
+            std::memcpy(cell, &n, 8);
+            break;
+          }
+          case TStorage::Bool:
+            cell[0] = v.AsBoolean() ? 1 : 0;
+            break;
+          default:
+            break;
+        }
+      } catch (...) {
+        if (!fixedError) fixedError = std::current_exception();
+        continue;
+      }
+      out.append(reinterpret_cast<const char*>(cell), width);
+    }
+    out[kSizeBytes + layout.NullBytes + i / 8] |= char(1u << (i % 8));
+  }
+  if (fixedError) std::rethrow_exception(fixedError);
+  if (out.size() > 0xFFFFFFF0u) throw EDatabaseError("Record too large");
+  const std::uint32_t size = std::uint32_t(out.size());
+  std::memcpy(out.data(), &size, 4);
+  TRowValues r;
+  r.data_ = std::make_unique_for_overwrite<Byte[]>(size);
+  std::memcpy(r.data_.get(), out.data(), size);
+  return r;
 }
 
 TRowValues TRowValues::FromBlock(const TRecordLayout& layout, std::string_view block) {
@@ -69,7 +159,8 @@ TRowValues TRowValues::FromTrustedBlock(const TRecordLayout& layout, std::string
   const Byte* offsets = fixed + layout.FixedSize;
   const char* varData = block.data() + layout.HeaderSize();
   // Header first (size, null flags, stored flags), then the stored cells.
-  thread_local std::string out;
+  thread_local std::string buffer;
+  std::string& out = buffer;
   out.assign(kSizeBytes + 2 * layout.NullBytes, '\0');
   std::memcpy(out.data() + kSizeBytes, p, layout.NullBytes);
   for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
@@ -136,15 +227,26 @@ bool TRowValues::Stored(const TRecordLayout& layout, int column) const {
   return data_ && Bit(data_.get() + kSizeBytes + layout.NullBytes, std::size_t(column));
 }
 
-std::string_view TRowValues::Cell(const TRecordLayout& layout, int column) const {
-  if (!Stored(layout, column)) return {};
+const Byte* TRowValues::CellStart(const TRecordLayout& layout, int column) const {
   const Byte* stored = data_.get() + kSizeBytes + layout.NullBytes;
   const Byte* p = stored + layout.NullBytes;
-  // Step over the stored cells before the column.
-  for (int j = 0; j < column; ++j) {
-    if (!Bit(stored, std::size_t(j))) continue;
-    p += layout.Widths[std::size_t(j)] > 0 ? layout.Widths[std::size_t(j)] : TakeLength(p);
+  // Step over the stored cells before the column, a flag byte at a time.
+  const std::size_t last = std::size_t(column) / 8;
+  for (std::size_t b = 0; b <= last; ++b) {
+    unsigned bits = stored[b];
+    if (b == last) bits &= (1u << (std::size_t(column) % 8)) - 1;
+    while (bits != 0) {
+      const std::size_t j = b * 8 + std::size_t(__builtin_ctz(bits));
+      bits &= bits - 1;
+      p += layout.Widths[j] > 0 ? layout.Widths[j] : TakeLength(p);
+    }
   }
+  return p;
+}
+
+std::string_view TRowValues::Cell(const TRecordLayout& layout, int column) const {
+  if (!Stored(layout, column)) return {};
+  const Byte* p = CellStart(layout, column);
   std::uint32_t n = layout.Widths[std::size_t(column)];
   if (n == 0) n = TakeLength(p);
   return {reinterpret_cast<const char*>(p), n};
@@ -213,11 +315,14 @@ void TRowValues::GetCells(const TRecordLayout& layout, const int* columns, std::
     onHeap.resize(std::size_t(last + 1));
     at = onHeap.data();
   }
-  std::fill(at, at + (last + 1), nullptr);
-  if (data_) {
-    const Byte* stored = data_.get() + kSizeBytes + layout.NullBytes;
-    const Byte* p = stored + layout.NullBytes;
-    for (int j = 0; j <= last; ++j) {
+  if (n == 1) {
+    // One cell: only where it starts.
+    if (last >= 0) at[last] = data_ && Stored(layout, last) ? CellStart(layout, last) : nullptr;
+  } else {
+    std::fill(at, at + (last + 1), nullptr);
+    const Byte* stored = data_ ? data_.get() + kSizeBytes + layout.NullBytes : nullptr;
+    const Byte* p = stored != nullptr ? stored + layout.NullBytes : nullptr;
+    for (int j = 0; stored != nullptr && j <= last; ++j) {
       if (!Bit(stored, std::size_t(j))) continue;
       at[j] = p;
       p += layout.Widths[std::size_t(j)] > 0 ? layout.Widths[std::size_t(j)] : TakeLength(p);

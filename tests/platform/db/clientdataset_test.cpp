@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "platform/db/DataPacket.h"
 #include "platform/db/DataSource.h"
 #include "platform/rtl/Exceptions.h"
@@ -551,6 +555,104 @@ TEST(ClientDataSet, DisableControlsNotifiesOnceOnTheLastEnable) {
   ds.EnableControls();
   EXPECT_FALSE(ds.ControlsDisabled());
   EXPECT_EQ(changes, 1);
+}
+
+// A value OnValidate refuses leaves the one before, of whatever kind either
+// is (null, text, number), and one it accepts is there for OnChange.
+TEST(ClientDataSet, ARefusedValueLeavesTheOneBefore) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("S", ftString, 20);
+  ds.FieldDefs().Add("F", ftFloat);
+  ds.CreateDataSet();
+  ds.Append();
+  bool refuse = false;
+  std::string changed;
+  for (const char* name : {"S", "F"}) {
+    TField* f = ds.FieldByName(name);
+    f->OnValidate = TFieldNotifyEvent::Function([&](TField*) {
+      if (refuse) throw EDatabaseError("refused");
+    });
+    f->OnChange = TFieldNotifyEvent::Function([&](TField* g) { changed = g->AsString(); });
+  }
+  struct Case {
+    const char* field;
+    Variant before, proposed;
+  } cases[] = {
+      {"S", Null(), Variant("a long text that is not short")}, {"S", Variant("kept"), Variant("other")},
+      {"S", Variant("a long text kept as it was"), Null()},    {"F", Null(), Variant(2.5)},
+      {"F", Variant(1.5), Variant(AnsiString("3"))},           {"F", Variant(1.5), Null()},
+  };
+  for (const Case& c : cases) {
+    TField* f = ds.FieldByName(c.field);
+    refuse = false;
+    f->SetValue(c.before);
+    const std::string before = VarToStrDef(f->Value(), "<null>");
+    refuse = true;
+    changed = "-";
+    EXPECT_THROW(f->SetValue(c.proposed), EDatabaseError) << c.field << " " << before;
+    EXPECT_EQ(VarToStrDef(f->Value(), "<null>"), before) << c.field;
+    EXPECT_EQ(changed, "-");
+    refuse = false;
+    f->SetValue(c.proposed);
+    EXPECT_EQ(changed, VarToStr(f->Value())) << c.field;
+    EXPECT_EQ(f->IsNull(), c.proposed.IsNull()) << c.field;
+  }
+  ds.Cancel();
+}
+
+// Many sources and links, some let go while the controls are being told:
+// each still attached is told once per change, one let go is not told
+// again, and sources and links added meanwhile wait for the next change.
+TEST(ClientDataSet, ControlsToldOnceEachWhileLinksComeAndGo) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("A", ftInteger);
+  ds.CreateDataSet();
+  struct TCountingLink : TDataLink {
+    int told = 0;
+    std::function<void()> onChange;
+    void RecordChanged(TField*) override {
+      ++told;
+      if (onChange) onChange();
+    }
+  };
+  for (int sources : {2, 12}) {  // on the stack and past it
+    std::vector<std::unique_ptr<TDataSource>> src;
+    std::vector<std::unique_ptr<TCountingLink>> links;
+    for (int i = 0; i < sources; ++i) {
+      src.push_back(std::make_unique<TDataSource>(nullptr));
+      src.back()->SetDataSet(&ds);
+      for (int k = 0; k < 10; ++k) {
+        links.push_back(std::make_unique<TCountingLink>());
+        links.back()->SetDataSource(src.back().get());
+      }
+    }
+    TCountingLink late;
+    TDataSource lateSource(nullptr);
+    ds.Append();
+    for (auto& l : links) l->told = 0;
+    // The first link lets the fifth link and the last source go and adds others.
+    links[0]->onChange = [&] {
+      links[4]->SetDataSource(nullptr);
+      src.back()->SetDataSet(nullptr);
+      late.SetDataSource(src[0].get());
+      lateSource.SetDataSet(&ds);
+      links[0]->onChange = nullptr;
+    };
+    ds.FieldByName("A")->SetAsInteger(1);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      const bool gone = i == 4 || i / 10 == std::size_t(sources - 1);
+      EXPECT_EQ(links[i]->told, gone ? 0 : 1) << sources << " sources, link " << i;
+    }
+    EXPECT_EQ(late.told, 0);
+    ds.FieldByName("A")->SetAsInteger(2);
+    EXPECT_EQ(late.told, 1);
+    EXPECT_EQ(links[4]->told, 0);
+    EXPECT_EQ(links[1]->told, 2);
+    ds.Cancel();
+    late.SetDataSource(nullptr);
+    for (auto& l : links) l->SetDataSource(nullptr);
+    lateSource.SetDataSet(nullptr);
+  }
 }
 
 // A dataset of an integer A and the calculated field Twice (A * 2), owned

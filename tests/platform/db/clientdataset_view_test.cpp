@@ -4,11 +4,13 @@
 // kept where it survives.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/FilterExpr.h"
 #include "platform/rtl/Exceptions.h"
 
 using namespace vcl;
@@ -277,6 +279,76 @@ TEST(ClientDataSetView, NestedViewsAndTheirClonesFollowTheMaster) {
   EXPECT_EQ(body->RecordCount(), 3);
 }
 
+// Random moves, inserts, cancels and deletes at both levels of a nested
+// document: after each, the lines shown (by the nested dataset and by a
+// clone of it) are those of the head row shown, as the steps made them.
+TEST(ClientDataSetView, NestedRowsFollowEveryStepOfTheirMaster) {
+  TComponent owner(nullptr);
+  auto* head = new TClientDataSet(&owner);
+  auto* body = new TClientDataSet(&owner);
+  head->FieldDefs().Add("DocNo", ftString, 10);
+  TFieldDefs& lines = head->FieldDefs().Add("Lines", ftDataSet)->ChildDefs();
+  lines.Add("Key", ftString, 10);
+  lines.Add("Qty", ftInteger);
+  head->CreateDataSet();
+  body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("Lines")));
+  std::map<std::string, std::vector<std::string>> model;  // the lines of each head, in order
+  for (const char* doc : {"H0", "H1", "H2", "H3"}) {
+    head->Append();
+    head->FieldByName("DocNo")->SetAsString(doc);
+    head->Post();
+    model[doc];
+  }
+  TClientDataSet clone(nullptr);
+  clone.CloneCursor(body, false, true);
+  std::mt19937 random(7);
+  int next = 0;
+  for (int step = 0; step < 400; ++step) {
+    const std::string doc = head->FieldByName("DocNo")->AsString();
+    switch (random() % 7) {
+      case 0:
+        head->Next();
+        break;
+      case 1:
+        head->Prior();
+        break;
+      case 2:
+        head->Locate("DocNo", Variant(AnsiString("H" + std::to_string(random() % 4))), {});
+        break;
+      case 3: {
+        const std::string key = doc + "-" + std::to_string(next++);
+        Add(*body, key, int(random() % 5));
+        model[doc].push_back(key + ":" + body->FieldByName("Qty")->AsString());
+        break;
+      }
+      case 4:
+        body->Append();
+        body->FieldByName("Key")->SetAsString("cancelled");
+        body->Cancel();
+        break;
+      case 5:
+        if (!body->IsEmpty()) {
+          body->Last();
+          body->Delete();
+          model[doc].pop_back();
+        }
+        break;
+      default:
+        head->Edit();
+        head->FieldByName("DocNo")->SetAsString(doc);
+        head->Post();
+        break;
+    }
+    const std::string shown = head->FieldByName("DocNo")->AsString();
+    ASSERT_EQ(Take(*body).rows, model[shown]) << "step " << step << " on " << shown;
+    ASSERT_EQ(Take(clone).rows, model[shown]) << "step " << step << " on " << shown;
+  }
+  // Closed, the head shows no lines through the clone.
+  head->Close();
+  EXPECT_EQ(clone.RecordCount(), 0);
+  EXPECT_TRUE(clone.IsEmpty());
+}
+
 // While a dataset edits a record, its filter and Lookup read the other rows'
 // stored values, not the record being edited.
 TEST(ClientDataSetView, FilterAndLookupReadStoredRowsWhileEditing) {
@@ -295,6 +367,60 @@ TEST(ClientDataSetView, FilterAndLookupReadStoredRowsWhileEditing) {
   EXPECT_EQ(r.ds.FieldByName("Qty")->AsInteger(), 1);
   r.ds.Cancel();
   EXPECT_EQ(Take(r.ds).rows, (std::vector<std::string>{"k2:2", "k3:3", "k4:4"}));
+}
+
+// A text filter shows the rows whose stored texts (null, empty, cased,
+// patterns) match as the expression decides them read by name; a field
+// renamed since the filter was set is read by its new name.
+TEST(ClientDataSetView, TextFiltersShowTheRowsTheirExpressionAccepts) {
+  Rows r;
+  const char* keys[] = {"A1", "a1", "", nullptr, "B*", "A10", "b"};
+  int qty = 0;
+  for (const char* k : keys) {
+    r.ds.Append();
+    if (k != nullptr) r.ds.FieldByName("Key")->SetAsString(k);
+    r.ds.FieldByName("Qty")->SetAsInteger(qty++);
+    r.ds.Post();
+  }
+  const char* filters[] = {"Key = 'A1'",
+                           "Key <> 'A1'",
+                           "Key = 'A*'",
+                           "Key = ''",
+                           "Key > 'A1'",
+                           "Key = 'B*' OR Qty = 3",
+                           "Key = 'a1' AND Qty < 5",
+                           "NOT Key = 'b'"};
+  for (const char* filter : filters)
+    for (TFilterOptions o :
+         {TFilterOptions(), TFilterOptions{foCaseInsensitive}, TFilterOptions{foNoPartialCompare}}) {
+      TFilterExpression e(filter);
+      std::vector<std::string> expected;
+      r.ds.SetFiltered(false);
+      for (r.ds.First(); !r.ds.Eof(); r.ds.Next())
+        if (e.Evaluate([&](const AnsiString& name) { return r.ds.FieldByName(name)->Value(); }, o))
+          expected.push_back(RowText(r.ds));
+      r.ds.SetFilter(filter);
+      r.ds.SetFilterOptions(o);
+      r.ds.SetFiltered(true);
+      EXPECT_EQ(Take(r.ds).rows, expected) << filter;
+      EXPECT_EQ(Fresh(r.ds), expected) << filter;
+    }
+  // Key and Qty swap names: the filter on "Qty" now reads the texts.
+  r.ds.SetFilterOptions({});
+  r.ds.SetFilter("Qty = 5");
+  EXPECT_EQ(Take(r.ds).rows, (std::vector<std::string>{"A10:5"}));
+  r.ds.FieldByName("Key")->FieldName = "Old";
+  r.ds.FieldByName("Qty")->FieldName = "Key";
+  r.ds.FieldByName("Old")->FieldName = "Qty";
+  r.ds.First();
+  r.ds.Edit();
+  r.ds.FieldByName("Qty")->SetAsString("5");  // the text "5" is 5: the row stays
+  r.ds.Post();
+  EXPECT_EQ(r.ds.RecordCount(), 1);
+  r.ds.Edit();
+  r.ds.FieldByName("Qty")->SetAsString("6");  // its integer is still 5, its text no more
+  r.ds.Post();
+  EXPECT_TRUE(r.ds.IsEmpty());
 }
 
 // Emptying a large dataset rebuilds the views once: every row is gone from

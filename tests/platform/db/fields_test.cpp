@@ -2,8 +2,12 @@
 // and right after the list or a field's name changed.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/db/ClientDataSet.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace vcl;
 
@@ -26,9 +30,9 @@ struct Fields : ::testing::Test {
 };
 
 TEST_F(Fields, FoundByNameInAnyCase) {
-  const std::pair<const char*, TField*> cases[] = {
-      {"TC004", a}, {"tc004", a}, {"Tc005", b}, {"TC104", c}, {"tc104", c}, {"TC10", nullptr}, {"", nullptr},
-      {"TC0044", nullptr}};
+  const std::pair<const char*, TField*> cases[] = {{"TC004", a},  {"tc004", a},       {"Tc005", b},
+                                                   {"TC104", c},  {"tc104", c},       {"TC10", nullptr},
+                                                   {"", nullptr}, {"TC0044", nullptr}};
   for (auto [name, field] : cases) EXPECT_EQ(ds->FindField(name), field) << name;
   EXPECT_THROW(ds->FieldByName("TC006"), EDatabaseError);
 }
@@ -77,6 +81,91 @@ TEST_F(Fields, FoundInAnOpenDatasetAndAfterItCloses) {
   ds->Close();
   EXPECT_EQ(ds->FindField("TC004"), a);
   EXPECT_EQ(ds->FindField("tc104"), c);
+}
+
+// Hundreds of names, some twice and some differing only in letter case:
+// each is found (the first of a name), and names close to them are not.
+TEST_F(Fields, ManyNamesEachFoundAndTheirNeighboursNot) {
+  std::vector<TField*> made;
+  for (int i = 0; i < 300; ++i) made.push_back(NewField(&owner, ds, ("F" + std::to_string(i)).c_str()));
+  TField* second = NewField(&owner, ds, "f17");
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "F" + std::to_string(i);
+    EXPECT_EQ(ds->FindField(name), made[std::size_t(i)]) << name;
+    EXPECT_EQ(ds->FindField("f" + std::to_string(i)), made[std::size_t(i)]) << name;
+    EXPECT_EQ(ds->FindField(name + "_"), nullptr) << name;
+    EXPECT_EQ(ds->FindField("G" + std::to_string(i)), nullptr) << name;
+  }
+  EXPECT_EQ(ds->FindField("TC005"), b);
+  made[17]->FieldName = "X17";
+  EXPECT_EQ(ds->FindField("F17"), second);
+  EXPECT_EQ(ds->FindField("x17"), made[17]);
+}
+
+// A text field's AsString is the text of its value in every state of the
+// record it reads: stored, edited, inserted, null or empty, while a filter
+// reads another row, and for a text field over a wide column.
+TEST(FieldText, AsStringIsTheTextOfTheValue) {
+  TComponent owner{nullptr};
+  TClientDataSet ds(&owner);
+  ds.FieldDefs().Add("Code", ftString, 10);
+  ds.FieldDefs().Add("Wide", ftWideString, 10);
+  ds.FieldDefs().Add("Qty", ftInteger);
+  ds.CreateDataSet();
+  auto* code = static_cast<TStringField*>(ds.FieldByName("Code"));
+  auto* wide = static_cast<TStringField*>(ds.FieldByName("Wide"));
+  std::vector<std::string> seen;
+  auto expectSame = [&](const char* when) {
+    for (TStringField* f : {code, wide}) {
+      EXPECT_EQ(f->AsString(), VarToStr(f->Value())) << when << " " << f->FieldName;
+      seen.push_back(f->AsString());
+    }
+  };
+  const char* texts[] = {"A1", "", nullptr, "\xD6\xD0\xCE\xC4", "a long text"};
+  int qty = 0;
+  for (const char* t : texts) {
+    ds.Append();
+    expectSame("inserted, nothing set");
+    if (t != nullptr) {
+      code->SetAsString(t);
+      wide->SetAsString(t);
+    }
+    ds.FieldByName("Qty")->SetAsInteger(qty++);
+    expectSame("inserted");
+    ds.Post();
+    expectSame("stored");
+    ds.Edit();
+    code->SetAsString(std::string(t != nullptr ? t : "") + "x");
+    expectSame("edited");
+    ds.Cancel();
+    expectSame("cancelled");
+  }
+  // A filter reads the stored rows while the current one is being edited:
+  // another cursor's posts are filtered here.
+  std::vector<std::string> filtered;
+  ds.OnFilterRecord = TFilterRecordEvent::Function([&](TDataSet*, bool& accept) {
+    EXPECT_EQ(code->AsString(), VarToStr(code->Value()));
+    filtered.push_back(code->AsString());
+    accept = true;
+  });
+  ds.SetFiltered(true);
+  filtered.clear();
+  ds.First();
+  ds.Edit();
+  code->SetAsString("edited");
+  TClientDataSet other(&owner);
+  other.CloneCursor(&ds, true);
+  for (other.First(); !other.Eof(); other.Next()) {
+    other.Edit();
+    other.FieldByName("Qty")->SetAsInteger(other.FieldByName("Qty")->AsInteger() + 10);
+    other.Post();
+  }
+  EXPECT_EQ(filtered, (std::vector<std::string>{"A1", "", "", "\xD6\xD0\xCE\xC4", "a long tex"}));
+  EXPECT_EQ(code->AsString(), "edited");
+  ds.Cancel();
+  EXPECT_EQ(seen.size(), 50u);
+  TStringField lone(nullptr);  // without a dataset
+  EXPECT_THROW(lone.AsString(), EDatabaseError);
 }
 
 }  // namespace
@@ -164,5 +253,4 @@ TEST(FieldIsNull, OfACalculatedField) {
     EXPECT_EQ(half->IsNull(), half->Value().IsNull()) << v;
   }
 }
-
 }  // namespace

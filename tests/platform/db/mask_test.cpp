@@ -62,6 +62,14 @@ TEST(MaskTest, IntlLiteralsFollowFormatSettings) {
   EXPECT_EQ(FormatMaskText("99:99;0", "1231"), "12.31");
   EXPECT_TRUE(MaskValidateText("99/99;1;_", "12-31"));
   EXPECT_FALSE(MaskValidateText("99/99;1;_", "12/31"));
+  // The same mask checked again after the separators changed reads them anew.
+  FormatSettings.DateSeparator = '/';
+  EXPECT_FALSE(MaskValidateText("99/99;1;_", "12-31"));
+  EXPECT_TRUE(MaskValidateText("99/99;1;_", "12/31"));
+  FormatSettings.TimeSeparator = ':';
+  EXPECT_TRUE(MaskValidateText("99:99;1;_", "12:31"));
+  FormatSettings.TimeSeparator = '.';
+  EXPECT_FALSE(MaskValidateText("99:99;1;_", "12:31"));
   FormatSettings = saved;
 }
 

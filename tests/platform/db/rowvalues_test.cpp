@@ -143,7 +143,8 @@ TEST(RowValues, SameValuesOfAllColumnsAtOnce) {
   for (std::size_t a = 0; a < built.size(); ++a)
     for (std::size_t b = 0; b < built.size(); ++b) {
       bool each = true;
-      for (std::size_t i = 0; i < l->Columns.size(); ++i) each = each && built[a].SameValue(*l, int(i), built[b]);
+      for (std::size_t i = 0; i < l->Columns.size(); ++i)
+        each = each && built[a].SameValue(*l, int(i), built[b]);
       EXPECT_EQ(built[a].SameValues(*l, built[b]), each) << a << " against " << b;
       same += each ? 1 : 0;
     }
@@ -153,6 +154,111 @@ TEST(RowValues, SameValuesOfAllColumnsAtOnce) {
   EXPECT_FALSE(built[1].SameValues(*l, built[0]));
   EXPECT_TRUE(built[1].SameValues(*l, built.back()));
   EXPECT_FALSE(built[1].SameValues(*l, built[2]));
+}
+
+// Built straight from the values, a row is what the packet block of the same
+// values gives, and a value that does not convert raises what the block's
+// encoding raises (its variable-size values are converted first).
+TEST(RowValues, BuiltAsTheBlockOfTheSameValues) {
+  auto l = Layout();
+  auto message = [](auto build) -> std::string {
+    try {
+      build();
+    } catch (const Exception& e) {
+      return e.Message;
+    }
+    return "no error";
+  };
+  const Variant array = VarArrayOf({Variant(1), Variant(2)});
+  std::vector<Variant> good = {Variant(AnsiString("abc")),
+                               Variant(WideString(u"x")),
+                               Variant(AnsiString()),
+                               Variant(AnsiString("\0", 1)),
+                               Variant(AnsiString("12")),
+                               Variant(7),
+                               Variant(2.0),
+                               Variant(AnsiString("40")),
+                               Variant(AnsiString("1.5")),
+                               Variant(3),
+                               Variant(AnsiString("True")),
+                               Variant(45000.5),
+                               Variant()};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, Variant>> changes;
+  } cases[] = {
+      {"converted values", {}},
+      {"fewer values than columns", {}},
+      {"a small integer out of range", {{4, Variant(40000)}}},
+      {"a word below zero", {{5, Variant(-1)}}},
+      {"a text that is no number", {{6, Variant(AnsiString("x"))}}},
+      {"two fixed values failing", {{6, Variant(AnsiString("x"))}, {4, Variant(40000)}}},
+      {"a fixed value failing before a text failing", {{4, Variant(40000)}, {3, array}}},
+      {"a text failing", {{0, array}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Variant> v = good;
+    for (const auto& [column, value] : c.changes) v[column] = value;
+    if (std::string(c.name) == "fewer values than columns") v.resize(5);
+    const std::string expected = message([&] { TRowData::Build(*l, v); });
+    EXPECT_EQ(message([&] { TRowValues::Build(*l, v); }), expected) << c.name;
+    if (expected != "no error") continue;
+    const TRowValues built = TRowValues::Build(*l, v);
+    EXPECT_EQ(built.Block(*l), TRowData::Build(*l, v).Bytes()) << c.name;
+    EXPECT_TRUE(built.SameValues(*l, TRowValues::FromBlock(*l, TRowData::Build(*l, v).Bytes()))) << c.name;
+    EXPECT_EQ(built.Size(), TRowValues::FromBlock(*l, built.Block(*l)).Size()) << c.name;
+  }
+}
+
+// Across a wide row (more columns than the cells kept on the stack), each
+// column read alone is what one walk over all of them reads.
+TEST(RowValues, OneCellReadAloneAsInAWalkOverAll) {
+  auto l = std::make_shared<TRecordLayout>();
+  const TFieldType types[] = {ftString, ftInteger, ftFloat, ftSmallint, ftString, ftDateTime, ftBoolean};
+  for (int i = 0; i < 200; ++i) l->Add("C" + std::to_string(i), types[i % 7], 40);
+  l->Finish();
+  std::vector<Variant> values(200);
+  for (int i = 0; i < 200; ++i) {
+    const int pick = (i * 7 + i / 7) % 5;  // nulls, empty texts and values spread over the row
+    const TFieldType t = types[i % 7];
+    if (pick == 0) {
+      values[std::size_t(i)] = Null();
+    } else if (t == ftString) {
+      values[std::size_t(i)] = Variant(
+          pick == 1 ? AnsiString() : AnsiString(std::string(std::size_t(i % 37), 'a' + char(i % 26))));
+    } else if (t == ftFloat || t == ftDateTime) {
+      values[std::size_t(i)] = Variant(i * 1.5);
+    } else if (t == ftBoolean) {
+      values[std::size_t(i)] = Variant(i % 2 == 0);
+    } else {
+      values[std::size_t(i)] = Variant(i);
+    }
+  }
+  const TRowValues row = TRowValues::Build(*l, values);
+  std::vector<int> all(200);
+  for (int i = 0; i < 200; ++i) all[std::size_t(i)] = i;
+  std::vector<TCellValue> walked(200);
+  row.GetCells(*l, all.data(), all.size(), walked.data());
+  std::vector<Variant> unpacked;
+  row.Unpack(*l, unpacked);
+  for (int i = 0; i < 200; ++i) {
+    TCellValue alone;
+    row.GetCells(*l, &i, 1, &alone);
+    EXPECT_EQ(alone.Kind, walked[std::size_t(i)].Kind) << i;
+    EXPECT_EQ(alone.Integer, walked[std::size_t(i)].Integer) << i;
+    EXPECT_EQ(alone.Float, walked[std::size_t(i)].Float) << i;
+    EXPECT_EQ(alone.Text, walked[std::size_t(i)].Text) << i;
+    EXPECT_EQ(Describe(row.Get(*l, i)), Describe(unpacked[std::size_t(i)])) << i;
+    if (types[i % 7] == ftString || types[i % 7] == ftInteger) {
+      EXPECT_EQ(Describe(row.Get(*l, i)), Describe(values[std::size_t(i)])) << i;
+    }
+  }
+  // A row of nulls reads null alone too.
+  TRowValues none;
+  const int column = 150;
+  TCellValue cell;
+  none.GetCells(*l, &column, 1, &cell);
+  EXPECT_EQ(cell.Kind, TCellValue::ckNull);
 }
 
 TEST(RowValues, NullAndEmptyCellsTakeNoRoom) {
