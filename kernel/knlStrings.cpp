@@ -77,8 +77,31 @@ double Normalised(double x) { return x; }
 
 // x in fixed notation with decimals places, rounded half away from zero as
 // the platform's "%.*f" does (not half to even), read back.
+// x rounded as ThroughFixedText rounds it, without the text, when that is
+// sure to give the same value: x scaled by the exact power of ten is small
+// enough to be nearly exact, and its fraction is clearly away from one half,
+// so the kept digits are its whole part or the one after; that integer over
+// the power of ten is correctly rounded, as reading its text back is. False
+// otherwise.
+template <class F>
+bool RoundedWithoutText(F x, int decimals, F& rounded) {
+  constexpr F kLimit = sizeof(F) > sizeof(double) ? F(1e12) : F(1e9);
+  if (decimals > 18) return false;
+  F scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;  // exact up to 10^18
+  const F y = std::fabs(x) * scale;
+  if (!(y < kLimit)) return false;
+  const F whole = std::floor(y);
+  const F fraction = y - whole;
+  if (std::fabs(fraction - F(0.5)) <= F(1e-6)) return false;
+  const F r = (fraction > F(0.5) ? whole + 1 : whole) / scale;
+  rounded = x < 0 ? -r : r;
+  return true;
+}
+
 template <class F>
 F ThroughFixedText(F x, int decimals) {
+  if (F rounded = 0; RoundedWithoutText(x, decimals, rounded)) return rounded;
   // Thirty more places than kept, so that the digit after the last kept one
   // is decided by the value itself.
   const int extra = 30;

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
@@ -185,6 +187,67 @@ TEST(KnlStringsNumbers, RoundFloatHalfAwayFromZeroInBothEditions) {
       EXPECT_EQ(static_cast<double>(r), c.expected) << edition << ": " << c.decimals << " " << c.x;
     }
   }
+}
+
+// Random decimal texts, rounded half away from zero as decimal texts: the
+// rounding gives the number nearest to the rounded text, whether the value
+// is near a half (rounded through its text) or not (rounded without one).
+// Ties are a fifth of the cases.
+TEST(KnlStringsNumbers, RoundFloatGivesTheNumberOfTheRoundedDecimalText) {
+  std::mt19937 random(20261219);
+  auto roundText = [](std::string digits, int places, int decimals) {
+    // digits: the number's digits with places of them after the point.
+    while (int(digits.size()) <= places) digits.insert(0, "0");
+    const size_t keep = digits.size() - size_t(places - decimals);
+    const bool up = places > decimals && digits[keep] >= '5';
+    std::string kept = digits.substr(0, keep);
+    if (up) {
+      size_t i = kept.size();
+      while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+      if (i == 0)
+        kept.insert(0, "1");
+      else
+        ++kept[i - 1];
+    }
+    if (decimals > 0) kept.insert(kept.size() - size_t(decimals), ".");
+    return kept;
+  };
+  int nearHalf = 0;
+  for (int n = 0; n < 20000; ++n) {
+    // Up to five places before the point: a tie there is still told from
+    // its neighbours in both editions once nudged.
+    const int places = int(random() % 7), decimals = int(random() % (places + 1));
+    const int length = 1 + int(random() % (places + 5));
+    std::string digits;
+    for (int i = 0; i < length; ++i) digits += char('0' + random() % 10);
+    // Every fifth a tie at the first dropped place.
+    if (n % 5 == 0 && places > decimals) {
+      while (int(digits.size()) < places) digits.insert(0, "0");
+      digits.replace(digits.size() - size_t(places - decimals), std::string::npos,
+                     "5" + std::string(size_t(places - decimals - 1), '0'));
+      ++nearHalf;
+    }
+    const bool negative = random() % 2 == 1;
+    std::string text = digits;
+    while (int(text.size()) <= places) text.insert(0, "0");
+    if (places > 0) text.insert(text.size() - size_t(places), ".");
+    const double x = (negative ? -1 : 1) * std::stod(text);
+    const std::string rounded = roundText(digits, places, decimals);
+    for (int edition : {90, 50}) {
+      long double want = 0;
+      if (edition == 50) {
+        double d = 0;
+        std::from_chars(rounded.data(), rounded.data() + rounded.size(), d);
+        want = d;
+      } else {
+        std::from_chars(rounded.data(), rounded.data() + rounded.size(), want);
+      }
+      if (negative && want != 0) want = -want;
+      const long double got = RoundFloatOfEdition(decimals, x, edition);
+      ASSERT_EQ(got, want) << edition << ": " << (negative ? "-" : "") << text << " to " << decimals;
+    }
+  }
+  EXPECT_GT(nearHalf, 1000);
 }
 
 TEST(KnlStringsNumbers, RoundFloatEdgeValues) {
