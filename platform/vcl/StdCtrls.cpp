@@ -425,26 +425,26 @@ namespace {
 class TMemoStrings : public TStrings {
  public:
   explicit TMemoStrings(TMemo* memo) : memo_(memo) {}
-  int Count() const override { return int(Split().size()); }
+  int Count() const override { return int(Lines().size()); }
   AnsiString Get(int index) const override {
-    auto v = Split();
+    const auto& v = Lines();
     if (index < 0 || index >= int(v.size())) IndexError(index);
     return v[size_t(index)];
   }
   void Put(int index, const AnsiString& s) override {
-    auto v = Split();
+    auto v = Lines();
     if (index < 0 || index >= int(v.size())) IndexError(index);
     v[size_t(index)] = s;
     Join(v);
   }
   void Insert(int index, const AnsiString& s) override {
-    auto v = Split();
+    auto v = Lines();
     if (index < 0 || index > int(v.size())) IndexError(index);
     v.insert(v.begin() + index, s);
     Join(v);
   }
   void Delete(int index) override {
-    auto v = Split();
+    auto v = Lines();
     if (index < 0 || index >= int(v.size())) IndexError(index);
     v.erase(v.begin() + index);
     Join(v);
@@ -457,19 +457,23 @@ class TMemoStrings : public TStrings {
   }
 
  private:
-  std::vector<AnsiString> Split() const {
-    std::vector<AnsiString> out;
+  // The memo's lines, split again only when its text has changed since.
+  const std::vector<AnsiString>& Lines() const {
     AnsiString t = memo_->Text();
-    if (t.empty()) return out;
-    size_t start = 0;
-    for (size_t i = 0; i <= t.size(); ++i) {
-      if (i == t.size() || t[i] == '\r' || t[i] == '\n') {
-        out.push_back(t.substr(start, i - start));
-        if (i < t.size() && t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
-        start = i + 1;
+    if (t == splitText_) return lines_;
+    lines_.clear();
+    if (!t.empty()) {
+      size_t start = 0;
+      for (size_t i = 0; i <= t.size(); ++i) {
+        if (i == t.size() || t[i] == '\r' || t[i] == '\n') {
+          lines_.push_back(t.substr(start, i - start));
+          if (i < t.size() && t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+          start = i + 1;
+        }
       }
     }
-    return out;
+    splitText_ = std::move(t);
+    return lines_;
   }
   void Join(const std::vector<AnsiString>& v) {
     AnsiString t;
@@ -477,6 +481,8 @@ class TMemoStrings : public TStrings {
     memo_->SetText(t);
   }
   TMemo* memo_;
+  mutable AnsiString splitText_;
+  mutable std::vector<AnsiString> lines_;
 };
 }  // namespace
 
