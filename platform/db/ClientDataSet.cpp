@@ -49,6 +49,8 @@ void TCustomClientDataSet::SetRemoteServer(TCustomRemoteServer* value) {
 }
 
 void TCustomClientDataSet::Notification(TComponent* component, TOperation operation) {
+  // A master going away takes the kept current row with it.
+  if (operation == opRemove) currentKept_ = false;
   TDataSet::Notification(component, operation);
   if (operation != opRemove) return;
   if (component == remoteServer_) remoteServer_ = nullptr;
