@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -70,6 +71,18 @@ class THostWorkplace {
   std::filesystem::path root_, client_;
   std::unique_ptr<appserver::Storage> storage_;
 };
+
+// Logs the host in as the demo's administrator and shows its main window;
+// false, with the reason on standard error, when it cannot log in.
+inline bool LogInAsTheAdministrator(razorodesk::THostApplication& host) {
+  vcl::AnsiString message;
+  if (!host.LogIn("admin", "admin", appserver::kDemoCompany, appserver::kDemoDatabase, message)) {
+    std::fprintf(stderr, "the host could not log in: %s\n", message.c_str());
+    return false;
+  }
+  host.CreateMainWindow()->Show();
+  return true;
+}
 
 // The program's window in the host (nullptr when it is not open).
 inline vcl::TCustomForm* ProgramForm(razorodesk::THostApplication& host, const vcl::AnsiString& program) {

@@ -109,12 +109,7 @@ int main() {
   int status = 0;
   {
     razorodesk::THostApplication host(place.Settings(server.Port()));
-    AnsiString message;
-    if (!host.LogIn("admin", "admin", appserver::kDemoCompany, appserver::kDemoDatabase, message)) {
-      std::fprintf(stderr, "the host could not log in: %s\n", message.c_str());
-      return 1;
-    }
-    host.CreateMainWindow()->Show();
+    if (!bench::LogInAsTheAdministrator(host)) return 1;
     int shownLines = -1, shownLosses = -1;
     // One first display: the program opened in browse, the change order
     // edited and its first body line turned to the item (not timed); then

@@ -61,12 +61,7 @@ int main() {
   int status = 0;
   {
     razorodesk::THostApplication host(place.Settings(server.Port()));
-    AnsiString message;
-    if (!host.LogIn("admin", "admin", appserver::kDemoCompany, appserver::kDemoDatabase, message)) {
-      std::fprintf(stderr, "the host could not log in: %s\n", message.c_str());
-      return 1;
-    }
-    host.CreateMainWindow()->Show();
+    if (!bench::LogInAsTheAdministrator(host)) return 1;
     auto db = place.Storage().Open(appserver::kDemoDatabase);
     const int heads = db->Query("SELECT COUNT(*) FROM BOMTA WHERE COMPANY=?", {appserver::kDemoCompany})[0][0]
                           .AsInteger();

@@ -64,6 +64,21 @@ struct Rows {
   }
 };
 
+// Heads (DocNo) with their lines (Key, Qty) in a nested dataset.
+struct TNestedDocument {
+  TComponent owner{nullptr};
+  TClientDataSet* head = new TClientDataSet(&owner);
+  TClientDataSet* body = new TClientDataSet(&owner);
+  TNestedDocument() {
+    head->FieldDefs().Add("DocNo", ftString, 10);
+    TFieldDefs& lines = head->FieldDefs().Add("Lines", ftDataSet)->ChildDefs();
+    lines.Add("Key", ftString, 10);
+    lines.Add("Qty", ftInteger);
+    head->CreateDataSet();
+    body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("Lines")));
+  }
+};
+
 // Random edits through one cursor while clones with orders and filters
 // watch: after every step each clone shows what a fresh view shows, and
 // keeps its current row unless that row left its view.
@@ -243,15 +258,9 @@ TEST(ClientDataSetView, UndoAndCancelUpdatesRestoreTheViews) {
 // while lines are added under several masters, and a master that vanishes
 // with its lines leaves the clone empty, not on freed rows.
 TEST(ClientDataSetView, NestedViewsAndTheirClonesFollowTheMaster) {
-  TComponent owner(nullptr);
-  auto* head = new TClientDataSet(&owner);
-  auto* body = new TClientDataSet(&owner);
-  head->FieldDefs().Add("DocNo", ftString, 10);
-  TFieldDefs& lines = head->FieldDefs().Add("Lines", ftDataSet)->ChildDefs();
-  lines.Add("Key", ftString, 10);
-  lines.Add("Qty", ftInteger);
-  head->CreateDataSet();
-  body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("Lines")));
+  TNestedDocument doc;
+  TClientDataSet* head = doc.head;
+  TClientDataSet* body = doc.body;
   for (const char* doc : {"H1", "H2"}) {
     head->Append();
     head->FieldByName("DocNo")->SetAsString(doc);
@@ -283,15 +292,9 @@ TEST(ClientDataSetView, NestedViewsAndTheirClonesFollowTheMaster) {
 // document: after each, the lines shown (by the nested dataset and by a
 // clone of it) are those of the head row shown, as the steps made them.
 TEST(ClientDataSetView, NestedRowsFollowEveryStepOfTheirMaster) {
-  TComponent owner(nullptr);
-  auto* head = new TClientDataSet(&owner);
-  auto* body = new TClientDataSet(&owner);
-  head->FieldDefs().Add("DocNo", ftString, 10);
-  TFieldDefs& lines = head->FieldDefs().Add("Lines", ftDataSet)->ChildDefs();
-  lines.Add("Key", ftString, 10);
-  lines.Add("Qty", ftInteger);
-  head->CreateDataSet();
-  body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("Lines")));
+  TNestedDocument doc;
+  TClientDataSet* head = doc.head;
+  TClientDataSet* body = doc.body;
   std::map<std::string, std::vector<std::string>> model;  // the lines of each head, in order
   for (const char* doc : {"H0", "H1", "H2", "H3"}) {
     head->Append();
