@@ -390,6 +390,18 @@ void TStringList::SetUpdateState(bool updating) {
   }
 }
 
+int TStringList::IndexOfName(const AnsiString& name) const {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const AnsiString& s = items_[i].String;
+    // Both comparisons keep lengths: a name of another length differs.
+    const size_t p = s.size() > name.size() && s[name.size()] == NameValueSeparator
+                         ? FindSeparator(s, NameValueSeparator)
+                         : AnsiString::npos;
+    if (p == name.size() && CompareStrings(s.substr(0, p), name) == 0) return int(i);
+  }
+  return -1;
+}
+
 AnsiString TStringList::Get(int index) const {
   CheckIndex(index);
   return items_[size_t(index)].String;

@@ -156,6 +156,8 @@ class TStringList : public TStrings {
   int Add(const AnsiString& s) override;
   int AddObject(const AnsiString& s, TObject* object) override;
   int IndexOf(const AnsiString& s) const override;
+  // As TStrings finds a name, reading the lines where they are kept.
+  int IndexOfName(const AnsiString& name) const override;
 
   // The index of the first line equal to s, or where it would be inserted;
   // a binary search on a sorted list, a scan otherwise.

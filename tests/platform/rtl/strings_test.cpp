@@ -97,6 +97,18 @@ TEST(StringList, NamesAndValues) {
   c.NameValueSeparator = ':';
   c.Add("k:v");
   EXPECT_EQ(c.Values("K"), "v");
+
+  // A name is the whole text before the first separator: not a prefix of a
+  // longer name, not a line holding the separator further on; the empty
+  // name is a line beginning with the separator; a double-byte name.
+  TStringList n;
+  n.SetText("Portal=1\r\nPo=rt=2\r\n=3\r\n\xB9\xA4\xB3\xCC=4\r\nPort=5\r\n");
+  EXPECT_EQ(n.IndexOfName("Port"), 4);
+  EXPECT_EQ(n.IndexOfName("Po"), 1);
+  EXPECT_EQ(n.IndexOfName("Po=rt"), -1);
+  EXPECT_EQ(n.IndexOfName(""), 2);
+  EXPECT_EQ(n.Values("\xB9\xA4\xB3\xCC"), "4");
+  EXPECT_EQ(n.IndexOfName("\xB9\xA4"), -1);
 }
 
 TEST(StringList, ValuesOnSortedListKeepOrder) {
