@@ -131,7 +131,22 @@ bool IsSortableField(const TField* Field) {
 // ---------------------------------------------------------------------------
 // Creation
 
-TdmBase::TdmBase(TComponent* AOwner) : TdmRadical(AOwner) {}
+TdmBase::TdmBase(TComponent* AOwner) : TdmRadical(AOwner) {
+  NumericDefs.OnChange = TNotifyEvent::Function([this](TObject*) { numericDefIndexValid_ = false; });
+}
+
+AnsiString TdmBase::NumericDefinition(const AnsiString& FieldName) const {
+  if (!numericDefIndexValid_) {
+    numericDefIndex_.clear();
+    for (int i = 0; i < NumericDefs.Count(); ++i) {
+      const AnsiString name = NumericDefs.Names(i);
+      if (!name.empty()) numericDefIndex_.emplace(AnsiUpperCase(name), NumericDefs.ValueFromIndex(i));
+    }
+    numericDefIndexValid_ = true;
+  }
+  auto it = numericDefIndex_.find(AnsiUpperCase(FieldName));
+  return it == numericDefIndex_.end() ? AnsiString() : it->second;
+}
 
 TdmBase::~TdmBase() = default;
 
@@ -466,7 +481,7 @@ void TdmBase::NumberFieldSetText(TField* Sender, const AnsiString& Text) {
     throw EConvertError("'" + Text + "' is not a valid number for " + Sender->DisplayLabel());
   const int decimals = GetFieldDecimals(Sender->FieldName);
   if (decimals >= 0) value = double(RoundFloat(decimals, value));
-  const AnsiString definition = NumericDefs.Values(Sender->FieldName);
+  const AnsiString definition = NumericDefinition(Sender->FieldName);
   if (!definition.empty()) {
     const auto point = definition.find('.');
     const int precision = StrToIntDef(definition.substr(0, point), 0);

@@ -176,6 +176,11 @@ class TdmBase : public TdmRadical {
   int GroupDecimals(const AnsiString& FieldName) const;
   int MoneyDecimals(const AnsiString& FieldName);
   AnsiString FormatNumber(TField* Sender, int Decimals, bool Thousands, bool ZeroPadding, bool Round);
+  // NumericDefs.Values(FieldName), found through an index of the names
+  // (upper-cased, the first line of a name) made again after any change.
+  AnsiString NumericDefinition(const AnsiString& FieldName) const;
+  mutable std::map<AnsiString, AnsiString> numericDefIndex_;
+  mutable bool numericDefIndexValid_ = false;
 };
 
 }  // namespace dizo

@@ -172,6 +172,14 @@ TEST_F(DmBaseTest, NumericEntryIsRoundedAndRangeCheckedAndABadEntryKeepsTheOldVa
     EXPECT_NE(e.Message.find("Amount"), std::string::npos) << e.Message;
   }
   EXPECT_DOUBLE_EQ(field->AsFloat(), 9999999999.999);
+  // Definitions changed after entries: the entry follows them.
+  dm->NumericDefs.Clear();
+  const size_t shown = env.driver.Records.size();
+  field->SetText("12345678901");
+  EXPECT_EQ(env.driver.Records.size(), shown) << "no definition, no range";
+  EXPECT_DOUBLE_EQ(field->AsFloat(), 12345678901);
+  dm->NumericDefs.Add("TA012=16.6");
+  EXPECT_THROW(field->SetText("12345678901"), EAbort);
   head->Cancel();
   EXPECT_EQ(NumericLimitText(16, 6, 3), "9999999999.999");
   EXPECT_EQ(NumericLimitText(5, 2, 0), "999");
