@@ -55,10 +55,15 @@ bool NullOrEmpty(const Variant& v) {
 
 }  // namespace
 
-TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
+// A field takes no notice of the other components of its dataset (its
+// class keeps TComponent's Notification): a dataset of many fields is not
+// told each field's coming and going once per field.
+TField::TField(TComponent* AOwner) : TComponent(AOwner) { notifiedOfSiblings_ = false; }
 
 TField::TField(TComponent* AOwner, TFieldType type, Integer size)
-    : TComponent(AOwner), dataType_(type), size_(size) {}
+    : TComponent(AOwner), dataType_(type), size_(size) {
+  notifiedOfSiblings_ = false;
+}
 
 TField::~TField() {
   if (dataSet_ == nullptr) return;
@@ -82,10 +87,6 @@ void TField::SetDataSet(TDataSet* value) {
   if (dataSet_ != nullptr) dataSet_->UnregisterField(this);
   dataSet_ = value;
   if (value != nullptr) value->RegisterField(this);
-}
-
-void TField::Notification(TComponent* component, TOperation operation) {
-  TComponent::Notification(component, operation);
 }
 
 void TField::SetSize(Integer value) {

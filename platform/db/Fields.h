@@ -118,7 +118,6 @@ class TField : public TComponent {
   virtual AnsiString GetText(bool displayText) const;
   // The default display text of a non-null value.
   virtual AnsiString FormatText(const Variant& value, bool displayText) const;
-  void Notification(TComponent* component, TOperation operation) override;
   TFieldType dataType_ = ftUnknown;
   Integer size_ = 0;
 

@@ -144,8 +144,13 @@ void TComponent::Loaded() { state_.Exclude(csLoading); }
 // component hears of it too, so a sibling that refers to it can let it go.
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component != nullptr) RemoveFreeNotification(component);
-  for (size_t i = components_.size(); i-- > 0;)
-    if (i < components_.size()) components_[i]->Notification(component, operation);
+  for (size_t i = components_.size(); i-- > 0;) {
+    if (i >= components_.size()) continue;
+    TComponent* c = components_[i];
+    // What TComponent's own Notification would do there is nothing.
+    if (!c->notifiedOfSiblings_ && c->components_.empty() && c->freeNotifies_.empty()) continue;
+    c->Notification(component, operation);
+  }
 }
 
 void TComponent::Destroying() {

@@ -67,6 +67,10 @@ class TComponent : public TPersistent {
   virtual void Notification(TComponent* component, TOperation operation);
   // Marks the component and its owned components as being destroyed.
   virtual void Destroying();
+  // False for a class whose Notification does only what TComponent's does:
+  // its owner then tells it only what can concern it (a component it
+  // watches being freed, or anything while it owns components itself).
+  bool notifiedOfSiblings_ = true;
 
  private:
   void Insert(TComponent* component);

@@ -94,6 +94,49 @@ TEST(Component, FreeNotificationClearsReferences) {
   delete t2;  // must not touch the freed watcher
 }
 
+// A component of a class that takes no notice of its siblings (as fields
+// do) is told of an owner's comings and goings only where that can concern
+// it: while it watches a component or owns some itself. Others are told.
+class TQuiet : public TComponent {
+  VCL_CLASS(TQuiet, TComponent)
+  explicit TQuiet(TComponent* owner) : TComponent(owner) { notifiedOfSiblings_ = false; }
+  int told = 0;
+
+ protected:
+  // Counts what reaches it (a class really quiet would not override this).
+  void Notification(TComponent* c, TOperation op) override {
+    ++told;
+    inherited::Notification(c, op);
+  }
+};
+VCL_IMPLEMENT_CLASS(TQuiet)
+
+TEST(Component, QuietComponentsAreToldOnlyWhatCanConcernThem) {
+  TComponent owner(nullptr);
+  auto* plain = new TQuiet(&owner);
+  auto* watching = new TQuiet(&owner);
+  auto* owning = new TQuiet(&owner);
+  auto* listener = new TProbe(&owner);
+  auto* watched = new TComponent(&owner);
+  watching->FreeNotification(watched);
+  auto* inner = new TProbe(owning);
+  inner->watched = watched;
+  for (TQuiet* q : {plain, watching, owning}) q->told = 0;
+  listener->watched = watched;
+
+  auto* added = new TComponent(&owner);  // an insertion
+  EXPECT_EQ(plain->told, 0);
+  EXPECT_EQ(watching->told, 1);
+  EXPECT_EQ(owning->told, 1);
+  delete watched;  // a removal (and the watched one freed)
+  EXPECT_EQ(plain->told, 0);
+  EXPECT_GE(watching->told, 2);
+  EXPECT_EQ(owning->told, 2);
+  EXPECT_EQ(listener->watched, nullptr) << "an ordinary sibling is told";
+  EXPECT_EQ(inner->watched, nullptr) << "a quiet component's own components are told";
+  delete added;
+}
+
 TEST(Component, DestroyingStateAndVirtualConstructor) {
   TComponent owner(nullptr);
   TComponent* made = static_cast<TComponent*>(TProbe::StaticClass()->NewInstance(&owner));
