@@ -714,8 +714,15 @@ void RebuildMenuBar(TPeer* peer) {
     const QList<QAction*> actions = bar->actions();
     if (w->barMenu == menu && w->barOwnerDraw == menu->OwnerDraw && w->barFont == font && w->barItems == items &&
         actions.size() == qsizetype(items.size())) {
-      // The same bar: its items' enabling is brought up to date in place.
-      for (size_t i = 0; i < items.size(); ++i) actions[qsizetype(i)]->setEnabled(items[i].item->Enabled());
+      // The same bar: its items' enabling is brought up to date in place (a
+      // menu's own, which its entry follows, as the bar was built with).
+      for (size_t i = 0; i < items.size(); ++i) {
+        QAction* a = actions[qsizetype(i)];
+        if (QMenu* sub = a->menu())
+          sub->setEnabled(items[i].item->Enabled());
+        else
+          a->setEnabled(items[i].item->Enabled());
+      }
       w->menuGeneration = menu->Generation();
       return;
     }

@@ -87,6 +87,7 @@ TEST(MenuBar, FollowsItsItemsAndRebuildsOnlyWhenItsEntriesChange) {
   TMenuItem* help = item("&Help");
   for (TMenuItem* i : {file, edit, help}) menu->Items()->Add(i);
   form->SetMenu(menu);
+  file->SetEnabled(false);  // built disabled
   form->Show();
   Application->ProcessMessages();
   auto entries = [&] {
@@ -97,8 +98,13 @@ TEST(MenuBar, FollowsItsItemsAndRebuildsOnlyWhenItsEntriesChange) {
   };
   using Entries = std::vector<std::pair<std::string, bool>>;
   ASSERT_NE(qt::FormMenuBar(form->Peer()), nullptr);
-  EXPECT_EQ(entries(), (Entries{{"&File", true}, {"&Edit", true}, {"&Help", true}}));
+  EXPECT_EQ(entries(), (Entries{{"&File", false}, {"&Edit", true}, {"&Help", true}}));
   const QList<QAction*> built = qt::FormMenuBar(form->Peer())->actions();
+  file->SetEnabled(true);
+  Application->ProcessMessages();
+  EXPECT_EQ(entries(), (Entries{{"&File", true}, {"&Edit", true}, {"&Help", true}}));
+  ASSERT_NE(built[0]->menu(), nullptr);
+  EXPECT_TRUE(built[0]->menu()->isEnabled()) << "the menu built disabled opens enabled";
 
   edit->SetEnabled(false);
   file->SetEnabled(false);
