@@ -75,8 +75,6 @@ long double Normalised(long double x) {
 }
 double Normalised(double x) { return x; }
 
-// x in fixed notation with decimals places, rounded half away from zero as
-// the platform's "%.*f" does (not half to even), read back.
 // x rounded as ThroughFixedText rounds it, without the text, when that is
 // sure to give the same value: x scaled by the exact power of ten is small
 // enough to be nearly exact, and its fraction is clearly away from one half,
@@ -99,6 +97,8 @@ bool RoundedWithoutText(F x, int decimals, F& rounded) {
   return true;
 }
 
+// x in fixed notation with decimals places, rounded half away from zero as
+// the platform's "%.*f" does (not half to even), read back.
 template <class F>
 F ThroughFixedText(F x, int decimals) {
   if (F rounded = 0; RoundedWithoutText(x, decimals, rounded)) return rounded;

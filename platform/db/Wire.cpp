@@ -192,13 +192,7 @@ Variant ToVariant(const OpenMessage& m) {
                   Variant(m.SupportCallbacks), Variant(m.Ticket)});
 }
 
-Variant ToVariant(const CallMessage& m) {
-  std::vector<Variant> byRef;
-  byRef.reserve(m.Args.size());
-  for (std::size_t i = 0; i < m.Args.size(); ++i) byRef.emplace_back(i < m.ByRef.size() && m.ByRef[i]);
-  return ArrayOf({KindField(MessageKind::Call), Variant(m.Id), Variant(m.Name),
-                  Variant(static_cast<Integer>(m.Flags)), ArrayOf(m.Args), ArrayOf(byRef)});
-}
+Variant ToVariant(const CallMessage& m) { return ToVariant(CallMessage(m)); }
 
 Variant ToVariant(CallMessage&& m) {
   std::vector<Variant> byRef;
@@ -272,13 +266,10 @@ CallMessage ParseCall(const Variant& message) {
   return m;
 }
 
-ReplyMessage ParseReply(const Variant& message) {
-  const auto f = Fields(message, MessageKind::Reply, 4);
-  return {IntField(f[1], "the request number"), f[2], Elements(f[3], "the written-back arguments")};
-}
+ReplyMessage ParseReply(const Variant& message) { return ParseReply(Variant(message)); }
 
 ReplyMessage ParseReply(Variant&& message) {
-  // Checked as the copying parse checks, then taken apart without copies.
+  // Checked as Fields and Elements check, then taken apart without copies.
   CheckKind(message, MessageKind::Reply);
   CheckList(message, "the message");
   std::vector<Variant> f = message.TakeElements();
