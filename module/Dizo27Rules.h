@@ -102,11 +102,6 @@ inline int CountOf(const Variant& Counted) {
 
 // --- Keeping a record as it was ------------------------------------------------
 
-// The values and read-only flags of the current record of a dataset. Unless
-// released, the destructor writes them back (the field rules detached), so
-// that a rule whose nested assignment aborts leaves the record as it was
-// before the entry. Skip names the field being validated, which the
-// dataset itself restores.
 // Value lists kept for the next record guard, so that a rule's snapshot
 // does not ask the heap for a large block each time.
 class TSnapshotBuffers {
@@ -126,6 +121,11 @@ class TSnapshotBuffers {
   std::vector<std::vector<Variant>> free_;
 };
 
+// The values and read-only flags of the current record of a dataset. Unless
+// released, the destructor writes them back (the field rules detached), so
+// that a rule whose nested assignment aborts leaves the record as it was
+// before the entry. Skip names the field being validated, which the
+// dataset itself restores.
 class TRecordGuard {
  public:
   // Fields: the dataset's data fields that hold a value of the record (nested

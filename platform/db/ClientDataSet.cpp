@@ -309,7 +309,7 @@ TField* TCustomClientDataSet::FilterField(std::size_t slot) const {
   const AnsiString& name = filterExpr_->FieldNames()[slot];
   if (Fields().Version() != filterFieldsVersion_) return FieldByName(name);
   TField* f = filterFields_[slot];
-  return SameFieldName(f->FieldName, name) ? f : FieldByName(name);
+  return SameText(f->FieldName, name) ? f : FieldByName(name);
 }
 
 bool TCustomClientDataSet::Accept(TRowNode* row) {

@@ -135,20 +135,6 @@ class TPointerSnapshot {
   std::size_t size_;
 };
 
-// SameText of two field names, inline for the look-ups that compare many:
-// ASCII letters without regard to case, from the end (names mostly differ
-// in their last characters).
-inline bool SameFieldName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = a.size(); i-- > 0;) {
-    const char x = a[i], y = b[i];
-    if (x != y &&
-        (x >= 'a' && x <= 'z' ? char(x - 'a' + 'A') : x) != (y >= 'a' && y <= 'z' ? char(y - 'a' + 'A') : y))
-      return false;
-  }
-  return true;
-}
-
 // AnsiString name of a data type ("String", "Integer", ...).
 const char* FieldTypeName(TFieldType type);
 

@@ -119,7 +119,7 @@ void TDataSet::BindFields(const TRecordLayout& layout) {
       // Default fields stand in their columns' order; a layout's names are
       // unique, so the column at the field's own position is the one when
       // its name matches.
-      int c = at < layout.Columns.size() && SameFieldName(layout.Columns[at].Name, f->FieldName)
+      int c = at < layout.Columns.size() && SameText(layout.Columns[at].Name, f->FieldName)
                   ? int(at)
                   : layout.IndexOf(f->FieldName);
       if (c < 0) throw EDatabaseError(Name() + ": Field '" + f->FieldName + "' not found");
@@ -528,24 +528,13 @@ void TDataSet::SetFieldValue(TField* field, const Variant& value) {
     slot = &editBuffer_[std::size_t(field->column_)];
   }
   Variant converted = field->Convert(value);
-  // The old value moved out and the new one in; for a value that is no
-  // reference, an exchange does just that (converted keeps the old value).
-  const bool exchanged = !converted.IsByRef();
-  Variant old;
-  if (exchanged) {
-    swap(*slot, converted);
-  } else {
-    old = std::move(*slot);
-    *slot = std::move(converted);
-  }
+  Variant old = std::move(*slot);
+  *slot = std::move(converted);
   if (state_ != dsCalcFields) {
     try {
       if (field->OnValidate) field->OnValidate(field);
     } catch (...) {
-      if (exchanged)
-        swap(*slot, converted);
-      else
-        *slot = std::move(old);
+      *slot = std::move(old);
       throw;
     }
     modified_ = true;

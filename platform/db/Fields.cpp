@@ -572,7 +572,7 @@ void TFields::BuildIndex() const {
         break;
       }
       // The first field of a name keeps it.
-      if (slot.hash == h && SameFieldName(items_[slot.position - 1]->FieldName, name)) break;
+      if (slot.hash == h && SameText(items_[slot.position - 1]->FieldName, name)) break;
     }
   }
   indexed_ = true;
@@ -587,12 +587,12 @@ TField* TFields::FindField(std::string_view name) const {
     if (slot.position == 0) break;
     if (slot.hash != h) continue;
     TField* f = items_[slot.position - 1];
-    if (SameFieldName(f->FieldName, name)) return f;
+    if (SameText(f->FieldName, name)) return f;
   }
   // Not indexed under that name, or renamed since: the list decides, and the
   // index is made again at the next look-up.
   for (TField* f : items_)
-    if (SameFieldName(f->FieldName, name)) {
+    if (SameText(f->FieldName, name)) {
       indexed_ = false;
       return f;
     }

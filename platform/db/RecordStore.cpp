@@ -120,7 +120,7 @@ void TRecordLayout::Finish() {
 
 int TRecordLayout::IndexOf(std::string_view name) const {
   for (std::size_t i = 0; i < Columns.size(); ++i)
-    if (SameFieldName(Columns[i].Name, name)) return int(i);
+    if (SameText(Columns[i].Name, name)) return int(i);
   return -1;
 }
 

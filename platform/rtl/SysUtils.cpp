@@ -197,15 +197,6 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 bool SameStr(std::string_view a, std::string_view b) { return a == b; }
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  // From the end: names that differ mostly differ in their last characters
-  // ("TC004", "TC005"), which rejects them at once.
-  for (std::size_t i = a.size(); i-- > 0;)
-    if (a[i] != b[i] && AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
-
 AnsiString HTMLEncode(std::string_view s) {
   AnsiString out;
   out.reserve(s.size());

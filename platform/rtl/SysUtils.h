@@ -59,7 +59,18 @@ AnsiString LowerCase(std::string_view s);
 int CompareStr(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);
 bool SameStr(std::string_view a, std::string_view b);
-bool SameText(std::string_view a, std::string_view b);
+// ASCII letters compared without regard to case, from the end: names that
+// differ mostly differ in their last characters ("TC004", "TC005"). Inline:
+// field and column look-ups compare many names.
+inline bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    const char x = a[i], y = b[i];
+    if (x != y && (x >= 'a' && x <= 'z' ? char(x - 'a' + 'A') : x) != (y >= 'a' && y <= 'z' ? char(y - 'a' + 'A') : y))
+      return false;
+  }
+  return true;
+}
 
 AnsiString QuotedStr(std::string_view s);
 // Text for HTML and XML content and attributes: & < > " ' as entities.
