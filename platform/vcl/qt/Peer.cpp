@@ -153,6 +153,9 @@ class TControlWidget : public QWidget {
  public:
   TControlWidget(TPeer* peer, QWidget* parent) : QWidget(parent), peer_(peer) {
     setFocusPolicy(Qt::ClickFocus);
+    // Every paint fills the whole widget first: what lies under it need
+    // not be painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(false);
   }

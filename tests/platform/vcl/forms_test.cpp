@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/qt/Peer.h"
 
@@ -217,6 +218,35 @@ TEST(Forms, UpdateWindowPaintsOnlyWhatIsInvalid) {
   EXPECT_EQ(paints, painted) << "and not again";
   f->Repaint();
   EXPECT_GT(paints, painted);
+  f->OnPaint = nullptr;
+  f->Free();
+}
+
+// A control paints all of its area, so a control painted again does not
+// have its parent painted under it; what it shows stays the same.
+TEST(Forms, AControlPaintedAgainLeavesItsParentUnpainted) {
+  TForm* f = CreateForm<TForm>(nullptr);
+  f->SetBounds(0, 0, 200, 150);
+  auto* panel = new TPanel(f);
+  panel->SetParent(f);
+  panel->SetBounds(20, 20, 100, 60);
+  panel->SetCaption("Panel");
+  int formPaints = 0;
+  f->OnPaint = TNotifyEvent::Function([&](TObject*) { ++formPaints; });
+  f->Show();
+  Application->ProcessMessages();
+  ASSERT_GE(formPaints, 1);
+  auto before = f->GetFormImage();
+  formPaints = 0;
+  panel->Invalidate();
+  Application->ProcessMessages();
+  EXPECT_EQ(formPaints, 0);
+  auto after = f->GetFormImage();
+  ASSERT_EQ(after->Width(), before->Width());
+  ASSERT_EQ(after->Height(), before->Height());
+  for (int y = 0; y < after->Height(); ++y)
+    for (int x = 0; x < after->Width(); ++x)
+      ASSERT_EQ(after->Canvas()->Pixels(x, y), before->Canvas()->Pixels(x, y)) << x << "," << y;
   f->OnPaint = nullptr;
   f->Free();
 }
