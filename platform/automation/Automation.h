@@ -247,7 +247,7 @@ Variant AutoCallIndexed(F fn, typename AutoMemberTraits<F>::Class& obj, std::vec
   Variant result = AutoInvoke(fn, obj,
                               AutoArg<std::tuple_element_t<I, Args>>(
                                   kIsOutParam<std::tuple_element_t<I, Args>> ? out[I] : args[I])...);
-  ((kIsOutParam<std::tuple_element_t<I, Args>> && args[I].IsByRef() ? void(args[I] = out[I]) : void()), ...);
+  ((kIsOutParam<std::tuple_element_t<I, Args>> && args[I].IsByRef() ? void(args[I] = std::move(out[I])) : void()), ...);
   return result;
 }
 

@@ -67,7 +67,7 @@ bool TValidator::CheckValue(const AnsiString& name, const AnsiString& code, Vari
   Variant answer;
   bool found =
       shell_.Server().Services().Invoke("CheckValue", {name, code, params, VarRef(answer)}).AsBoolean();
-  result = answer;
+  result = std::move(answer);
   return found;
 }
 
@@ -76,7 +76,7 @@ bool TValidator::QueryData(const AnsiString& name, const AnsiString& code, Varia
   Variant answer;
   bool found =
       shell_.Server().Services().Invoke("QueryData", {name, code, params, VarRef(answer)}).AsBoolean();
-  result = answer;
+  result = std::move(answer);
   return found;
 }
 
