@@ -34,10 +34,12 @@ void RaiseParamCount(const AnsiString& name) {
 }  // namespace detail
 
 std::shared_ptr<IAutoDispatch> VarToAutoDispatch(const Variant& v) {
-  std::shared_ptr<IAutoDispatch> disp;
-  if (v.Type() == varDispatch) disp = std::dynamic_pointer_cast<IAutoDispatch>(v.AsDispatch());
-  if (!disp) throw EOleError("Variant does not reference an automation object");
-  return disp;
+  if (v.Type() == varDispatch) {
+    IDispatchPtr object = v.AsDispatch();
+    if (IAutoDispatch* calls = object != nullptr ? object->AsAutoDispatch() : nullptr)
+      return std::shared_ptr<IAutoDispatch>(std::move(object), calls);
+  }
+  throw EOleError("Variant does not reference an automation object");
 }
 
 bool OleObject::HasObject() const { return Type() == varDispatch && AsDispatch() != nullptr; }

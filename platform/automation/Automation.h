@@ -75,6 +75,7 @@ class IAutoDispatch : public IDispatch {
   // back. For a property put the new value is the last argument. Raises
   // EOleError for an unknown name and EOleException for a failure.
   virtual Variant Invoke(const AnsiString& name, Word flags, std::vector<Variant>& args) = 0;
+  IAutoDispatch* AsAutoDispatch() final { return this; }
 };
 
 // A by-reference argument: the callee's writes land in the caller's Variant,

@@ -108,9 +108,12 @@ class Currency {
 // it by std::shared_ptr: copies of the Variant share the object and the
 // last one released frees it. Implementations that hand themselves out
 // derive from std::enable_shared_from_this.
+class IAutoDispatch;
 class IDispatch {
  public:
   virtual ~IDispatch();
+  // The object's call interface, when it has one (the automation layer's).
+  virtual IAutoDispatch* AsAutoDispatch() { return nullptr; }
 };
 using IDispatchPtr = std::shared_ptr<IDispatch>;
 
