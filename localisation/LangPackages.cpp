@@ -86,7 +86,8 @@ std::shared_ptr<const TLangPackage> ReadLangPackage(const AnsiString& FileName) 
   std::lock_guard<std::mutex> lock(mutex);
   if (read.size() >= kMaxPackages && read.find(FileName) == read.end()) read.clear();
   TRead& entry = read[FileName];
-  if (entry.Package == nullptr || !entry.Settled || !(entry.Version == version) || entry.CodePage != codePage) {
+  if (entry.Package == nullptr || !entry.Settled || !(entry.Version == version) ||
+      entry.CodePage != codePage) {
     entry.Package = load();
     entry.Version = version;
     entry.Settled = version.Settled(seenAt);

@@ -243,9 +243,9 @@ TEST_F(LangPackagesTest, FirstNamedAcceptsPlainElementNamesOnly) {
     const char* name;
     const char* x;  // nullptr: none
   };
-  for (const Case& c : {Case{"b.c-d", "1"}, Case{"_e", "2"}, Case{"f", "3"}, Case{"F", nullptr},
-                        Case{"", nullptr}, Case{"1f", nullptr}, Case{"f/f", nullptr}, Case{"*", nullptr},
-                        Case{"TfrmLang", nullptr}}) {
+  for (const Case& c :
+       {Case{"b.c-d", "1"}, Case{"_e", "2"}, Case{"f", "3"}, Case{"F", nullptr}, Case{"", nullptr},
+        Case{"1f", nullptr}, Case{"f/f", nullptr}, Case{"*", nullptr}, Case{"TfrmLang", nullptr}}) {
     SCOPED_TRACE(c.name);
     const TLangTexts* texts = package.FirstNamed(c.name);
     if (c.x == nullptr) {
@@ -264,7 +264,8 @@ TEST_F(LangPackagesTest, FirstNamedAcceptsPlainElementNamesOnly) {
 }
 
 TEST_F(LangPackagesTest, BrokenAndMissingPackagesFailAsOpeningThemDoes) {
-  const char* const bodies[] = {"", "<TfrmLang>", "<!-- nothing -->", "<a></b>", nullptr};  // nullptr: no file
+  const char* const bodies[] = {"", "<TfrmLang>", "<!-- nothing -->", "<a></b>",
+                                nullptr};  // nullptr: no file
   for (size_t i = 0; i < std::size(bodies); ++i)
     if (bodies[i] != nullptr) Package("CHS", bodies[i], "TfrmBad" + std::to_string(i));
   Settle();
@@ -284,7 +285,8 @@ TEST_F(LangPackagesTest, BrokenAndMissingPackagesFailAsOpeningThemDoes) {
 }
 
 TEST_F(LangPackagesTest, AControllerWithHandlersOrExclusionsOpensTheDocument) {
-  Package("CHS", "<TfrmLang Caption=\"窗体\"><lblTitle Caption=\"标题\"/><cboKind Items_0=\"一般\"/></TfrmLang>");
+  Package("CHS",
+          "<TfrmLang Caption=\"窗体\"><lblTitle Caption=\"标题\"/><cboKind Items_0=\"一般\"/></TfrmLang>");
   Settle();
   struct Case {
     const char* what;
@@ -295,8 +297,10 @@ TEST_F(LangPackagesTest, AControllerWithHandlersOrExclusionsOpensTheDocument) {
   const Case cases[] = {
       {"before load",
        [](TMzLangController* c, std::vector<AnsiString>& seen) {
-         c->BeforeLoadComponent = TLoadComponentEvent::Function(
-             [&seen](TComponent* x, const IXMLDOMNodePtr& node) { seen.push_back(x->Name() + ":" + node->nodeName()); });
+         c->BeforeLoadComponent =
+             TLoadComponentEvent::Function([&seen](TComponent* x, const IXMLDOMNodePtr& node) {
+               seen.push_back(x->Name() + ":" + node->nodeName());
+             });
        },
        "frmLang:TfrmLang lblTitle:lblTitle cboKind:cboKind", "标题"},
       {"after close",
@@ -304,8 +308,9 @@ TEST_F(LangPackagesTest, AControllerWithHandlersOrExclusionsOpensTheDocument) {
          c->AfterClose = TNotifyEvent::Function([&seen](TObject*) { seen.push_back("closed"); });
        },
        "closed", "标题"},
-      {"excluded", [](TMzLangController* c, std::vector<AnsiString>&) { c->ExcludeControls()->Add(" LBLTITLE "); },
-       "", "label"},
+      {"excluded",
+       [](TMzLangController* c, std::vector<AnsiString>&) { c->ExcludeControls()->Add(" LBLTITLE "); }, "",
+       "label"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
