@@ -102,7 +102,7 @@ AnsiString PackageFileIn(const AnsiString& Folder, const AnsiString& Package) {
 }
 
 // The text of the attribute "Msg" of the first element MsgName (a name
-// IsElementName accepts) of a package file; false when the file, the element
+// IsLangElementName accepts) of a package file; false when the file, the element
 // or the attribute is missing or the file does not load. Exists tells
 // whether there is such a file. The documents are kept with the version of
 // their file, and a package is read again only when its file has changed (or
