@@ -650,20 +650,36 @@ void TfrmDizo27::WMFocusHeadField(TMessage&) {
 }
 
 bool TfrmDizo27::SyncDetailKeys() {
-  auto* window = dynamic_cast<IDizo27FootWindow*>(FootWindow);
+  IDizo27FootWindow* window = Foot();
   return window != nullptr && window->SyncDetailKeys();
 }
 
 void TfrmDizo27::SetLossButtonEnabled(bool Enabled) {
-  if (auto* window = dynamic_cast<IDizo27FootWindow*>(FootWindow)) window->SetLossButtonEnabled(Enabled);
+  if (IDizo27FootWindow* window = Foot()) window->SetLossButtonEnabled(Enabled);
 }
 
 void TfrmDizo27::RedrawFootColumn(const AnsiString& FieldName) {
-  if (auto* window = dynamic_cast<IDizo27FootWindow*>(FootWindow)) window->RedrawFootColumn(FieldName);
+  if (IDizo27FootWindow* window = Foot()) window->RedrawFootColumn(FieldName);
 }
 
 void TfrmDizo27::LoadLossLines(const AnsiString& Item, const AnsiString& Sequence) {
-  if (auto* window = dynamic_cast<IDizo27HandWindow*>(HandWindow)) window->LoadLossLines(Item, Sequence);
+  if (IDizo27HandWindow* window = Hand()) window->LoadLossLines(Item, Sequence);
+}
+
+IDizo27FootWindow* TfrmDizo27::Foot() {
+  if (FootWindow != footCastFrom_) {
+    footCast_ = dynamic_cast<IDizo27FootWindow*>(FootWindow);
+    footCastFrom_ = FootWindow;
+  }
+  return footCast_;
+}
+
+IDizo27HandWindow* TfrmDizo27::Hand() {
+  if (HandWindow != handCastFrom_) {
+    handCast_ = dynamic_cast<IDizo27HandWindow*>(HandWindow);
+    handCastFrom_ = HandWindow;
+  }
+  return handCast_;
 }
 
 }  // namespace dizo

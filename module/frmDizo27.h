@@ -31,6 +31,8 @@ class TMzBtnDBEdit;
 class TMzDBComboBox;
 class TDBLabel;
 class TF2Button;
+class IDizo27FootWindow;
+class IDizo27HandWindow;
 
 // The version stamp the window reports to the host.
 inline constexpr const char* Dizo27VersionStamp = "890322";
@@ -139,6 +141,14 @@ class TfrmDizo27 : public TfrmDouble, public IDizo27Owner {
   void CheckAllDefaultSelections();
   // Creates a detail window; a failure is logged and leaves nullptr.
   vcl::TCustomForm* CreateDetailWindow(vcl::TCustomForm* (*Create)(vcl::TComponent*), const char* What);
+  // The detail windows' interfaces (the rules reach them at every line),
+  // cast again only when the window changes.
+  IDizo27FootWindow* Foot();
+  IDizo27HandWindow* Hand();
+  vcl::TCustomForm* footCastFrom_ = nullptr;
+  IDizo27FootWindow* footCast_ = nullptr;
+  vcl::TCustomForm* handCastFrom_ = nullptr;
+  IDizo27HandWindow* handCast_ = nullptr;
 };
 
 }  // namespace dizo
