@@ -227,9 +227,7 @@ void TMzForm::ApplyPackages(TComponent* Object, const std::vector<AnsiString>& C
     LangController->SetLangPackageName(name);
     const AnsiString file = LangController->FileName();
     if (file.empty() || !FileExists(file)) continue;
-    LangController->SetActive(true);
-    LangController->GetLangReader()->ReadComponent(Object);
-    LangController->SetActive(false);
+    LangController->ReadPackage(Object);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "forms/frmBase.h"
 
+#include <mutex>
+
 #include "controls/LabelledEdits.h"
 #include "datamodules/FieldHandlers.h"
 #include "datamodules/dmBase.h"
@@ -57,6 +59,21 @@ VCL_PUBLISHED(TfrmBase) {
 }
 
 namespace {
+
+// The form document's text in the GB code page. The windows of a program
+// fetch the same document one after another: the last conversion is kept.
+AnsiString FormDocumentText(const WideString& Text) {
+  static std::mutex mutex;
+  static WideString lastText;
+  static AnsiString lastConverted;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (Text != lastText || lastConverted.empty()) {
+    lastConverted = WideToAnsi(Text, 936);
+    lastText = Text;
+  }
+  return lastConverted;
+}
+
 
 // The picture strip of the tool bar, beside the module (its resources).
 constexpr const char* kToolPictures = "frmBaseTools";
@@ -904,7 +921,7 @@ TMT_Doc* TfrmBase::GetFormDoc() {
     try {
       OleObject server = DataModule->AppServer;
       const Variant answer = server.Invoke("GetFormat", {Broker->CompanyID, Broker->ProgramID});
-      if (!VarIsBlank(answer)) text = WideToAnsi(VarToWideStr(answer), 936);
+      if (!VarIsBlank(answer)) text = FormDocumentText(VarToWideStr(answer));
     } catch (const std::exception&) {
       text.clear();
     }

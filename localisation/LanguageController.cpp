@@ -101,18 +101,8 @@ AnsiString PackageFileIn(const AnsiString& Folder, const AnsiString& Package) {
   return Folder + Package + ".Lng";
 }
 
-// A message or component name usable as an element name in a path.
-bool IsElementName(const AnsiString& Name) {
-  if (Name.empty()) return false;
-  auto start = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-  if (!start(Name[0])) return false;
-  for (unsigned char c : Name)
-    if (!start(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
-  return true;
-}
-
 // The text of the attribute "Msg" of the first element MsgName (a name
-// IsElementName accepts) of a package file; false when the file, the element
+// IsLangElementName accepts) of a package file; false when the file, the element
 // or the attribute is missing or the file does not load. Exists tells
 // whether there is such a file. The documents are kept with the version of
 // their file, and a package is read again only when its file has changed (or
@@ -150,7 +140,7 @@ bool PackageMessage(const AnsiString& File, const AnsiString& MsgName, AnsiStrin
 
 // The first element of the document with this tag name, or none.
 IXMLDOMNodePtr FindElement(const IXMLDOMDocumentPtr& Document, const AnsiString& Name) {
-  if (Document == nullptr || !IsElementName(Name)) return nullptr;
+  if (Document == nullptr || !IsLangElementName(Name)) return nullptr;
   try {
     return Document->selectSingleNode("//" + Name);
   } catch (const EOleError&) {
@@ -187,7 +177,7 @@ AnsiString GetLangMessage(TDesignType DesignType, const AnsiString& Package, con
   try {
     const TLangConfig config = NamedLangConfig(DesignType);
     const AnsiString file = PackageFileIn(config.Folder, Package);
-    if (!IsElementName(MsgName)) return Default;
+    if (!IsLangElementName(MsgName)) return Default;
     AnsiString text;
     bool exists = false;
     bool found = PackageMessage(file, MsgName, text, exists);
@@ -329,6 +319,10 @@ void TComponentRead::ReadItem(const Variant& IndexOrName) {
 }
 
 void TComponentRead::ReadAll() {
+  if (texts_ != nullptr) {
+    for (const TLangText& text : *texts_) ApplyText(text.Name, text.Text);
+    return;
+  }
   if (node_ == nullptr) return;
   IXMLDOMNamedNodeMapPtr attributes = node_->attributes();
   if (attributes == nullptr) return;
@@ -338,7 +332,11 @@ void TComponentRead::ReadAll() {
 
 void TComponentRead::ApplyNode(const IXMLDOMNodePtr& Attribute) {
   if (Attribute == nullptr || component_ == nullptr) return;
-  const AnsiString path = Attribute->nodeName();
+  ApplyText(Attribute->nodeName(), Attribute->text());
+}
+
+void TComponentRead::ApplyText(const AnsiString& path, const AnsiString& Text) {
+  if (component_ == nullptr) return;
   std::vector<AnsiString> parts;
   for (std::size_t start = 0;;) {
     const std::size_t dot = path.find('.', start);
@@ -390,7 +388,7 @@ void TComponentRead::ApplyNode(const IXMLDOMNodePtr& Attribute) {
   if (!ended) finalPart = parts[i];
 
   const TPathPart last = SplitPart(finalPart);
-  const AnsiString value = LangTextForInterface(Attribute->text(), uiCodePage_);
+  const AnsiString value = LangTextForInterface(Text, uiCodePage_);
   if (current == component_ && last.HasNumber) {
     // A line of the component's text list.
     if (!IsOneOf(last.Name, {"Items", "Lines", "Tabs", "Hints"})) return;
@@ -478,6 +476,28 @@ void TLangReader::DoBeforeLoad(TComponent* Component, const IXMLDOMNodePtr& Node
 void TLangReader::DoAfterLoad(TComponent* Component, const IXMLDOMNodePtr& Node) {
   if (AfterLoadComponent) AfterLoadComponent(Component, Node);
 }
+
+namespace {
+
+// The reading of TLangReader::ReadComponent (with no component excluded and
+// no events) from a package read before.
+void ReadPackageTexts(const TLangPackage& Package, TComponent* Component, const AnsiString& UICodePage) {
+  if (Component == nullptr) return;
+  auto apply = [&](const TLangTexts& texts) {
+    ILangReadPtr reader = TReaderFactory::CreateReader(Component, nullptr, UICodePage);
+    // Every reader the factory makes is a TComponentRead.
+    static_cast<TComponentRead*>(reader.get())->SetTexts(&texts);
+    reader->ReadAll();
+  };
+  if (Is<TCustomForm>(Component) || Is<TDataModule>(Component)) {
+    if (const TLangTexts* root = Package.Root()) apply(*root);
+  }
+  if (const TLangTexts* texts = Package.FirstNamed(Component->Name())) apply(*texts);
+  for (int i = 0; i < Component->ComponentCount(); ++i)
+    ReadPackageTexts(Package, Component->Components(i), UICodePage);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TLanguageController
@@ -568,6 +588,25 @@ void TLanguageController::Close() {
   document_.reset();
   reader_.reset();
   if (AfterClose) AfterClose(this);
+}
+
+bool TLanguageController::Unobserved() const {
+  return !BeforeOpen && !AfterOpen && !BeforeClose && !AfterClose && !BeforeLoadComponent &&
+         !AfterLoadComponent && excludeControls_.Count() == 0 && xmlText_.Count() == 0 && !fileName_.empty() &&
+         document_ == nullptr && reader_ == nullptr && !Loading();
+}
+
+void TLanguageController::ReadPackage(TComponent* Component) {
+  if (!Unobserved()) {
+    SetActive(true);
+    GetLangReader()->ReadComponent(Component);
+    SetActive(false);
+    return;
+  }
+  const std::shared_ptr<const TLangPackage> package = ReadLangPackage(fileName_);
+  if (package->Failed()) throw LanguageControllerError(package->Reason() + " (" + fileName_ + ")");
+  if (package->Root() == nullptr) throw LanguageControllerError("No active LanguageController!");
+  ReadPackageTexts(*package, Component, UICodePage);
 }
 
 TLangReader* TLanguageController::GetLangReader() const {

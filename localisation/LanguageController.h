@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "localisation/DesignType.h"
+#include "localisation/LangPackages.h"
 #include "platform/automation/XMLDOM.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Events.h"
@@ -109,11 +110,18 @@ class TComponentRead : public TObject, public ILangRead {
 
   // Sets the value of one attribute node along its property path.
   virtual void ApplyNode(const IXMLDOMNodePtr& Attribute);
+  // The same for an attribute's name (the path) and its text as the DOM
+  // gives it.
+  void ApplyText(const AnsiString& Path, const AnsiString& Text);
+  // Texts read before from the node (TLangPackage): ReadAll applies them,
+  // in their order, instead of the node's attributes.
+  void SetTexts(const TLangTexts* Texts) { texts_ = Texts; }
 
  protected:
   TComponent* component_;
   IXMLDOMNodePtr node_;
   AnsiString uiCodePage_;
+  const TLangTexts* texts_ = nullptr;
 };
 
 // Combo boxes keep their selected item while their items are replaced.
@@ -192,6 +200,12 @@ class TLanguageController : public TComponent {
   // The open reader; LanguageControllerError "No active LanguageController!"
   // when none is open.
   TLangReader* GetLangReader() const;
+  // Opens the package, reads Component with it (TLangReader::ReadComponent)
+  // and closes it again, raising what SetActive and GetLangReader raise.
+  // While nothing can tell a document was opened (no event handler, no
+  // excluded component, no XML text, closed and not loading), the package's
+  // texts come from the packages read before (ReadLangPackage) instead.
+  void ReadPackage(TComponent* Component);
 
   // The interface code page the package's texts are converted for; empty
   // leaves them as the DOM gives them.
@@ -204,6 +218,7 @@ class TLanguageController : public TComponent {
 
  private:
   bool Loading() const;
+  bool Unobserved() const;
   void Open();
   void Close();
   void XMLTextChanged(TObject* Sender);

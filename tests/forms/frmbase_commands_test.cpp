@@ -441,6 +441,23 @@ TEST_F(BaseCommands, AFormDocumentThatCannotBeReadIsAnEmptyOne) {
   }
 }
 
+// Windows opened one after another each read the document the server
+// gives them, the same one again or another.
+TEST_F(BaseCommands, EachWindowReadsTheFormDocumentItIsGiven) {
+  auto document = [](const char* caption) {
+    return std::string("<MT_User><Components><Component ID=\"edTA002\"><Caption>") + caption +
+           "</Caption></Component></Components></MT_User>";
+  };
+  for (const char* caption : {"单号一", "单号一", "单号二", "", "单号一"}) {
+    SCOPED_TRACE(caption);
+    const std::string text = document(caption);
+    world.env.proxy.Altered["GetFormat"] = [&](const Variant&) { return Variant(AnsiToWide(text, 936)); };
+    TWindowPtr window = Open();
+    EXPECT_EQ(window->GetFormDoc()->GetComponentValue("edTA002", "Caption"), caption);
+  }
+  world.env.proxy.Altered.clear();
+}
+
 TEST_F(BaseCommands, PerUserSettingsComeFromTheServerForTheConnectedUserOnly) {
   EXPECT_TRUE(w->IsKeepOnAdd);
   EXPECT_TRUE(w->IsFocusPageOne);

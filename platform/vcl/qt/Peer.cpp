@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <vector>
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Hints.h"
@@ -454,6 +456,11 @@ namespace {
 
 // The application's hint pause (Application->HintPause, in milliseconds)
 // before a hint shows, over the application's own style.
+//
+// Every menu bar makes the icon of its extension button when it is made,
+// and the style builds that icon anew each time: the tool-bar extension
+// icons asked without an option, which depend only on the application's
+// direction and icon theme, are made once for each of those.
 class THintPauseStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
@@ -462,6 +469,27 @@ class THintPauseStyle : public QProxyStyle {
     if (hint == SH_ToolTip_WakeUpDelay && Application != nullptr) return std::max(0, Application->HintPause);
     return QProxyStyle::styleHint(hint, option, widget, data);
   }
+  QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+    const bool extension = icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton;
+    if (!extension || option != nullptr) return QProxyStyle::standardIcon(icon, option, widget);
+    const bool rtl = QGuiApplication::isRightToLeft();
+    const QString theme = QIcon::themeName();
+    for (const TMadeIcon& made : made_)
+      if (made.Icon == icon && made.RightToLeft == rtl && made.Theme == theme) return made.Made;
+    QIcon result = QProxyStyle::standardIcon(icon, option, widget);
+    if (made_.size() >= 16) made_.clear();  // themes rarely change
+    made_.push_back({icon, rtl, theme, result});
+    return result;
+  }
+
+ private:
+  struct TMadeIcon {
+    StandardPixmap Icon;
+    bool RightToLeft;
+    QString Theme;
+    QIcon Made;
+  };
+  mutable std::vector<TMadeIcon> made_;
 };
 
 void InstallHintPauseStyle() {

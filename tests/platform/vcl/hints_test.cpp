@@ -2,6 +2,8 @@
 // hint-hide pause is how long they stay.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QStyle>
 #include <QWidget>
@@ -31,6 +33,44 @@ TEST(Hints, PausesReachQtsToolTips) {
   form->Free();
   Application->HintPause = pause;
   Application->HintHidePause = hide;
+}
+
+// A control's tip and cursor follow its hint, its ShowHint and its cursor
+// through every change, synced again or not.
+TEST(Hints, TipAndCursorFollowTheControl) {
+  TForm* form = CreateForm<TForm>(nullptr);
+  auto* button = new TButton(form);
+  button->SetParent(form);
+  form->HandleNeeded();
+  ASSERT_NE(button->Peer(), nullptr);
+  QWidget* widget = button->Peer()->Widget();
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+    const char* tip;
+    Qt::CursorShape cursor;
+  };
+  const Step steps[] = {
+      {"created", [] {}, "", Qt::ArrowCursor},
+      {"a hint", [&] { button->SetHint("first|long"); }, "first", Qt::ArrowCursor},
+      {"moved", [&] { button->SetLeft(button->Left() + 5); }, "first", Qt::ArrowCursor},
+      {"another hint", [&] { button->SetHint("second"); }, "second", Qt::ArrowCursor},
+      {"hints off", [&] { button->SetParentShowHint(false); button->SetShowHint(false); }, "", Qt::ArrowCursor},
+      {"hints on", [&] { button->SetShowHint(true); }, "second", Qt::ArrowCursor},
+      {"a hand", [&] { button->SetCursor(crHandPoint); }, "second", Qt::PointingHandCursor},
+      {"moved again", [&] { button->SetTop(button->Top() + 5); }, "second", Qt::PointingHandCursor},
+      {"an I-beam", [&] { button->SetCursor(crIBeam); }, "second", Qt::IBeamCursor},
+      {"the arrow", [&] { button->SetCursor(crDefault); }, "second", Qt::ArrowCursor},
+      {"no hint", [&] { button->SetHint(""); }, "", Qt::ArrowCursor},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.apply();
+    EXPECT_EQ(widget->toolTip().toStdString(), s.tip);
+    EXPECT_TRUE(widget->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(widget->cursor().shape(), s.cursor);
+  }
+  form->Free();
 }
 
 }  // namespace

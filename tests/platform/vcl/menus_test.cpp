@@ -12,7 +12,12 @@
 #include "platform/vcl/qt/Peer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QToolButton>
 
 namespace vcl {
 namespace {
@@ -135,6 +140,54 @@ TEST(MenuBar, FollowsItsItemsAndRebuildsOnlyWhenItsEntriesChange) {
   // The leaf that became a menu opens one now.
   EXPECT_NE(qt::FormMenuBar(form->Peer())->actions().back()->menu(), nullptr);
   form->Free();
+}
+
+// The extension button of a menu bar: the icon the application's style
+// keeps draws what its base style makes anew, in each direction, and the
+// bars of two windows share it.
+TEST(MenuBar, TheExtensionIconIsTheStylesOwn) {
+  auto barIcon = [] {
+    TForm* form = CreateForm<TForm>(nullptr);
+    form->SetBounds(0, 0, 300, 200);
+    auto* menu = new TMainMenu(form);
+    auto* item = new TMenuItem(form);
+    item->SetCaption("&File");
+    menu->Items()->Add(item);
+    form->SetMenu(menu);
+    form->HandleNeeded();
+    QMenuBar* bar = qt::FormMenuBar(form->Peer());
+    auto* button = bar != nullptr ? bar->findChild<QToolButton*>() : nullptr;
+    QIcon icon = button != nullptr ? button->icon() : QIcon();
+    form->Free();
+    return icon;
+  };
+  auto pixels = [](const QIcon& icon, int size, QIcon::Mode mode = QIcon::Normal) {
+    return icon.pixmap(size, size, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+  };
+  for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+    QGuiApplication::setLayoutDirection(direction);
+    const QIcon first = barIcon(), second = barIcon();
+    ASSERT_FALSE(first.isNull());
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    const QIcon made = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    for (int size : {8, 16, 32}) {
+      EXPECT_EQ(pixels(first, size), pixels(made, size)) << size;
+      EXPECT_EQ(pixels(first, size, QIcon::Disabled), pixels(made, size, QIcon::Disabled)) << size;
+    }
+    EXPECT_EQ(first.cacheKey(), second.cacheKey());
+    const QIcon vertical = style->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton);
+    EXPECT_EQ(pixels(vertical, 16),
+              pixels(style->baseStyle()->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton), 16));
+  }
+  // The two directions' icons are mirrored, not shared.
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  const QIcon ltr = barIcon();
+  QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+  const QIcon rtl = barIcon();
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  EXPECT_NE(pixels(ltr, 16), pixels(rtl, 16));
 }
 
 TEST(OwnerDrawMenu, DefaultSizesThenTheMeasureEvent) {

@@ -1,0 +1,63 @@
+// Language packages read once: the texts of a package file as the form and
+// data-module reader applies them, kept for the process while the file and
+// the process code page stay as they were. A window applies the packages of
+// its whole class chain each time it is shown; reading and walking the same
+// XML files again each time would cost more than applying their texts.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/automation/XMLDOM.h"
+#include "platform/rtl/Strings.h"
+
+namespace dizo {
+
+using vcl::AnsiString;
+using vcl::IXMLDOMDocumentPtr;
+
+// A message or component name usable as an element name in a path ("//Name").
+bool IsLangElementName(const AnsiString& Name);
+
+// One attribute: its name (a property path) and its text, as the DOM hands
+// them out (in the process code page).
+struct TLangText {
+  AnsiString Name;
+  AnsiString Text;
+};
+using TLangTexts = std::vector<TLangText>;
+
+// What a package document holds for the reader: the parser's outcome, the
+// attributes of the document element and those of the first element of each
+// name (in document order, the document element among them), each in the
+// order of the document.
+class TLangPackage {
+ public:
+  // Of a loaded document (or of one that did not load: Failed).
+  explicit TLangPackage(const IXMLDOMDocumentPtr& Document);
+
+  // The document did not load; Reason is the parser's.
+  bool Failed() const { return failed_; }
+  const AnsiString& Reason() const { return reason_; }
+  // The document element's texts; nullptr without one.
+  const TLangTexts* Root() const { return hasRoot_ ? &root_ : nullptr; }
+  // The texts of the first element named Name, as "//Name" finds it;
+  // nullptr when there is none or Name is not a plain element name.
+  const TLangTexts* FirstNamed(const AnsiString& Name) const;
+
+ private:
+  bool failed_ = false;
+  AnsiString reason_;
+  bool hasRoot_ = false;
+  TLangTexts root_;
+  std::unordered_map<AnsiString, TLangTexts> named_;
+};
+
+// The package of a file, read again when the file's version (TFileVersion,
+// settled) or the process code page has changed since it was read. A file
+// that does not exist is read each time (its load's failure is the outcome).
+// Thread-safe; the package is shared and never changes.
+std::shared_ptr<const TLangPackage> ReadLangPackage(const AnsiString& FileName);
+
+}  // namespace dizo
