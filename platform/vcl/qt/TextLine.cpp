@@ -1,6 +1,7 @@
 #include "platform/vcl/qt/TextLine.h"
 
 #include <QColorSpace>
+#include <QGlyphRun>
 #include <QPaintEngine>
 #include <QTextLayout>
 #include <QTextOption>
@@ -35,6 +36,7 @@ struct TLaidLine {
   qreal width = 0;    // the natural width, trailing spaces as they are
   qreal height = 0;   // ascent and descent
   qreal advance = 0;  // the line's horizontal advance
+  QRectF ink;         // the glyphs' bounds, from the line's top left
   std::vector<TStamp> stamps;
   TLaidLine(const QString& text, const QFont& font, QPaintDevice* device) : layout(text, font, device) {}
 };
@@ -111,6 +113,7 @@ class TLaidLines {
     line->width = l.naturalTextWidth();
     line->height = l.ascent() + l.descent();
     line->advance = l.horizontalAdvance();
+    for (const QGlyphRun& run : line->layout.glyphRuns()) line->ink |= run.boundingRect();
     return line;
   }
 
@@ -128,11 +131,12 @@ TLaidLines& LaidLines() {
   return lines;
 }
 
-// The area of the target image (device pixels) the painter's drawing can
-// reach, or false where the drawing cannot be stamped: a raster image as
+// The area of the target image (device pixels) the painter's drawing of
+// glyphs within ink (the painter's coordinates) can reach, or false where
+// the drawing cannot be stamped: a raster image as
 // the target, a translation by whole pixels, a rectangular clip (within
 // the region a widget paints, which leaves its opaque children out).
-bool StampArea(QPainter& p, const QImage*& target, QRect& area, QPoint& shift) {
+bool StampArea(QPainter& p, const QRectF& ink, const QImage*& target, QRect& area, QPoint& shift) {
   QPaintEngine* engine = p.paintEngine();
   if (engine == nullptr || engine->type() != QPaintEngine::Raster || !p.hasClipping()) return false;
   QPaintDevice* device = engine->paintDevice();
@@ -151,7 +155,9 @@ bool StampArea(QPainter& p, const QImage*& target, QRect& area, QPoint& shift) {
   shift = QPoint(int(t.dx()), int(t.dy()));
   const QRegion clip = p.clipRegion();
   if (clip.rectCount() > 1) return false;
-  area = clip.boundingRect().translated(shift) & target->rect();
+  // The glyphs' pixels lie within their bounds and a pixel around them.
+  area = clip.boundingRect().translated(shift) & target->rect() &
+         ink.translated(shift).toAlignedRect().adjusted(-1, -1, 1, 1);
   const QRegion system = engine->systemClip();
   if (system.rectCount() == 1) {
     area &= system.boundingRect();
@@ -183,7 +189,8 @@ void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos) {
   const QImage* target = nullptr;
   QRect area;
   QPoint shift;
-  if (!stampsOn.load(std::memory_order_relaxed) || !StampArea(p, target, area, shift))
+  if (!stampsOn.load(std::memory_order_relaxed) ||
+      !StampArea(p, line.ink.translated(pos), target, area, shift))
     return line.layout.lineAt(0).draw(&p, pos);
   // Nothing of the line can show.
   if (area.isEmpty()) return;
