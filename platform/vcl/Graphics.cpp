@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPolygon>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -537,7 +538,11 @@ TCanvas::~TCanvas() = default;
 
 bool TCanvas::HandleAllocated() const { return device_ != nullptr; }
 void TCanvas::SetDevice(std::unique_ptr<TCanvasDevice> device) { device_ = std::move(device); }
-std::unique_ptr<TCanvasDevice> TCanvas::ReleaseDevice() { return std::move(device_); }
+std::unique_ptr<TCanvasDevice> TCanvas::ReleaseDevice() {
+  // Whoever takes the device back finds everything drawn.
+  if (device_) device_->DrawPendingFill();
+  return std::move(device_);
+}
 
 TRect TCanvas::ClipRect() const {
   QPainter* p = device_ ? device_->Painter() : nullptr;
@@ -547,9 +552,27 @@ TRect TCanvas::ClipRect() const {
   return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+namespace {
+std::atomic<bool> heldFills{true};
+}  // namespace
+
+void EnablePaintSavings(bool on) {
+  heldFills.store(on, std::memory_order_relaxed);
+  qt::EnableTextStamps(on);
+}
+long KeptTextCopies() { return qt::TextStampCopies(); }
+
 void TCanvas::FillRect(const TRect& r) {
+  TCanvasDevice* d = device_.get();
+  if (d == nullptr) return;
+  const QRect rect = ToQRect(r);
+  // A fill held back that this one covers with an opaque colour never shows.
+  const bool opaque = brush_.Style() == bsSolid && pen_.Mode() != pmXor && pen_.Mode() != pmNot;
+  if (d->pending && opaque && rect.contains(d->pending->rect)) d->pending.reset();
   QPainter* p = Prepared(*this, false, true);
-  if (p != nullptr && brush_.Style() != bsClear) p->fillRect(ToQRect(r), MakeBrush(brush_));
+  if (p != nullptr && brush_.Style() != bsClear)
+    d->pending = TCanvasDevice::TPendingFill{rect, MakeBrush(brush_)};
+  if (!heldFills.load(std::memory_order_relaxed)) d->DrawPendingFill();
 }
 
 void TCanvas::FrameRect(const TRect& r) {
@@ -645,7 +668,8 @@ int TCanvas::TextWidth(const AnsiString& text) {
            [&] {
              qt::EnsureApplication();
              return std::pair<int, int>(
-                 QFontMetrics(qt::ToQFont(font_)).horizontalAdvance(qt::ToQString(text, font_.CodePage())), 0);
+                 QFontMetrics(qt::ToQFont(font_)).horizontalAdvance(qt::ToQString(text, font_.CodePage())),
+                 0);
            })
       .first;
 }
@@ -753,7 +777,8 @@ int DrawText(HDC dc, const AnsiString& text, int count, TRect& rect, UINT flags)
     const int layout = align & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom);
     const auto [width, height] = TextMeasures().Get(font, part, unsigned(layout), wrap, [&] {
       const QFontMetrics fm(qt::ToQFont(font));
-      const QRect b = fm.boundingRect(QRect(0, 0, wrap, 100000), layout, qt::ToQString(part, font.CodePage()));
+      const QRect b =
+          fm.boundingRect(QRect(0, 0, wrap, 100000), layout, qt::ToQString(part, font.CodePage()));
       return std::pair<int, int>(b.width(), std::max(b.height(), fm.height()));
     });
     rect.Right = rect.Left + width;
