@@ -60,6 +60,20 @@ QFont ToQFont(const TFont& font) {
     for (const char* face : {"MS Sans Serif", "Tahoma", "Arial", "MS Shell Dlg"})
       QFont::insertSubstitutions(QString::fromLatin1(face), {QStringLiteral("DejaVu Sans"), cjk});
   });
+  // The last fonts made are kept: a paint asks for the same few again and
+  // again, and a QFont copies for the cost of a reference.
+  struct TMade {
+    AnsiString name;
+    int height;
+    unsigned style;
+    TFontPitch pitch;
+    QFont font;
+  };
+  thread_local std::vector<TMade> made;
+  const unsigned style = unsigned(font.Style().Bits());
+  for (const TMade& m : made)
+    if (m.height == font.Height() && m.style == style && m.pitch == font.Pitch() && m.name == font.Name())
+      return m.font;
   QFont f(ToQString(font.Name(), CP_ACP));
   f.setPixelSize(std::max(1, std::abs(font.Height())));
   TFontStyles s = font.Style();
@@ -68,6 +82,8 @@ QFont ToQFont(const TFont& font) {
   f.setUnderline(s.Contains(fsUnderline));
   f.setStrikeOut(s.Contains(fsStrikeOut));
   if (font.Pitch() == fpFixed) f.setFixedPitch(true);
+  if (made.size() >= 8) made.erase(made.begin());
+  made.push_back({font.Name(), font.Height(), style, font.Pitch(), f});
   return f;
 }
 

@@ -348,3 +348,50 @@ TEST(TextLine, KeptPixelsInAChildWidgetsPaint) {
 
 }  // namespace
 }  // namespace vcl::qt
+
+namespace vcl::qt {
+namespace {
+
+// The Qt font of a platform font, made again or taken from the fonts made
+// before: the same, whatever was asked in between.
+TEST(QtFont, KeptFontsAreTheFontsAskedFor) {
+  EnsureApplication();
+  struct Case {
+    const char* name;
+    int height;
+    TFontStyles style;
+    TFontPitch pitch;
+  };
+  const Case cases[] = {
+      {"MS Sans Serif", -11, {}, fpDefault},
+      {"MS Sans Serif", -12, {}, fpDefault},
+      {"MS Sans Serif", -11, {fsBold}, fpDefault},
+      {"MS Sans Serif", -11, {fsItalic, fsUnderline}, fpDefault},
+      {"MS Sans Serif", -11, {fsStrikeOut}, fpFixed},
+      {"SimSun", -11, {}, fpDefault},
+      {"SimSun", 15, {fsBold}, fpDefault},
+      {"Tahoma", -11, {}, fpFixed},
+      {"Arial", -9, {}, fpDefault},
+      {"Courier New", -13, {fsBold, fsItalic}, fpFixed},
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << " " << c.height << " round " << round);
+      TFont font;
+      font.SetName(c.name);
+      font.SetHeight(c.height);
+      font.SetStyle(c.style);
+      font.SetPitch(c.pitch);
+      const QFont f = ToQFont(font);
+      EXPECT_EQ(f.family(), QString::fromLatin1(c.name));
+      EXPECT_EQ(f.pixelSize(), std::abs(c.height));
+      EXPECT_EQ(f.bold(), c.style.Contains(fsBold));
+      EXPECT_EQ(f.italic(), c.style.Contains(fsItalic));
+      EXPECT_EQ(f.underline(), c.style.Contains(fsUnderline));
+      EXPECT_EQ(f.strikeOut(), c.style.Contains(fsStrikeOut));
+      EXPECT_EQ(f.fixedPitch(), c.pitch == fpFixed);
+    }
+}
+
+}  // namespace
+}  // namespace vcl::qt
