@@ -585,10 +585,15 @@ void TCanvas::FillRect(const TRect& r) {
   // A fill held back that this one covers with an opaque colour never shows.
   const bool opaque = brush_.Style() == bsSolid && pen_.Mode() != pmXor && pen_.Mode() != pmNot;
   if (d->pending && opaque && rect.contains(d->pending->rect)) d->pending.reset();
-  QPainter* p = Prepared(*this, false, true);
-  if (p != nullptr && brush_.Style() != bsClear)
-    d->pending = TCanvasDevice::TPendingFill{rect, MakeBrush(brush_)};
-  if (!heldFills.load(std::memory_order_relaxed)) d->DrawPendingFill();
+  const bool held = heldFills.load(std::memory_order_relaxed);
+  QPainter* p = held ? d->Painter() : Prepared(*this, false, true);
+  if (p == nullptr) return;
+  // A fill takes its brush along: of the tools only the pen's mode matters
+  // to it (every drawing that uses the painter's pen or brush sets them).
+  p->setCompositionMode(pen_.Mode() == pmXor || pen_.Mode() == pmNot ? QPainter::RasterOp_SourceXorDestination
+                                                                     : QPainter::CompositionMode_SourceOver);
+  if (brush_.Style() != bsClear) d->pending = TCanvasDevice::TPendingFill{rect, MakeBrush(brush_)};
+  if (!held) d->DrawPendingFill();
 }
 
 void TCanvas::FrameRect(const TRect& r) {

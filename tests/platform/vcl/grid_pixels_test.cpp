@@ -213,6 +213,22 @@ TEST(GridPixels, HeldFillsDrawInOrder) {
          c.Brush()->SetColor(clGreen);
          c.FillRect(Rect(10, 22, 30, 38));
        }},
+      {"shapes after fills",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clAqua);
+         c.FillRect(Rect(0, 0, 40, 40));
+         c.Pen()->SetColor(clMaroon);
+         c.Brush()->SetStyle(bsClear);
+         c.Rectangle(2, 2, 30, 30);
+         c.Brush()->SetColor(clLime);
+         c.FillRect(Rect(4, 4, 12, 12));
+         c.Ellipse(5, 5, 35, 35);
+         c.Polygon({Point(0, 39), Point(20, 20), Point(39, 39)});
+         c.Brush()->SetColor(clNavy);
+         c.FillRect(Rect(20, 0, 40, 8));
+         c.Polyline({Point(0, 0), Point(39, 10)});
+         c.DrawFocusRect(Rect(1, 1, 39, 39));
+       }},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
