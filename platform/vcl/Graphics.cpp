@@ -656,10 +656,16 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {
+  // No text draws nothing and moves the pen nowhere (an edit draws the
+  // parts before, in and after its selection, mostly empty).
+  if (text.empty()) {
+    penPos_ = {x, y};
+    return;
+  }
   QPainter* p = Prepared(*this, false, false);
   QFont f = qt::ToQFont(font_);
   QFontMetrics fm(f);
-  int w = fm.horizontalAdvance(qt::ToQString(text, font_.CodePage()));
+  const int w = TextWidth(text);
   if (p != nullptr) {
     QString s = qt::ToQString(text, font_.CodePage());
     if (brush_.Style() != bsClear) p->fillRect(QRect(x, y, w, fm.height()), MakeBrush(brush_));

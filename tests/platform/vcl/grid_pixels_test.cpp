@@ -229,6 +229,21 @@ TEST(GridPixels, HeldFillsDrawInOrder) {
          c.Polyline({Point(0, 0), Point(39, 10)});
          c.DrawFocusRect(Rect(1, 1, 39, 39));
        }},
+      {"texts out, empty ones among them",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clWhite);
+         c.FillRect(Rect(0, 0, 40, 40));
+         c.TextOut(2, 2, "");
+         EXPECT_EQ(c.PenPos(), Point(2, 2));
+         c.TextOut(2, 2, "Ab");
+         EXPECT_EQ(c.PenPos(), Point(2 + c.TextWidth("Ab"), 2));
+         c.Brush()->SetColor(clHighlight);
+         c.Font()->SetColor(clHighlightText);
+         c.TextOut(c.PenPos().x, 2, "cd");
+         c.Brush()->SetStyle(bsClear);
+         c.TextOut(4, 20, "");
+         c.TextOut(4, 20, "Ef");
+       }},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
