@@ -139,7 +139,12 @@ void TFDBGrid::DrawDataCell(int dataCol, const TRect& rect, TGridDrawState state
     return;
   }
   TwwDBGrid::DrawDataCell(dataCol, rect, state, dataRow, highlight);
-  if (dataRow && f != nullptr)
+  if (!dataRow || f == nullptr) return;
+  // The amount is read only for a ledger cell, or where reading it runs
+  // the field's OnGetText.
+  int decimals = 0;
+  const bool ledger = currency_->Enabled() && currency_->FindCurrencyField(f->FieldName, decimals);
+  if (ledger || (f->OnGetText && !f->IsNull() && !IsNumericFieldType(f->DataType())))
     currency_->DrawCell(c, rect, f->FieldName, LedgerAmount(f), c.Brush()->Color(), GridLineWidth());
 }
 

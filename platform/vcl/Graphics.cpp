@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPolygon>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -59,6 +60,20 @@ QFont ToQFont(const TFont& font) {
     for (const char* face : {"MS Sans Serif", "Tahoma", "Arial", "MS Shell Dlg"})
       QFont::insertSubstitutions(QString::fromLatin1(face), {QStringLiteral("DejaVu Sans"), cjk});
   });
+  // The last fonts made are kept: a paint asks for the same few again and
+  // again, and a QFont copies for the cost of a reference.
+  struct TMade {
+    AnsiString name;
+    int height;
+    unsigned style;
+    TFontPitch pitch;
+    QFont font;
+  };
+  thread_local std::vector<TMade> made;
+  const unsigned style = unsigned(font.Style().Bits());
+  for (const TMade& m : made)
+    if (m.height == font.Height() && m.style == style && m.pitch == font.Pitch() && m.name == font.Name())
+      return m.font;
   QFont f(ToQString(font.Name(), CP_ACP));
   f.setPixelSize(std::max(1, std::abs(font.Height())));
   TFontStyles s = font.Style();
@@ -67,6 +82,8 @@ QFont ToQFont(const TFont& font) {
   f.setUnderline(s.Contains(fsUnderline));
   f.setStrikeOut(s.Contains(fsStrikeOut));
   if (font.Pitch() == fpFixed) f.setFixedPitch(true);
+  if (made.size() >= 8) made.erase(made.begin());
+  made.push_back({font.Name(), font.Height(), style, font.Pitch(), f});
   return f;
 }
 
@@ -537,7 +554,11 @@ TCanvas::~TCanvas() = default;
 
 bool TCanvas::HandleAllocated() const { return device_ != nullptr; }
 void TCanvas::SetDevice(std::unique_ptr<TCanvasDevice> device) { device_ = std::move(device); }
-std::unique_ptr<TCanvasDevice> TCanvas::ReleaseDevice() { return std::move(device_); }
+std::unique_ptr<TCanvasDevice> TCanvas::ReleaseDevice() {
+  // Whoever takes the device back finds everything drawn.
+  if (device_) device_->DrawPendingFill();
+  return std::move(device_);
+}
 
 TRect TCanvas::ClipRect() const {
   QPainter* p = device_ ? device_->Painter() : nullptr;
@@ -547,9 +568,32 @@ TRect TCanvas::ClipRect() const {
   return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+namespace {
+std::atomic<bool> heldFills{true};
+}  // namespace
+
+void EnablePaintSavings(bool on) {
+  heldFills.store(on, std::memory_order_relaxed);
+  qt::EnableTextStamps(on);
+}
+long KeptTextCopies() { return qt::TextStampCopies(); }
+
 void TCanvas::FillRect(const TRect& r) {
-  QPainter* p = Prepared(*this, false, true);
-  if (p != nullptr && brush_.Style() != bsClear) p->fillRect(ToQRect(r), MakeBrush(brush_));
+  TCanvasDevice* d = device_.get();
+  if (d == nullptr) return;
+  const QRect rect = ToQRect(r);
+  // A fill held back that this one covers with an opaque colour never shows.
+  const bool opaque = brush_.Style() == bsSolid && pen_.Mode() != pmXor && pen_.Mode() != pmNot;
+  if (d->pending && opaque && rect.contains(d->pending->rect)) d->pending.reset();
+  const bool held = heldFills.load(std::memory_order_relaxed);
+  QPainter* p = held ? d->Painter() : Prepared(*this, false, true);
+  if (p == nullptr) return;
+  // A fill takes its brush along: of the tools only the pen's mode matters
+  // to it (every drawing that uses the painter's pen or brush sets them).
+  p->setCompositionMode(pen_.Mode() == pmXor || pen_.Mode() == pmNot ? QPainter::RasterOp_SourceXorDestination
+                                                                     : QPainter::CompositionMode_SourceOver);
+  if (brush_.Style() != bsClear) d->pending = TCanvasDevice::TPendingFill{rect, MakeBrush(brush_)};
+  if (!held) d->DrawPendingFill();
 }
 
 void TCanvas::FrameRect(const TRect& r) {
@@ -612,10 +656,16 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {
+  // No text draws nothing and moves the pen nowhere (an edit draws the
+  // parts before, in and after its selection, mostly empty).
+  if (text.empty()) {
+    penPos_ = {x, y};
+    return;
+  }
   QPainter* p = Prepared(*this, false, false);
   QFont f = qt::ToQFont(font_);
   QFontMetrics fm(f);
-  int w = fm.horizontalAdvance(qt::ToQString(text, font_.CodePage()));
+  const int w = TextWidth(text);
   if (p != nullptr) {
     QString s = qt::ToQString(text, font_.CodePage());
     if (brush_.Style() != bsClear) p->fillRect(QRect(x, y, w, fm.height()), MakeBrush(brush_));
@@ -645,7 +695,8 @@ int TCanvas::TextWidth(const AnsiString& text) {
            [&] {
              qt::EnsureApplication();
              return std::pair<int, int>(
-                 QFontMetrics(qt::ToQFont(font_)).horizontalAdvance(qt::ToQString(text, font_.CodePage())), 0);
+                 QFontMetrics(qt::ToQFont(font_)).horizontalAdvance(qt::ToQString(text, font_.CodePage())),
+                 0);
            })
       .first;
 }
@@ -753,7 +804,8 @@ int DrawText(HDC dc, const AnsiString& text, int count, TRect& rect, UINT flags)
     const int layout = align & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom);
     const auto [width, height] = TextMeasures().Get(font, part, unsigned(layout), wrap, [&] {
       const QFontMetrics fm(qt::ToQFont(font));
-      const QRect b = fm.boundingRect(QRect(0, 0, wrap, 100000), layout, qt::ToQString(part, font.CodePage()));
+      const QRect b =
+          fm.boundingRect(QRect(0, 0, wrap, 100000), layout, qt::ToQString(part, font.CodePage()));
       return std::pair<int, int>(b.width(), std::max(b.height(), fm.height()));
     });
     rect.Right = rect.Left + width;

@@ -405,6 +405,14 @@ void TwwDBGrid::DrawDataCell(int dataCol, const TRect& rect, TGridDrawState stat
   if (OnCalcCellColors && dataRow) OnCalcCellColors(this, f, state, highlight, c.Font(), c.Brush());
   c.FillRect(rect);
   if (!dataRow || f == nullptr) return;
+  // A field without a control type (most of them) is looked up once.
+  AnsiString kind, params;
+  auto* typed = As<TwwClientDataSet>(f->DataSet());
+  if (typed == nullptr || !typed->FindControlType(f->FieldName, kind, params)) {
+    DefaultDrawDataCell(dataCol, rect);
+    if (OnDrawDataCell) OnDrawDataCell(this, rect, f, state);
+    return;
+  }
   AnsiString on, off;
   if (CheckBoxValues(f, on, off)) {
     TRect box = Bounds((rect.Left + rect.Right) / 2 - 6, (rect.Top + rect.Bottom) / 2 - 6, 13, 13);

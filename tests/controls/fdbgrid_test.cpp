@@ -316,6 +316,41 @@ TEST(FDBGrid, LedgerColumnsInTheGrid) {
   EXPECT_EQ(ColorToRGB(shot->Canvas()->Pixels(cell.Left + l.Left[1] + 1, cell.Top + 2)), TColor(0x00ECFFFB));
 }
 
+// A painted row reads each cell's amount for the ledger where it shows one,
+// and where reading it runs the field's own OnGetText (a text field's);
+// the displayed text's reading is the grid's in every case.
+TEST(FDBGrid, LedgerAmountsAreReadWhereTheyShowOrRunAHandler) {
+  struct Case {
+    const char* what;
+    const char* ledgerNames;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"no ledger", "TC008", false},
+      {"a ledger of another column", "TC008", true},
+      {"the text column as a ledger", "TC004", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Grid g;
+    int reads = 0, displays = 0;
+    g.ds->FieldByName("TC004")->OnGetText =
+        TFieldGetTextEvent::Function([&](TField* f, AnsiString& text, bool display) {
+          text = f->AsString();
+          ++(display ? displays : reads);
+        });
+    g.grid->CHNCurrencyFields()->SetCurrencyNames(c.ledgerNames);
+    g.grid->CHNCurrencyFields()->SetEnabled(c.enabled);
+    ControlShot(g.form, g.grid);
+    reads = displays = 0;
+    g.grid->Invalidate();
+    ControlShot(g.form, g.grid);
+    // Each painted cell of TC004 reads its text once for the ledger, once to show.
+    EXPECT_GE(displays, 4);
+    EXPECT_EQ(reads, displays);
+  }
+}
+
 TEST(FDBGrid, BlankRowsContinueBelowTheRecords) {
   Grid g(2);
   g.ds->First();

@@ -2,9 +2,11 @@
 // painter opened on demand on a bitmap's image.
 #pragma once
 
+#include <QBrush>
 #include <QImage>
 #include <QPainter>
 #include <memory>
+#include <optional>
 
 #include "platform/vcl/Graphics.h"
 
@@ -14,18 +16,45 @@ struct TBitmapImage {
   QImage image;
 };
 
+// A fill of the canvas is held back until the painter is next used: a
+// fill that covers it wholly with an opaque brush takes its place, so that
+// a cell filled and then filled again by its own drawing costs one fill.
 struct TCanvasDevice {
   QPainter* external = nullptr;  // lent for one paint
   QImage* image = nullptr;       // a bitmap's pixels
   std::unique_ptr<QPainter> own;
+  struct TPendingFill {
+    QRect rect;
+    QBrush brush;
+  };
+  std::optional<TPendingFill> pending;
 
+  TCanvasDevice() = default;
+  TCanvasDevice(const TCanvasDevice&) = delete;
+  TCanvasDevice& operator=(const TCanvasDevice&) = delete;
+  ~TCanvasDevice() { DrawPendingFill(); }
+
+  // The painter, everything drawn so far on it.
   QPainter* Painter() {
+    DrawPendingFill();
+    return OpenPainter();
+  }
+  QPainter* OpenPainter() {
     if (external != nullptr) return external;
     if (image == nullptr || image->isNull()) return nullptr;
     if (!own) own = std::make_unique<QPainter>(image);
     return own.get();
   }
-  void End() { own.reset(); }
+  void DrawPendingFill() {
+    if (!pending) return;
+    TPendingFill fill = std::move(*pending);
+    pending.reset();
+    if (QPainter* p = OpenPainter()) p->fillRect(fill.rect, fill.brush);
+  }
+  void End() {
+    DrawPendingFill();
+    own.reset();
+  }
 };
 
 }  // namespace vcl

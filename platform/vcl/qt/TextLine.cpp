@@ -1,14 +1,33 @@
 #include "platform/vcl/qt/TextLine.h"
 
+#include <QColorSpace>
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QTextLayout>
 #include <QTextOption>
+#include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace vcl::qt {
 
 namespace {
+
+// The pixels of a line drawn once over a background of one colour: the
+// area it was drawn into (background and glyphs) and what they depend on.
+struct TStamp {
+  QImage image;
+  QPointF at;  // the line's position in the area
+  QRgb pen = 0;
+  quint32 ground = 0;  // the background pixel, as stored in the format
+  QImage::Format format = QImage::Format_Invalid;
+  QPainter::RenderHints hints;
+  QColorSpace space;
+  int device = 0;  // the painter's device type
+};
 
 // A text laid out on one line in a font, and the measures the drawing
 // places it by.
@@ -17,30 +36,67 @@ struct TLaidLine {
   qreal width = 0;    // the natural width, trailing spaces as they are
   qreal height = 0;   // ascent and descent
   qreal advance = 0;  // the line's horizontal advance
+  QRectF ink;         // the glyphs' bounds, from the line's top left
+  std::vector<TStamp> stamps;
   TLaidLine(const QString& text, const QFont& font, QPaintDevice* device) : layout(text, font, device) {}
 };
+
+std::atomic<bool> stampsOn{true};
+std::atomic<long> stampCopies{0};
 
 // The lines, by font and text; emptied when it grows past its bound.
 class TLaidLines {
  public:
   template <class Use>
-  void With(const QFont& font, QPaintDevice* device, Qt::LayoutDirection direction, const QString& text, Use use) {
-    QString key = font.key();
+  void With(const QFont& font, QPaintDevice* device, Qt::LayoutDirection direction, const QString& text,
+            Use use) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    QString key = FontKey(font);
     key += QChar(0x1f);
     key += QString::number(device != nullptr ? device->logicalDpiY() : 0);
     key += QChar(u'0' + int(direction));
     key += QChar(0x1f);
     key += text;
-    std::lock_guard<std::mutex> lock(mutex_);
     auto it = lines_.find(key);
     if (it == lines_.end()) {
-      if (lines_.size() >= kMax) lines_.clear();
+      if (lines_.size() >= kMax) Clear();
       it = lines_.emplace(std::move(key), Lay(text, font, device, direction)).first;
     }
     use(*it->second);
   }
 
+  // Keeps a stamp of the line, within the bound of kept pixels.
+  void Keep(TLaidLine& line, TStamp&& stamp) {
+    const std::size_t bytes = std::size_t(stamp.image.sizeInBytes());
+    if (bytes > kMaxStampBytes / 8) return;
+    if (stampBytes_ + bytes > kMaxStampBytes) {
+      for (auto& entry : lines_) entry.second->stamps.clear();
+      stampBytes_ = 0;
+    }
+    if (line.stamps.size() >= kStampsPerLine) {
+      stampBytes_ -= std::size_t(line.stamps.front().image.sizeInBytes());
+      line.stamps.erase(line.stamps.begin());
+    }
+    stampBytes_ += bytes;
+    line.stamps.push_back(std::move(stamp));
+  }
+
  private:
+  void Clear() {
+    lines_.clear();
+    stampBytes_ = 0;
+  }
+
+  // The font's key (QFont::key spells the whole font out, which costs more
+  // than the rest of a kept drawing): the last fonts' keys are kept.
+  QString FontKey(const QFont& font) {
+    for (auto& known : fonts_)
+      if (known.first == font && known.first.resolveMask() == font.resolveMask()) return known.second;
+    if (fonts_.size() >= 8) fonts_.erase(fonts_.begin());
+    fonts_.emplace_back(font, font.key());
+    return fonts_.back().second;
+  }
+
   static std::unique_ptr<TLaidLine> Lay(const QString& text, const QFont& font, QPaintDevice* device,
                                         Qt::LayoutDirection direction) {
     auto line = std::make_unique<TLaidLine>(text, font, device);
@@ -57,12 +113,17 @@ class TLaidLines {
     line->width = l.naturalTextWidth();
     line->height = l.ascent() + l.descent();
     line->advance = l.horizontalAdvance();
+    for (const QGlyphRun& run : line->layout.glyphRuns()) line->ink |= run.boundingRect();
     return line;
   }
 
   static constexpr std::size_t kMax = 4096;
+  static constexpr std::size_t kStampsPerLine = 8;
+  static constexpr std::size_t kMaxStampBytes = std::size_t(16) << 20;
   std::mutex mutex_;
   std::unordered_map<QString, std::unique_ptr<TLaidLine>> lines_;
+  std::vector<std::pair<QFont, QString>> fonts_;
+  std::size_t stampBytes_ = 0;
 };
 
 TLaidLines& LaidLines() {
@@ -70,12 +131,102 @@ TLaidLines& LaidLines() {
   return lines;
 }
 
+// The area of the target image (device pixels) the painter's drawing of
+// glyphs within ink (the painter's coordinates) can reach, or false where
+// the drawing cannot be stamped: a raster image as
+// the target, a translation by whole pixels, a rectangular clip (within
+// the region a widget paints, which leaves its opaque children out).
+bool StampArea(QPainter& p, const QRectF& ink, const QImage*& target, QRect& area, QPoint& shift) {
+  QPaintEngine* engine = p.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || !p.hasClipping()) return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  target = static_cast<const QImage*>(device);
+  const QImage::Format format = target->format();
+  if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
+      target->devicePixelRatio() != 1.0)
+    return false;
+  if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      p.pen().brush().style() != Qt::SolidPattern || p.pen().color().alpha() != 255)
+    return false;
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+    return false;
+  shift = QPoint(int(t.dx()), int(t.dy()));
+  const QRegion clip = p.clipRegion();
+  if (clip.rectCount() > 1) return false;
+  // The glyphs' pixels lie within their bounds and a pixel around them.
+  area = clip.boundingRect().translated(shift) & target->rect() &
+         ink.translated(shift).toAlignedRect().adjusted(-1, -1, 1, 1);
+  const QRegion system = engine->systemClip();
+  if (system.rectCount() == 1) {
+    area &= system.boundingRect();
+  } else if (system.rectCount() > 1) {
+    area &= system.boundingRect();
+    if (!(QRegion(area) - system).isEmpty()) return false;
+  }
+  return true;
+}
+
+// The one pixel value every pixel of the area holds, or false.
+bool Uniform(const QImage& image, const QRect& area, quint32& ground) {
+  ground = reinterpret_cast<const quint32*>(image.constScanLine(area.top()))[area.left()];
+  if (qAlpha(ground) != 255) return false;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const quint32* row = reinterpret_cast<const quint32*>(image.constScanLine(y)) + area.left();
+    for (int x = 0; x < area.width(); ++x)
+      if (row[x] != ground) return false;
+  }
+  return true;
+}
+
+// Draws the line at pos. Where it falls on a background of one colour
+// within a rectangular clip, the pixels Qt drew there are kept and copied
+// the next time the same line falls at the same place of such an area on
+// the same background: drawing the glyphs is, per pixel, what costs most
+// in a grid's paint.
+void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos) {
+  const QImage* target = nullptr;
+  QRect area;
+  QPoint shift;
+  if (!stampsOn.load(std::memory_order_relaxed) ||
+      !StampArea(p, line.ink.translated(pos), target, area, shift))
+    return line.layout.lineAt(0).draw(&p, pos);
+  // Nothing of the line can show.
+  if (area.isEmpty()) return;
+  quint32 ground = 0;
+  if (!Uniform(*target, area, ground)) return line.layout.lineAt(0).draw(&p, pos);
+  TStamp key;
+  key.at = pos + QPointF(shift) - QPointF(area.topLeft());
+  key.pen = p.pen().color().rgba();
+  key.ground = ground;
+  key.format = target->format();
+  key.hints = p.renderHints();
+  key.space = target->colorSpace();
+  // Qt chooses the glyphs' form by the kind of device painted on.
+  key.device = p.device() != nullptr ? p.device()->devType() : 0;
+  const QPoint origin = area.topLeft() - shift;  // in the painter's coordinates
+  for (const TStamp& s : line.stamps)
+    if (s.image.size() == area.size() && s.at == key.at && s.pen == key.pen && s.ground == key.ground &&
+        s.format == key.format && s.hints == key.hints && s.device == key.device && s.space == key.space) {
+      p.drawImage(origin, s.image);
+      stampCopies.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+  line.layout.lineAt(0).draw(&p, pos);
+  key.image = target->copy(area);
+  LaidLines().Keep(line, std::move(key));
+}
+
 }  // namespace
+
+void EnableTextStamps(bool on) { stampsOn.store(on, std::memory_order_relaxed); }
+long TextStampCopies() { return stampCopies.load(std::memory_order_relaxed); }
 
 bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used) {
   if (flags & (Qt::TextShowMnemonic | Qt::TextHideMnemonic | Qt::TextExpandTabs | Qt::TextWordWrap |
-               Qt::TextWrapAnywhere | Qt::TextJustificationForced | Qt::AlignJustify | Qt::TextLongestVariant |
-               Qt::TextForceRightToLeft))
+               Qt::TextWrapAnywhere | Qt::TextJustificationForced | Qt::AlignJustify |
+               Qt::TextLongestVariant | Qt::TextForceRightToLeft))
     return false;
   const QFont& font = p.font();
   const Qt::LayoutDirection direction = p.layoutDirection();
@@ -123,7 +274,7 @@ bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, Q
       p.save();
       p.setClipRect(r, Qt::IntersectClip);
     }
-    line.layout.lineAt(0).draw(&p, QPointF(r.x() + x, r.y() + at.y()));
+    DrawLine(p, line, QPointF(r.x() + x, r.y() + at.y()));
     if (clip) p.restore();
   });
   return true;

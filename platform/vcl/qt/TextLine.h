@@ -18,4 +18,11 @@ namespace vcl::qt {
 // Qt's own drawing is the way then.
 bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used);
 
+// A line drawn over a background of one colour is kept as pixels and
+// copied where it falls again on the same background (on by default); off,
+// every line is drawn by its glyphs, to compare the two.
+void EnableTextStamps(bool on);
+// How many lines were copied from kept pixels so far.
+long TextStampCopies();
+
 }  // namespace vcl::qt

@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QImage>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QWidget>
 
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/qt/QtText.h"
@@ -61,8 +64,9 @@ TEST(TextLine, DrawsWhatQtDrawsPixelForPixel) {
                 const QImage want = Drawn(font, cell, flags, text, false, &qtUsed);
                 const QImage got = Drawn(font, cell, flags, text, true, &keptUsed, &kept);
                 ASSERT_TRUE(kept) << text.toStdString();
-                ASSERT_EQ(got, want) << face << " " << pixels << " bold " << bold << " '" << text.toStdString()
-                                     << "' align " << flags << " in " << cell.width() << "x" << cell.height();
+                ASSERT_EQ(got, want) << face << " " << pixels << " bold " << bold << " '"
+                                     << text.toStdString() << "' align " << flags << " in " << cell.width()
+                                     << "x" << cell.height();
                 ASSERT_EQ(keptUsed, qtUsed) << text.toStdString() << " align " << flags;
               }
       }
@@ -76,12 +80,15 @@ TEST(TextLine, ASecondDrawingFromTheKeptLayoutIsTheSame) {
   font.setPixelSize(12);
   const QRect cell(4, 4, 100, 20);
   QRect used;
-  const QImage first = Drawn(font, cell, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("42.00"), true, &used);
-  const QImage second = Drawn(font, cell, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("42.00"), true, &used);
+  const QImage first =
+      Drawn(font, cell, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("42.00"), true, &used);
+  const QImage second =
+      Drawn(font, cell, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("42.00"), true, &used);
   EXPECT_EQ(first, second);
   // Another font, another layout.
   font.setPixelSize(16);
-  EXPECT_NE(Drawn(font, cell, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("42.00"), true, &used), first);
+  EXPECT_NE(Drawn(font, cell, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("42.00"), true, &used),
+            first);
 }
 
 TEST(TextLine, WhatIsNotPlainIsLeftToQt) {
@@ -119,6 +126,271 @@ TEST(TextLine, WhatIsNotPlainIsLeftToQt) {
     blank.fill(Qt::white);
     EXPECT_EQ(image, blank) << "nothing drawn";
   }
+}
+
+}  // namespace
+}  // namespace vcl::qt
+
+namespace vcl::qt {
+namespace {
+
+// A cell as a grid paints it: its background, then its text clipped to it.
+struct TCellCase {
+  QRect cell;
+  QColor ground;
+  QColor pen;
+  int flags;
+  QString text;
+};
+
+void PaintCell(QPainter& p, const QFont& font, const TCellCase& c) {
+  p.fillRect(c.cell, c.ground);
+  p.save();
+  p.setFont(font);
+  p.setPen(c.pen);
+  p.setClipRect(c.cell, Qt::IntersectClip);
+  QRect used;
+  if (!DrawTextLine(p, c.cell, c.flags | Qt::TextSingleLine, c.text, &used))
+    p.drawText(c.cell, c.flags | Qt::TextSingleLine, c.text, &used);
+  p.restore();
+}
+
+// Every cell on an image of the format, the painter set up by prepare.
+// A region given is the one the painter may paint in at all, as a widget's
+// paint region is (its opaque children left out).
+template <class Prepare>
+QImage PaintedCells(QImage::Format format, const QFont& font, const std::vector<TCellCase>& cells,
+                    Prepare prepare, const QRegion& system = QRegion()) {
+  QImage image(200, 60, format);
+  image.fill(QColor(90, 30, 160));
+  image.paintEngine()->setSystemClip(system);
+  {
+    QPainter p(&image);
+    prepare(p);
+    for (const TCellCase& c : cells) PaintCell(p, font, c);
+  }
+  image.paintEngine()->setSystemClip(QRegion());
+  return image;
+}
+
+std::vector<TCellCase> Cells() {
+  const QString texts[] = {QStringLiteral("P-1"), QStringLiteral("1,234.50"),
+                           QString::fromUtf8("工程变更子单身档"), QString::fromUtf8("混合 Mixed 文字 123"),
+                           QStringLiteral("A text far too long for the narrow cell it is drawn in")};
+  const QRect rects[] = {QRect(2, 3, 120, 18), QRect(5, 30, 37, 13), QRect(130, 2, 60, 50)};
+  const QColor grounds[] = {Qt::white, QColor(0xCE, 0xF9, 0xE7), QColor(10, 36, 106)};
+  const QColor pens[] = {Qt::black, Qt::white};
+  const int aligns[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignHCenter | Qt::AlignVCenter,
+                        Qt::AlignRight | Qt::AlignBottom};
+  // Each text in six cells, every background, pen and alignment among them.
+  std::vector<TCellCase> cells;
+  int n = 0;
+  for (const QString& text : texts)
+    for (const QRect& r : rects)
+      for (int k = 0; k < 2; ++k, ++n)
+        cells.push_back({r, grounds[n % 3], pens[(n / 3) % 2], aligns[(n + k) % 3], text});
+  return cells;
+}
+
+// Lines copied from kept pixels are the pixels Qt draws: on both image
+// formats a window is painted in, under clips of every kind, translated by
+// whole pixels or not; and a kept line is copied only where it falls again
+// the same way.
+TEST(TextLine, KeptPixelsAreWhatQtDrawsPixelForPixel) {
+  EnsureApplication();
+  struct Setup {
+    const char* what;
+    void (*prepare)(QPainter&);
+    bool copies;  // lines are copied the second time
+    QRegion system;
+  };
+  // A hole through the cells of one place: those are drawn by their glyphs.
+  const QRegion holes = QRegion(0, 0, 200, 60) - QRegion(30, 36, 12, 20);
+  const Setup setups[] = {
+      {"plain", [](QPainter&) {}, true, {}},
+      {"translated by whole pixels", [](QPainter& p) { p.translate(3, -2); }, true, {}},
+      {"translated by part of a pixel", [](QPainter& p) { p.translate(0.5, 0.25); }, false, {}},
+      {"clipped to a region of several rectangles in every cell",
+       [](QPainter& p) {
+         p.setClipRegion(QRegion(0, 0, 200, 60) - QRegion(20, 0, 3, 60) - QRegion(150, 0, 3, 60));
+       },
+       false,
+       {}},
+      {"clipped to one rectangle", [](QPainter& p) { p.setClipRect(QRect(10, 5, 150, 40)); }, true, {}},
+      {"scaled", [](QPainter& p) { p.scale(1.5, 1.5); }, false, {}},
+      {"half transparent", [](QPainter& p) { p.setOpacity(0.5); }, false, {}},
+      {"in a region of several rectangles", [](QPainter&) {}, true, holes},
+      {"translated in a region of several rectangles", [](QPainter& p) { p.translate(-1, 2); }, true, holes},
+  };
+  const std::vector<TCellCase> cells = Cells();
+  for (const char* face : {"DejaVu Sans", "SimSun"})
+    for (bool bold : {false, true})
+      for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+        for (const Setup& setup : setups) {
+          SCOPED_TRACE(::testing::Message()
+                       << face << " bold " << bold << " format " << int(format) << " " << setup.what);
+          QFont font(QString::fromLatin1(face));
+          font.setPixelSize(12);
+          font.setBold(bold);
+          EnableTextStamps(false);
+          const QImage want = PaintedCells(format, font, cells, setup.prepare, setup.system);
+          EnableTextStamps(true);
+          const QImage first = PaintedCells(format, font, cells, setup.prepare, setup.system);
+          const long before = TextStampCopies();
+          const QImage second = PaintedCells(format, font, cells, setup.prepare, setup.system);
+          const long copied = TextStampCopies() - before;
+          ASSERT_EQ(first, want);
+          ASSERT_EQ(second, want);
+          if (setup.copies) {
+            EXPECT_GT(copied, long(cells.size()) / 2);
+          } else {
+            EXPECT_EQ(copied, 0);
+          }
+        }
+}
+
+// A kept line is not copied onto another background, under another pen or
+// at another place in its cell; a background that is not of one colour
+// gets the glyphs drawn.
+TEST(TextLine, KeptPixelsFollowBackgroundPenAndPlace) {
+  EnsureApplication();
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(13);
+  const QString text = QStringLiteral("Kept 42");
+  const TCellCase base{QRect(4, 4, 100, 20), Qt::white, Qt::black, Qt::AlignLeft | Qt::AlignVCenter, text};
+  struct Change {
+    const char* what;
+    TCellCase cell;
+    bool striped;
+  };
+  TCellCase ground = base, pen = base, place = base, moved = base;
+  ground.ground = QColor(0xF2, 0xDC, 0xB7);
+  pen.pen = Qt::red;
+  place.flags = Qt::AlignRight | Qt::AlignVCenter;
+  moved.cell = QRect(40, 30, 100, 20);
+  const Change changes[] = {{"the same again", base, false},
+                            {"another background", ground, false},
+                            {"another pen", pen, false},
+                            {"another alignment", place, false},
+                            {"another place of the image", moved, false},
+                            {"striped background", base, true}};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    auto paint = [&](bool keptFirst) {
+      QImage image(160, 60, QImage::Format_RGB32);
+      image.fill(Qt::gray);
+      QPainter p(&image);
+      if (keptFirst) PaintCell(p, font, base);  // keeps the base line's pixels
+      image.fill(Qt::gray);
+      p.fillRect(c.cell.cell, c.cell.ground);
+      if (c.striped) p.fillRect(QRect(c.cell.cell.left() + 20, c.cell.cell.top(), 1, 20), Qt::blue);
+      p.save();
+      p.setFont(font);
+      p.setPen(c.cell.pen);
+      p.setClipRect(c.cell.cell);
+      QRect used;
+      EXPECT_TRUE(DrawTextLine(p, c.cell.cell, c.cell.flags | Qt::TextSingleLine, c.cell.text, &used));
+      p.restore();
+      return image;
+    };
+    EnableTextStamps(false);
+    const QImage want = paint(false);
+    EnableTextStamps(true);
+    EXPECT_EQ(paint(true), want);
+  }
+}
+
+class TCellsWidget : public QWidget {
+ public:
+  using QWidget::QWidget;
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QFont font(QStringLiteral("SimSun"));
+    font.setPixelSize(12);
+    for (const TCellCase& c : cells) PaintCell(p, font, c);
+  }
+  std::vector<TCellCase> cells = Cells();
+};
+
+// A widget's paint (through the window's shared painter, offset to the
+// child's place) copies kept lines as exactly.
+TEST(TextLine, KeptPixelsInAChildWidgetsPaint) {
+  EnsureApplication();
+  QWidget window;
+  window.resize(240, 90);
+  auto* child = new TCellsWidget(&window);
+  child->setGeometry(13, 7, 200, 60);
+  child->setAttribute(Qt::WA_OpaquePaintEvent);
+  auto render = [&] {
+    QImage image(240, 90, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    window.render(&image);
+    return image;
+  };
+  // With an opaque child over some of the cells: lines kept while it shows
+  // are copied while it is hidden, and the other way round.
+  auto* cover = new QWidget(child);
+  cover->setGeometry(100, 22, 30, 14);
+  cover->setAttribute(Qt::WA_OpaquePaintEvent);
+  cover->setAutoFillBackground(true);
+  for (bool covered : {true, false, true}) {
+    SCOPED_TRACE(covered ? "covered" : "whole");
+    cover->setVisible(covered);
+    EnableTextStamps(false);
+    const QImage want = render();
+    EnableTextStamps(true);
+    EXPECT_EQ(render(), want);
+    const long before = TextStampCopies();
+    EXPECT_EQ(render(), want);
+    EXPECT_GT(TextStampCopies() - before, 20);
+  }
+}
+
+}  // namespace
+}  // namespace vcl::qt
+
+namespace vcl::qt {
+namespace {
+
+// The Qt font of a platform font, made again or taken from the fonts made
+// before: the same, whatever was asked in between.
+TEST(QtFont, KeptFontsAreTheFontsAskedFor) {
+  EnsureApplication();
+  struct Case {
+    const char* name;
+    int height;
+    TFontStyles style;
+    TFontPitch pitch;
+  };
+  const Case cases[] = {
+      {"MS Sans Serif", -11, {}, fpDefault},
+      {"MS Sans Serif", -12, {}, fpDefault},
+      {"MS Sans Serif", -11, {fsBold}, fpDefault},
+      {"MS Sans Serif", -11, {fsItalic, fsUnderline}, fpDefault},
+      {"MS Sans Serif", -11, {fsStrikeOut}, fpFixed},
+      {"SimSun", -11, {}, fpDefault},
+      {"SimSun", 15, {fsBold}, fpDefault},
+      {"Tahoma", -11, {}, fpFixed},
+      {"Arial", -9, {}, fpDefault},
+      {"Courier New", -13, {fsBold, fsItalic}, fpFixed},
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << " " << c.height << " round " << round);
+      TFont font;
+      font.SetName(c.name);
+      font.SetHeight(c.height);
+      font.SetStyle(c.style);
+      font.SetPitch(c.pitch);
+      const QFont f = ToQFont(font);
+      EXPECT_EQ(f.family(), QString::fromLatin1(c.name));
+      EXPECT_EQ(f.pixelSize(), std::abs(c.height));
+      EXPECT_EQ(f.bold(), c.style.Contains(fsBold));
+      EXPECT_EQ(f.italic(), c.style.Contains(fsItalic));
+      EXPECT_EQ(f.underline(), c.style.Contains(fsUnderline));
+      EXPECT_EQ(f.strikeOut(), c.style.Contains(fsStrikeOut));
+      EXPECT_EQ(f.fixedPitch(), c.pitch == fpFixed);
+    }
 }
 
 }  // namespace

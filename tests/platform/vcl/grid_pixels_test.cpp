@@ -1,0 +1,265 @@
+// Grids painted with their lines kept as pixels and their fills held back
+// draw what they draw with every line drawn by its glyphs and every fill
+// drawn at once: pixel for pixel, for grids of every kind and state.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/db/wwClientDataSet.h"
+#include "platform/vcl/DBGrids.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Grids.h"
+#include "platform/vcl/wwDBGrid.h"
+
+namespace vcl {
+namespace {
+
+bool SamePixels(TBitmap& a, TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.Canvas()->Pixels(x, y) != b.Canvas()->Pixels(x, y)) return false;
+  return true;
+}
+
+// The form as shown, with the cheaper drawing on or off.
+std::unique_ptr<TBitmap> Shot(TForm* form, bool cheaper) {
+  EnablePaintSavings(cheaper);
+  form->Invalidate();
+  Application->ProcessMessages();
+  auto shot = form->GetFormImage();
+  EnablePaintSavings(true);
+  return shot;
+}
+
+void ExpectSameEitherWay(TForm* form, const char* what) {
+  SCOPED_TRACE(what);
+  form->Show();
+  Application->ProcessMessages();
+  auto want = Shot(form, false);
+  auto first = Shot(form, true);
+  const long before = KeptTextCopies();
+  auto second = Shot(form, true);
+  EXPECT_TRUE(SamePixels(*first, *want));
+  EXPECT_TRUE(SamePixels(*second, *want));
+  EXPECT_GT(KeptTextCopies(), before) << "the second shot copies kept lines";
+}
+
+TForm* NewForm(const char* face, TFontCharset charset) {
+  TForm* form = CreateForm<TForm>(nullptr);
+  form->Font()->SetName(face);
+  form->Font()->SetCharset(charset);
+  form->Font()->SetHeight(-12);
+  form->SetBounds(0, 0, 360, 200);
+  return form;
+}
+
+TEST(GridPixels, StringGridsOfEveryKind) {
+  struct Case {
+    const char* what;
+    TGridOptions add, remove;
+    int fixedCols, fixedRows;
+    bool focused;
+    const char* face;
+  };
+  const Case cases[] = {
+      {"lines on", {}, {}, 1, 1, false, "MS Sans Serif"},
+      {"lines off",
+       {},
+       {goVertLine, goHorzLine, goFixedVertLine, goFixedHorzLine},
+       1,
+       1,
+       false,
+       "MS Sans Serif"},
+      {"focused, range selected", {goRangeSelect}, {}, 1, 1, true, "MS Sans Serif"},
+      {"row select, focus drawn selected",
+       {goRowSelect, goDrawFocusSelected},
+       {},
+       1,
+       1,
+       true,
+       "MS Sans Serif"},
+      {"no fixed cells", {}, {}, 0, 0, true, "MS Sans Serif"},
+      {"two fixed columns and rows", {}, {}, 2, 2, false, "SimSun"},
+  };
+  for (const Case& c : cases) {
+    TForm* form = NewForm(c.face, GB2312_CHARSET);
+    auto* g = new TStringGrid(form);
+    g->SetParent(form);
+    g->SetBounds(4, 4, 340, 180);
+    g->SetColCount(5);
+    g->SetRowCount(7);
+    g->SetFixedCols(c.fixedCols);
+    g->SetFixedRows(c.fixedRows);
+    g->SetOptions(g->Options() + c.add - c.remove);
+    const char* texts[] = {"P-1", "1,234.50", "工程变更子单身档", "A text far too long for its cell",
+                           "混合 Mixed"};
+    for (int r = 0; r < 7; ++r)
+      for (int k = 0; k < 5; ++k) g->SetCells(k, r, texts[(r + k) % 5]);
+    form->Show();
+    if (c.focused) {
+      g->SetFocus();
+      g->SetSelection({2, 2, 3, 4});
+    }
+    ExpectSameEitherWay(form, c.what);
+    form->Free();
+  }
+}
+
+TEST(GridPixels, DataGridsWithTitlesIndicatorAndTheCurrentRecord) {
+  for (bool ww : {false, true}) {
+    TForm* form = NewForm("SimSun", GB2312_CHARSET);
+    auto* cds = new TwwClientDataSet(form);
+    cds->FieldDefs().Add("TB003", ftString, 20);
+    cds->FieldDefs().Add("TB004", ftString, 30);
+    cds->FieldDefs().Add("TB009", ftFloat);
+    cds->CreateDataSet();
+    const char* names[] = {"六角螺栓", "A name much wider than the column shows", "锁紧螺母", "平垫圈"};
+    for (int i = 0; i < 4; ++i) {
+      cds->Append();
+      cds->FieldByName("TB003")->SetAsString("P-" + std::to_string(i + 1));
+      cds->FieldByName("TB004")->SetAsString(names[i]);
+      cds->FieldByName("TB009")->SetAsFloat(12.5 * (i + 1));
+      cds->Post();
+    }
+    cds->First();
+    cds->Next();
+    auto* src = new TDataSource(form);
+    src->SetDataSet(cds);
+    TCustomDBGrid* grid = nullptr;
+    if (ww) {
+      auto* g = new TwwDBGrid(form);
+      g->Selected()->Add("TB003\t8\t品号");
+      g->Selected()->Add("TB004\t12\t品名");
+      g->Selected()->Add("TB009\t8\t数量");
+      g->TitleFont()->Assign(form->Font());
+      grid = g;
+    } else {
+      grid = new TDBGrid(form);
+    }
+    grid->SetParent(form);
+    grid->SetBounds(2, 2, 330, 150);
+    grid->SetDataSource(src);
+    form->Show();
+    grid->SetFocus();
+    ExpectSameEitherWay(form, ww ? "package grid" : "data grid");
+    // Editing a record: the other rows are read where they lie.
+    cds->Edit();
+    cds->FieldByName("TB004")->SetAsString("改了");
+    ExpectSameEitherWay(form, ww ? "package grid, editing" : "data grid, editing");
+    cds->Cancel();
+    form->Free();
+  }
+}
+
+// A fill held back is drawn before anything else uses the painter: what
+// the canvas draws over it, beside it and through it shows as drawn at once.
+TEST(GridPixels, HeldFillsDrawInOrder) {
+  struct Step {
+    const char* what;
+    std::function<void(TCanvas&)> draw;
+  };
+  const Step steps[] = {
+      {"covered by an opaque fill",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clRed);
+         c.FillRect(Rect(2, 2, 20, 20));
+         c.Brush()->SetColor(clBlue);
+         c.FillRect(Rect(0, 0, 30, 30));
+       }},
+      {"partly covered",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clRed);
+         c.FillRect(Rect(2, 2, 20, 20));
+         c.Brush()->SetColor(clBlue);
+         c.FillRect(Rect(5, 5, 30, 30));
+       }},
+      {"covered by a pattern",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clRed);
+         c.FillRect(Rect(2, 2, 20, 20));
+         c.Brush()->SetColor(clBlue);
+         c.Brush()->SetStyle(bsCross);
+         c.FillRect(Rect(0, 0, 30, 30));
+       }},
+      {"covered in xor mode",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clRed);
+         c.FillRect(Rect(2, 2, 20, 20));
+         c.Pen()->SetMode(pmXor);
+         c.Brush()->SetColor(clBlue);
+         c.FillRect(Rect(0, 0, 30, 30));
+         c.Pen()->SetMode(pmCopy);
+       }},
+      {"a clear brush covers nothing",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clRed);
+         c.FillRect(Rect(2, 2, 20, 20));
+         c.Brush()->SetStyle(bsClear);
+         c.FillRect(Rect(0, 0, 30, 30));
+       }},
+      {"text and lines over a fill",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clYellow);
+         c.FillRect(Rect(0, 0, 40, 20));
+         TRect r = Rect(0, 0, 40, 20);
+         c.Brush()->SetStyle(bsClear);
+         DrawText(&c, "Ab", -1, r, DT_SINGLELINE | DT_VCENTER);
+         c.Brush()->SetStyle(bsSolid);
+         c.MoveTo(0, 10);
+         c.LineTo(40, 10);
+         TRect e = Rect(0, 20, 40, 40);
+         DrawEdge(&c, e, EDGE_RAISED, BF_RECT);
+         c.Brush()->SetColor(clGreen);
+         c.FillRect(Rect(10, 22, 30, 38));
+       }},
+      {"shapes after fills",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clAqua);
+         c.FillRect(Rect(0, 0, 40, 40));
+         c.Pen()->SetColor(clMaroon);
+         c.Brush()->SetStyle(bsClear);
+         c.Rectangle(2, 2, 30, 30);
+         c.Brush()->SetColor(clLime);
+         c.FillRect(Rect(4, 4, 12, 12));
+         c.Ellipse(5, 5, 35, 35);
+         c.Polygon({Point(0, 39), Point(20, 20), Point(39, 39)});
+         c.Brush()->SetColor(clNavy);
+         c.FillRect(Rect(20, 0, 40, 8));
+         c.Polyline({Point(0, 0), Point(39, 10)});
+         c.DrawFocusRect(Rect(1, 1, 39, 39));
+       }},
+      {"texts out, empty ones among them",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clWhite);
+         c.FillRect(Rect(0, 0, 40, 40));
+         c.TextOut(2, 2, "");
+         EXPECT_EQ(c.PenPos(), Point(2, 2));
+         c.TextOut(2, 2, "Ab");
+         EXPECT_EQ(c.PenPos(), Point(2 + c.TextWidth("Ab"), 2));
+         c.Brush()->SetColor(clHighlight);
+         c.Font()->SetColor(clHighlightText);
+         c.TextOut(c.PenPos().x, 2, "cd");
+         c.Brush()->SetStyle(bsClear);
+         c.TextOut(4, 20, "");
+         c.TextOut(4, 20, "Ef");
+       }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    auto paint = [&](bool held) {
+      EnablePaintSavings(held);
+      auto b = std::make_unique<TBitmap>();
+      b->SetSize(40, 40);
+      s.draw(*b->Canvas());
+      EnablePaintSavings(true);
+      return b;
+    };
+    auto want = paint(false);
+    auto got = paint(true);
+    EXPECT_TRUE(SamePixels(*got, *want));
+  }
+}
+
+}  // namespace
+}  // namespace vcl
