@@ -1013,8 +1013,10 @@ void TCustomClientDataSet::CloneCursor(TCustomClientDataSet* source, bool reset,
   TBookmark at = reset ? TBookmark() : source->GetBookmark();
   cloneSource_ = source;
   try {
-    if (again)
+    if (again && !reset && keepSettings)
       Reclone();
+    else if (again)
+      RecloneKeepingBinding(source);
     else
       Open();
   } catch (...) {
@@ -1051,6 +1053,34 @@ void TCustomClientDataSet::Reclone() {
     throw;
   }
   opening_ = false;
+  SetBofEof(true, ViewCount() == 0);
+  InvalidateCalc();
+  DataEvent(deDataSetChange);
+}
+
+void TCustomClientDataSet::RecloneKeepingBinding(const TCustomClientDataSet* source) {
+  // Its fields are bound to this very layout and nothing of the clone's
+  // order, range or master changes: what the close and open would do but
+  // bind the same fields to the same columns again.
+  TCustomClientDataSet* master =
+      source->nestedSlot_ >= 0 ? const_cast<TCustomClientDataSet*>(source)->MasterCursor() : nullptr;
+  if (nestedSlot_ != source->nestedSlot_ || cloneMaster_ != master || !sortKeys_.empty() || masterLink_ ||
+      masterRange_ || Filtered())
+    return Reclone();
+  Moved();
+  currentKept_ = false;
+  filterExpr_.reset();
+  filterFields_.clear();
+  view_.clear();
+  viewList_ = nullptr;
+  cur_ = -1;
+  dirty_ = true;  // the view is built again, as an open builds it
+  keepRow_ = nullptr;
+  keepIndex_ = -1;
+  movingRow_ = nullptr;
+  EnsureView();
+  cur_ = view_.empty() ? -1 : 0;
+  Moved();
   SetBofEof(true, ViewCount() == 0);
   InvalidateCalc();
   DataEvent(deDataSetChange);

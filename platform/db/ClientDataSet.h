@@ -168,6 +168,8 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   // (see CloneCursor), and that cloning.
   bool CanRecloneFrom(const TCustomClientDataSet* source) const;
   void Reclone();
+  // Reclone for a clone whose order, range and master stay as they are.
+  void RecloneKeepingBinding(const TCustomClientDataSet* source);
   void RebuildView();
   void MarkDirty();
   bool Less(const TRowNode* a, const TRowNode* b) const;  // the view's order

@@ -138,6 +138,18 @@ TEST(RecordJournal, RecoversTheRecordAsItWasWhenItBegan) {
          l.Set("Price", 2.5);
        },
        2},
+      {"an insert cancelled, another line edited",
+       [](Lines& l) {
+         l.ds->Append();
+         l.Set("Code", "N1");
+       },
+       [](Lines& l) {
+         l.Set("Name", "new");
+         l.ds->Cancel();
+         l.ds->First();
+         l.ds->Edit();
+       },
+       5},
       {"begun in browse, then edited",
        [](Lines&) {},
        [](Lines& l) {
