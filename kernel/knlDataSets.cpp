@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "kernel/FieldCache.h"
 #include "kernel/knlLog.h"
 #include "kernel/knlProps.h"
 #include "kernel/knlStrings.h"
@@ -125,6 +126,19 @@ void FillNullFields(TDataSet* DataSet) {
   }
   // Written as SetFieldValue(field, text) writes them with the field's
   // handlers detached, in one pass over the record.
+  DataSet->SetNullFieldValues(fields.data(), texts.data(), fields.size());
+}
+
+void FillNullFields(TDataSet* DataSet, TFieldCache& Fields) {
+  if (DataSet == nullptr) return;
+  if (Fields.DataSet() != DataSet) return FillNullFields(DataSet);
+  // The texts FillNullFields writes, once for all the records.
+  static const Variant empty = Variant(AnsiString()), zero = Variant(AnsiString("0"));
+  const std::vector<TField*>& fields = Fields.NullFillFields();
+  const std::vector<TFieldCache::TFillText>& kinds = Fields.NullFillTexts();
+  std::vector<const Variant*> texts;
+  texts.reserve(kinds.size());
+  for (TFieldCache::TFillText kind : kinds) texts.push_back(kind == TFieldCache::Empty ? &empty : &zero);
   DataSet->SetNullFieldValues(fields.data(), texts.data(), fields.size());
 }
 

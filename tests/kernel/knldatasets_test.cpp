@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "kernel/FieldCache.h"
 #include "kernel/knlLog.h"
 #include "kernel/knlProps.h"
 #include "platform/db/DataSource.h"
@@ -95,6 +96,73 @@ TEST(KnlDataSets, FillNullFieldsGivesNeutralValues) {
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(amount->OnValidate.Assigned());  // handlers are back
   EXPECT_TRUE(amount->OnChange.Assigned());
+}
+
+// What a fill leaves: each field's null flag and text, and what the data
+// source was told.
+std::string FillOutcome(Document& doc, bool cached, TFieldCache* cache) {
+  std::string seen;
+  TDataSource source(nullptr);
+  source.SetDataSet(doc.head);
+  source.OnDataChange = TDataChangeEvent::Function([&seen](TObject*, TField* f) {
+    seen += f != nullptr ? f->FieldName + ";" : std::string("record;");
+  });
+  doc.head->Append();
+  doc.head->FieldByName("TA002")->SetAsString("X");
+  seen.clear();
+  if (cached)
+    FillNullFields(doc.head, *cache);
+  else
+    FillNullFields(doc.head);
+  std::string text = seen + "|";
+  for (TField* f : doc.head->Fields())
+    if (!Is<TDataSetField>(f)) text += f->FieldName + (f->IsNull() ? "=null " : "=" + f->AsString() + " ");
+  doc.head->Cancel();
+  source.SetDataSet(nullptr);
+  return text;
+}
+
+TEST(KnlDataSets, FillNullFieldsWithACacheFillsWhatTheDatasetsFieldsSay) {
+  Document plain, cached;
+  TFieldCache cache(cached.head);
+  const std::string expected = FillOutcome(plain, false, nullptr);
+  EXPECT_NE(expected.find("TA010=0"), std::string::npos) << expected;
+  // Twice: the second fill from the kept list.
+  EXPECT_EQ(FillOutcome(cached, true, &cache), expected);
+  EXPECT_EQ(FillOutcome(cached, true, &cache), expected);
+  // The cache of another dataset is not used for this one.
+  TFieldCache other(plain.body);
+  EXPECT_EQ(FillOutcome(cached, true, &other), FillOutcome(plain, false, nullptr));
+}
+
+TEST(KnlDataSets, FillNullFieldsWithACacheFollowsAChangedFieldList) {
+  TClientDataSet ds(nullptr);
+  TFieldCache cache(&ds);
+  auto fill = [&](bool cached) {
+    ds.Append();
+    if (cached)
+      FillNullFields(&ds, cache);
+    else
+      FillNullFields(&ds);
+    std::string text;
+    for (TField* f : ds.Fields()) text += f->FieldName + (f->IsNull() ? "=null " : "=" + f->AsString() + " ");
+    ds.Cancel();
+    return text;
+  };
+  ds.FieldDefs().Add("Code", ftString, 4);
+  ds.FieldDefs().Add("Flag", ftBoolean);
+  ds.CreateDataSet();
+  EXPECT_EQ(fill(true), fill(false));
+  EXPECT_EQ(fill(true), "Code= Flag=null ");
+  // Opened again with other fields: the fields the cache knew are gone.
+  ds.Close();
+  ds.FieldDefs().Clear();
+  ds.FieldDefs().Add("Qty", ftInteger);
+  ds.FieldDefs().Add("When", ftDate);
+  ds.FieldDefs().Add("Name", ftString, 6);
+  ds.CreateDataSet();
+  EXPECT_EQ(fill(true), fill(false));
+  EXPECT_EQ(fill(true), "Qty=0 When=null Name= ");
 }
 
 TEST(KnlDataSets, DeleteAllRecordsInnermostFirst) {
