@@ -283,6 +283,19 @@ bool IsDuplicateKey(TCustomClientDataSet* Clone, TField* Field, const AnsiString
   auto* sourceCds = As<TCustomClientDataSet>(source);
   const TRowNode* currentRow = sourceCds != nullptr ? sourceCds->CurrentRow() : nullptr;
   const int currentRecNo = source->RecNo();
+  if (!tabs && currentRow != nullptr) {
+    // The rows read in place, and the clone then put where the walk below
+    // would leave it: on the row found, or past the last.
+    std::vector<TField*> cloneFields;
+    for (const AnsiString& name : names) cloneFields.push_back(Clone->FindField(name));
+    const int found = Clone->FindRowTexts(cloneFields, parts, currentRow);
+    if (found != -2) {
+      Clone->First();
+      const int distance = found >= 0 ? found : Clone->RecordCount();
+      if (distance > 0) Clone->MoveBy(distance);
+      return found >= 0;
+    }
+  }
   // The clone's fields, looked up once, at the first row compared.
   std::vector<TField*> fields;
   AnsiString rowKey;

@@ -979,6 +979,29 @@ Variant TCustomClientDataSet::Lookup(const AnsiString& keyFields, const Variant&
   return result;
 }
 
+int TCustomClientDataSet::FindRowTexts(const std::vector<TField*>& fields, const std::vector<AnsiString>& texts,
+                                       const TRowNode* skip) {
+  if (!Active() || State() != dsBrowse || BeforeScroll || AfterScroll || OnCalcFields || HasDataSources() ||
+      !NestedDataSets().empty() || !CalcBuffer().empty() || fields.size() != texts.size())
+    return -2;
+  // What a move past the end would fetch.
+  if (TopDataSet() == this && FetchOnDemand && !allFetched_ && !ProviderName.empty()) return -2;
+  for (const TField* f : fields)
+    if (f == nullptr || f->DataSet() != this || f->FieldKind != fkData) return -2;
+  EnsureView();
+  for (std::size_t i = 0; i < view_.size(); ++i) {
+    TRowNode* row = view_[i];
+    if (row == skip) continue;
+    const bool same = ReadingRow(row, [&] {
+      for (std::size_t k = 0; k < fields.size(); ++k)
+        if (fields[k]->AsString() != texts[k]) return false;
+      return true;
+    });
+    if (same) return int(i);
+  }
+  return -1;
+}
+
 // ---------------------------------------------------------------------------
 // Clones
 

@@ -294,6 +294,60 @@ TEST(KnlDataSets, DuplicateKeysByRowIdentity) {
   EXPECT_FALSE(IsDuplicateKey(nullptr, a, ""));
 }
 
+// A clone nothing follows is searched in place; one with a scroll handler is
+// walked row by row. Both give the same answer and end on the same row.
+TEST(KnlDataSets, DuplicateKeysReadInPlaceEndWhereTheWalkEnds) {
+  Document doc;
+  for (auto [a, b] : {std::pair{"A", "1"}, {"B", "1"}, {"A", "2"}, {"C", "3"}, {"B", "4"}}) {
+    doc.head->Append();
+    doc.head->FieldByName("TA001")->SetAsString(a);
+    doc.head->FieldByName("TA002")->SetAsString(b);
+    doc.head->Post();
+  }
+  TClientDataSet quiet(nullptr), walked(nullptr);
+  ASSERT_TRUE(CloneCursorSafe(doc.head, &quiet));
+  ASSERT_TRUE(CloneCursorSafe(doc.head, &walked));
+  int scrolls = 0;
+  walked.AfterScroll = TDataSetNotifyEvent::Function([&scrolls](TDataSet*) { ++scrolls; });
+  struct TCase {
+    int row;  // the source's current row (1-based)
+    const char* fields;
+    bool expected;
+  };
+  const TCase cases[] = {{1, "", true},           {1, "TA001+TA002", false}, {2, "", true},  {4, "", false},
+                         {5, "TA001", true},      {4, "TA002", false},       {3, "TA002", false},
+                         {2, "TA002", true},      {5, "TA003", true},        {1, "TA002+TA001", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + " " + c.fields);
+    doc.head->SetRecNo(c.row);
+    const std::string names = c.fields;
+    TField* key = doc.head->FieldByName(names.empty() ? "TA001" : names.substr(0, names.find('+')));
+    const int before = scrolls;
+    EXPECT_EQ(IsDuplicateKey(&quiet, key, c.fields), c.expected);
+    EXPECT_EQ(IsDuplicateKey(&walked, key, c.fields), c.expected);
+    EXPECT_GT(scrolls, before);  // the walk did run on the watched clone
+    EXPECT_EQ(quiet.RecNo(), walked.RecNo());
+    EXPECT_EQ(quiet.Bof(), walked.Bof());
+    EXPECT_EQ(quiet.Eof(), walked.Eof());
+  }
+  // An empty clone, and a new row of the source against the stored ones.
+  doc.head->Append();
+  doc.head->FieldByName("TA001")->SetAsString("C");
+  EXPECT_TRUE(IsDuplicateKey(&quiet, doc.head->FieldByName("TA001"), ""));
+  EXPECT_TRUE(IsDuplicateKey(&walked, doc.head->FieldByName("TA001"), ""));
+  EXPECT_EQ(quiet.RecNo(), walked.RecNo());
+  doc.head->Cancel();
+  quiet.SetFilter("TA001 = 'Z'");
+  quiet.SetFiltered(true);
+  walked.SetFilter("TA001 = 'Z'");
+  walked.SetFiltered(true);
+  EXPECT_FALSE(IsDuplicateKey(&quiet, doc.head->FieldByName("TA001"), ""));
+  EXPECT_FALSE(IsDuplicateKey(&walked, doc.head->FieldByName("TA001"), ""));
+  EXPECT_TRUE(quiet.Bof() && quiet.Eof());
+  EXPECT_EQ(quiet.Bof(), walked.Bof());
+  EXPECT_EQ(quiet.Eof(), walked.Eof());
+}
+
 // A key of two fields against rows that match in one, both or neither; texts
 // holding a tab compare as the joined key does.
 TEST(KnlDataSets, DuplicateKeysOfSeveralFields) {
