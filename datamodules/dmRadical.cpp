@@ -182,7 +182,19 @@ void TdmRadical::Define() {
 
 void TdmRadical::DataModuleCreate(TObject*) { ConnectFlag = true; }
 
-IDataModuleOwner* TdmRadical::OwnerForm() const { return dynamic_cast<IDataModuleOwner*>(Owner()); }
+// Display texts ask for the owner at every field read; the cross cast is
+// made again only when the owner's address or class changes.
+IDataModuleOwner* TdmRadical::OwnerForm() const {
+  TComponent* owner = Owner();
+  if (owner == nullptr) return nullptr;
+  const std::type_info* type = &typeid(*owner);
+  if (owner != castOwner_ || type != castOwnerType_) {
+    ownerForm_ = dynamic_cast<IDataModuleOwner*>(owner);
+    castOwner_ = owner;
+    castOwnerType_ = type;
+  }
+  return ownerForm_;
+}
 
 AnsiString TdmRadical::ConvertToUI(const AnsiString& Text) const {
   IDataModuleOwner* owner = OwnerForm();

@@ -14,6 +14,8 @@
 // of the language package.
 #pragma once
 
+#include <typeinfo>
+
 #include "datamodules/DataModuleOwner.h"
 #include "kernel/Brokers.h"
 #include "platform/db/ClientDataSet.h"
@@ -197,6 +199,12 @@ class TdmRadical : public vcl::TDataModule {
  private:
   void CodeEntry(TField* Sender, const AnsiString& Text, const AnsiString& SysName, const AnsiString& Table,
                  const AnsiString& Code, const Variant& Keys);
+
+  // The last owner cast: the interface of an owner of that address and
+  // class is the same, whatever object holds the address now.
+  mutable const vcl::TComponent* castOwner_ = nullptr;
+  mutable const std::type_info* castOwnerType_ = nullptr;
+  mutable IDataModuleOwner* ownerForm_ = nullptr;
 };
 
 // Installs DOGetText and DOSetText on the string and memo fields of every

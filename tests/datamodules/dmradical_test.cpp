@@ -447,6 +447,30 @@ TEST_F(DmRadicalUnitTest, ConversionHandlersKeepTheModulesOwnHandlers) {
   EXPECT_EQ(text->DisplayText(), "ui(db(abc))");
 }
 
+// The conversions follow the data module's owner of the moment: another
+// owner form converts its own way, an owner without the interface not at all.
+TEST_F(DmRadicalUnitTest, ConversionsFollowTheOwnerOfTheMoment) {
+  EXPECT_EQ(dm->ConvertToUI("a"), "ui(a)");
+  TDmOwner other;
+  other.Mark = false;
+  TComponent plain(nullptr);
+  owner->RemoveComponent(dm);
+  EXPECT_EQ(dm->OwnerForm(), nullptr);
+  EXPECT_EQ(dm->ConvertToUI("a"), "a");
+  plain.InsertComponent(dm);
+  EXPECT_EQ(dm->OwnerForm(), nullptr);
+  EXPECT_EQ(dm->ConvertToDB("b"), "b");
+  plain.RemoveComponent(dm);
+  other.InsertComponent(dm);
+  EXPECT_EQ(dm->OwnerForm(), static_cast<IDataModuleOwner*>(&other));
+  other.Mark = true;
+  EXPECT_EQ(dm->ConvertToDB("b"), "db(b)");
+  other.RemoveComponent(dm);
+  owner->InsertComponent(dm);
+  EXPECT_EQ(dm->OwnerForm(), static_cast<IDataModuleOwner*>(owner.get()));
+  EXPECT_EQ(dm->ConvertToUI("a"), "ui(a)");
+}
+
 TEST_F(DmRadicalUnitTest, KeyConditionsQuoteByTypeAndUseTheStoredValue) {
   TClientDataSet ds(nullptr);
   ds.FieldDefs().Add("TA001", ftString, 4);
