@@ -426,7 +426,7 @@ void TfrmSimpleBody::DetailAfterDelete(TDataSet* DataSet) {
 void TfrmSimpleBody::DetailNewRecord(TDataSet* DataSet) {
   StampNewRow();
   FillKeyFields();
-  FillNullFields(DetailDataSet);
+  FillNullFields(DetailDataSet, DetailFields());
   newRecord_.CallSaved(DataSet);
 }
 

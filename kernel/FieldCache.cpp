@@ -20,6 +20,9 @@ void TFieldCache::Clear() {
   byAddress_.fill(TSlot());
   recordFields_.clear();
   recordFieldsMade_ = false;
+  nullFillFields_.clear();
+  nullFillTexts_.clear();
+  nullFillMade_ = false;
   count_ = dataSet_ != nullptr ? dataSet_->Fields().Count() : -1;
 }
 
@@ -79,6 +82,35 @@ const std::vector<TField*>& TFieldCache::RecordFields() {
     recordFieldsMade_ = true;
   }
   return recordFields_;
+}
+
+void TFieldCache::MakeNullFill() {
+  const std::vector<TField*>& fields = RecordFields();
+  if (nullFillMade_) return;
+  for (TField* f : fields) {
+    // The kind needs no read of the record.
+    const TFieldType type = f->DataType();
+    if (Is<TStringField>(f)) {
+      nullFillFields_.push_back(f);
+      nullFillTexts_.push_back(Empty);
+    } else if (type == ftSmallint || type == ftInteger || type == ftFloat) {
+      nullFillFields_.push_back(f);
+      nullFillTexts_.push_back(Zero);
+    }
+  }
+  nullFillMade_ = dataSet_ != nullptr;
+}
+
+const std::vector<TField*>& TFieldCache::NullFillFields() {
+  CheckList();
+  MakeNullFill();
+  return nullFillFields_;
+}
+
+const std::vector<TFieldCache::TFillText>& TFieldCache::NullFillTexts() {
+  CheckList();
+  MakeNullFill();
+  return nullFillTexts_;
 }
 
 }  // namespace dizo

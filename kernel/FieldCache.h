@@ -37,6 +37,12 @@ class TFieldCache : public vcl::TComponent {
   // The data fields that hold a value of the record (nested dataset fields
   // left out), in the dataset's order.
   const std::vector<vcl::TField*>& RecordFields();
+  // The record fields whose nulls a new record has filled (FillNullFields),
+  // in the dataset's order, and the text each takes: Text(Empty) for a
+  // string field, Text(Zero) for a small-integer, integer or float field.
+  enum TFillText : unsigned char { Empty, Zero };
+  const std::vector<vcl::TField*>& NullFillFields();
+  const std::vector<TFillText>& NullFillTexts();
 
  protected:
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
@@ -59,6 +65,10 @@ class TFieldCache : public vcl::TComponent {
   std::array<TSlot, std::size_t(1) << kSlotBits> byAddress_{};
   std::vector<vcl::TField*> recordFields_;
   bool recordFieldsMade_ = false;
+  void MakeNullFill();
+  std::vector<vcl::TField*> nullFillFields_;
+  std::vector<TFillText> nullFillTexts_;
+  bool nullFillMade_ = false;
 };
 
 }  // namespace dizo

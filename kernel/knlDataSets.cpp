@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "kernel/FieldCache.h"
 #include "kernel/knlLog.h"
 #include "kernel/knlProps.h"
 #include "kernel/knlStrings.h"
@@ -125,6 +126,19 @@ void FillNullFields(TDataSet* DataSet) {
   }
   // Written as SetFieldValue(field, text) writes them with the field's
   // handlers detached, in one pass over the record.
+  DataSet->SetNullFieldValues(fields.data(), texts.data(), fields.size());
+}
+
+void FillNullFields(TDataSet* DataSet, TFieldCache& Fields) {
+  if (DataSet == nullptr) return;
+  if (Fields.DataSet() != DataSet) return FillNullFields(DataSet);
+  // The texts FillNullFields writes, once for all the records.
+  static const Variant empty = Variant(AnsiString()), zero = Variant(AnsiString("0"));
+  const std::vector<TField*>& fields = Fields.NullFillFields();
+  const std::vector<TFieldCache::TFillText>& kinds = Fields.NullFillTexts();
+  std::vector<const Variant*> texts;
+  texts.reserve(kinds.size());
+  for (TFieldCache::TFillText kind : kinds) texts.push_back(kind == TFieldCache::Empty ? &empty : &zero);
   DataSet->SetNullFieldValues(fields.data(), texts.data(), fields.size());
 }
 
@@ -269,6 +283,19 @@ bool IsDuplicateKey(TCustomClientDataSet* Clone, TField* Field, const AnsiString
   auto* sourceCds = As<TCustomClientDataSet>(source);
   const TRowNode* currentRow = sourceCds != nullptr ? sourceCds->CurrentRow() : nullptr;
   const int currentRecNo = source->RecNo();
+  if (!tabs && currentRow != nullptr) {
+    // The rows read in place, and the clone then put where the walk below
+    // would leave it: on the row found, or past the last.
+    std::vector<TField*> cloneFields;
+    for (const AnsiString& name : names) cloneFields.push_back(Clone->FindField(name));
+    const int found = Clone->FindRowTexts(cloneFields, parts, currentRow);
+    if (found != -2) {
+      Clone->First();
+      const int distance = found >= 0 ? found : Clone->RecordCount();
+      if (distance > 0) Clone->MoveBy(distance);
+      return found >= 0;
+    }
+  }
   // The clone's fields, looked up once, at the first row compared.
   std::vector<TField*> fields;
   AnsiString rowKey;

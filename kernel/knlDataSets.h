@@ -12,6 +12,8 @@
 
 namespace dizo {
 
+class TFieldCache;
+
 using vcl::AnsiString;
 
 // The daily diagnostic log of failed reopenings, copies and clones.
@@ -21,6 +23,9 @@ inline constexpr const char* ReopenLogName = "knlBase-103";
 // float field "0"; other types stay null. The fields' OnValidate and
 // OnChange handlers are detached for the write. The dataset must be editing.
 void FillNullFields(vcl::TDataSet* DataSet);
+// The same, with the fields to fill as a cache of the dataset's fields keeps
+// them (Fields: a cache of DataSet).
+void FillNullFields(vcl::TDataSet* DataSet, TFieldCache& Fields);
 
 // Deletes the current document with all its nested lines, innermost first;
 // the deletions go to the change log of the top-level dataset. A nested

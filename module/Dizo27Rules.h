@@ -8,6 +8,7 @@
 
 #include "kernel/knlStrings.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/RecordJournal.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Controls.h"
@@ -102,49 +103,25 @@ inline int CountOf(const Variant& Counted) {
 
 // --- Keeping a record as it was ------------------------------------------------
 
-// Value lists kept for the next record guard, so that a rule's snapshot
-// does not ask the heap for a large block each time.
-class TSnapshotBuffers {
- public:
-  std::vector<Variant> Take() {
-    if (free_.empty()) return {};
-    std::vector<Variant> buffer = std::move(free_.back());
-    free_.pop_back();
-    return buffer;
-  }
-  void Give(std::vector<Variant>&& Buffer) {
-    Buffer.clear();
-    free_.push_back(std::move(Buffer));
-  }
-
- private:
-  std::vector<std::vector<Variant>> free_;
-};
-
 // The values and read-only flags of the current record of a dataset. Unless
 // released, the destructor writes them back (the field rules detached), so
 // that a rule whose nested assignment aborts leaves the record as it was
 // before the entry. Skip names the field being validated, which the
-// dataset itself restores.
+// dataset itself restores. The values come from the dataset's journal of
+// the record, which keeps only what is written meanwhile: a field not
+// written still holds its value.
 class TRecordGuard {
  public:
   // Fields: the dataset's data fields that hold a value of the record (nested
-  // dataset fields left out), as a field cache keeps them; the values are
-  // kept in a list from Buffers, given back when the guard goes.
-  TRecordGuard(TDataSet* DataSet, TField* Skip, const std::vector<TField*>& Fields, TSnapshotBuffers& Buffers)
-      : dataSet_(DataSet), skip_(Skip), fields_(Fields), buffers_(Buffers), values_(Buffers.Take()) {
-    Snapshot();
+  // dataset fields left out), as a field cache keeps them.
+  TRecordGuard(TDataSet* DataSet, TField* Skip, const std::vector<TField*>& Fields)
+      : dataSet_(DataSet), skip_(Skip), fields_(Fields), journal_(DataSet) {
+    readOnly_.reserve(fields_.size());
+    for (TField* f : fields_) readOnly_.push_back(f->ReadOnly);
   }
   TRecordGuard(const TRecordGuard&) = delete;
   TRecordGuard& operator=(const TRecordGuard&) = delete;
-  ~TRecordGuard() {
-    Restore();
-    try {
-      buffers_.Give(std::move(values_));
-    } catch (const std::exception&) {
-      // The list is only not kept for the next guard.
-    }
-  }
+  ~TRecordGuard() { Restore(); }
   void Release() { released_ = true; }
 
  private:
@@ -154,36 +131,31 @@ class TRecordGuard {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
       TField* field = fields_[i];
       if (field == skip_) continue;
-      try {
-        field->ReadOnly = false;
-        const TFieldNotifyEvent validate = field->OnValidate;
-        field->OnValidate = nullptr;
-        struct TRestore {
-          TField* f;
-          TFieldNotifyEvent v;
-          ~TRestore() { f->OnValidate = v; }
-        } restore{field, validate};
-        if (!VarSameValue(field->Value(), values_[i])) field->SetValue(values_[i]);
-      } catch (const std::exception&) {
-        // Putting back a value it held a moment ago cannot fail; if it does,
-        // the other fields are still restored.
+      // Asked at each field: a value put back may have its OnChange write
+      // another field, which the journal then keeps as it was.
+      if (const Variant* saved = journal_.Saved(field)) {
+        try {
+          field->ReadOnly = false;
+          const TFieldNotifyEvent validate = field->OnValidate;
+          field->OnValidate = nullptr;
+          struct TRestore {
+            TField* f;
+            TFieldNotifyEvent v;
+            ~TRestore() { f->OnValidate = v; }
+          } restore{field, validate};
+          if (!VarSameValue(field->Value(), *saved)) field->SetValue(*saved);
+        } catch (const std::exception&) {
+          // Putting back a value it held a moment ago cannot fail; if it does,
+          // the other fields are still restored.
+        }
       }
       field->ReadOnly = readOnly_[i];
-    }
-  }
-  void Snapshot() {
-    values_.reserve(fields_.size());
-    readOnly_.reserve(fields_.size());
-    for (TField* f : fields_) {
-      values_.push_back(f->Value());
-      readOnly_.push_back(f->ReadOnly);
     }
   }
   TDataSet* dataSet_;
   TField* skip_;
   std::vector<TField*> fields_;
-  TSnapshotBuffers& buffers_;
-  std::vector<Variant> values_;
+  vcl::TRecordJournal journal_;
   std::vector<bool> readOnly_;
   bool released_ = false;
 };

@@ -638,7 +638,7 @@ void TdmDizo27::cdsMainTA001Validate(TField* Sender) {
   // Checked before anything is written: a refused type keeps the number and
   // name of the one before.
   if (!found) Refuse("E", "100007");
-  TRecordGuard guard(cdsMain, Sender, FieldsOf(headFields_, cdsMain).RecordFields(), guardBuffers_);
+  TRecordGuard guard(cdsMain, Sender, FieldsOf(headFields_, cdsMain).RecordFields());
   SetFieldText(Head("TA011"), signOff ? "0" : "N", true);
   SetFieldText(Head("TA001C"), "", true);
   SetFieldText(Head("TA002"), "", true);
@@ -673,7 +673,7 @@ void TdmDizo27::cdsMainTA009Validate(TField* Sender) {
   const AnsiString period = Broker != nullptr ? Broker->GetSysValue("sys011") : AnsiString();
   // Refused before the change date follows, so a refused date is not copied.
   if (!date.empty() && date < period + "01") Refuse("E", "100013");
-  TRecordGuard guard(cdsMain, Sender, FieldsOf(headFields_, cdsMain).RecordFields(), guardBuffers_);
+  TRecordGuard guard(cdsMain, Sender, FieldsOf(headFields_, cdsMain).RecordFields());
   SetFieldText(Head("TA003"), date, true);
   if (AutoKeyFlag && FormEditState() == 2) {
     if (IDizo27Owner* windows = Windows()) {
@@ -730,7 +730,7 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   const AnsiString item = Stored(Sender);
   const bool changed = item != Stored(Body("OLDTB104"));
   if (item.empty()) {
-    TRecordGuard guard(cdsBody1, Sender, FieldsOf(bodyFields_, cdsBody1).RecordFields(), guardBuffers_);
+    TRecordGuard guard(cdsBody1, Sender, FieldsOf(bodyFields_, cdsBody1).RecordFields());
     for (const char* name :
          {"TB004C1", "TB004C2", "TB004C3", "TB004C4", "TB004C5", "TB004C6", "TB105", "TB106"})
       SetFieldText(Body(name), "", true);
@@ -764,7 +764,7 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   // The new version is the one before plus one, in the four digits a
   // version has; a bill at version 9999 has no next version.
   if (version >= 9999) Refuse("E", "100103");
-  TRecordGuard guard(cdsBody1, Sender, FieldsOf(bodyFields_, cdsBody1).RecordFields(), guardBuffers_);
+  TRecordGuard guard(cdsBody1, Sender, FieldsOf(bodyFields_, cdsBody1).RecordFields());
   SetBillValues(item, bom, version);
   SetFieldText(Body("TB019"), ElementText(bom, 8), true);
   SetFieldText(Body("TB119"), ElementText(bom, 8), true);
@@ -832,7 +832,7 @@ void TdmDizo27::cdsBody1AfterScroll(TDataSet* DataSet) {
 void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
   const AnsiString sequence = Stored(Sender);
   if (sequence.empty()) return;
-  TRecordGuard guard(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields(), guardBuffers_);
+  TRecordGuard guard(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields());
   Variant r;
   const bool found =
       LookupValues(Sender, "C", r, VarArrayOf({Stored(Body("TB104")), sequence}), "13") && r.IsArray();
@@ -945,7 +945,7 @@ void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
 
   std::optional<TRecordGuard> guard;
   if (guardCover_ != cdsFoot)
-    guard.emplace(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields(), guardBuffers_);
+    guard.emplace(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields());
   // Name, size and model (规格), unit, small unit and attribute of the INVMB row.
   const std::pair<const char*, int> targets[] = {
       {"TC005C1", 0}, {"TC005C2", 1}, {"TC006", 2}, {"TC007", 6}, {"TC005C3", 7}};

@@ -126,8 +126,6 @@ class TdmDizo27 : public TdmDouble {
   // The cache of a dataset's fields, made at its first use.
   static TFieldCache& FieldsOf(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet);
   mutable std::unique_ptr<TFieldCache> bodyFields_, footFields_, headFields_, handFields_;
-  // The value lists of the rules' record guards.
-  dizo27::TSnapshotBuffers guardBuffers_;
   // The dataset whose record a rule's guard further up keeps whole while the
   // rules below it run (nullptr: none).
   TDataSet* guardCover_ = nullptr;

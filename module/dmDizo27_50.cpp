@@ -242,7 +242,7 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   int version = 0;
   if (!ReadVersion(ElementText(bom, 6), version)) Refuse("E", "000001", Sender->DisplayLabel());
   if (version >= 9999) Refuse("E", "100103");
-  TRecordGuard guard(cdsBody1, Sender, FieldsOf(bodyFields_, cdsBody1).RecordFields(), guardBuffers_);
+  TRecordGuard guard(cdsBody1, Sender, FieldsOf(bodyFields_, cdsBody1).RecordFields());
   SetBillValues(item, bom, version);
   SetItemNames(item, 5);
   guard.Release();
@@ -283,7 +283,7 @@ void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
     if (Broker == nullptr) Abort();
     Broker->MsgBox("W", "000004", {Sender->DisplayLabel()}, true);
   }
-  TRecordGuard guard(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields(), guardBuffers_);
+  TRecordGuard guard(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields());
   if (found) {
     auto put = [&](const char* name, int k) { SetFieldText(Foot(name), ElementText(r, k), true); };
     WriteBillLineValues(r);
@@ -313,7 +313,7 @@ void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
   const bool configurableMain = IsConfigurableAttribute(Stored(Body("TB004C3")), EDITION);
   if (configurableMain && IsConfigurableAttribute(attribute, EDITION)) Refuse("E", "100116");
 
-  TRecordGuard guard(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields(), guardBuffers_);
+  TRecordGuard guard(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields());
   // Name, size and model (规格), unit, small unit and attribute of the INVMB row.
   const std::pair<const char*, int> targets[] = {
       {"TC005C1", 0}, {"TC005C2", 1}, {"TC006", 2}, {"TC007", 6}, {"TC005C3", 7}};

@@ -979,6 +979,29 @@ Variant TCustomClientDataSet::Lookup(const AnsiString& keyFields, const Variant&
   return result;
 }
 
+int TCustomClientDataSet::FindRowTexts(const std::vector<TField*>& fields, const std::vector<AnsiString>& texts,
+                                       const TRowNode* skip) {
+  if (!Active() || State() != dsBrowse || BeforeScroll || AfterScroll || OnCalcFields || HasDataSources() ||
+      !NestedDataSets().empty() || !CalcBuffer().empty() || fields.size() != texts.size())
+    return -2;
+  // What a move past the end would fetch.
+  if (TopDataSet() == this && FetchOnDemand && !allFetched_ && !ProviderName.empty()) return -2;
+  for (const TField* f : fields)
+    if (f == nullptr || f->DataSet() != this || f->FieldKind != fkData) return -2;
+  EnsureView();
+  for (std::size_t i = 0; i < view_.size(); ++i) {
+    TRowNode* row = view_[i];
+    if (row == skip) continue;
+    const bool same = ReadingRow(row, [&] {
+      for (std::size_t k = 0; k < fields.size(); ++k)
+        if (fields[k]->AsString() != texts[k]) return false;
+      return true;
+    });
+    if (same) return int(i);
+  }
+  return -1;
+}
+
 // ---------------------------------------------------------------------------
 // Clones
 
@@ -1013,8 +1036,10 @@ void TCustomClientDataSet::CloneCursor(TCustomClientDataSet* source, bool reset,
   TBookmark at = reset ? TBookmark() : source->GetBookmark();
   cloneSource_ = source;
   try {
-    if (again)
+    if (again && !reset && keepSettings)
       Reclone();
+    else if (again)
+      RecloneKeepingBinding(source);
     else
       Open();
   } catch (...) {
@@ -1051,6 +1076,34 @@ void TCustomClientDataSet::Reclone() {
     throw;
   }
   opening_ = false;
+  SetBofEof(true, ViewCount() == 0);
+  InvalidateCalc();
+  DataEvent(deDataSetChange);
+}
+
+void TCustomClientDataSet::RecloneKeepingBinding(const TCustomClientDataSet* source) {
+  // Its fields are bound to this very layout and nothing of the clone's
+  // order, range or master changes: what the close and open would do but
+  // bind the same fields to the same columns again.
+  TCustomClientDataSet* master =
+      source->nestedSlot_ >= 0 ? const_cast<TCustomClientDataSet*>(source)->MasterCursor() : nullptr;
+  if (nestedSlot_ != source->nestedSlot_ || cloneMaster_ != master || !sortKeys_.empty() || masterLink_ ||
+      masterRange_ || Filtered())
+    return Reclone();
+  Moved();
+  currentKept_ = false;
+  filterExpr_.reset();
+  filterFields_.clear();
+  view_.clear();
+  viewList_ = nullptr;
+  cur_ = -1;
+  dirty_ = true;  // the view is built again, as an open builds it
+  keepRow_ = nullptr;
+  keepIndex_ = -1;
+  movingRow_ = nullptr;
+  EnsureView();
+  cur_ = view_.empty() ? -1 : 0;
+  Moved();
   SetBofEof(true, ViewCount() == 0);
   InvalidateCalc();
   DataEvent(deDataSetChange);

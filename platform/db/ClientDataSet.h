@@ -119,6 +119,15 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   Variant Lookup(const AnsiString& keyFields, const Variant& keyValues,
                  const AnsiString& resultFields) override;
 
+  // For a cursor in browse that nothing follows (no scroll events, data
+  // sources, nested datasets or calculated values) and that has no rows
+  // left to fetch: the index in the view of the first row other than Skip
+  // whose data fields read as Texts (AsString), or -1 when none. The rows
+  // are read in place: the cursor stays where it is. -2 for any other
+  // cursor, or a field that is not a data field of this dataset.
+  int FindRowTexts(const std::vector<TField*>& fields, const std::vector<AnsiString>& texts,
+                   const TRowNode* skip);
+
   // The top-level dataset of a nested one (itself when not nested).
   TCustomClientDataSet* TopDataSet();
   // The current row (the row being inserted while inserting), or nullptr.
@@ -168,6 +177,8 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   // (see CloneCursor), and that cloning.
   bool CanRecloneFrom(const TCustomClientDataSet* source) const;
   void Reclone();
+  // Reclone for a clone whose order, range and master stay as they are.
+  void RecloneKeepingBinding(const TCustomClientDataSet* source);
   void RebuildView();
   void MarkDirty();
   bool Less(const TRowNode* a, const TRowNode* b) const;  // the view's order

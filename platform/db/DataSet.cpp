@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/db/DataSource.h"
+#include "platform/db/RecordJournal.h"
 #include "platform/db/RecordStore.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -33,6 +34,15 @@ TDataSet::~TDataSet() {
   if (dataSetField_ != nullptr) SetDataSetField(nullptr);
   for (TDataSource* s : sources_) s->dataSet_ = nullptr;
   for (TField* f : fields_.items_) f->dataSet_ = nullptr;
+  for (TRecordJournal* j : journals_) j->dataSet_ = nullptr;
+}
+
+void TDataSet::KeepForJournals(std::size_t column, const Variant& value) {
+  for (TRecordJournal* j : journals_) j->Keep(column, value);
+}
+
+void TDataSet::KeepBufferForJournals() {
+  for (TRecordJournal* j : journals_) j->KeepAll(editBuffer_);
 }
 
 void TDataSet::CheckActive() const {
@@ -80,6 +90,7 @@ void TDataSet::SetActive(bool value) {
   } else {
     if (BeforeClose) BeforeClose(this);
     for (TDataSet* d : std::vector<TDataSet*>(nested_)) d->Close();
+    if (!journals_.empty()) KeepBufferForJournals();
     InternalClose();
     editBuffer_.clear();
     calcBuffer_.clear();
@@ -352,6 +363,7 @@ void TDataSet::BeginInsert(bool append) {
     if (OnNewRecord) OnNewRecord(this);
   } catch (...) {
     if (state_ == dsInsert) {
+      if (!journals_.empty()) KeepBufferForJournals();
       InternalCancel();
       SetState(dsBrowse);
       RecordMoved(false);
@@ -381,6 +393,7 @@ void TDataSet::Post() {
       throw EDatabaseError("Field '" + f->DisplayLabel() + "' must have a value");
     }
   }
+  if (!journals_.empty()) KeepBufferForJournals();
   InternalPost();
   SetState(dsBrowse);
   RecordMoved(false);
@@ -392,6 +405,7 @@ void TDataSet::Cancel() {
   for (TDataSet* d : TPointerSnapshot<TDataSet>(nested_))
     if (d->Active() && (d->state_ == dsEdit || d->state_ == dsInsert)) d->Cancel();
   if (BeforeCancel) BeforeCancel(this);
+  if (!journals_.empty()) KeepBufferForJournals();
   InternalCancel();
   SetState(dsBrowse);
   RecordMoved(false);
@@ -528,6 +542,7 @@ void TDataSet::SetFieldValue(TField* field, const Variant& value) {
     slot = &editBuffer_[std::size_t(field->column_)];
   }
   Variant converted = field->Convert(value);
+  if (!journals_.empty() && field->FieldKind == fkData) KeepForJournals(std::size_t(field->column_), *slot);
   Variant old = std::move(*slot);
   *slot = std::move(converted);
   if (state_ != dsCalcFields) {
@@ -585,6 +600,7 @@ void TDataSet::SetNullFieldValues(TField* const* fields, const Variant* const* v
     if (!editing || column >= editBuffer_.size())
       throw EDatabaseError(Name() + ": Dataset not in edit or insert mode");
     Variant& slot = editBuffer_[column];
+    if (!journals_.empty()) KeepForJournals(column, slot);
     const TClass type = field->ClassType();
     std::size_t k = 0;
     while (k < keptCount && !(kept[k].type == type && kept[k].dataType == field->dataType_ &&

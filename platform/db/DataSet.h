@@ -24,6 +24,7 @@ namespace vcl {
 
 class TDataSet;
 class TDataSource;
+class TRecordJournal;
 
 using TDataSetNotifyEvent = TEvent<void(TDataSet* DataSet)>;
 using TFilterRecordEvent = TEvent<void(TDataSet* DataSet, bool& Accept)>;
@@ -236,6 +237,7 @@ class TDataSet : public TComponent {
  private:
   friend class TDataSource;
   friend class TField;
+  friend class TRecordJournal;
   void DoAfterScroll();
   void BeginInsert(bool append);
   // Whether a data field's value comes from the edit buffer (the record
@@ -253,6 +255,11 @@ class TDataSet : public TComponent {
   std::vector<TDataSet*> nested_;
   std::vector<TDataSource*> sources_;
   std::vector<Variant> editBuffer_;
+  // The journals watching the current record: a write keeps the value it
+  // replaces in each, and an edit buffer about to be emptied all of its own.
+  std::vector<TRecordJournal*> journals_;
+  void KeepForJournals(std::size_t column, const Variant& value);
+  void KeepBufferForJournals();
   std::vector<Variant> calcBuffer_;
   bool calcValid_ = false;
   bool modified_ = false;

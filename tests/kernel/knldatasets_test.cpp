@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "kernel/FieldCache.h"
 #include "kernel/knlLog.h"
 #include "kernel/knlProps.h"
 #include "platform/db/DataSource.h"
@@ -95,6 +96,73 @@ TEST(KnlDataSets, FillNullFieldsGivesNeutralValues) {
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(amount->OnValidate.Assigned());  // handlers are back
   EXPECT_TRUE(amount->OnChange.Assigned());
+}
+
+// What a fill leaves: each field's null flag and text, and what the data
+// source was told.
+std::string FillOutcome(Document& doc, bool cached, TFieldCache* cache) {
+  std::string seen;
+  TDataSource source(nullptr);
+  source.SetDataSet(doc.head);
+  source.OnDataChange = TDataChangeEvent::Function([&seen](TObject*, TField* f) {
+    seen += f != nullptr ? f->FieldName + ";" : std::string("record;");
+  });
+  doc.head->Append();
+  doc.head->FieldByName("TA002")->SetAsString("X");
+  seen.clear();
+  if (cached)
+    FillNullFields(doc.head, *cache);
+  else
+    FillNullFields(doc.head);
+  std::string text = seen + "|";
+  for (TField* f : doc.head->Fields())
+    if (!Is<TDataSetField>(f)) text += f->FieldName + (f->IsNull() ? "=null " : "=" + f->AsString() + " ");
+  doc.head->Cancel();
+  source.SetDataSet(nullptr);
+  return text;
+}
+
+TEST(KnlDataSets, FillNullFieldsWithACacheFillsWhatTheDatasetsFieldsSay) {
+  Document plain, cached;
+  TFieldCache cache(cached.head);
+  const std::string expected = FillOutcome(plain, false, nullptr);
+  EXPECT_NE(expected.find("TA010=0"), std::string::npos) << expected;
+  // Twice: the second fill from the kept list.
+  EXPECT_EQ(FillOutcome(cached, true, &cache), expected);
+  EXPECT_EQ(FillOutcome(cached, true, &cache), expected);
+  // The cache of another dataset is not used for this one.
+  TFieldCache other(plain.body);
+  EXPECT_EQ(FillOutcome(cached, true, &other), FillOutcome(plain, false, nullptr));
+}
+
+TEST(KnlDataSets, FillNullFieldsWithACacheFollowsAChangedFieldList) {
+  TClientDataSet ds(nullptr);
+  TFieldCache cache(&ds);
+  auto fill = [&](bool cached) {
+    ds.Append();
+    if (cached)
+      FillNullFields(&ds, cache);
+    else
+      FillNullFields(&ds);
+    std::string text;
+    for (TField* f : ds.Fields()) text += f->FieldName + (f->IsNull() ? "=null " : "=" + f->AsString() + " ");
+    ds.Cancel();
+    return text;
+  };
+  ds.FieldDefs().Add("Code", ftString, 4);
+  ds.FieldDefs().Add("Flag", ftBoolean);
+  ds.CreateDataSet();
+  EXPECT_EQ(fill(true), fill(false));
+  EXPECT_EQ(fill(true), "Code= Flag=null ");
+  // Opened again with other fields: the fields the cache knew are gone.
+  ds.Close();
+  ds.FieldDefs().Clear();
+  ds.FieldDefs().Add("Qty", ftInteger);
+  ds.FieldDefs().Add("When", ftDate);
+  ds.FieldDefs().Add("Name", ftString, 6);
+  ds.CreateDataSet();
+  EXPECT_EQ(fill(true), fill(false));
+  EXPECT_EQ(fill(true), "Qty=0 When=null Name= ");
 }
 
 TEST(KnlDataSets, DeleteAllRecordsInnermostFirst) {
@@ -224,6 +292,60 @@ TEST(KnlDataSets, DuplicateKeysByRowIdentity) {
   TClientDataSet target(nullptr);
   EXPECT_FALSE(CloneCursorSafe(&closed, &target));
   EXPECT_FALSE(IsDuplicateKey(nullptr, a, ""));
+}
+
+// A clone nothing follows is searched in place; one with a scroll handler is
+// walked row by row. Both give the same answer and end on the same row.
+TEST(KnlDataSets, DuplicateKeysReadInPlaceEndWhereTheWalkEnds) {
+  Document doc;
+  for (auto [a, b] : {std::pair{"A", "1"}, {"B", "1"}, {"A", "2"}, {"C", "3"}, {"B", "4"}}) {
+    doc.head->Append();
+    doc.head->FieldByName("TA001")->SetAsString(a);
+    doc.head->FieldByName("TA002")->SetAsString(b);
+    doc.head->Post();
+  }
+  TClientDataSet quiet(nullptr), walked(nullptr);
+  ASSERT_TRUE(CloneCursorSafe(doc.head, &quiet));
+  ASSERT_TRUE(CloneCursorSafe(doc.head, &walked));
+  int scrolls = 0;
+  walked.AfterScroll = TDataSetNotifyEvent::Function([&scrolls](TDataSet*) { ++scrolls; });
+  struct TCase {
+    int row;  // the source's current row (1-based)
+    const char* fields;
+    bool expected;
+  };
+  const TCase cases[] = {{1, "", true},           {1, "TA001+TA002", false}, {2, "", true},  {4, "", false},
+                         {5, "TA001", true},      {4, "TA002", false},       {3, "TA002", false},
+                         {2, "TA002", true},      {5, "TA003", true},        {1, "TA002+TA001", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + " " + c.fields);
+    doc.head->SetRecNo(c.row);
+    const std::string names = c.fields;
+    TField* key = doc.head->FieldByName(names.empty() ? "TA001" : names.substr(0, names.find('+')));
+    const int before = scrolls;
+    EXPECT_EQ(IsDuplicateKey(&quiet, key, c.fields), c.expected);
+    EXPECT_EQ(IsDuplicateKey(&walked, key, c.fields), c.expected);
+    EXPECT_GT(scrolls, before);  // the walk did run on the watched clone
+    EXPECT_EQ(quiet.RecNo(), walked.RecNo());
+    EXPECT_EQ(quiet.Bof(), walked.Bof());
+    EXPECT_EQ(quiet.Eof(), walked.Eof());
+  }
+  // An empty clone, and a new row of the source against the stored ones.
+  doc.head->Append();
+  doc.head->FieldByName("TA001")->SetAsString("C");
+  EXPECT_TRUE(IsDuplicateKey(&quiet, doc.head->FieldByName("TA001"), ""));
+  EXPECT_TRUE(IsDuplicateKey(&walked, doc.head->FieldByName("TA001"), ""));
+  EXPECT_EQ(quiet.RecNo(), walked.RecNo());
+  doc.head->Cancel();
+  quiet.SetFilter("TA001 = 'Z'");
+  quiet.SetFiltered(true);
+  walked.SetFilter("TA001 = 'Z'");
+  walked.SetFiltered(true);
+  EXPECT_FALSE(IsDuplicateKey(&quiet, doc.head->FieldByName("TA001"), ""));
+  EXPECT_FALSE(IsDuplicateKey(&walked, doc.head->FieldByName("TA001"), ""));
+  EXPECT_TRUE(quiet.Bof() && quiet.Eof());
+  EXPECT_EQ(quiet.Bof(), walked.Bof());
+  EXPECT_EQ(quiet.Eof(), walked.Eof());
 }
 
 // A key of two fields against rows that match in one, both or neither; texts
