@@ -295,6 +295,15 @@ long double RoundFloat(int Decimals, long double X) { return RoundFloatOfEdition
 
 int CompareFloat(long double A, long double B) {
   if (std::isnan(A) || std::isnan(B)) throw vcl::EConvertError("CompareFloat: not a number");
+  // Normalising moves a value by at most half a unit in a double's last
+  // place (a subnormal's unit is absolute): a difference clearly away from
+  // the tolerance is decided without making the values' texts.
+  if (std::isfinite(A) && std::isfinite(B)) {
+    const long double moves = (std::fabs(A) + std::fabs(B)) * 0x1p-50L + 1e-300L;
+    const long double d = std::fabs(A - B);
+    if (d > 1e-10L + moves) return A < B ? -1 : 1;
+    if (d + moves < 1e-10L) return 0;
+  }
   const long double a = Normalised(A), b = Normalised(B);
   if (std::fabs(a - b) < 1e-10L) return 0;
   return a < b ? -1 : 1;

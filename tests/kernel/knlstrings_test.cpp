@@ -285,6 +285,40 @@ TEST(KnlStringsNumbers, CompareFloatWithTolerance) {
   };
   for (const auto& c : cases) EXPECT_EQ(CompareFloat(c.a, c.b), c.expected) << c.a << " " << c.b;
   EXPECT_THROW(CompareFloat(std::nanl(""), 1), vcl::EConvertError);
+  EXPECT_EQ(CompareFloat(-HUGE_VALL, 1), -1);
+
+  // Against the comparison of the values read back from their shortest
+  // texts, on pairs whose difference is near the tolerance, at magnitudes
+  // from subnormal to huge, as doubles and as long doubles.
+  auto normalised = [](long double x) {
+    const double d = static_cast<double>(x);
+    if (static_cast<long double>(d) != x) return x;
+    char buf[64];
+    auto end = std::to_chars(buf, buf + sizeof buf, d).ptr;
+    long double v = 0;
+    std::from_chars(buf, end, v);
+    return v;
+  };
+  auto reference = [&](long double a, long double b) {
+    const long double x = normalised(a), y = normalised(b);
+    if (std::fabs(x - y) < 1e-10L) return 0;
+    return x < y ? -1 : 1;
+  };
+  srandom(29);
+  int near = 0;
+  for (int n = 0; n < 40000; ++n) {
+    const double magnitude = std::pow(10.0, int(random() % 40) - 20) * (n % 97 == 0 ? 1e-300 : 1);
+    const double a = magnitude * double(random() % 100000) / 1000;
+    const double step = 1e-10 * (0.98 + 0.04 * double(random() % 1001) / 1000);
+    const double sign = random() % 2 == 0 ? 1 : -1;
+    double b = random() % 3 == 0 ? a + sign * step : a + sign * magnitude * double(random() % 1000) / 1e6;
+    if (n % 7 == 0) b = std::nextafter(a, sign > 0 ? HUGE_VAL : -HUGE_VAL);
+    if (std::fabs(std::fabs(a - b) - 1e-10) < 1e-12) ++near;
+    ASSERT_EQ(CompareFloat(a, b), reference(a, b)) << std::hexfloat << a << " " << b;
+    const long double la = static_cast<long double>(a) + (n % 2 == 0 ? 0.0L : 1e-19L);
+    ASSERT_EQ(CompareFloat(la, b), reference(la, b)) << std::hexfloat << la << " " << b;
+  }
+  EXPECT_GT(near, 1000);
   EXPECT_EQ(StrToFloatDef("x1", 7.5), 7.5);
   EXPECT_EQ(StrToFloatDef(" 2.5 ", 7.5), 2.5);
 }
