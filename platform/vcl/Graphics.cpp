@@ -61,9 +61,11 @@ QFont ToQFont(const TFont& font) {
       QFont::insertSubstitutions(QString::fromLatin1(face), {QStringLiteral("DejaVu Sans"), cjk});
   });
   // The last fonts made are kept: a paint asks for the same few again and
-  // again, and a QFont copies for the cost of a reference.
+  // again, and a QFont copies for the cost of a reference. The name is read
+  // in the process code page, which is part of what a font was made from.
   struct TMade {
     AnsiString name;
+    UINT codePage;
     int height;
     unsigned style;
     TFontPitch pitch;
@@ -71,8 +73,10 @@ QFont ToQFont(const TFont& font) {
   };
   thread_local std::vector<TMade> made;
   const unsigned style = unsigned(font.Style().Bits());
+  const UINT codePage = GetACP();
   for (const TMade& m : made)
-    if (m.height == font.Height() && m.style == style && m.pitch == font.Pitch() && m.name == font.Name())
+    if (m.height == font.Height() && m.style == style && m.pitch == font.Pitch() && m.codePage == codePage &&
+        m.name == font.Name())
       return m.font;
   QFont f(ToQString(font.Name(), CP_ACP));
   f.setPixelSize(std::max(1, std::abs(font.Height())));
@@ -83,7 +87,7 @@ QFont ToQFont(const TFont& font) {
   f.setStrikeOut(s.Contains(fsStrikeOut));
   if (font.Pitch() == fpFixed) f.setFixedPitch(true);
   if (made.size() >= 8) made.erase(made.begin());
-  made.push_back({font.Name(), font.Height(), style, font.Pitch(), f});
+  made.push_back({font.Name(), codePage, font.Height(), style, font.Pitch(), f});
   return f;
 }
 

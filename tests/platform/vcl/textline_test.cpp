@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "platform/rtl/CodePage.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/qt/QtText.h"
 
@@ -391,6 +392,22 @@ TEST(QtFont, KeptFontsAreTheFontsAskedFor) {
       EXPECT_EQ(f.strikeOut(), c.style.Contains(fsStrikeOut));
       EXPECT_EQ(f.fixedPitch(), c.pitch == fpFixed);
     }
+}
+
+// A font's name is read in the process code page of the moment: a kept
+// font made under another code page is not handed out.
+TEST(QtFont, AKeptFontFollowsTheProcessCodePage) {
+  EnsureApplication();
+  const UINT before = GetACP();
+  TFont font;
+  font.SetName("宋体");  // GB bytes
+  font.SetHeight(-12);
+  ASSERT_NE(ToQString(font.Name(), 936), ToQString(font.Name(), 950));
+  for (UINT codePage : {936u, 950u, 936u}) {
+    SetACP(codePage);
+    EXPECT_EQ(ToQFont(font).family(), ToQString(font.Name(), codePage)) << codePage;
+  }
+  SetACP(before);
 }
 
 }  // namespace
