@@ -74,7 +74,6 @@ AnsiString FormDocumentText(const WideString& Text) {
   return lastConverted;
 }
 
-
 // The picture strip of the tool bar, beside the module (its resources).
 constexpr const char* kToolPictures = "frmBaseTools";
 // The daily log of a failed delete.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "kernel/knlDataSets.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace dizo {
@@ -87,17 +88,11 @@ const std::vector<TField*>& TFieldCache::RecordFields() {
 void TFieldCache::MakeNullFill() {
   const std::vector<TField*>& fields = RecordFields();
   if (nullFillMade_) return;
-  for (TField* f : fields) {
-    // The kind needs no read of the record.
-    const TFieldType type = f->DataType();
-    if (Is<TStringField>(f)) {
+  for (TField* f : fields)
+    if (const Variant* text = NullFillText(f)) {
       nullFillFields_.push_back(f);
-      nullFillTexts_.push_back(Empty);
-    } else if (type == ftSmallint || type == ftInteger || type == ftFloat) {
-      nullFillFields_.push_back(f);
-      nullFillTexts_.push_back(Zero);
+      nullFillTexts_.push_back(text);
     }
-  }
   nullFillMade_ = dataSet_ != nullptr;
 }
 
@@ -107,7 +102,7 @@ const std::vector<TField*>& TFieldCache::NullFillFields() {
   return nullFillFields_;
 }
 
-const std::vector<TFieldCache::TFillText>& TFieldCache::NullFillTexts() {
+const std::vector<const Variant*>& TFieldCache::NullFillTexts() {
   CheckList();
   MakeNullFill();
   return nullFillTexts_;

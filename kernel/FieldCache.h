@@ -38,11 +38,9 @@ class TFieldCache : public vcl::TComponent {
   // left out), in the dataset's order.
   const std::vector<vcl::TField*>& RecordFields();
   // The record fields whose nulls a new record has filled (FillNullFields),
-  // in the dataset's order, and the text each takes: Text(Empty) for a
-  // string field, Text(Zero) for a small-integer, integer or float field.
-  enum TFillText : unsigned char { Empty, Zero };
+  // in the dataset's order, and the text each takes (NullFillText).
   const std::vector<vcl::TField*>& NullFillFields();
-  const std::vector<TFillText>& NullFillTexts();
+  const std::vector<const vcl::Variant*>& NullFillTexts();
 
  protected:
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
@@ -67,7 +65,7 @@ class TFieldCache : public vcl::TComponent {
   bool recordFieldsMade_ = false;
   void MakeNullFill();
   std::vector<vcl::TField*> nullFillFields_;
-  std::vector<TFillText> nullFillTexts_;
+  std::vector<const vcl::Variant*> nullFillTexts_;
   bool nullFillMade_ = false;
 };
 

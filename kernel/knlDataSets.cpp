@@ -104,26 +104,28 @@ int SerialWidth(const TField* field) {
   }
 }
 
-void FillNullFields(TDataSet* DataSet) {
-  if (DataSet == nullptr) return;
+const Variant* NullFillText(const TField* Field) {
   // The two texts as SetFieldText(field, text, false) writes them: short
   // enough for any size, set as the field's string value.
-  const Variant empty = Variant(AnsiString()), zero = Variant(AnsiString("0"));
+  static const Variant empty = Variant(AnsiString()), zero = Variant(AnsiString("0"));
+  if (Field->FieldKind != fkData) return nullptr;
+  // The kind needs no read of the record (a nested field is neither kind).
+  const TFieldType type = Field->DataType();
+  if (Is<TStringField>(Field)) return &empty;
+  return type == ftSmallint || type == ftInteger || type == ftFloat ? &zero : nullptr;
+}
+
+void FillNullFields(TDataSet* DataSet) {
+  if (DataSet == nullptr) return;
   std::vector<TField*> fields;
   std::vector<const Variant*> texts;
   fields.reserve(std::size_t(DataSet->FieldCount()));
   texts.reserve(std::size_t(DataSet->FieldCount()));
-  for (TField* field : DataSet->Fields()) {
-    if (field->FieldKind != fkData) continue;
-    // The kind needs no read of the record (a nested field is neither kind).
-    const TFieldType type = field->DataType();
-    const Variant* text = Is<TStringField>(field)                                      ? &empty
-                          : type == ftSmallint || type == ftInteger || type == ftFloat ? &zero
-                                                                                       : nullptr;
-    if (text == nullptr) continue;
-    fields.push_back(field);
-    texts.push_back(text);
-  }
+  for (TField* field : DataSet->Fields())
+    if (const Variant* text = NullFillText(field)) {
+      fields.push_back(field);
+      texts.push_back(text);
+    }
   // Written as SetFieldValue(field, text) writes them with the field's
   // handlers detached, in one pass over the record.
   DataSet->SetNullFieldValues(fields.data(), texts.data(), fields.size());
@@ -132,14 +134,8 @@ void FillNullFields(TDataSet* DataSet) {
 void FillNullFields(TDataSet* DataSet, TFieldCache& Fields) {
   if (DataSet == nullptr) return;
   if (Fields.DataSet() != DataSet) return FillNullFields(DataSet);
-  // The texts FillNullFields writes, once for all the records.
-  static const Variant empty = Variant(AnsiString()), zero = Variant(AnsiString("0"));
   const std::vector<TField*>& fields = Fields.NullFillFields();
-  const std::vector<TFieldCache::TFillText>& kinds = Fields.NullFillTexts();
-  std::vector<const Variant*> texts;
-  texts.reserve(kinds.size());
-  for (TFieldCache::TFillText kind : kinds) texts.push_back(kind == TFieldCache::Empty ? &empty : &zero);
-  DataSet->SetNullFieldValues(fields.data(), texts.data(), fields.size());
+  DataSet->SetNullFieldValues(fields.data(), Fields.NullFillTexts().data(), fields.size());
 }
 
 bool DeleteAllRecords(TDataSet* DataSet, bool Nested, bool SuspendEvents) {

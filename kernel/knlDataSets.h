@@ -23,6 +23,9 @@ inline constexpr const char* ReopenLogName = "knlBase-103";
 // float field "0"; other types stay null. The fields' OnValidate and
 // OnChange handlers are detached for the write. The dataset must be editing.
 void FillNullFields(vcl::TDataSet* DataSet);
+// The text FillNullFields writes into the field's null, or nullptr for a
+// field it leaves null.
+const vcl::Variant* NullFillText(const vcl::TField* Field);
 // The same, with the fields to fill as a cache of the dataset's fields keeps
 // them (Fields: a cache of DataSet).
 void FillNullFields(vcl::TDataSet* DataSet, TFieldCache& Fields);
