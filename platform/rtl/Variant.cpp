@@ -137,24 +137,10 @@ class VariantImpl {
     return Variant(vt, Storage(std::in_place_type<double>, d));
   }
   static Variant MakeNull() { return Variant(varNull, Storage()); }
-  static Int64 I(const Variant& v) { return std::get<Int64>(v.data_); }
-  static double D(const Variant& v) { return std::get<double>(v.data_); }
-  static const AnsiString& S(const Variant& v) { return std::get<AnsiString>(v.data_); }
-  static const WideString& W(const Variant& v) { return std::get<WideString>(v.data_); }
-
-  static Storage CopyStorage(const Storage& s) {
-    return std::visit(
-        [](const auto& x) -> Storage {
-          using T = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<T, std::unique_ptr<ArrayData>>)
-            return std::make_unique<ArrayData>(*x);
-          else if constexpr (std::is_same_v<T, Variant*>)
-            return std::monostate{};  // never reached: copies are taken of targets
-          else
-            return x;
-        },
-        s);
-  }
+  static Int64 I(const Variant& v) { return v.data_.get<Int64>(); }
+  static double D(const Variant& v) { return v.data_.get<double>(); }
+  static const AnsiString& S(const Variant& v) { return v.data_.get<AnsiString>(); }
+  static const WideString& W(const Variant& v) { return v.data_.get<WideString>(); }
 
   // The zero of an element type: what new array elements hold.
   static Variant ZeroOf(TVarType t) {
@@ -389,12 +375,12 @@ class VariantImpl {
   static const ArrayData& ArrayOf(const Variant& v) {
     const Variant& t = v.Target();
     if (!(t.vt_ & varArray)) NotArray();
-    return *std::get<std::unique_ptr<ArrayData>>(t.data_);
+    return *t.data_.get<std::unique_ptr<ArrayData>>();
   }
   static ArrayData& ArrayOf(Variant& v) {
     Variant& t = v.Target();
     if (!(t.vt_ & varArray)) NotArray();
-    return *std::get<std::unique_ptr<ArrayData>>(t.data_);
+    return *t.data_.get<std::unique_ptr<ArrayData>>();
   }
 
   static std::size_t Offset(const ArrayData& a, const int* index, std::size_t count) {
@@ -558,7 +544,7 @@ class VariantImpl {
       return ta == tb ? vrEqual : (ta == varNull ? vrLessThan : vrGreaterThan);
     if (ta == varDispatch || tb == varDispatch) {
       if (ta == tb)
-        return std::get<IDispatchPtr>(a.data_) == std::get<IDispatchPtr>(b.data_) ? vrEqual : vrNotEqual;
+        return a.data_.get<IDispatchPtr>() == b.data_.get<IDispatchPtr>() ? vrEqual : vrNotEqual;
       if (ta == varEmpty || tb == varEmpty) return vrNotEqual;
       InvalidOp();
     }
@@ -710,11 +696,68 @@ class VariantImpl {
 // ---------------------------------------------------------------------------
 // Variant
 
-// The copy is made in place (no empty value first that it then replaces).
-Variant::Variant(const Variant& other)
-    : vt_(other.Target().vt_), data_(VariantImpl::CopyStorage(other.Target().data_)) {}
+// ---- the storage's owned kinds
 
-Variant::Variant(Variant&& other) noexcept : vt_(other.vt_), data_(std::move(other.data_)) { other.Clear(); }
+Variant::Storage::Storage(std::unique_ptr<ArrayData> array) noexcept {
+  Construct<std::unique_ptr<ArrayData>>(std::move(array));
+}
+
+void Variant::Storage::MoveOwned(Storage& other) noexcept {
+  switch (other.kind_) {
+    case kKindOf<AnsiString>:
+      ::new (static_cast<void*>(&s_)) AnsiString(std::move(other.s_));
+      other.s_.~AnsiString();
+      break;
+    case kKindOf<WideString>:
+      ::new (static_cast<void*>(&w_)) WideString(std::move(other.w_));
+      other.w_.~WideString();
+      break;
+    case kKindOf<IDispatchPtr>:
+      ::new (static_cast<void*>(&disp_)) IDispatchPtr(std::move(other.disp_));
+      other.disp_.~IDispatchPtr();
+      break;
+    default:
+      ::new (static_cast<void*>(&array_)) std::unique_ptr<ArrayData>(std::move(other.array_));
+      other.array_.~unique_ptr();
+      break;
+  }
+}
+
+void Variant::Storage::DestroyOwned() noexcept {
+  switch (kind_) {
+    case kKindOf<AnsiString>:
+      s_.~AnsiString();
+      break;
+    case kKindOf<WideString>:
+      w_.~WideString();
+      break;
+    case kKindOf<IDispatchPtr>:
+      disp_.~IDispatchPtr();
+      break;
+    default:
+      array_.~unique_ptr();
+      break;
+  }
+}
+
+Variant::Storage Variant::Storage::CopyOwned(const Storage& other) {
+  switch (other.kind_) {
+    case kKindOf<AnsiString>:
+      return Storage(std::in_place_type<AnsiString>, other.s_);
+    case kKindOf<WideString>:
+      return Storage(std::in_place_type<WideString>, other.w_);
+    case kKindOf<IDispatchPtr>:
+      return Storage(std::in_place_type<IDispatchPtr>, other.disp_);
+    case kKindOf<std::unique_ptr<ArrayData>>:
+      return Storage(std::make_unique<ArrayData>(*other.array_));
+    default:
+      return Storage();  // a reference: copies are taken of targets
+  }
+}
+
+void Variant::Storage::BadAccess() { throw std::bad_variant_access(); }
+
+// ---------------------------------------------------------------------------
 
 Variant& Variant::operator=(const Variant& other) {
   Variant value(other);  // a copy first: other may live inside the destination
@@ -745,8 +788,6 @@ Variant& Variant::operator=(Variant&& other) {
   dest.data_ = std::move(value.data_);
   return *this;
 }
-
-Variant::~Variant() = default;
 
 Variant::Variant(bool value) : vt_(varBoolean), data_(std::in_place_type<Int64>, value ? -1 : 0) {}
 Variant::Variant(signed char value) : vt_(varShortInt), data_(std::in_place_type<Int64>, value) {}
@@ -788,18 +829,6 @@ Variant Variant::ByRef(Variant& target) {
   return Variant(kRefType, Storage(std::in_place_type<Variant*>, &target.Target()));
 }
 
-const Variant& Variant::Target() const {
-  const Variant* v = this;
-  while (v->vt_ == kRefType) v = std::get<Variant*>(v->data_);
-  return *v;
-}
-
-Variant& Variant::Target() {
-  Variant* v = this;
-  while (v->vt_ == kRefType) v = std::get<Variant*>(v->data_);
-  return *v;
-}
-
 const Variant::ArrayData& Variant::Array() const { return VariantImpl::ArrayOf(*this); }
 Variant::ArrayData& Variant::Array() { return VariantImpl::ArrayOf(*this); }
 
@@ -808,13 +837,6 @@ std::vector<Variant> Variant::TakeElements() {
   std::vector<Variant> items = std::move(VariantImpl::ArrayOf(*this).Items);
   Clear();
   return items;
-}
-
-TVarType Variant::Type() const { return Target().vt_; }
-
-void Variant::Clear() noexcept {
-  vt_ = varEmpty;
-  data_.emplace<std::monostate>();
 }
 
 Integer Variant::AsInteger() const {
@@ -833,7 +855,7 @@ IDispatchPtr Variant::AsDispatch() const {
   const Variant& t = Target();
   if (t.vt_ == varEmpty) return nullptr;
   if (t.vt_ != varDispatch) InvalidCast();
-  return std::get<IDispatchPtr>(t.data_);
+  return t.data_.get<IDispatchPtr>();
 }
 
 Integer Variant::AsError() const {

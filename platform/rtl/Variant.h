@@ -24,6 +24,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <new>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -129,11 +131,12 @@ class Variant {
   class ElementRef;
 
   Variant() noexcept = default;  // Empty
-  Variant(const Variant& other);
-  Variant(Variant&& other) noexcept;
+  // The copy is made in place (no empty value first that it then replaces).
+  Variant(const Variant& other) : vt_(other.Target().vt_), data_(Storage::Copy(other.Target().data_)) {}
+  Variant(Variant&& other) noexcept : vt_(other.vt_), data_(std::move(other.data_)) { other.vt_ = varEmpty; }
   Variant& operator=(const Variant& other);
   Variant& operator=(Variant&& other);
-  ~Variant();
+  ~Variant() = default;
 
   Variant(bool value);
   Variant(signed char value);     // varShortInt
@@ -178,13 +181,16 @@ class Variant {
 
   // The type code of the value (of the target for a reference; varByRef is
   // not included, IsByRef tells). Arrays are varArray | element type.
-  TVarType Type() const;
+  TVarType Type() const { return Target().vt_; }
   bool IsByRef() const { return vt_ == (varVariant | varByRef); }
   bool IsEmpty() const { return Type() == varEmpty; }
   bool IsNull() const { return Type() == varNull; }
   bool IsArray() const { return (Type() & varArray) != 0; }
   // Empty; a reference is dropped, its target is not touched.
-  void Clear() noexcept;
+  void Clear() noexcept {
+    vt_ = varEmpty;
+    data_.Reset();
+  }
 
   // Conversions by the platform's rules; EVariantError when the value does
   // not convert. Integers are range-checked ("Variant overflow"); floating
@@ -262,13 +268,150 @@ class Variant {
   friend class VariantReader;
   friend class VariantWriter;
   struct ArrayData;
-  using Storage = std::variant<std::monostate, Int64, double, AnsiString, WideString, IDispatchPtr,
-                               std::unique_ptr<ArrayData>, Variant*>;
+  class Storage;
+  // The representation of the value, a tagged union of these kinds (the tag
+  // beside vt_, independent of it). Moving leaves the source empty; copies
+  // are made by Copy, of targets only (a reference copies as empty).
+  class Storage {
+   public:
+    Storage() noexcept : i_(0) {}
+    template <class T, class... A>
+    explicit Storage(std::in_place_type_t<T>, A&&... args) {
+      Construct<T>(std::forward<A>(args)...);
+    }
+    Storage(std::unique_ptr<ArrayData> array) noexcept;
+    Storage(Storage&& other) noexcept { TakeFrom(other); }
+    Storage& operator=(Storage&& other) noexcept {
+      if (this != &other) {
+        Reset();
+        TakeFrom(other);
+      }
+      return *this;
+    }
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+    ~Storage() { Reset(); }
+
+    // A copy of the value (arrays deeply); a reference gives empty.
+    static Storage Copy(const Storage& other) {
+      if (other.kind_ <= kLastPlainValue) return Storage(other, Bits{});
+      return CopyOwned(other);
+    }
+
+    template <class T, class... A>
+    T& emplace(A&&... args) {
+      Reset();
+      return Construct<T>(std::forward<A>(args)...);
+    }
+    void Reset() noexcept {
+      if (kind_ > kLastTrivial) DestroyOwned();
+      kind_ = 0;
+    }
+    void swap(Storage& other) noexcept {
+      Storage t(std::move(other));
+      other = std::move(*this);
+      *this = std::move(t);
+    }
+    unsigned char index() const { return kind_; }
+
+    // The value of kind T; std::bad_variant_access for another kind.
+    template <class T>
+    T& get() {
+      if (kind_ != kKindOf<T>) BadAccess();
+      return *Member<T>();
+    }
+    template <class T>
+    const T& get() const {
+      return const_cast<Storage*>(this)->get<T>();
+    }
+    template <class T>
+    T* get_if() {
+      return kind_ == kKindOf<T> ? Member<T>() : nullptr;
+    }
+    template <class T>
+    const T* get_if() const {
+      return const_cast<Storage*>(this)->get_if<T>();
+    }
+    // The target of a reference (kind Variant*), unchecked.
+    Variant* RefTarget() const { return ref_; }
+
+   private:
+    struct Bits {};
+    // Kinds 0..3 hold no resource (empty, Int64, double, a reference); 0..2
+    // are values that copy as bits.
+    static constexpr unsigned char kLastPlainValue = 2;
+    static constexpr unsigned char kLastTrivial = 3;
+    template <class T>
+    static constexpr unsigned char kKindOf = std::is_same_v<T, std::monostate>   ? 0
+                                             : std::is_same_v<T, Int64>          ? 1
+                                             : std::is_same_v<T, double>         ? 2
+                                             : std::is_same_v<T, Variant*>       ? 3
+                                             : std::is_same_v<T, AnsiString>     ? 4
+                                             : std::is_same_v<T, WideString>     ? 5
+                                             : std::is_same_v<T, IDispatchPtr>   ? 6
+                                                                                 : 7;
+
+    Storage(const Storage& other, Bits) noexcept : kind_(other.kind_) { std::memcpy(&i_, &other.i_, sizeof i_); }
+    template <class T>
+    T* Member() {
+      if constexpr (std::is_same_v<T, Int64>) return &i_;
+      else if constexpr (std::is_same_v<T, double>) return &d_;
+      else if constexpr (std::is_same_v<T, Variant*>) return &ref_;
+      else if constexpr (std::is_same_v<T, AnsiString>) return &s_;
+      else if constexpr (std::is_same_v<T, WideString>) return &w_;
+      else if constexpr (std::is_same_v<T, IDispatchPtr>) return &disp_;
+      else if constexpr (std::is_same_v<T, std::unique_ptr<ArrayData>>) return &array_;
+      else {
+        static_assert(std::is_same_v<T, std::monostate>, "not a kind of Variant storage");
+        return &none_;
+      }
+    }
+    template <class T, class... A>
+    T& Construct(A&&... args) {
+      T* at = ::new (static_cast<void*>(Member<T>())) T(std::forward<A>(args)...);
+      kind_ = kKindOf<T>;
+      return *at;
+    }
+    // Moves other's value here (this holds none) and leaves other empty.
+    void TakeFrom(Storage& other) noexcept {
+      kind_ = other.kind_;
+      if (kind_ <= kLastTrivial) {
+        std::memcpy(&i_, &other.i_, sizeof i_);
+      } else {
+        MoveOwned(other);
+      }
+      other.kind_ = 0;
+    }
+    void MoveOwned(Storage& other) noexcept;  // and destroys other's
+    void DestroyOwned() noexcept;
+    static Storage CopyOwned(const Storage& other);
+    [[noreturn]] static void BadAccess();
+
+    union {
+      std::monostate none_;
+      Int64 i_;
+      double d_;
+      Variant* ref_;
+      AnsiString s_;
+      WideString w_;
+      IDispatchPtr disp_;
+      std::unique_ptr<ArrayData> array_;
+    };
+    unsigned char kind_ = 0;
+  };
 
   Variant(TVarType vt, Storage data) noexcept : vt_(vt), data_(std::move(data)) {}
   // This Variant, or the final target of a reference.
-  const Variant& Target() const;
-  Variant& Target();
+  const Variant& Target() const {
+    const Variant* v = this;
+    while (v->vt_ == (varVariant | varByRef)) v = v->data_.RefTarget();
+    return *v;
+  }
+  Variant& Target() {
+    Variant* v = this;
+    while (v->vt_ == (varVariant | varByRef)) v = v->data_.RefTarget();
+    return *v;
+  }
   // The array of the value; "Variant is not an array" otherwise.
   const ArrayData& Array() const;
   ArrayData& Array();

@@ -131,7 +131,7 @@ void VariantWriter::WriteValue(const Variant& value, std::size_t depth) {
     std::size_t maxDepth = std::min(maxDepth_, kHardMaxDepth);
     if (depth >= maxDepth)
       throw EVariantError("Variant stream: arrays nested deeper than " + std::to_string(maxDepth));
-    const Variant::ArrayData& a = *std::get<std::unique_ptr<Variant::ArrayData>>(v.data_);
+    const Variant::ArrayData& a = *v.data_.get<std::unique_ptr<Variant::ArrayData>>();
     if (!IsStreamElementType(a.ElementType))
       throw EVariantError("Variant stream: an array of " + VarTypeAsText(a.ElementType) +
                           " cannot be serialized");
@@ -159,13 +159,13 @@ std::size_t VariantWriter::SizeBound(const Variant& value) {
   constexpr std::size_t kNumber = 10;  // the longest LEB128 of 64 bits
   const Variant& v = value.Target();
   if (v.vt_ & varArray) {
-    const Variant::ArrayData& a = *std::get<std::unique_ptr<Variant::ArrayData>>(v.data_);
+    const Variant::ArrayData& a = *v.data_.get<std::unique_ptr<Variant::ArrayData>>();
     std::size_t n = 3 + a.Bounds.size() * 2 * kNumber;
     for (const Variant& item : a.Items) n += SizeBound(item);
     return n;
   }
-  if (const auto* s = std::get_if<AnsiString>(&v.data_)) return 1 + kNumber + s->size();
-  if (const auto* w = std::get_if<WideString>(&v.data_)) return 1 + kNumber + 2 * w->size();
+  if (const auto* s = v.data_.get_if<AnsiString>()) return 1 + kNumber + s->size();
+  if (const auto* w = v.data_.get_if<WideString>()) return 1 + kNumber + 2 * w->size();
   return 1 + kNumber;
 }
 
@@ -180,22 +180,22 @@ void VariantWriter::WritePayload(TVarType type, const Variant& v) {
     case varInt64:
     case varError:
     case varCurrency:
-      return WriteInt(std::get<Int64>(v.data_));
+      return WriteInt(v.data_.get<Int64>());
     case varByte:
     case varWord:
     case varLongWord:
-      return WriteUInt(static_cast<std::uint64_t>(std::get<Int64>(v.data_)));
+      return WriteUInt(static_cast<std::uint64_t>(v.data_.get<Int64>()));
     case varBoolean:
-      return WriteByte(std::get<Int64>(v.data_) != 0 ? 1 : 0);
+      return WriteByte(v.data_.get<Int64>() != 0 ? 1 : 0);
     case varSingle:
-      return WriteSingle(static_cast<float>(std::get<double>(v.data_)));
+      return WriteSingle(static_cast<float>(v.data_.get<double>()));
     case varDouble:
     case varDate:
-      return WriteDouble(std::get<double>(v.data_));
+      return WriteDouble(v.data_.get<double>());
     case varString:
-      return WriteString(std::get<AnsiString>(v.data_));
+      return WriteString(v.data_.get<AnsiString>());
     case varOleStr:
-      return WriteWideString(std::get<WideString>(v.data_));
+      return WriteWideString(v.data_.get<WideString>());
     default:
       throw EVariantError("Variant stream: a value of type " + VarTypeAsText(type) + " cannot be serialized");
   }

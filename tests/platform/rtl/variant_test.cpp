@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 #include "platform/rtl/CodePage.h"
@@ -721,6 +723,114 @@ TEST(VariantArith, ReferencesTakePartByValue) {
   EXPECT_EQ(x.AsInteger(), 5);
   EXPECT_TRUE(args[0] == 5);
   EXPECT_EQ((args[0] * 2).AsInteger(), 10);
+}
+
+// Copying, moving, assigning and swapping keep every kind of value as it is:
+// copies are equal and independent, a move leaves its source Empty, objects
+// are shared and freed with their last holder.
+TEST(VariantValueSemantics, EveryKindCopiesMovesAndSwapsAsAValue) {
+  auto object = std::make_shared<TestObject>();
+  const std::string longText(100, 'x');
+  const std::u16string longWide(100, u'y');
+  struct Case {
+    const char* what;
+    Variant value;
+  } cases[] = {
+      {"empty", Variant()},
+      {"null", Null()},
+      {"integer", Variant(-5)},
+      {"int64", Variant(static_cast<long long>(1) << 40)},
+      {"boolean", Variant(true)},
+      {"double", Variant(2.5)},
+      {"single", Variant(1.5f)},
+      {"currency", Variant(Currency::FromScaled(12345))},
+      {"date", VarFromDateTime(45000.25)},
+      {"error", EmptyParam()},
+      {"short text", Variant("ab")},
+      {"long text", Variant(longText)},
+      {"short wide", Variant(u"cd")},
+      {"long wide", Variant(longWide)},
+      {"object", Variant(object)},
+      {"no object", Variant(IDispatchPtr())},
+      {"array", VarArrayOf({1, longText, VarArrayOf({u"z", 2.0})})},
+      {"typed array", VarArrayCreate({1, 3}, varInteger)},
+  };
+  // The same kind and value (objects by identity, arrays element-wise).
+  std::function<void(const Variant&, const Variant&, const char*)> same = [&](const Variant& a,
+                                                                            const Variant& b, const char* what) {
+    ASSERT_EQ(VarType(a), VarType(b)) << what;
+    if (VarIsArray(a)) {
+      ASSERT_EQ(a.ElementCount(), b.ElementCount()) << what;
+      for (int i = a.LowBound(1); i <= a.HighBound(1); ++i) same(a.GetElement({i}), b.GetElement({i}), what);
+    } else if (VarType(a) == varDispatch) {
+      EXPECT_EQ(a.AsDispatch(), b.AsDispatch()) << what;
+    } else if (VarType(a) == varError) {
+      EXPECT_EQ(a.AsError(), b.AsError()) << what;
+    } else {
+      EXPECT_TRUE(VarSameValue(a, b)) << what;
+    }
+  };
+  for (const Case& c : cases) {
+    Variant copy(c.value);
+    same(copy, c.value, c.what);
+    Variant moved(std::move(copy));
+    same(moved, c.value, c.what);
+    EXPECT_TRUE(VarIsEmpty(copy)) << c.what;
+    Variant assigned = 7;
+    assigned = moved;
+    same(assigned, c.value, c.what);
+    Variant moveAssigned = "old";
+    moveAssigned = std::move(assigned);
+    same(moveAssigned, c.value, c.what);
+    EXPECT_TRUE(VarIsEmpty(assigned)) << c.what;
+    Variant& alias = moveAssigned;
+    moveAssigned = std::move(alias);
+    same(moveAssigned, c.value, c.what);
+    Variant other = longText;
+    swap(other, moveAssigned);
+    same(other, c.value, c.what);
+    EXPECT_EQ(VarToStr(moveAssigned), longText) << c.what;
+    // A copy of an array is its own: changing it leaves the original.
+    if (VarIsArray(moved) && VarArrayDimCount(moved) == 1 && moved.ElementType() == varVariant) {
+      moved.PutElement({0}, 99);
+      EXPECT_EQ(c.value.GetElement({0}).AsInteger(), 1) << c.what;
+    }
+    // Each kind converts after the round as before it.
+    if (!VarIsArray(c.value) && !VarIsNull(c.value) && VarType(c.value) != varDispatch &&
+        VarType(c.value) != varError) {
+      EXPECT_EQ(VarToStr(other), VarToStr(c.value)) << c.what;
+    }
+  }
+  // Every holder above shared the one object; only the test cases hold it now.
+  EXPECT_EQ(object.use_count(), 2);
+}
+
+TEST(VariantValueSemantics, MovedReferencesStayReferencesAndCopiesTakeTheTarget) {
+  Variant target = "before";
+  Variant ref = Variant::ByRef(target);
+  Variant moved(std::move(ref));
+  EXPECT_TRUE(moved.IsByRef());
+  EXPECT_TRUE(VarIsEmpty(ref));
+  EXPECT_FALSE(ref.IsByRef());
+  std::vector<Variant> args;
+  args.push_back(std::move(moved));
+  args.reserve(64);  // the reference survives the vector's growth
+  args[0] = "after";
+  EXPECT_EQ(VarToStr(target), "after");
+  Variant copy(args[0]);
+  EXPECT_FALSE(copy.IsByRef());
+  EXPECT_EQ(VarToStr(copy), "after");
+  copy = "changed";
+  EXPECT_EQ(VarToStr(target), "after");
+  Variant plain;
+  swap(plain, args[0]);
+  EXPECT_TRUE(plain.IsByRef());
+  EXPECT_FALSE(args[0].IsByRef());
+  plain = 3;
+  EXPECT_EQ(target.AsInteger(), 3);
+  plain.Clear();
+  EXPECT_EQ(target.AsInteger(), 3);
+  EXPECT_TRUE(VarIsEmpty(plain));
 }
 
 }  // namespace
