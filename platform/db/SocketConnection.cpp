@@ -25,12 +25,19 @@ class SocketTransport {
 
   // Sends request and waits for its response (within the call time-out).
   Variant Exchange(const Variant& request, Integer id) {
+    return ExchangeFrame([&] { return wire::EncodeFrame(request, socket_.MaxFrameSize()); }, id);
+  }
+
+  // The same for the frame that encode makes (encoded once the connection is
+  // known to be open).
+  template <class Encode>
+  Variant ExchangeFrame(Encode&& encode, Integer id) {
     if (!socket_.IsOpen())
       throw ESocketConnectionError("Not connected to the application server at " + peer_ +
                                    ": the connection was closed");
     std::optional<Variant> response;
     try {
-      socket_.Send(request, callTimeout_);
+      socket_.SendFrame(encode(), callTimeout_);
       response = socket_.Receive(callTimeout_);
     } catch (const ESocketConnectionError& e) {
       throw ESocketConnectionError(e.Message + " (application server at " + peer_ + ")");
@@ -72,25 +79,18 @@ class SocketTransport {
 
   Variant Call(const AnsiString& name, Word flags, std::vector<Variant>& args) {
     std::lock_guard<std::mutex> lock(mutex_);
-    wire::CallMessage call;
-    call.Id = ++nextId_;
-    call.Name = name;
-    call.Flags = flags;
-    call.Args.reserve(args.size());
-    for (const Variant& a : args) {
-      call.Args.emplace_back(a);  // a reference is copied as its value
-      call.ByRef.push_back(a.IsByRef());
-    }
-    const Integer id = call.Id;
-    const std::vector<bool> byRef = call.ByRef;
-    wire::ReplyMessage reply = ReplyOf(Exchange(wire::ToVariant(std::move(call)), id));
+    const Integer id = ++nextId_;
+    // The message is written straight from the arguments (a reference as its
+    // target's value), not built as a Variant first.
+    wire::ReplyMessage reply = ReplyOf(ExchangeFrame(
+        [&] { return wire::EncodeCallFrame(id, name, flags, args, socket_.MaxFrameSize()); }, id));
     if (reply.Outs.size() != args.size()) {
       socket_.Close();
       throw ESocketConnectionError("Protocol error from the application server at " + peer_ +
                                    ": the reply to '" + name + "' has the wrong number of arguments");
     }
     for (std::size_t i = 0; i < args.size(); ++i)
-      if (byRef[i]) args[i] = std::move(reply.Outs[i]);  // writes through the reference
+      if (args[i].IsByRef()) args[i] = std::move(reply.Outs[i]);  // writes through the reference
     return std::move(reply.Result);
   }
 

@@ -118,6 +118,21 @@ AnsiString ErrnoText(int err) { return AnsiString(std::strerror(err)); }
 // ---------------------------------------------------------------------------
 // Frames
 
+namespace {
+
+// Checks the payload written after the header's room and fills the header in.
+void FinishFrame(std::string& frame, std::size_t maxFrameSize) {
+  const std::size_t payload = frame.size() - kFrameHeaderSize;
+  if (payload > maxFrameSize || payload > std::numeric_limits<std::uint32_t>::max())
+    Raise("Cannot send a frame of " + IntToStr(payload) + " bytes: the limit is " + IntToStr(maxFrameSize) +
+          " bytes");
+  std::memcpy(frame.data(), kFrameMagic, 3);
+  frame[3] = static_cast<char>(kFrameVersion);
+  PutUInt32(frame.data() + 4, static_cast<std::uint32_t>(payload));
+}
+
+}  // namespace
+
 std::string EncodeFrame(const Variant& message, std::size_t maxFrameSize) {
   // One buffer for the header and the payload, reserved once: a large packet
   // is written in place, never moved while it grows.
@@ -129,13 +144,38 @@ std::string EncodeFrame(const Variant& message, std::size_t maxFrameSize) {
   } catch (const EVariantError& e) {
     Raise("Cannot send the message: " + e.Message);
   }
-  const std::size_t payload = frame.size() - kFrameHeaderSize;
-  if (payload > maxFrameSize || payload > std::numeric_limits<std::uint32_t>::max())
-    Raise("Cannot send a frame of " + IntToStr(payload) + " bytes: the limit is " + IntToStr(maxFrameSize) +
-          " bytes");
-  std::memcpy(frame.data(), kFrameMagic, 3);
-  frame[3] = static_cast<char>(kFrameVersion);
-  PutUInt32(frame.data() + 4, static_cast<std::uint32_t>(payload));
+  FinishFrame(frame, maxFrameSize);
+  return frame;
+}
+
+std::string EncodeCallFrame(Integer id, const AnsiString& name, Word flags, const std::vector<Variant>& args,
+                            std::size_t maxFrameSize) {
+  constexpr std::size_t kField = 11;      // a tag and the longest number
+  constexpr std::size_t kList = 3 + 20;   // an array's tags and bounds
+  std::size_t bound = kFrameHeaderSize + 3 + kList + 4 * kField + name.size() + 2 * kList;
+  for (const Variant& a : args) bound += VariantWriter::SizeBound(a) + kField;
+  std::string frame;
+  frame.reserve(bound);
+  frame.resize(kFrameHeaderSize);
+  VariantWriter w(frame);
+  // [2, id, Name, Flags, Args, ByRef], as ToVariant(CallMessage) would be
+  // written: the arguments at the depth they have there (inside the message
+  // and its argument list), a reference as its target's value.
+  try {
+    w.WriteHeader();
+    w.WriteListHeader(6);
+    w.WriteNested(KindField(MessageKind::Call), 1);
+    w.WriteNested(Variant(id), 1);
+    w.WriteNested(Variant(name), 1);
+    w.WriteNested(Variant(static_cast<Integer>(flags)), 1);
+    w.WriteListHeader(args.size());
+    for (const Variant& a : args) w.WriteNested(a, 2);
+    w.WriteListHeader(args.size());
+    for (const Variant& a : args) w.WriteNested(Variant(a.IsByRef()), 2);
+  } catch (const EVariantError& e) {
+    Raise("Cannot send the message: " + e.Message);
+  }
+  FinishFrame(frame, maxFrameSize);
   return frame;
 }
 
@@ -393,7 +433,11 @@ WireSocket WireSocket::Connect(const AnsiString& host, int port, int timeoutMs) 
 
 void WireSocket::Send(const Variant& message, int timeoutMs) {
   if (fd_ < 0) Raise("The connection to the application server is closed");
-  const std::string frame = EncodeFrame(message, maxFrameSize_);
+  SendFrame(EncodeFrame(message, maxFrameSize_), timeoutMs);
+}
+
+void WireSocket::SendFrame(const std::string& frame, int timeoutMs) {
+  if (fd_ < 0) Raise("The connection to the application server is closed");
   const Int64 deadlineMs = NowMs() + std::max(timeoutMs, 0);
   std::size_t sent = 0;
   while (sent < frame.size()) {

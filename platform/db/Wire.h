@@ -53,6 +53,12 @@ constexpr std::size_t kMaxDecodedMemory = std::size_t(128) << 20;
 // over maxFrameSize or the message cannot be serialized (an automation
 // object).
 std::string EncodeFrame(const Variant& message, std::size_t maxFrameSize = kDefaultMaxFrameSize);
+// The frame of the Call message [2, id, name, flags, args, byRef] for an
+// argument list that may hold references (Variant::ByRef), byte for byte
+// EncodeFrame(ToVariant(CallMessage)) of copies of the arguments, written
+// without building the message. Raises as EncodeFrame.
+std::string EncodeCallFrame(Integer id, const AnsiString& name, Word flags, const std::vector<Variant>& args,
+                            std::size_t maxFrameSize = kDefaultMaxFrameSize);
 // The payload length a frame header announces; raises ESocketConnectionError
 // for a wrong magic or version or a length over maxFrameSize. header holds at
 // least kFrameHeaderSize bytes.
@@ -162,6 +168,8 @@ class WireSocket {
   // Sends one message. Raises ESocketConnectionError (and closes) when the
   // peer is gone or the time-out passes.
   void Send(const Variant& message, int timeoutMs);
+  // Sends a frame made by EncodeFrame or EncodeCallFrame, as Send.
+  void SendFrame(const std::string& frame, int timeoutMs);
   // Receives one message; nullopt when the peer closed the connection between
   // frames. Raises ESocketConnectionError (and closes) for a time-out, a
   // connection dropped inside a frame, or a bad frame.

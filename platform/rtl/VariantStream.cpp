@@ -155,6 +155,14 @@ void VariantWriter::WriteValue(const Variant& value, std::size_t depth) {
   WritePayload(type, v);
 }
 
+void VariantWriter::WriteListHeader(std::size_t count) {
+  WriteByte(kArrayTag);
+  WriteByte(TagOf(varVariant));
+  WriteByte(1);
+  WriteInt(0);
+  WriteUInt(count);
+}
+
 std::size_t VariantWriter::SizeBound(const Variant& value) {
   constexpr std::size_t kNumber = 10;  // the longest LEB128 of 64 bits
   const Variant& v = value.Target();

@@ -58,6 +58,13 @@ class VariantWriter {
   // value up to the fault stays in the buffer.
   void Write(const Variant& value);
 
+  // A value as an element nested depth arrays deep (what the depth limit
+  // counts), for a message written without building its outer arrays.
+  void WriteNested(const Variant& value, std::size_t depth) { WriteValue(value, depth); }
+  // The start of a one-dimensional array of Variant from index 0 with count
+  // elements; the elements follow (WriteNested, one level deeper).
+  void WriteListHeader(std::size_t count);
+
   // The primitives of the format, for formats built on it.
   void WriteByte(Byte value) { out_.push_back(static_cast<char>(value)); }
   void WriteUInt(std::uint64_t value);

@@ -121,6 +121,57 @@ TEST(WireFrameTest, RejectsBadHeaders) {
   ExpectWireError([&] { EncodeFrame(VarArrayOf({NewAutoObject<TObj>()})); }, "Cannot send");
 }
 
+// A call written straight from its argument list is byte for byte the frame
+// of the message built from copies of the arguments, references included,
+// and fails as that frame fails.
+TEST(WireFrameTest, ACallFrameIsTheFrameOfItsMessage) {
+  Variant target = VarArrayOf({Variant("row"), Variant(1.25), Null()});
+  Variant text = u"宽 text";
+  Variant refToRef = Variant::ByRef(text);
+  Variant deep = Variant(5);
+  for (int i = 0; i < 10; ++i) deep = VarArrayOf({deep, Variant(i)});
+  Variant typed = VarArrayCreate({1, 2, 0, 1}, varDouble);
+  typed.PutElement({2, 1}, 7.5);
+  const std::vector<std::vector<Variant>> lists = {
+      {},
+      {Variant("pvdMain"), Variant(-1), Variant(), Null(), Variant(true), Variant(3000000000LL)},
+      {Variant::ByRef(target), Variant("x"), Variant::ByRef(refToRef)},
+      {deep, typed, Variant(Currency::FromScaled(-12345)), VarFromDateTime(45000.5), EmptyParam()},
+      {Variant(AnsiString(300, 'y')), Variant(static_cast<unsigned char>(200)), Variant(1.5f)},
+  };
+  for (const std::vector<Variant>& args : lists) {
+    CallMessage call;
+    call.Id = 41;
+    call.Name = "CheckValue";
+    call.Flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+    for (const Variant& a : args) {
+      call.Args.emplace_back(a);
+      call.ByRef.push_back(a.IsByRef());
+    }
+    const std::string expected = EncodeFrame(ToVariant(call));
+    EXPECT_EQ(EncodeCallFrame(call.Id, call.Name, call.Flags, args), expected) << args.size();
+    // The limit counts the same payload.
+    const std::size_t payload = expected.size() - kFrameHeaderSize;
+    EXPECT_EQ(EncodeCallFrame(call.Id, call.Name, call.Flags, args, payload), expected);
+    ExpectWireError([&] { EncodeCallFrame(call.Id, call.Name, call.Flags, args, payload - 1); },
+                    ("Cannot send a frame of " + std::to_string(payload) + " bytes").c_str());
+  }
+  // An automation object, and arrays nested too deep, fail with the message's own text.
+  class TObj : public TAutoObject {};
+  Variant tooDeep = Variant(1);
+  for (int i = 0; i < 70; ++i) tooDeep = VarArrayOf({tooDeep});
+  for (const Variant& bad : {Variant(NewAutoObject<TObj>()), tooDeep}) {
+    std::string expected;
+    try {
+      EncodeFrame(ToVariant(CallMessage{1, "F", DISPATCH_METHOD, {Variant(2), bad}, {false, false}}));
+    } catch (const ESocketConnectionError& e) {
+      expected = e.Message;
+    }
+    ASSERT_NE(expected.find("Cannot send the message"), std::string::npos) << expected;
+    ExpectWireError([&] { EncodeCallFrame(1, "F", DISPATCH_METHOD, {Variant(2), bad}); }, expected.c_str());
+  }
+}
+
 TEST(WireFrameTest, GarbageNeverCrashes) {
   const std::string frame = EncodeFrame(SampleMessage());
   std::mt19937 rng(4711);
