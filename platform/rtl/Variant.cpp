@@ -783,9 +783,12 @@ Variant& Variant::operator=(Variant&& other) {
     return *this = source;  // stored in the target
   }
   if (&dest == &other) return *this;
-  Variant value(std::move(other));
-  dest.vt_ = value.vt_;
-  dest.data_ = std::move(value.data_);
+  // The old value is freed only after the move: other may live inside it (an
+  // element of its array, a member of its object).
+  Storage old(std::move(dest.data_));
+  dest.vt_ = other.vt_;
+  dest.data_ = std::move(other.data_);
+  other.vt_ = varEmpty;
   return *this;
 }
 
