@@ -429,8 +429,39 @@ struct Variant::ArrayData {
     int Low;
     int Count;
   };
+  // The bounds of the dimensions; up to two are kept in place (most arrays
+  // have one or two), more on the heap.
+  class BoundList {
+   public:
+    std::size_t size() const { return count_; }
+    Bound* begin() { return count_ <= kInPlace ? inPlace_ : more_.data(); }
+    Bound* end() { return begin() + count_; }
+    const Bound* begin() const { return count_ <= kInPlace ? inPlace_ : more_.data(); }
+    const Bound* end() const { return begin() + count_; }
+    Bound& operator[](std::size_t i) { return begin()[i]; }
+    const Bound& operator[](std::size_t i) const { return begin()[i]; }
+    Bound& back() { return begin()[count_ - 1]; }
+    void reserve(std::size_t n) {
+      if (n > kInPlace) more_.reserve(n);
+    }
+    void push_back(Bound b) {
+      if (count_ < kInPlace) {
+        inPlace_[count_] = b;
+      } else {
+        if (count_ == kInPlace) more_.assign(inPlace_, inPlace_ + kInPlace);
+        more_.push_back(b);
+      }
+      ++count_;
+    }
+
+   private:
+    static constexpr std::size_t kInPlace = 2;
+    std::size_t count_ = 0;
+    Bound inPlace_[kInPlace] = {};
+    std::vector<Bound> more_;  // all of them, when there are more than kInPlace
+  };
   TVarType ElementType = varVariant;
-  std::vector<Bound> Bounds;  // dimension 1 first
+  BoundList Bounds;  // dimension 1 first
   std::vector<Variant> Items;
 };
 

@@ -833,4 +833,75 @@ TEST(VariantValueSemantics, MovedReferencesStayReferencesAndCopiesTakeTheTarget)
   EXPECT_TRUE(VarIsEmpty(plain));
 }
 
+// A value moved or copied out of what the destination holds (its array, its
+// object) arrives whole, though the destination's old value is freed by it.
+TEST(VariantValueSemantics, AssigningFromInsideTheDestination) {
+  const std::string longText(64, 't');
+  class Holder : public IDispatch {
+   public:
+    Variant Member;
+  };
+  for (bool move : {false, true}) {
+    Variant a = VarArrayOf({Variant(longText), Variant(2)});
+    Variant& element = const_cast<Variant&>(std::as_const(a)[0]);
+    if (move)
+      a = std::move(element);
+    else
+      a = element;
+    EXPECT_EQ(VarToStr(a), longText) << move;
+
+    auto holder = std::make_shared<Holder>();
+    holder->Member = VarArrayOf({Variant(longText)});
+    Holder* raw = holder.get();
+    Variant owner = IDispatchPtr(std::move(holder));  // the only holder of the object
+    if (move)
+      owner = std::move(raw->Member);
+    else
+      owner = raw->Member;
+    ASSERT_TRUE(VarIsArray(owner)) << move;
+    EXPECT_EQ(VarToStr(owner.GetElement({0})), longText) << move;
+  }
+}
+
+// Arrays of one to five dimensions keep their bounds through copies, moves
+// and VarArrayRedim, and address every element by its own indices.
+TEST(VariantArray, BoundsOfEveryDimensionCountSurviveCopiesAndRedim) {
+  for (int dims = 1; dims <= 5; ++dims) {
+    std::vector<int> bounds;
+    for (int d = 0; d < dims; ++d) {
+      bounds.push_back(d - 1);  // low bounds -1, 0, 1, ...
+      bounds.push_back(d);      // two elements per dimension
+    }
+    Variant a = VarArrayCreate(bounds, varVariant);
+    ASSERT_EQ(VarArrayDimCount(a), dims);
+    ASSERT_EQ(a.ElementCount(), 1 << dims);
+    // Each element holds the number its indices spell in binary.
+    for (int n = 0; n < (1 << dims); ++n) {
+      std::vector<int> index;
+      for (int d = 0; d < dims; ++d) index.push_back(d - 1 + ((n >> d) & 1));
+      a.PutElement(index, n);
+    }
+    Variant copy = a;
+    Variant moved = std::move(copy);
+    VarArrayRedim(moved, dims);  // the last dimension grows to three elements
+    for (Variant* v : {&a, &moved}) {
+      for (int d = 1; d <= dims; ++d) {
+        EXPECT_EQ(v->LowBound(d), d - 2) << dims;
+        EXPECT_EQ(v->HighBound(d), v == &moved && d == dims ? d : d - 1) << dims;
+      }
+      for (int n = 0; n < (1 << dims); ++n) {
+        std::vector<int> index;
+        for (int d = 0; d < dims; ++d) index.push_back(d - 1 + ((n >> d) & 1));
+        EXPECT_EQ(v->GetElement(index).AsInteger(), n) << dims << " " << n;
+      }
+    }
+    std::vector<int> added(static_cast<std::size_t>(dims), 0);
+    for (int d = 0; d < dims; ++d) added[d] = d - 1;
+    added.back() = dims;
+    EXPECT_TRUE(VarIsEmpty(moved.GetElement(added)));
+    EXPECT_THROW(a.GetElement(added), EVariantError);
+    EXPECT_THROW(a.LowBound(dims + 1), EVariantError);
+  }
+}
+
 }  // namespace
