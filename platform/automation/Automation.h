@@ -90,21 +90,37 @@ class TVarRef {
 };
 inline TVarRef VarRef(Variant& target) { return TVarRef(target); }
 
-// One argument of a call: a value, or a reference made with VarRef.
+// One argument of a call: a value, or a reference made with VarRef. A
+// variable passed by value is read when the call is made, in the statement
+// that makes it (so it is copied once, into the callee's argument list); a
+// temporary is kept here until then.
 class TOleArg {
  public:
   template <class T>
   requires(std::is_constructible_v<Variant, T> && !std::is_same_v<std::remove_cvref_t<T>, TVarRef>)
-      TOleArg(T&& value)
-      : value_(std::forward<T>(value)) {}
+      TOleArg(T&& value) {
+    if constexpr (std::is_lvalue_reference_v<T>) {
+      using V = std::remove_reference_t<T>;
+      source_ = std::addressof(value);
+      read_ = [](const void* source) { return Variant(*static_cast<const V*>(source)); };
+    } else {
+      value_ = Variant(std::forward<T>(value));
+    }
+  }
   TOleArg(TVarRef ref) : ref_(&ref.Target()) {}
 
   // The argument as the callee receives it.
-  Variant Make() const { return ref_ != nullptr ? Variant::ByRef(*ref_) : Variant(value_); }
+  Variant Make() const {
+    if (ref_ != nullptr) return Variant::ByRef(*ref_);
+    if (read_ != nullptr) return read_(source_);
+    return value_;
+  }
 
  private:
   Variant value_;
   Variant* ref_ = nullptr;
+  const void* source_ = nullptr;
+  Variant (*read_)(const void*) = nullptr;
 };
 using TOleArgs = std::initializer_list<TOleArg>;
 

@@ -218,3 +218,79 @@ TEST(Automation, LastVariantFreesTheObject) {
   }
   EXPECT_TRUE(validatorWatch.expired());
 }
+
+namespace {
+
+// Keeps the argument list as it arrives and overwrites every argument.
+class TListKeeper : public TAutoObject {
+ public:
+  TListKeeper() { Publish({AutoMethod("Keep", &TListKeeper::Keep)}); }
+  void Keep(std::vector<Variant>& args) {
+    Received.clear();
+    for (Variant& a : args) {
+      Received.push_back(Item{a.IsByRef(), Variant(a)});
+      a = "overwritten";
+    }
+  }
+  struct Item {
+    bool byRef;
+    Variant value;
+  };
+  std::vector<Item> Received;
+};
+
+}  // namespace
+
+// Variables and temporaries of every kind arrive as the same values, by value
+// (a copy the callee's writes do not reach), whatever the callee does.
+TEST(Automation, VariablesAndTemporariesArriveAsTheSameValues) {
+  auto keeper = std::make_shared<TListKeeper>();
+  OleObject object = OleObject(keeper);
+  const AnsiString constText = "const text";
+  AnsiString text(40, 'x');
+  WideString wide = u"wide";
+  const char* pointer = "pointer";
+  char buffer[] = "buffer";
+  char* mutablePointer = buffer;
+  int number = 7;
+  double real = 2.5;
+  bool flag = true;
+  Variant array = VarArrayOf({1, "two", VarArrayOf({3.5})});
+  Variant target = "target";
+  Variant reference = Variant::ByRef(target);
+  OleObject inner = NewAutoObject<TListKeeper>();
+  Variant list = VarArrayOf({"element"});
+  object.Invoke("Keep", {constText, text, wide, pointer, mutablePointer, number, real, flag, array, reference,
+                         inner, list[0], "literal"});
+  const std::vector<Variant> expected = {Variant(constText), Variant(text), Variant(wide), Variant(pointer),
+                                         Variant(mutablePointer), Variant(number), Variant(real),
+                                         Variant(flag), array, Variant("target"), inner, Variant("element"),
+                                         Variant("literal")};
+  std::vector<Variant> temporaries = expected;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(keeper->Received.size(), expected.size()) << round;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const Variant& got = keeper->Received[i].value;
+      EXPECT_FALSE(keeper->Received[i].byRef) << i;
+      ASSERT_EQ(VarType(got), VarType(expected[i])) << i;
+      if (VarIsArray(got)) {
+        EXPECT_EQ(VarToStr(got[1]), "two");
+        EXPECT_DOUBLE_EQ(got[2][0].AsDouble(), 3.5);
+      } else if (VarType(got) == varDispatch) {
+        EXPECT_EQ(got.AsDispatch(), inner.AsDispatch());
+      } else {
+        EXPECT_TRUE(VarSameValue(got, expected[i])) << i;
+      }
+    }
+    // The same list of temporaries arrives alike.
+    object.Invoke("Keep", {temporaries[0], temporaries[1], WideString(u"wide"), Variant(pointer),
+                           Variant(mutablePointer), 7, 2.5, true, VarArrayOf({1, "two", VarArrayOf({3.5})}),
+                           AnsiString("target"), Variant(inner), AnsiString("element"), "literal"});
+  }
+  // Nothing the callee wrote reached a variable.
+  EXPECT_EQ(text, AnsiString(40, 'x'));
+  EXPECT_EQ(VarToStr(target), "target");
+  EXPECT_EQ(VarToStr(array[1]), "two");
+  EXPECT_EQ(VarToStr(list[0]), "element");
+  EXPECT_EQ(number, 7);
+}
