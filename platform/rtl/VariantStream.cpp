@@ -248,7 +248,11 @@ void VariantReader::ReadHeader() {
           at);
 }
 
-Variant VariantReader::Read() { return ReadValue(0); }
+Variant VariantReader::Read() {
+  Variant value;
+  ReadValueInto(value, 0);
+  return value;
+}
 
 void VariantReader::ExpectEnd() const {
   if (!AtEnd()) Fault(std::to_string(Remaining()) + " bytes after the value", pos_);
@@ -310,13 +314,15 @@ double VariantReader::ReadDouble() {
   return value;
 }
 
-AnsiString VariantReader::ReadString() {
+AnsiString VariantReader::ReadString() { return AnsiString(ReadStringBytes()); }
+
+std::string_view VariantReader::ReadStringBytes() {
   std::size_t at = pos_;
   std::uint64_t n = ReadUInt();
   if (n > Remaining())
     Fault("text of " + std::to_string(n) + " bytes with " + std::to_string(Remaining()) + " bytes left", at);
   Spend(n, at);
-  AnsiString s(data_.substr(pos_, n));
+  std::string_view s = data_.substr(pos_, n);
   pos_ += n;
   return s;
 }
@@ -341,29 +347,39 @@ WideString VariantReader::ReadWideString() {
   return s;
 }
 
-Variant VariantReader::ReadValue(std::size_t depth) {
+// The decoded value is built in its place (an array's element), not moved there.
+void VariantReader::ReadValueInto(Variant& slot, std::size_t depth) {
   std::size_t at = pos_;
   Byte tag = ReadByte();
   if (tag == kArrayTag) {
     std::size_t maxDepth = std::min(limits_.MaxDepth, kHardMaxDepth);
     if (depth >= maxDepth) Fault("arrays nested deeper than " + std::to_string(maxDepth), at);
-    return ReadArray(depth);
+    slot = ReadArray(depth);
+    return;
   }
   TVarType type = TypeOfTag(tag);
   if (type == kNoType) Fault("unknown type tag " + Hex(tag), at);
-  return ReadPayload(type);
+  ReadPayloadInto(type, slot);
 }
 
-Variant VariantReader::ReadPayload(TVarType type) {
-  using Storage = Variant::Storage;
-  auto integer = [type](std::int64_t v) { return Variant(type, Storage(std::in_place_type<Int64>, v)); };
+// slot is Empty; it takes the type only once the payload has been read.
+void VariantReader::ReadPayloadInto(TVarType type, Variant& slot) {
+  auto integer = [&](std::int64_t v) {
+    slot.data_.emplace<Int64>(v);
+    slot.vt_ = type;
+  };
+  auto real = [&](double v) {
+    slot.data_.emplace<double>(v);
+    slot.vt_ = type;
+  };
   constexpr std::int64_t kIntMin = std::numeric_limits<Integer>::min();
   constexpr std::int64_t kIntMax = std::numeric_limits<Integer>::max();
   switch (type) {
     case varEmpty:
-      return Variant();
+      return;
     case varNull:
-      return Null();
+      slot.vt_ = varNull;
+      return;
     case varSmallint:
       return integer(ReadIntIn(-32768, 32767));
     case varInteger:
@@ -384,18 +400,23 @@ Variant VariantReader::ReadPayload(TVarType type) {
       std::size_t at = pos_;
       Byte b = ReadByte();
       if (b > 1) Fault("invalid boolean " + std::to_string(b), at);
-      return Variant(b == 1);
+      return integer(b == 1 ? -1 : 0);  // true is -1
     }
     case varSingle:
-      return Variant(ReadSingle());
+      return real(ReadSingle());
     case varDouble:
-      return Variant(ReadDouble());
     case varDate:
-      return Variant::FromDateTime(ReadDouble());
-    case varString:
-      return Variant(ReadString());
+      return real(ReadDouble());
+    case varString: {
+      const std::string_view text = ReadStringBytes();
+      slot.data_.emplace<AnsiString>(text);
+      slot.vt_ = varString;
+      return;
+    }
     case varOleStr:
-      return Variant(ReadWideString());
+      slot.data_.emplace<WideString>(ReadWideString());
+      slot.vt_ = varOleStr;
+      return;
     default:
       Fault("unknown type " + VarTypeAsText(type), pos_);
   }
@@ -441,11 +462,11 @@ Variant VariantReader::ReadArray(std::size_t depth) {
   elements_ += total;
   Spend(sizeof(Variant::ArrayData) + dims * sizeof(a->Bounds[0]) + total * sizeof(Variant), at);
 
-  a->Items.reserve(total);
+  a->Items.resize(total);
   if (elementType == varVariant) {
-    for (std::uint64_t i = 0; i < total; ++i) a->Items.push_back(ReadValue(depth + 1));
+    for (Variant& item : a->Items) ReadValueInto(item, depth + 1);
   } else {
-    for (std::uint64_t i = 0; i < total; ++i) a->Items.push_back(ReadPayload(elementType));
+    for (Variant& item : a->Items) ReadPayloadInto(elementType, item);
   }
   return Variant(varArray | elementType, Variant::Storage(std::move(a)));
 }

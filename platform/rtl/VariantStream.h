@@ -113,9 +113,10 @@ class VariantReader {
   void ExpectEnd() const;
 
  private:
-  Variant ReadValue(std::size_t depth);
-  Variant ReadPayload(TVarType type);
+  void ReadValueInto(Variant& slot, std::size_t depth);
+  void ReadPayloadInto(TVarType type, Variant& slot);  // slot is Empty
   Variant ReadArray(std::size_t depth);
+  std::string_view ReadStringBytes();  // an ANSI text's bytes, checked
   std::int64_t ReadIntIn(std::int64_t lo, std::int64_t hi);
   std::uint64_t ReadUIntUpTo(std::uint64_t hi);
   void Need(std::size_t count) const;
