@@ -75,6 +75,10 @@ void VariantWriter::WriteHeader() {
 void VariantWriter::Write(const Variant& value) { WriteValue(value, 0); }
 
 void VariantWriter::WriteUInt(std::uint64_t value) {
+  if (value < 0x80) {  // most counts, lengths and bounds: one byte
+    out_.push_back(static_cast<char>(value));
+    return;
+  }
   char buf[10];
   int n = 0;
   do {
