@@ -755,19 +755,61 @@ Variant::Storage Variant::Storage::CopyOwned(const Storage& other) {
   }
 }
 
+void Variant::Storage::CopyInPlace(const Storage& other) {
+  if (other.kind_ <= kLastPlainValue) {
+    std::memcpy(&i_, &other.i_, sizeof i_);
+    kind_ = other.kind_;
+    return;
+  }
+  // A failed copy leaves this as it was (the constructor may have written
+  // into the bytes of the plain value before it failed).
+  const Storage saved(*this, Bits{});
+  try {
+    switch (other.kind_) {
+      case kKindOf<AnsiString>:
+        ::new (static_cast<void*>(&s_)) AnsiString(other.s_);
+        break;
+      case kKindOf<WideString>:
+        ::new (static_cast<void*>(&w_)) WideString(other.w_);
+        break;
+      case kKindOf<IDispatchPtr>:
+        ::new (static_cast<void*>(&disp_)) IDispatchPtr(other.disp_);
+        break;
+      case kKindOf<std::unique_ptr<ArrayData>>:
+        ::new (static_cast<void*>(&array_)) std::unique_ptr<ArrayData>(std::make_unique<ArrayData>(*other.array_));
+        break;
+      default:  // a reference: copies are taken of targets
+        kind_ = 0;
+        return;
+    }
+  } catch (...) {
+    std::memcpy(&i_, &saved.i_, sizeof i_);
+    throw;
+  }
+  kind_ = other.kind_;
+}
+
 void Variant::Storage::BadAccess() { throw std::bad_variant_access(); }
 
 // ---------------------------------------------------------------------------
 
 Variant& Variant::operator=(const Variant& other) {
-  Variant value(other);  // a copy first: other may live inside the destination
   Variant& dest = Target();
+  if (dest.data_.OwnsNothing()) {
+    // Then other cannot live inside the destination: the copy is made in place.
+    const Variant& source = other.Target();
+    if (&source == &dest) return *this;
+    dest.data_.CopyInPlace(source.data_);
+    dest.vt_ = source.vt_;
+    return *this;
+  }
+  Variant value(other);  // a copy first: other may live inside the destination
   dest.vt_ = value.vt_;
   dest.data_ = std::move(value.data_);
   return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) {
+Variant& Variant::AssignMoved(Variant&& other) {
   if (this == &other) return *this;
   Variant& dest = Target();
   if (other.IsByRef()) {

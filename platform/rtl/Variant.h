@@ -135,7 +135,17 @@ class Variant {
   Variant(const Variant& other) : vt_(other.Target().vt_), data_(Storage::Copy(other.Target().data_)) {}
   Variant(Variant&& other) noexcept : vt_(other.vt_), data_(std::move(other.data_)) { other.vt_ = varEmpty; }
   Variant& operator=(const Variant& other);
-  Variant& operator=(Variant&& other);
+  Variant& operator=(Variant&& other) {
+    if (vt_ == (varVariant | varByRef) || other.vt_ == (varVariant | varByRef) || this == &other)
+      return AssignMoved(std::move(other));
+    // The old value is freed only after the move: other may live inside it
+    // (an element of its array, a member of its object).
+    Storage old(std::move(data_));
+    vt_ = other.vt_;
+    data_ = std::move(other.data_);
+    other.vt_ = varEmpty;
+    return *this;
+  }
   ~Variant() = default;
 
   Variant(bool value);
@@ -304,7 +314,11 @@ class Variant {
       return Construct<T>(std::forward<A>(args)...);
     }
     void Reset() noexcept {
-      if (kind_ > kLastTrivial) DestroyOwned();
+      if (kind_ == kKindOf<AnsiString>) {
+        s_.~AnsiString();
+      } else if (kind_ > kLastTrivial) {
+        DestroyOwned();
+      }
       kind_ = 0;
     }
     void swap(Storage& other) noexcept {
@@ -313,6 +327,11 @@ class Variant {
       *this = std::move(t);
     }
     unsigned char index() const { return kind_; }
+    // True when the value holds no resource (no text, object or array).
+    bool OwnsNothing() const { return kind_ <= kLastTrivial; }
+    // Copies other here (as Copy does) when this owns nothing; unchanged when
+    // the copy fails.
+    void CopyInPlace(const Storage& other);
 
     // The value of kind T; std::bad_variant_access for another kind.
     template <class T>
@@ -377,6 +396,9 @@ class Variant {
       kind_ = other.kind_;
       if (kind_ <= kLastTrivial) {
         std::memcpy(&i_, &other.i_, sizeof i_);
+      } else if (kind_ == kKindOf<AnsiString>) {  // the commonest owned kind, here in place
+        ::new (static_cast<void*>(&s_)) AnsiString(std::move(other.s_));
+        other.s_.~AnsiString();
       } else {
         MoveOwned(other);
       }
@@ -399,6 +421,9 @@ class Variant {
     };
     unsigned char kind_ = 0;
   };
+
+  // Move assignment where either side is a reference (or both are one Variant).
+  Variant& AssignMoved(Variant&& other);
 
   Variant(TVarType vt, Storage data) noexcept : vt_(vt), data_(std::move(data)) {}
   // This Variant, or the final target of a reference.

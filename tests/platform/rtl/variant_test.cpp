@@ -779,6 +779,26 @@ TEST(VariantValueSemantics, EveryKindCopiesMovesAndSwapsAsAValue) {
     Variant assigned = 7;
     assigned = moved;
     same(assigned, c.value, c.what);
+    Variant owning = longText;  // a destination that owns a value, and one that owns none
+    owning = c.value;
+    same(owning, c.value, c.what);
+    Variant plain = 3.5;
+    plain = c.value;
+    same(plain, c.value, c.what);
+    plain = plain;
+    same(plain, c.value, c.what);
+    // Through a reference the value lands in the target.
+    Variant refTarget = 1;
+    Variant ref = Variant::ByRef(refTarget);
+    ref = c.value;
+    EXPECT_TRUE(ref.IsByRef()) << c.what;
+    same(refTarget, c.value, c.what);
+    Variant moveSource = c.value;
+    Variant otherTarget = longText;
+    Variant ref2 = Variant::ByRef(otherTarget);
+    ref2 = std::move(moveSource);
+    EXPECT_TRUE(ref2.IsByRef()) << c.what;
+    same(otherTarget, c.value, c.what);
     Variant moveAssigned = "old";
     moveAssigned = std::move(assigned);
     same(moveAssigned, c.value, c.what);
