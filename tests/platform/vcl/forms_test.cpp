@@ -140,6 +140,32 @@ TEST(Forms, MessageHandlersAreFoundByNumberMostDerivedFirst) {
   EXPECT_EQ(PostMessage(h, WM_USER, 0, 0), 0);
 }
 
+// A handler registered after messages were dispatched is found from then
+// on, a derived class's before its ancestor's, and InheritedMessage goes on
+// from the ancestor; the derived class's own handlers stay where they were.
+TEST(Forms, AHandlerRegisteredLaterIsFoundFromThenOn) {
+  g_log.clear();
+  TDerivedForm* f = CreateForm<TDerivedForm>(nullptr);
+  constexpr UINT kLate = WM_USER + 77;
+  f->Perform(kLate);
+  f->Perform(WM_USER + 1, 1, 0);
+  g_log.clear();
+  RegisterMessageHandler(TBaseForm::StaticClass(), kLate,
+                         [](TObject*, TMessage& m) { g_log.push_back("late base " + std::to_string(m.WParam)); });
+  f->Perform(kLate, 1, 0);
+  RegisterMessageHandler(TDerivedForm::StaticClass(), kLate, [](TObject* self, TMessage& m) {
+    g_log.push_back("late derived");
+    static_cast<TDerivedForm*>(self)->InheritedMessage(TDerivedForm::StaticClass(), m);
+  });
+  f->Perform(kLate, 2, 0);
+  EXPECT_EQ(f->Perform(WM_USER + 1, 3, 0), 7);
+  f->Perform(WM_USER + 2);
+  const std::vector<std::string> expected = {"late base 1",  "late derived", "late base 2",
+                                             "base ping 3", "derived both", "base both"};
+  EXPECT_EQ(g_log, expected);
+  f->Free();
+}
+
 TEST(Forms, CaFreeFreesAfterTheHandlerAndClosesFromCreateOrPaintAreQueued) {
   g_log.clear();
   TForm* f = CreateForm<TForm>(nullptr);
