@@ -41,7 +41,8 @@ TComponent::TComponent(TComponent* AOwner) {
   if (AOwner != nullptr) AOwner->InsertComponent(this);
 }
 
-TComponent::TComponent(TComponent* AOwner, bool notifiedOfSiblings) : notifiedOfSiblings_(notifiedOfSiblings) {
+TComponent::TComponent(TComponent* AOwner, bool notifiedOfSiblings)
+    : notifiedOfSiblings_(notifiedOfSiblings) {
   if (AOwner != nullptr) AOwner->InsertComponent(this);
 }
 

@@ -150,8 +150,9 @@ TEST(Forms, AHandlerRegisteredLaterIsFoundFromThenOn) {
   f->Perform(kLate);
   f->Perform(WM_USER + 1, 1, 0);
   g_log.clear();
-  RegisterMessageHandler(TBaseForm::StaticClass(), kLate,
-                         [](TObject*, TMessage& m) { g_log.push_back("late base " + std::to_string(m.WParam)); });
+  RegisterMessageHandler(TBaseForm::StaticClass(), kLate, [](TObject*, TMessage& m) {
+    g_log.push_back("late base " + std::to_string(m.WParam));
+  });
   f->Perform(kLate, 1, 0);
   RegisterMessageHandler(TDerivedForm::StaticClass(), kLate, [](TObject* self, TMessage& m) {
     g_log.push_back("late derived");
@@ -160,7 +161,7 @@ TEST(Forms, AHandlerRegisteredLaterIsFoundFromThenOn) {
   f->Perform(kLate, 2, 0);
   EXPECT_EQ(f->Perform(WM_USER + 1, 3, 0), 7);
   f->Perform(WM_USER + 2);
-  const std::vector<std::string> expected = {"late base 1",  "late derived", "late base 2",
+  const std::vector<std::string> expected = {"late base 1", "late derived", "late base 2",
                                              "base ping 3", "derived both", "base both"};
   EXPECT_EQ(g_log, expected);
   f->Free();
