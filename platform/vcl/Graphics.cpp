@@ -565,6 +565,8 @@ std::unique_ptr<TCanvasDevice> TCanvas::ReleaseDevice() {
   return std::move(device_);
 }
 
+std::unique_ptr<TCanvasDevice> TCanvas::HandOverDevice() { return std::move(device_); }
+
 TRect TCanvas::ClipRect() const {
   QPainter* p = device_ ? device_->Painter() : nullptr;
   if (p == nullptr) return {};
@@ -600,6 +602,12 @@ void TCanvas::FillRect(const TRect& r) {
                                                                      : QPainter::CompositionMode_SourceOver);
   if (brush_.Style() != bsClear) d->pending = TCanvasDevice::TPendingFill{rect, MakeBrush(brush_)};
   if (!held) d->DrawPendingFill();
+}
+
+void TCanvas::DropHeldFill(const TRect& covered) {
+  if (device_ && device_->pending && heldFills.load(std::memory_order_relaxed) &&
+      ToQRect(covered).contains(device_->pending->rect))
+    device_->pending.reset();
 }
 
 void TCanvas::FrameRect(const TRect& r) {

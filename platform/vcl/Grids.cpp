@@ -1250,6 +1250,31 @@ void TCustomGrid::Resize() {
 
 void TCustomGrid::DrawCell(int, int, TRect, TGridDrawState) {}
 
+bool TCustomGrid::TilesClient(TCanvas& c, const std::vector<int>& rows, const std::vector<int>& cols) const {
+  // Every cell filled, every line drawn, each fill opaque.
+  if (gridLineWidth_ <= 0 || c.Pen()->Mode() == pmXor || c.Pen()->Mode() == pmNot || rows.empty() ||
+      cols.empty())
+    return false;
+  for (TGridOption o : {goVertLine, goHorzLine, goFixedVertLine, goFixedHorzLine})
+    if (!options_.Contains(o)) return false;
+  // The cells side by side from the client's corner, each line after the
+  // one before; the area beyond the last column and row is filled too.
+  int x = 0;
+  for (int k : cols) {
+    const TRect r = CellRect(k, rows.front());
+    if (r.Left != x || r.Width() < 0) return false;
+    x = r.Right + gridLineWidth_;
+  }
+  int y = 0;
+  for (int row : rows) {
+    const TRect r = CellRect(cols.front(), row);
+    if (r.Top != y || r.Height() <= 0) return false;
+    y = r.Bottom + gridLineWidth_;
+  }
+  const TRect client = ClientRect();
+  return client.Left == 0 && client.Top == 0;
+}
+
 void TCustomGrid::Paint() {
   TCanvas& c = *Canvas();
   TRect client = ClientRect();
@@ -1314,6 +1339,7 @@ void TCustomGrid::Paint() {
     cols.push_back(k);
     x += ColWidths(k) + gridLineWidth_;
   }
+  if (DefaultDrawing && TilesClient(c, rows, cols)) c.DropHeldFill(client);
   for (int r : rows)
     for (int k : cols) paintCell(k, r);
   // The area beyond the last column and row.

@@ -313,6 +313,9 @@ class TCustomGrid : public TCustomControl {
   void DoEnter() override;
   void DoExit() override;
   void Paint() override;
+  // Whether the paint of these rows and columns fills every pixel of the
+  // client area with an opaque colour (so that nothing under it shows).
+  bool TilesClient(TCanvas& c, const std::vector<int>& rows, const std::vector<int>& cols) const;
   void Resize() override;
   void Notification(TComponent* component, TOperation operation) override;
 

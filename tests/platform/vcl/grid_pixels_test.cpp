@@ -156,6 +156,64 @@ TEST(GridPixels, DataGridsWithTitlesIndicatorAndTheCurrentRecord) {
   }
 }
 
+// A window's paint as its widget paints it, on a bitmap of another colour
+// first: the background filled, then the window's own face.
+std::unique_ptr<TBitmap> Painted(TCustomControl* control, bool cheaper) {
+  EnablePaintSavings(cheaper);
+  auto b = std::make_unique<TBitmap>();
+  b->SetSize(control->Width(), control->Height());
+  b->Canvas()->Brush()->SetColor(clFuchsia);
+  b->Canvas()->FillRect(Rect(0, 0, b->Width(), b->Height()));
+  FillBackground(*b->Canvas(), Rect(0, 0, control->Width(), control->Height()), control->Color());
+  control->PaintWindow(*b->Canvas());
+  EnablePaintSavings(true);
+  return b;
+}
+
+// A grid that fills its whole client area leaves nothing of the background
+// under it to show; one with gaps (lines off, cells of no size, its own
+// drawing) shows the background in them either way.
+TEST(GridPixels, GridsShowTheBackgroundWhereTheyLeaveGaps) {
+  struct Case {
+    const char* what;
+    TGridOptions remove;
+    int fixedCols, fixedRows, hiddenCol, leftCol;
+    bool defaultDrawing;
+  };
+  const Case cases[] = {
+      {"lines on", {}, 1, 1, -1, 1, true},
+      {"no vertical lines", {goVertLine}, 1, 1, -1, 1, true},
+      {"no fixed horizontal lines", {goFixedHorzLine}, 1, 1, -1, 1, true},
+      {"a column of no width", {}, 1, 1, 2, 1, true},
+      {"scrolled, two fixed", {}, 2, 2, -1, 3, true},
+      {"no fixed cells", {}, 0, 0, -1, 0, true},
+      {"not drawn by default", {}, 1, 1, -1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TForm* form = NewForm("MS Sans Serif", DEFAULT_CHARSET);
+    auto* g = new TStringGrid(form);
+    g->SetParent(form);
+    g->SetBounds(4, 4, 300, 150);
+    g->SetColCount(8);
+    g->SetRowCount(5);
+    g->SetFixedCols(c.fixedCols);
+    g->SetFixedRows(c.fixedRows);
+    g->SetOptions(g->Options() - c.remove);
+    g->DefaultDrawing = c.defaultDrawing;
+    if (c.hiddenCol >= 0) g->SetColWidths(c.hiddenCol, 0);
+    g->SetColor(clAqua);
+    for (int r = 0; r < 5; ++r)
+      for (int k = 0; k < 8; ++k) g->SetCells(k, r, "R" + std::to_string(r) + "C" + std::to_string(k));
+    form->Show();
+    if (c.leftCol > c.fixedCols) g->SetLeftCol(c.leftCol);
+    auto want = Painted(g, false);
+    auto got = Painted(g, true);
+    EXPECT_TRUE(SamePixels(*got, *want));
+    form->Free();
+  }
+}
+
 TEST(GridPixels, PanelsBevelsAndStatusBars) {
   TForm* form = NewForm("SimSun", GB2312_CHARSET);
   struct Look {
