@@ -255,7 +255,7 @@ TEST(GridPixels, PanelsBevelsAndStatusBars) {
   simple->SetParent(form);
   simple->SimplePanel = true;
   simple->SetSimpleText("就绪 Ready");
-  ExpectSameEitherWay(form, "panels, bevels and status bars", false);
+  ExpectSameEitherWay(form, "panels, bevels and status bars");
   form->Free();
 }
 
