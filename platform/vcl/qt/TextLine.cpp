@@ -175,11 +175,14 @@ bool StampArea(QPainter& p, const QRectF& ink, const QImage*& target, QRect& are
 bool Uniform(const QImage& image, const QRect& area, quint32& ground) {
   ground = reinterpret_cast<const quint32*>(image.constScanLine(area.top()))[area.left()];
   if (qAlpha(ground) != 255) return false;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    const quint32* row = reinterpret_cast<const quint32*>(image.constScanLine(y)) + area.left();
-    for (int x = 0; x < area.width(); ++x)
-      if (row[x] != ground) return false;
-  }
+  // The first row pixel by pixel, the others as the same bytes as it.
+  const quint32* first = reinterpret_cast<const quint32*>(image.constScanLine(area.top())) + area.left();
+  for (int x = 0; x < area.width(); ++x)
+    if (first[x] != ground) return false;
+  const std::size_t bytes = std::size_t(area.width()) * sizeof(quint32);
+  for (int y = area.top() + 1; y <= area.bottom(); ++y)
+    if (std::memcmp(reinterpret_cast<const quint32*>(image.constScanLine(y)) + area.left(), first, bytes) != 0)
+      return false;
   return true;
 }
 
