@@ -1262,7 +1262,7 @@ bool TCustomGrid::TilesClient(TCanvas& c, const std::vector<int>& rows, const st
   int x = 0;
   for (int k : cols) {
     const TRect r = CellRect(k, rows.front());
-    if (r.Left != x || r.Width() < 0) return false;
+    if (r.Left != x || r.Width() <= 0) return false;
     x = r.Right + gridLineWidth_;
   }
   int y = 0;
@@ -1346,7 +1346,17 @@ void TCustomGrid::Paint() {
   c.Brush()->SetStyle(bsSolid);
   c.Brush()->SetColor(Color());
   if (right < client.Right) c.FillRect(Rect(right, 0, client.Right, client.Bottom));
-  if (bottom < client.Bottom) c.FillRect(Rect(0, bottom, std::min(right, client.Right), client.Bottom));
+  if (bottom < client.Bottom) {
+    const TRect below = Rect(0, bottom, std::min(right, client.Right), client.Bottom);
+    // What the frame covers need not be covered below the rows again.
+    TRect inner = below;
+    if (BorderStyle == bsSingle) {
+      inner.Left = std::max(inner.Left, client.Left + 1);
+      inner.Right = std::min(inner.Right, client.Right - 1);
+      inner.Bottom = std::min(inner.Bottom, client.Bottom - 1);
+    }
+    if (c.Pen()->Mode() == pmXor || c.Pen()->Mode() == pmNot || !CoversBelowRows(inner)) c.FillRect(below);
+  }
   if (BorderStyle == bsSingle) {
     c.Brush()->SetColor(clBtnShadow);
     c.FrameRect(client);
