@@ -244,6 +244,8 @@ void EnableTextStamps(bool on) { stampsOn.store(on, std::memory_order_relaxed); 
 long TextStampCopies() { return stampCopies.load(std::memory_order_relaxed); }
 
 bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used) {
+  // A mnemonic shown changes nothing of a text without an ampersand.
+  if ((flags & Qt::TextShowMnemonic) && !text.contains(u'&')) flags &= ~Qt::TextShowMnemonic;
   if (flags & (Qt::TextShowMnemonic | Qt::TextHideMnemonic | Qt::TextExpandTabs | Qt::TextWordWrap |
                Qt::TextWrapAnywhere | Qt::TextJustificationForced | Qt::AlignJustify |
                Qt::TextLongestVariant | Qt::TextForceRightToLeft))

@@ -58,18 +58,19 @@ TEST(TextLine, DrawsWhatQtDrawsPixelForPixel) {
         for (const QString& text : texts)
           for (int h : aligns)
             for (int v : valigns)
-              for (const QRect& cell : cells) {
-                const int flags = h | v | Qt::TextSingleLine;
-                QRect qtUsed, keptUsed;
-                bool kept = false;
-                const QImage want = Drawn(font, cell, flags, text, false, &qtUsed);
-                const QImage got = Drawn(font, cell, flags, text, true, &keptUsed, &kept);
-                ASSERT_TRUE(kept) << text.toStdString();
-                ASSERT_EQ(got, want) << face << " " << pixels << " bold " << bold << " '"
-                                     << text.toStdString() << "' align " << flags << " in " << cell.width()
-                                     << "x" << cell.height();
-                ASSERT_EQ(keptUsed, qtUsed) << text.toStdString() << " align " << flags;
-              }
+              for (const QRect& cell : cells)
+                for (int mnemonic : {0, int(Qt::TextShowMnemonic)}) {
+                  const int flags = h | v | Qt::TextSingleLine | mnemonic;
+                  QRect qtUsed, keptUsed;
+                  bool kept = false;
+                  const QImage want = Drawn(font, cell, flags, text, false, &qtUsed);
+                  const QImage got = Drawn(font, cell, flags, text, true, &keptUsed, &kept);
+                  ASSERT_TRUE(kept) << text.toStdString();
+                  ASSERT_EQ(got, want) << face << " " << pixels << " bold " << bold << " '"
+                                       << text.toStdString() << "' align " << flags << " in " << cell.width()
+                                       << "x" << cell.height();
+                  ASSERT_EQ(keptUsed, qtUsed) << text.toStdString() << " align " << flags;
+                }
       }
     }
 }
