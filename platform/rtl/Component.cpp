@@ -41,6 +41,11 @@ TComponent::TComponent(TComponent* AOwner) {
   if (AOwner != nullptr) AOwner->InsertComponent(this);
 }
 
+TComponent::TComponent(TComponent* AOwner, bool notifiedOfSiblings)
+    : notifiedOfSiblings_(notifiedOfSiblings) {
+  if (AOwner != nullptr) AOwner->InsertComponent(this);
+}
+
 TComponent::~TComponent() {
   Destroying();
   // Tell everyone who watches this component, then forget them.
@@ -99,13 +104,26 @@ void TComponent::RemoveComponent(TComponent* component) {
 }
 
 void TComponent::Insert(TComponent* component) {
+  const bool before = HearsInsertions();
   components_.push_back(component);
   component->owner_ = this;
+  if (component->HearsInsertions()) ++insertionListeners_;
+  CountInOwner(before);
 }
 
 void TComponent::Remove(TComponent* component) {
+  const bool before = HearsInsertions();
+  const size_t count = components_.size();
   Erase(components_, component);
   component->owner_ = nullptr;
+  if (components_.size() == count) return;
+  if (component->HearsInsertions()) --insertionListeners_;
+  CountInOwner(before);
+}
+
+void TComponent::CountInOwner(bool before) {
+  if (owner_ == nullptr || before == HearsInsertions()) return;
+  owner_->insertionListeners_ += before ? -1 : 1;
 }
 
 void TComponent::DestroyComponents() {
@@ -144,11 +162,13 @@ void TComponent::Loaded() { state_.Exclude(csLoading); }
 // component hears of it too, so a sibling that refers to it can let it go.
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component != nullptr) RemoveFreeNotification(component);
+  if (operation == opInsert && insertionListeners_ == 0) return;
   for (size_t i = components_.size(); i-- > 0;) {
     if (i >= components_.size()) continue;
     TComponent* c = components_[i];
-    // What TComponent's own Notification would do there is nothing.
-    if (!c->notifiedOfSiblings_ && c->components_.empty() && c->freeNotifies_.empty()) continue;
+    // What TComponent's own Notification would do there is nothing: it
+    // drops a link to a removed component and tells its own components.
+    if (!c->HearsInsertions() && (operation == opInsert || c->freeNotifies_.empty())) continue;
     c->Notification(component, operation);
   }
 }

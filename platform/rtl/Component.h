@@ -67,14 +67,24 @@ class TComponent : public TPersistent {
   virtual void Notification(TComponent* component, TOperation operation);
   // Marks the component and its owned components as being destroyed.
   virtual void Destroying();
-  // False for a class whose Notification does only what TComponent's does:
-  // its owner then tells it only what can concern it (a component it
-  // watches being freed, or anything while it owns components itself).
-  bool notifiedOfSiblings_ = true;
+  // For a class whose Notification does only what TComponent's does
+  // (notifiedOfSiblings false): its owner then tells it only what can
+  // concern it (a removal while it watches components, or anything while it
+  // owns components itself).
+  TComponent(TComponent* AOwner, bool notifiedOfSiblings);
 
  private:
   void Insert(TComponent* component);
   void Remove(TComponent* component);
+  // Whether an insertion into the owner can concern this component.
+  bool HearsInsertions() const { return notifiedOfSiblings_ || !components_.empty(); }
+  // Keeps the owner's count of such components when this one changes.
+  void CountInOwner(bool before);
+
+  bool notifiedOfSiblings_ = true;
+  // How many owned components an insertion can concern: with none, an
+  // insertion tells no one (a dataset's fields, made one by one).
+  int insertionListeners_ = 0;
 
   TComponent* owner_ = nullptr;
   AnsiString name_;

@@ -96,10 +96,11 @@ TEST(Component, FreeNotificationClearsReferences) {
 
 // A component of a class that takes no notice of its siblings (as fields
 // do) is told of an owner's comings and goings only where that can concern
-// it: while it watches a component or owns some itself. Others are told.
+// it: of a removal while it watches a component, of both while it owns some
+// itself. Others are told.
 class TQuiet : public TComponent {
   VCL_CLASS(TQuiet, TComponent)
-  explicit TQuiet(TComponent* owner) : TComponent(owner) { notifiedOfSiblings_ = false; }
+  explicit TQuiet(TComponent* owner) : TComponent(owner, false) {}
   int told = 0;
 
  protected:
@@ -126,15 +127,70 @@ TEST(Component, QuietComponentsAreToldOnlyWhatCanConcernThem) {
 
   auto* added = new TComponent(&owner);  // an insertion
   EXPECT_EQ(plain->told, 0);
-  EXPECT_EQ(watching->told, 1);
+  EXPECT_EQ(watching->told, 0) << "an insertion concerns no link";
   EXPECT_EQ(owning->told, 1);
   delete watched;  // a removal (and the watched one freed)
   EXPECT_EQ(plain->told, 0);
-  EXPECT_GE(watching->told, 2);
+  EXPECT_GE(watching->told, 1);
   EXPECT_EQ(owning->told, 2);
   EXPECT_EQ(listener->watched, nullptr) << "an ordinary sibling is told";
   EXPECT_EQ(inner->watched, nullptr) << "a quiet component's own components are told";
   delete added;
+}
+
+// An owner counts the components an insertion can concern: a quiet one
+// counts while it owns components, whichever way it gains or loses them.
+class TLoud : public TComponent {
+  VCL_CLASS(TLoud, TComponent)
+  using TComponent::TComponent;
+  int told = 0;
+
+ protected:
+  void Notification(TComponent* c, TOperation op) override {
+    ++told;
+    inherited::Notification(c, op);
+  }
+};
+VCL_IMPLEMENT_CLASS(TLoud)
+
+TEST(Component, InsertionsReachQuietComponentsOnlyWhileTheyOwnSome) {
+  TComponent owner(nullptr), elsewhere(nullptr);
+  auto* a = new TQuiet(&owner);
+  auto* b = new TQuiet(&owner);
+  new TQuiet(&owner);
+  EXPECT_EQ(a->told + b->told, 0);
+
+  auto* inner = new TLoud(a);  // a owns a component now
+  a->told = 0;
+  new TQuiet(&owner);
+  EXPECT_EQ(a->told, 1);
+  EXPECT_EQ(inner->told, 1) << "told through its quiet owner";
+  EXPECT_EQ(b->told, 0);
+
+  elsewhere.InsertComponent(inner);  // and none again
+  a->told = 0;
+  new TQuiet(&owner);
+  EXPECT_EQ(a->told, 0);
+
+  b->InsertComponent(inner);  // b gains one the other way
+  b->told = inner->told = 0;
+  new TQuiet(&owner);
+  EXPECT_EQ(b->told, 1);
+  EXPECT_EQ(inner->told, 1);
+  delete inner;  // b's own removal reaches b; b owns none again
+  b->told = 0;
+  new TQuiet(&owner);
+  EXPECT_EQ(b->told, 0);
+
+  // An ordinary component hears every insertion, also among quiet ones.
+  auto* loud = new TLoud(&owner);
+  loud->told = 0;
+  new TQuiet(&owner);
+  EXPECT_EQ(loud->told, 1);
+  delete loud;
+  auto* last = new TQuiet(&owner);
+  EXPECT_EQ(a->told + b->told + last->told, 0);
+  EXPECT_EQ(owner.ComponentCount(), 9);
 }
 
 TEST(Component, DestroyingStateAndVirtualConstructor) {
