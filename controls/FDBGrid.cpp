@@ -195,6 +195,33 @@ void TFDBGrid::Paint() {
   if (drawBlank_ && DataSet() != nullptr) DrawBlankRows();
 }
 
+bool TFDBGrid::CoversBelowRows(const TRect& area) {
+  if (!drawBlank_ || DataSet() == nullptr || area.Width() <= 0 || area.Height() <= 0) return false;
+  const int rows = BlankRowCount();
+  const int line = GridLineWidth();
+  const int height = RowHeights(RowCount() > 1 ? 1 : 0);
+  if (rows <= 0 || line <= 0 || height <= 0 || !Options().Contains(dgColLines) ||
+      !Options().Contains(dgRowLines) || Canvas()->Pen()->Mode() == pmXor || Canvas()->Pen()->Mode() == pmNot)
+    return false;
+  // The blank rows' columns side by side, each a line after the one
+  // before, a data column among them: each row filled, every line drawn.
+  const int last = LastDrawnRow();
+  int left = 0, right = 0;
+  bool any = false, data = false;
+  for (int k = 0; k < ColCount(); ++k) {
+    const TRect span = CellRect(k, last);
+    if (span.Width() <= 0) continue;
+    if (!any) left = span.Left;
+    if (any && span.Left != right) return false;
+    any = true;
+    data = data || k >= TCustomGrid::FixedCols();
+    right = span.Right + line;
+  }
+  const TRect blank = BlankArea();
+  return data && left <= area.Left && right >= area.Right && blank.Top <= area.Top &&
+         blank.Top + rows * (height + line) >= area.Bottom;
+}
+
 void TFDBGrid::DrawBlankRows() {
   int rows = BlankRowCount();
   if (rows <= 0) return;

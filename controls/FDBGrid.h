@@ -59,6 +59,7 @@ class TFDBGrid : public vcl::TwwDBGrid {
   void DrawDataCell(int dataCol, const vcl::TRect& rect, vcl::TGridDrawState state, bool dataRow,
                     bool highlight) override;
   void Paint() override;
+  bool CoversBelowRows(const vcl::TRect& area) override;
 
  private:
   void DrawBlankRows();

@@ -910,7 +910,7 @@ void TCustomControl::PaintWindow(TCanvas& canvas) {
   // The canvas of the control draws with the painter of this paint.
   canvas_->Font()->Assign(Font());
   canvas_->Brush()->SetColor(Color());
-  canvas_->SetDevice(canvas.ReleaseDevice());
+  canvas_->SetDevice(canvas.HandOverDevice());
   try {
     Paint();
   } catch (...) {

@@ -16,6 +16,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/qt/CanvasDevice.h"
 #include "platform/vcl/qt/QtText.h"
+#include "platform/vcl/qt/SolidFill.h"
 #include "platform/vcl/qt/TextLine.h"
 
 namespace vcl {
@@ -564,6 +565,8 @@ std::unique_ptr<TCanvasDevice> TCanvas::ReleaseDevice() {
   return std::move(device_);
 }
 
+std::unique_ptr<TCanvasDevice> TCanvas::HandOverDevice() { return std::move(device_); }
+
 TRect TCanvas::ClipRect() const {
   QPainter* p = device_ ? device_->Painter() : nullptr;
   if (p == nullptr) return {};
@@ -579,6 +582,7 @@ std::atomic<bool> heldFills{true};
 void EnablePaintSavings(bool on) {
   heldFills.store(on, std::memory_order_relaxed);
   qt::EnableTextStamps(on);
+  qt::EnableDirectFills(on);
 }
 long KeptTextCopies() { return qt::TextStampCopies(); }
 
@@ -600,14 +604,20 @@ void TCanvas::FillRect(const TRect& r) {
   if (!held) d->DrawPendingFill();
 }
 
+void TCanvas::DropHeldFill(const TRect& covered) {
+  if (device_ && device_->pending && heldFills.load(std::memory_order_relaxed) &&
+      ToQRect(covered).contains(device_->pending->rect))
+    device_->pending.reset();
+}
+
 void TCanvas::FrameRect(const TRect& r) {
   QPainter* p = Prepared(*this, false, false);
   if (p == nullptr || r.Width() <= 0 || r.Height() <= 0) return;
   QColor c = qt::ToQColor(brush_.Color());
-  p->fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
-  p->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), c);
-  p->fillRect(QRect(r.Left, r.Top, 1, r.Height()), c);
-  p->fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), c);
+  qt::FillSolid(*p, QRect(r.Left, r.Top, r.Width(), 1), c);
+  qt::FillSolid(*p, QRect(r.Left, r.Bottom - 1, r.Width(), 1), c);
+  qt::FillSolid(*p, QRect(r.Left, r.Top, 1, r.Height()), c);
+  qt::FillSolid(*p, QRect(r.Right - 1, r.Top, 1, r.Height()), c);
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
@@ -849,11 +859,29 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, 
   pen->SetWidth(1);
   rect.Bottom--;
   rect.Right--;
+  // A solid pen draws the two corners' lines as the pixels a polyline of
+  // it covers, filled as rows and columns.
+  const bool lines = heldFills.load(std::memory_order_relaxed) && canvas.Device() != nullptr &&
+                     (pen->Style() == psSolid || pen->Style() == psInsideFrame) && pen->Mode() != pmXor &&
+                     pen->Mode() != pmNot;
   for (int i = 0; i < width; ++i) {
+    const TRect& r = rect;
+    QPainter* p = lines && r.Right > r.Left && r.Bottom > r.Top ? canvas.Device()->Painter() : nullptr;
     pen->SetColor(topColor);
-    canvas.Polyline({{rect.Left, rect.Bottom}, {rect.Left, rect.Top}, {rect.Right, rect.Top}});
-    pen->SetColor(bottomColor);
-    canvas.Polyline({{rect.Right, rect.Top}, {rect.Right, rect.Bottom}, {rect.Left - 1, rect.Bottom}});
+    if (p != nullptr) {
+      p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+      const QColor tl = qt::ToQColor(topColor), br = qt::ToQColor(bottomColor);
+      qt::FillSolid(*p, QRect(r.Left, r.Top, 1, r.Bottom - r.Top + 1), tl);
+      qt::FillSolid(*p, QRect(r.Left, r.Top, r.Right - r.Left + 1, 1), tl);
+      pen->SetColor(bottomColor);
+      qt::FillSolid(*p, QRect(r.Right, r.Top, 1, r.Bottom - r.Top + 1), br);
+      qt::FillSolid(*p, QRect(r.Left - 1, r.Bottom, r.Right - r.Left + 2, 1), br);
+      canvas.SetPenPos({r.Left - 1, r.Bottom});
+    } else {
+      canvas.Polyline({{r.Left, r.Bottom}, {r.Left, r.Top}, {r.Right, r.Top}});
+      pen->SetColor(bottomColor);
+      canvas.Polyline({{r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left - 1, r.Bottom}});
+    }
     InflateRect(rect, -1, -1);
   }
   rect.Bottom++;
@@ -866,7 +894,7 @@ BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
   if (dc == nullptr) return 0;
   QPainter* p = dc->Device() != nullptr ? dc->Device()->Painter() : nullptr;
   auto line = [&](int x, int y, int w, int h, TColor c) {
-    if (p != nullptr) p->fillRect(QRect(x, y, w, h), qt::ToQColor(c));
+    if (p != nullptr) qt::FillSolid(*p, QRect(x, y, w, h), qt::ToQColor(c));
   };
   auto ring = [&](TColor tl, TColor br) {
     const TRect& r = rect;

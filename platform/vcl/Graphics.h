@@ -306,11 +306,19 @@ class TCanvas : public TPersistent {
   TColor Pixels(int x, int y);
   void SetPixel(int x, int y, TColor c);
 
+  // The caller fills every pixel of covered with an opaque colour from
+  // here on: a fill held back that lies within it is never seen, and is
+  // dropped.
+  void DropHeldFill(const TRect& covered);
+
   // The painter layer binds and unbinds the device; nothing is drawn
   // without one (measuring still works).
   TCanvasDevice* Device() const { return device_.get(); }
   void SetDevice(std::unique_ptr<TCanvasDevice> device);
   std::unique_ptr<TCanvasDevice> ReleaseDevice();
+  // The device with a fill still held back, for another canvas that draws
+  // on through the painter as it is (nothing else uses the painter before).
+  std::unique_ptr<TCanvasDevice> HandOverDevice();
 
  private:
   TFont font_;

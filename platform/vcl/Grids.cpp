@@ -1250,6 +1250,31 @@ void TCustomGrid::Resize() {
 
 void TCustomGrid::DrawCell(int, int, TRect, TGridDrawState) {}
 
+bool TCustomGrid::TilesClient(TCanvas& c, const std::vector<int>& rows, const std::vector<int>& cols) const {
+  // Every cell filled, every line drawn, each fill opaque.
+  if (gridLineWidth_ <= 0 || c.Pen()->Mode() == pmXor || c.Pen()->Mode() == pmNot || rows.empty() ||
+      cols.empty())
+    return false;
+  for (TGridOption o : {goVertLine, goHorzLine, goFixedVertLine, goFixedHorzLine})
+    if (!options_.Contains(o)) return false;
+  // The cells side by side from the client's corner, each line after the
+  // one before; the area beyond the last column and row is filled too.
+  int x = 0;
+  for (int k : cols) {
+    const TRect r = CellRect(k, rows.front());
+    if (r.Left != x || r.Width() <= 0) return false;
+    x = r.Right + gridLineWidth_;
+  }
+  int y = 0;
+  for (int row : rows) {
+    const TRect r = CellRect(cols.front(), row);
+    if (r.Top != y || r.Height() <= 0) return false;
+    y = r.Bottom + gridLineWidth_;
+  }
+  const TRect client = ClientRect();
+  return client.Left == 0 && client.Top == 0;
+}
+
 void TCustomGrid::Paint() {
   TCanvas& c = *Canvas();
   TRect client = ClientRect();
@@ -1314,13 +1339,24 @@ void TCustomGrid::Paint() {
     cols.push_back(k);
     x += ColWidths(k) + gridLineWidth_;
   }
+  if (DefaultDrawing && TilesClient(c, rows, cols)) c.DropHeldFill(client);
   for (int r : rows)
     for (int k : cols) paintCell(k, r);
   // The area beyond the last column and row.
   c.Brush()->SetStyle(bsSolid);
   c.Brush()->SetColor(Color());
   if (right < client.Right) c.FillRect(Rect(right, 0, client.Right, client.Bottom));
-  if (bottom < client.Bottom) c.FillRect(Rect(0, bottom, std::min(right, client.Right), client.Bottom));
+  if (bottom < client.Bottom) {
+    const TRect below = Rect(0, bottom, std::min(right, client.Right), client.Bottom);
+    // What the frame covers need not be covered below the rows again.
+    TRect inner = below;
+    if (BorderStyle == bsSingle) {
+      inner.Left = std::max(inner.Left, client.Left + 1);
+      inner.Right = std::min(inner.Right, client.Right - 1);
+      inner.Bottom = std::min(inner.Bottom, client.Bottom - 1);
+    }
+    if (c.Pen()->Mode() == pmXor || c.Pen()->Mode() == pmNot || !CoversBelowRows(inner)) c.FillRect(below);
+  }
   if (BorderStyle == bsSingle) {
     c.Brush()->SetColor(clBtnShadow);
     c.FrameRect(client);

@@ -313,6 +313,12 @@ class TCustomGrid : public TCustomControl {
   void DoEnter() override;
   void DoExit() override;
   void Paint() override;
+  // Whether the paint of these rows and columns fills every pixel of the
+  // client area with an opaque colour (so that nothing under it shows).
+  bool TilesClient(TCanvas& c, const std::vector<int>& rows, const std::vector<int>& cols) const;
+  // Whether what the grid draws after its paint (a data grid's blank rows)
+  // fills every pixel of area, below the last row, with an opaque colour.
+  virtual bool CoversBelowRows(const TRect&) { return false; }
   void Resize() override;
   void Notification(TComponent* component, TOperation operation) override;
 

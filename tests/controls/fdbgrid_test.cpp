@@ -380,6 +380,59 @@ TEST(FDBGrid, BlankRowsContinueBelowTheRecords) {
 // indicator in the title colour), the lines between columns and between
 // rows in silver (black beside the indicator), each kind of line only when
 // the grid draws it.
+// The grid's paint as its widget paints it, on a bitmap of another colour
+// first: the background filled, then the grid with the canvas's savings on
+// or off.
+std::unique_ptr<TBitmap> PaintedOverAnotherColour(TFDBGrid* grid, bool cheaper) {
+  EnablePaintSavings(cheaper);
+  auto b = std::make_unique<TBitmap>();
+  b->SetSize(grid->Width(), grid->Height());
+  b->Canvas()->Brush()->SetColor(clFuchsia);
+  b->Canvas()->FillRect(Rect(0, 0, b->Width(), b->Height()));
+  FillBackground(*b->Canvas(), Rect(0, 0, grid->Width(), grid->Height()), grid->Color());
+  grid->PaintWindow(*b->Canvas());
+  EnablePaintSavings(true);
+  return b;
+}
+
+// Below the records the blank rows, where they cover every pixel, take the
+// place of the grid's own fill there: the same pixels with every line
+// option, frame and fixed column.
+TEST(FDBGrid, BlankRowsLeaveNothingOfWhatTheyCover) {
+  struct Case {
+    const char* what;
+    bool colLines, rowLines;
+    TBorderStyle border;
+    bool indicator;
+  };
+  const Case cases[] = {{"both lines", true, true, bsSingle, true},
+                        {"both lines, no frame", true, true, bsNone, true},
+                        {"both lines, no indicator", true, true, bsSingle, false},
+                        {"column lines", true, false, bsSingle, true},
+                        {"row lines", false, true, bsNone, true},
+                        {"no lines", false, false, bsSingle, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Grid g(2);
+    TDBGridOptions options = g.grid->Options();
+    c.colLines ? options.Include(dgColLines) : options.Exclude(dgColLines);
+    c.rowLines ? options.Include(dgRowLines) : options.Exclude(dgRowLines);
+    c.indicator ? options.Include(dgIndicator) : options.Exclude(dgIndicator);
+    g.grid->SetOptions(options);
+    g.grid->BorderStyle = c.border;
+    g.form->Show();
+    ASSERT_GT(g.grid->BlankRowCount(), 2);
+    auto want = PaintedOverAnotherColour(g.grid, false);
+    auto got = PaintedOverAnotherColour(g.grid, true);
+    int wrong = 0;
+    for (int y = 0; y < want->Height(); ++y)
+      for (int x = 0; x < want->Width(); ++x)
+        if (got->Canvas()->Pixels(x, y) != want->Canvas()->Pixels(x, y) && ++wrong <= 5)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got->Canvas()->Pixels(x, y)
+                        << " for " << want->Canvas()->Pixels(x, y);
+  }
+}
+
 TEST(FDBGrid, BlankRowsArePaintedCellByCellWithTheirLines) {
   struct Case {
     const char* what;

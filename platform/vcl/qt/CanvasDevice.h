@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/qt/SolidFill.h"
 
 namespace vcl {
 
@@ -49,7 +50,12 @@ struct TCanvasDevice {
     if (!pending) return;
     TPendingFill fill = std::move(*pending);
     pending.reset();
-    if (QPainter* p = OpenPainter()) p->fillRect(fill.rect, fill.brush);
+    QPainter* p = OpenPainter();
+    if (p == nullptr) return;
+    if (fill.brush.style() == Qt::SolidPattern)
+      qt::FillSolid(*p, fill.rect, fill.brush.color());
+    else
+      p->fillRect(fill.rect, fill.brush);
   }
   void End() {
     DrawPendingFill();

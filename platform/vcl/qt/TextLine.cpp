@@ -7,6 +7,7 @@
 #include <QTextOption>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -23,6 +24,7 @@ struct TStamp {
   QPointF at;  // the line's position in the area
   QRgb pen = 0;
   quint32 ground = 0;  // the background pixel, as stored in the format
+  QImage before;       // the area's pixels before, where they were not of one colour
   QImage::Format format = QImage::Format_Invalid;
   QPainter::RenderHints hints;
   QColorSpace space;
@@ -67,14 +69,15 @@ class TLaidLines {
 
   // Keeps a stamp of the line, within the bound of kept pixels.
   void Keep(TLaidLine& line, TStamp&& stamp) {
-    const std::size_t bytes = std::size_t(stamp.image.sizeInBytes());
+    const std::size_t bytes = std::size_t(stamp.image.sizeInBytes() + stamp.before.sizeInBytes());
     if (bytes > kMaxStampBytes / 8) return;
     if (stampBytes_ + bytes > kMaxStampBytes) {
       for (auto& entry : lines_) entry.second->stamps.clear();
       stampBytes_ = 0;
     }
     if (line.stamps.size() >= kStampsPerLine) {
-      stampBytes_ -= std::size_t(line.stamps.front().image.sizeInBytes());
+      stampBytes_ -=
+          std::size_t(line.stamps.front().image.sizeInBytes() + line.stamps.front().before.sizeInBytes());
       line.stamps.erase(line.stamps.begin());
     }
     stampBytes_ += bytes;
@@ -172,19 +175,34 @@ bool StampArea(QPainter& p, const QRectF& ink, const QImage*& target, QRect& are
 bool Uniform(const QImage& image, const QRect& area, quint32& ground) {
   ground = reinterpret_cast<const quint32*>(image.constScanLine(area.top()))[area.left()];
   if (qAlpha(ground) != 255) return false;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    const quint32* row = reinterpret_cast<const quint32*>(image.constScanLine(y)) + area.left();
-    for (int x = 0; x < area.width(); ++x)
-      if (row[x] != ground) return false;
-  }
+  // The first row pixel by pixel, the others as the same bytes as it.
+  const quint32* first = reinterpret_cast<const quint32*>(image.constScanLine(area.top())) + area.left();
+  for (int x = 0; x < area.width(); ++x)
+    if (first[x] != ground) return false;
+  const std::size_t bytes = std::size_t(area.width()) * sizeof(quint32);
+  for (int y = area.top() + 1; y <= area.bottom(); ++y)
+    if (std::memcmp(reinterpret_cast<const quint32*>(image.constScanLine(y)) + area.left(), first, bytes) != 0)
+      return false;
   return true;
 }
 
-// Draws the line at pos. Where it falls on a background of one colour
-// within a rectangular clip, the pixels Qt drew there are kept and copied
-// the next time the same line falls at the same place of such an area on
-// the same background: drawing the glyphs is, per pixel, what costs most
-// in a grid's paint.
+// Whether the area of the image holds the pixels of before.
+bool SameArea(const QImage& image, const QRect& area, const QImage& before) {
+  if (before.size() != area.size()) return false;
+  const std::size_t bytes = std::size_t(area.width()) * sizeof(quint32);
+  for (int y = 0; y < area.height(); ++y)
+    if (std::memcmp(reinterpret_cast<const quint32*>(image.constScanLine(area.top() + y)) + area.left(),
+                    before.constScanLine(y), bytes) != 0)
+      return false;
+  return true;
+}
+
+// Draws the line at pos. Where it falls within a rectangular clip, the
+// pixels Qt drew there are kept and copied the next time the same line
+// falls at the same place of such an area on the same background (of one
+// colour, or the same pixels: a cell's text beside its bevel): each pixel
+// Qt draws depends on that pixel before only, and drawing the glyphs is,
+// per pixel, what costs most in a grid's paint.
 void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos) {
   const QImage* target = nullptr;
   QRect area;
@@ -195,11 +213,11 @@ void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos) {
   // Nothing of the line can show.
   if (area.isEmpty()) return;
   quint32 ground = 0;
-  if (!Uniform(*target, area, ground)) return line.layout.lineAt(0).draw(&p, pos);
+  const bool uniform = Uniform(*target, area, ground);
   TStamp key;
   key.at = pos + QPointF(shift) - QPointF(area.topLeft());
   key.pen = p.pen().color().rgba();
-  key.ground = ground;
+  key.ground = uniform ? ground : 0;
   key.format = target->format();
   key.hints = p.renderHints();
   key.space = target->colorSpace();
@@ -208,11 +226,13 @@ void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos) {
   const QPoint origin = area.topLeft() - shift;  // in the painter's coordinates
   for (const TStamp& s : line.stamps)
     if (s.image.size() == area.size() && s.at == key.at && s.pen == key.pen && s.ground == key.ground &&
-        s.format == key.format && s.hints == key.hints && s.device == key.device && s.space == key.space) {
+        s.format == key.format && s.hints == key.hints && s.device == key.device && s.space == key.space &&
+        s.before.isNull() == uniform && (uniform || SameArea(*target, area, s.before))) {
       p.drawImage(origin, s.image);
       stampCopies.fetch_add(1, std::memory_order_relaxed);
       return;
     }
+  if (!uniform) key.before = target->copy(area);
   line.layout.lineAt(0).draw(&p, pos);
   key.image = target->copy(area);
   LaidLines().Keep(line, std::move(key));
@@ -224,6 +244,8 @@ void EnableTextStamps(bool on) { stampsOn.store(on, std::memory_order_relaxed); 
 long TextStampCopies() { return stampCopies.load(std::memory_order_relaxed); }
 
 bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used) {
+  // A mnemonic shown changes nothing of a text without an ampersand.
+  if ((flags & Qt::TextShowMnemonic) && !text.contains(u'&')) flags &= ~Qt::TextShowMnemonic;
   if (flags & (Qt::TextShowMnemonic | Qt::TextHideMnemonic | Qt::TextExpandTabs | Qt::TextWordWrap |
                Qt::TextWrapAnywhere | Qt::TextJustificationForced | Qt::AlignJustify |
                Qt::TextLongestVariant | Qt::TextForceRightToLeft))

@@ -13,7 +13,8 @@ namespace vcl::qt {
 // Draws text in r as p.drawText(r, flags | Qt::TextSingleLine, text, used)
 // draws it (the same pixels, the same rectangle in used), the painter's font
 // and pen as they are. False, with nothing drawn, for what that drawing
-// does otherwise than plainly (mnemonics, tabs to expand, wrapping,
+// does otherwise than plainly (mnemonics in a text with an ampersand, tabs
+// to expand, wrapping,
 // justification, right-to-left text, length variants, decorated fonts):
 // Qt's own drawing is the way then.
 bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used);

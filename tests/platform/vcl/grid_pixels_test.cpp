@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "platform/db/wwClientDataSet.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/DBGrids.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/wwDBGrid.h"
@@ -32,7 +34,7 @@ std::unique_ptr<TBitmap> Shot(TForm* form, bool cheaper) {
   return shot;
 }
 
-void ExpectSameEitherWay(TForm* form, const char* what) {
+void ExpectSameEitherWay(TForm* form, const char* what, bool copies = true) {
   SCOPED_TRACE(what);
   form->Show();
   Application->ProcessMessages();
@@ -42,7 +44,9 @@ void ExpectSameEitherWay(TForm* form, const char* what) {
   auto second = Shot(form, true);
   EXPECT_TRUE(SamePixels(*first, *want));
   EXPECT_TRUE(SamePixels(*second, *want));
-  EXPECT_GT(KeptTextCopies(), before) << "the second shot copies kept lines";
+  if (copies) {
+    EXPECT_GT(KeptTextCopies(), before) << "the second shot copies kept lines";
+  }
 }
 
 TForm* NewForm(const char* face, TFontCharset charset) {
@@ -152,6 +156,109 @@ TEST(GridPixels, DataGridsWithTitlesIndicatorAndTheCurrentRecord) {
   }
 }
 
+// A window's paint as its widget paints it, on a bitmap of another colour
+// first: the background filled, then the window's own face.
+std::unique_ptr<TBitmap> Painted(TCustomControl* control, bool cheaper) {
+  EnablePaintSavings(cheaper);
+  auto b = std::make_unique<TBitmap>();
+  b->SetSize(control->Width(), control->Height());
+  b->Canvas()->Brush()->SetColor(clFuchsia);
+  b->Canvas()->FillRect(Rect(0, 0, b->Width(), b->Height()));
+  FillBackground(*b->Canvas(), Rect(0, 0, control->Width(), control->Height()), control->Color());
+  control->PaintWindow(*b->Canvas());
+  EnablePaintSavings(true);
+  return b;
+}
+
+// A grid that fills its whole client area leaves nothing of the background
+// under it to show; one with gaps (lines off, cells of no size, its own
+// drawing) shows the background in them either way.
+TEST(GridPixels, GridsShowTheBackgroundWhereTheyLeaveGaps) {
+  struct Case {
+    const char* what;
+    TGridOptions remove;
+    int fixedCols, fixedRows, hiddenCol, leftCol;
+    bool defaultDrawing;
+  };
+  const Case cases[] = {
+      {"lines on", {}, 1, 1, -1, 1, true},
+      {"no vertical lines", {goVertLine}, 1, 1, -1, 1, true},
+      {"no fixed horizontal lines", {goFixedHorzLine}, 1, 1, -1, 1, true},
+      {"a column of no width", {}, 1, 1, 2, 1, true},
+      {"scrolled, two fixed", {}, 2, 2, -1, 3, true},
+      {"no fixed cells", {}, 0, 0, -1, 0, true},
+      {"not drawn by default", {}, 1, 1, -1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TForm* form = NewForm("MS Sans Serif", DEFAULT_CHARSET);
+    auto* g = new TStringGrid(form);
+    g->SetParent(form);
+    g->SetBounds(4, 4, 300, 150);
+    g->SetColCount(8);
+    g->SetRowCount(5);
+    g->SetFixedCols(c.fixedCols);
+    g->SetFixedRows(c.fixedRows);
+    g->SetOptions(g->Options() - c.remove);
+    g->DefaultDrawing = c.defaultDrawing;
+    if (c.hiddenCol >= 0) g->SetColWidths(c.hiddenCol, 0);
+    g->SetColor(clAqua);
+    for (int r = 0; r < 5; ++r)
+      for (int k = 0; k < 8; ++k) g->SetCells(k, r, "R" + std::to_string(r) + "C" + std::to_string(k));
+    form->Show();
+    if (c.leftCol > c.fixedCols) g->SetLeftCol(c.leftCol);
+    auto want = Painted(g, false);
+    auto got = Painted(g, true);
+    EXPECT_TRUE(SamePixels(*got, *want));
+    form->Free();
+  }
+}
+
+TEST(GridPixels, PanelsBevelsAndStatusBars) {
+  TForm* form = NewForm("SimSun", GB2312_CHARSET);
+  struct Look {
+    TBevelCut outer, inner;
+    int bevel, border;
+    TBorderStyle style;
+  };
+  const Look looks[] = {{bvRaised, bvNone, 1, 0, bsNone},
+                        {bvLowered, bvRaised, 2, 1, bsNone},
+                        {bvSpace, bvLowered, 3, 2, bsSingle}};
+  int x = 2;
+  for (const Look& l : looks) {
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(x, 2, 100, 60);
+    panel->BevelOuter = l.outer;
+    panel->BevelInner = l.inner;
+    panel->BevelWidth = l.bevel;
+    panel->BorderWidth = l.border;
+    panel->BorderStyle = l.style;
+    panel->SetCaption("工具列 Tools");
+    auto* bevel = new TBevel(panel);
+    bevel->SetParent(panel);
+    bevel->SetBounds(10, 36, 60, 16);
+    bevel->Shape = x == 2 ? bsBox : bsFrame;
+    x += 110;
+  }
+  auto* bar = new TStatusBar(form);
+  bar->SetParent(form);
+  const char* texts[] = {"模式: 修改", "", "FG-1040 components of the largest bill", "12"};
+  const TAlignment aligns[] = {taLeftJustify, taCenter, taLeftJustify, taRightJustify};
+  for (int i = 0; i < 4; ++i) {
+    TStatusPanel& p = bar->AddPanel();
+    p.Text = texts[i];
+    p.Width = 80;
+    p.Alignment = aligns[i];
+  }
+  auto* simple = new TStatusBar(form);
+  simple->SetParent(form);
+  simple->SimplePanel = true;
+  simple->SetSimpleText("就绪 Ready");
+  ExpectSameEitherWay(form, "panels, bevels and status bars");
+  form->Free();
+}
+
 // A fill held back is drawn before anything else uses the painter: what
 // the canvas draws over it, beside it and through it shows as drawn at once.
 TEST(GridPixels, HeldFillsDrawInOrder) {
@@ -228,6 +335,37 @@ TEST(GridPixels, HeldFillsDrawInOrder) {
          c.FillRect(Rect(20, 0, 40, 8));
          c.Polyline({Point(0, 0), Point(39, 10)});
          c.DrawFocusRect(Rect(1, 1, 39, 39));
+       }},
+      {"bevels and frames of every width and size",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clBtnFace);
+         c.FillRect(Rect(0, 0, 40, 40));
+         const TRect rects[] = {Rect(1, 1, 39, 39), Rect(3, 5, 9, 7), Rect(20, 20, 21, 21), Rect(30, 2, 30, 9),
+                                Rect(12, 30, 38, 38), Rect(-2, -2, 6, 6), Rect(36, 36, 44, 44)};
+         int width = 1;
+         for (const TRect& at : rects) {
+           TRect r = at;
+           Frame3D(c, r, clBtnHighlight, clBtnShadow, width);
+           EXPECT_EQ(c.Pen()->Color(), clBlack);
+           TRect e = at;
+           InflateRect(e, -1, -1);
+           DrawEdge(&c, e, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+           c.Brush()->SetColor(clMaroon);
+           c.FrameRect(e);
+           width = width % 3 + 1;
+         }
+         TRect r = Rect(4, 4, 16, 16);
+         Frame3D(c, r, clRed, clBlue, 2);
+         EXPECT_EQ(r, Rect(6, 6, 14, 14));
+         EXPECT_EQ(c.PenPos(), Point(4, 14));
+         c.Pen()->SetStyle(psDot);
+         r = Rect(18, 2, 36, 18);
+         Frame3D(c, r, clNavy, clGreen, 2);
+         c.Pen()->SetStyle(psSolid);
+         c.Pen()->SetMode(pmXor);
+         r = Rect(2, 20, 18, 36);
+         Frame3D(c, r, clWhite, clYellow, 1);
+         c.Pen()->SetMode(pmCopy);
        }},
       {"texts out, empty ones among them",
        [](TCanvas& c) {

@@ -58,18 +58,19 @@ TEST(TextLine, DrawsWhatQtDrawsPixelForPixel) {
         for (const QString& text : texts)
           for (int h : aligns)
             for (int v : valigns)
-              for (const QRect& cell : cells) {
-                const int flags = h | v | Qt::TextSingleLine;
-                QRect qtUsed, keptUsed;
-                bool kept = false;
-                const QImage want = Drawn(font, cell, flags, text, false, &qtUsed);
-                const QImage got = Drawn(font, cell, flags, text, true, &keptUsed, &kept);
-                ASSERT_TRUE(kept) << text.toStdString();
-                ASSERT_EQ(got, want) << face << " " << pixels << " bold " << bold << " '"
-                                     << text.toStdString() << "' align " << flags << " in " << cell.width()
-                                     << "x" << cell.height();
-                ASSERT_EQ(keptUsed, qtUsed) << text.toStdString() << " align " << flags;
-              }
+              for (const QRect& cell : cells)
+                for (int mnemonic : {0, int(Qt::TextShowMnemonic)}) {
+                  const int flags = h | v | Qt::TextSingleLine | mnemonic;
+                  QRect qtUsed, keptUsed;
+                  bool kept = false;
+                  const QImage want = Drawn(font, cell, flags, text, false, &qtUsed);
+                  const QImage got = Drawn(font, cell, flags, text, true, &keptUsed, &kept);
+                  ASSERT_TRUE(kept) << text.toStdString();
+                  ASSERT_EQ(got, want) << face << " " << pixels << " bold " << bold << " '"
+                                       << text.toStdString() << "' align " << flags << " in " << cell.width()
+                                       << "x" << cell.height();
+                  ASSERT_EQ(keptUsed, qtUsed) << text.toStdString() << " align " << flags;
+                }
       }
     }
 }
@@ -298,6 +299,56 @@ TEST(TextLine, KeptPixelsFollowBackgroundPenAndPlace) {
     const QImage want = paint(false);
     EnableTextStamps(true);
     EXPECT_EQ(paint(true), want);
+  }
+}
+
+// A line over a background of several colours (a cell's text beside its
+// bevel) is kept with the pixels it was drawn over, and copied only where
+// it falls on the very same pixels again.
+TEST(TextLine, KeptPixelsOverTheSameMixedBackground) {
+  EnsureApplication();
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(13);
+  const QRect cell(4, 4, 100, 17);
+  struct Ground {
+    const char* what;
+    int stripeAt;  // from the cell's left
+    QColor stripe;
+  };
+  const Ground grounds[] = {{"an edge through the text", 20, Qt::blue},
+                            {"the same edge again", 20, Qt::blue},
+                            {"the edge moved a pixel", 21, Qt::blue},
+                            {"the edge of another colour", 21, Qt::darkGray},
+                            {"an edge along the bottom", -1, Qt::darkGray}};
+  auto paint = [&](const Ground& g, bool kept) {
+    EnableTextStamps(kept);
+    QImage image(160, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    if (g.stripeAt >= 0)
+      p.fillRect(QRect(cell.left() + g.stripeAt, cell.top(), 1, cell.height()), g.stripe);
+    else
+      p.fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), g.stripe);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.setClipRect(cell);
+    EXPECT_TRUE(DrawTextLine(p, cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             QStringLiteral("Beside 17"), nullptr));
+    p.end();
+    EnableTextStamps(true);
+    return image;
+  };
+  for (const Ground& g : grounds) {
+    SCOPED_TRACE(g.what);
+    const QImage want = paint(g, false);
+    const long before = TextStampCopies();
+    EXPECT_EQ(paint(g, true), want);
+    const long first = TextStampCopies();
+    EXPECT_EQ(paint(g, true), want);
+    EXPECT_GT(TextStampCopies(), first) << "drawn again on the same pixels: copied";
+    if (g.what == grounds[1].what) {
+      EXPECT_GT(first, before) << "the same edge as before: copied at once";
+    }
   }
 }
 

@@ -1,0 +1,141 @@
+// Fills of one opaque colour written to the pixels directly: pixel for
+// pixel what Qt's own fill draws, on images of every format, through
+// translations, clips and the region a widget paints; what cannot be
+// written directly is left to Qt.
+#include "platform/vcl/qt/SolidFill.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "platform/vcl/qt/QtText.h"
+
+namespace vcl::qt {
+namespace {
+
+struct TFill {
+  QRect rect;
+  QColor color;
+};
+
+const std::vector<TFill>& Fills() {
+  static const std::vector<TFill> fills = {
+      {QRect(0, 0, 60, 40), QColor(212, 208, 200)},   // the whole image
+      {QRect(3, 4, 20, 10), QColor(255, 0, 0)},       // inside
+      {QRect(50, 30, 30, 30), QColor(0, 0, 128)},     // over the far corner
+      {QRect(-5, -6, 12, 9), QColor(0, 128, 0)},      // over the near corner
+      {QRect(10, 2, 1, 35), QColor(192, 192, 192)},   // a column
+      {QRect(1, 20, 58, 1), QColor(0, 0, 0)},         // a row
+      {QRect(12, 12, 0, 5), QColor(255, 255, 0)},     // empty
+      {QRect(30, 15, -6, -4), QColor(255, 0, 255)},   // reversed
+      {QRect(70, 50, 5, 5), QColor(0, 255, 255)},     // outside
+      {QRect(20, 5, 15, 25), QColor(10, 36, 106, 128)},  // translucent
+  };
+  return fills;
+}
+
+using Prepare = std::function<void(QPainter&)>;
+
+QImage Filled(QImage::Format format, bool direct, const Prepare& prepare, const QRegion& system, long* written) {
+  QImage image(60, 40, format);
+  image.fill(QColor(255, 255, 255));
+  image.paintEngine()->setSystemClip(system);
+  QPainter p(&image);
+  prepare(p);
+  EnableDirectFills(direct);
+  const long before = DirectFills();
+  for (const TFill& f : Fills()) FillSolid(p, f.rect, f.color);
+  if (written != nullptr) *written = DirectFills() - before;
+  EnableDirectFills(true);
+  p.end();
+  image.paintEngine()->setSystemClip(QRegion());
+  return image;
+}
+
+TEST(SolidFill, FillsWhatQtFillsPixelForPixel) {
+  EnsureApplication();
+  struct Setup {
+    const char* what;
+    Prepare prepare;
+    QRegion system;
+    bool direct;  // written directly at all
+  };
+  QRegion twoParts = QRegion(QRect(0, 0, 60, 40)) - QRegion(QRect(15, 10, 20, 12));
+  const Setup setups[] = {
+      {"plain", [](QPainter&) {}, QRegion(), true},
+      {"translated", [](QPainter& p) { p.translate(7, -3); }, QRegion(), true},
+      {"system clip of one rectangle", [](QPainter&) {}, QRegion(QRect(5, 6, 40, 20)), true},
+      {"system clip with a child cut out", [](QPainter& p) { p.translate(2, 3); }, twoParts, true},
+      {"painter clip", [](QPainter& p) { p.setClipRect(QRect(4, 4, 30, 20)); }, QRegion(), false},
+      {"scaled", [](QPainter& p) { p.scale(2, 2); }, QRegion(), false},
+      {"half-pixel translation", [](QPainter& p) { p.translate(0.5, 0); }, QRegion(), false},
+      {"xor", [](QPainter& p) { p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); }, QRegion(),
+       false},
+      {"half opacity", [](QPainter& p) { p.setOpacity(0.5); }, QRegion(), false},
+  };
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied,
+                                QImage::Format_ARGB32, QImage::Format_RGB888})
+    for (const Setup& s : setups) {
+      SCOPED_TRACE(std::string(s.what) + ", format " + std::to_string(int(format)));
+      long written = 0;
+      const QImage want = Filled(format, false, s.prepare, s.system, nullptr);
+      const QImage got = Filled(format, true, s.prepare, s.system, &written);
+      EXPECT_EQ(got, want);
+      const bool direct = s.direct && format != QImage::Format_RGB888;
+      if (direct) {
+        EXPECT_GT(written, 0);
+      } else {
+        EXPECT_EQ(written, 0);
+      }
+    }
+}
+
+class TFilledWidget : public QWidget {
+ public:
+  using QWidget::QWidget;
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    for (const TFill& f : Fills()) FillSolid(p, f.rect, f.color);
+  }
+};
+
+// A child widget's paint (through the window's painter, offset to the
+// child's place, an opaque grandchild left out) fills as exactly.
+TEST(SolidFill, FillsAChildWidgetsPaintAsQtDoes) {
+  EnsureApplication();
+  QWidget window;
+  window.resize(90, 70);
+  auto* child = new TFilledWidget(&window);
+  child->setGeometry(11, 9, 60, 40);
+  child->setAttribute(Qt::WA_OpaquePaintEvent);
+  auto* cover = new QWidget(child);
+  cover->setGeometry(20, 8, 25, 14);
+  cover->setAttribute(Qt::WA_OpaquePaintEvent);
+  cover->setAutoFillBackground(true);
+  for (bool covered : {true, false}) {
+    cover->setVisible(covered);
+    auto render = [&](bool direct) {
+      EnableDirectFills(direct);
+      QImage image(90, 70, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      window.render(&image);
+      EnableDirectFills(true);
+      return image;
+    };
+    const long before = DirectFills();
+    const QImage want = render(false);
+    EXPECT_EQ(DirectFills(), before);
+    const QImage got = render(true);
+    EXPECT_GT(DirectFills(), before);
+    EXPECT_EQ(got, want) << (covered ? "covered" : "uncovered");
+  }
+}
+
+}  // namespace
+}  // namespace vcl::qt
