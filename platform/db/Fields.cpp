@@ -58,12 +58,10 @@ bool NullOrEmpty(const Variant& v) {
 // A field takes no notice of the other components of its dataset (its
 // class keeps TComponent's Notification): a dataset of many fields is not
 // told each field's coming and going once per field.
-TField::TField(TComponent* AOwner) : TComponent(AOwner) { notifiedOfSiblings_ = false; }
+TField::TField(TComponent* AOwner) : TComponent(AOwner, false) {}
 
 TField::TField(TComponent* AOwner, TFieldType type, Integer size)
-    : TComponent(AOwner), dataType_(type), size_(size) {
-  notifiedOfSiblings_ = false;
-}
+    : TComponent(AOwner, false), dataType_(type), size_(size) {}
 
 TField::~TField() {
   if (dataSet_ == nullptr) return;

@@ -41,13 +41,25 @@ TComponent::TComponent(TComponent* AOwner) {
   if (AOwner != nullptr) AOwner->InsertComponent(this);
 }
 
+TComponent::TComponent(TComponent* AOwner, bool NotifiedOfSiblings) {
+  notifiedOfSiblings_ = NotifiedOfSiblings;
+  if (AOwner != nullptr) AOwner->InsertComponent(this);
+}
+
+template <class F>
+void TComponent::Changing(F change) {
+  const bool before = Concerned();
+  change();
+  if (owner_ != nullptr && Concerned() != before) owner_->concerned_ += before ? -1 : 1;
+}
+
 TComponent::~TComponent() {
   Destroying();
   // Tell everyone who watches this component, then forget them.
   while (!freeNotifies_.empty()) {
     TComponent* other = freeNotifies_.back();
-    freeNotifies_.pop_back();
-    Erase(other->freeNotifies_, this);
+    Changing([&] { freeNotifies_.pop_back(); });
+    other->Changing([&] { Erase(other->freeNotifies_, this); });
     other->Notification(this, opRemove);
   }
   DestroyComponents();
@@ -99,13 +111,15 @@ void TComponent::RemoveComponent(TComponent* component) {
 }
 
 void TComponent::Insert(TComponent* component) {
-  components_.push_back(component);
+  Changing([&] { components_.push_back(component); });
   component->owner_ = this;
+  if (component->Concerned()) ++concerned_;
 }
 
 void TComponent::Remove(TComponent* component) {
-  Erase(components_, component);
+  if (component->Concerned()) --concerned_;
   component->owner_ = nullptr;
+  Changing([&] { Erase(components_, component); });
 }
 
 void TComponent::DestroyComponents() {
@@ -126,16 +140,16 @@ void TComponent::SetComponentState(TComponentStateItem item, bool on) {
 void TComponent::FreeNotification(TComponent* other) {
   if (other == nullptr || other == this) return;
   if (std::find(freeNotifies_.begin(), freeNotifies_.end(), other) == freeNotifies_.end()) {
-    freeNotifies_.push_back(other);
-    other->freeNotifies_.push_back(this);
+    Changing([&] { freeNotifies_.push_back(other); });
+    other->Changing([&] { other->freeNotifies_.push_back(this); });
   }
 }
 
 void TComponent::RemoveFreeNotification(TComponent* other) {
   // The links go both ways: without this side's there is none.
   if (freeNotifies_.empty()) return;
-  Erase(freeNotifies_, other);
-  Erase(other->freeNotifies_, this);
+  Changing([&] { Erase(freeNotifies_, other); });
+  other->Changing([&] { Erase(other->freeNotifies_, this); });
 }
 
 void TComponent::Loaded() { state_.Exclude(csLoading); }
@@ -144,6 +158,8 @@ void TComponent::Loaded() { state_.Exclude(csLoading); }
 // component hears of it too, so a sibling that refers to it can let it go.
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component != nullptr) RemoveFreeNotification(component);
+  // None of the owned components would do anything with it.
+  if (concerned_ == 0) return;
   for (size_t i = components_.size(); i-- > 0;) {
     if (i >= components_.size()) continue;
     TComponent* c = components_[i];

@@ -67,19 +67,31 @@ class TComponent : public TPersistent {
   virtual void Notification(TComponent* component, TOperation operation);
   // Marks the component and its owned components as being destroyed.
   virtual void Destroying();
+  // For a class whose Notification does only what TComponent's does
+  // (NotifiedOfSiblings false): made so, it is not told of its own coming.
+  TComponent(TComponent* AOwner, bool NotifiedOfSiblings);
   // False for a class whose Notification does only what TComponent's does:
   // its owner then tells it only what can concern it (a component it
   // watches being freed, or anything while it owns components itself).
+  // Set by the constructor above; set false later, the owner may still tell
+  // it everything.
   bool notifiedOfSiblings_ = true;
 
  private:
   void Insert(TComponent* component);
   void Remove(TComponent* component);
+  // Whether Notification must reach this component from its owner.
+  bool Concerned() const { return notifiedOfSiblings_ || !components_.empty() || !freeNotifies_.empty(); }
+  // Runs a change of this component's lists, keeping its owner's count of
+  // the owned components concerned.
+  template <class F>
+  void Changing(F change);
 
   TComponent* owner_ = nullptr;
   AnsiString name_;
   std::vector<TComponent*> components_;
   std::vector<TComponent*> freeNotifies_;
+  int concerned_ = 0;  // owned components that Notification must reach
   TComponentState state_;
 };
 

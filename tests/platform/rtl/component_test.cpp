@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -135,6 +137,69 @@ TEST(Component, QuietComponentsAreToldOnlyWhatCanConcernThem) {
   EXPECT_EQ(listener->watched, nullptr) << "an ordinary sibling is told";
   EXPECT_EQ(inner->watched, nullptr) << "a quiet component's own components are told";
   delete added;
+}
+
+// Made quiet by its constructor, so not told of its own insertion either.
+class TMadeQuiet : public TComponent {
+  VCL_CLASS(TMadeQuiet, TComponent)
+  explicit TMadeQuiet(TComponent* owner) : TComponent(owner, false) {}
+  int told = 0;
+
+ protected:
+  void Notification(TComponent* c, TOperation op) override {
+    ++told;
+    inherited::Notification(c, op);
+  }
+};
+VCL_IMPLEMENT_CLASS(TMadeQuiet)
+
+TEST(Component, AQuietComponentIsToldAgainExactlyWhileSomethingConcernsIt) {
+  TComponent owner(nullptr), elsewhere(nullptr);
+  auto* quiet = new TMadeQuiet(&owner);
+  EXPECT_EQ(quiet->told, 0) << "its own coming";
+  auto* other = new TMadeQuiet(&owner);
+  auto* watched = new TComponent(nullptr);
+  // What concerns it, in turn: each step, then one insertion and one
+  // removal into the owner (of a component itself quiet, so that only what
+  // the others are decides), and how many of those two reach it.
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int told;
+  };
+  TComponent* owned = nullptr;
+  const Step steps[] = {
+      {"nothing", [] {}, 0},
+      {"it watches one", [&] { quiet->FreeNotification(watched); }, 2},
+      {"it watches no more", [&] { quiet->RemoveFreeNotification(watched); }, 0},
+      {"it owns one", [&] { owned = new TComponent(quiet); }, 2},
+      {"its own one goes", [&] { delete owned; }, 0},
+      {"another watches it", [&] { watched->FreeNotification(quiet); }, 2},
+      {"the watcher goes", [&] { delete watched; }, 0},
+      {"it moves to another owner", [&] { elsewhere.InsertComponent(quiet); }, 0},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    quiet->told = 0;
+    other->told = 0;
+    delete new TMadeQuiet(&owner);
+    EXPECT_EQ(quiet->told, step.told) << step.what;
+    EXPECT_EQ(other->told, 0) << step.what;
+  }
+  // In its new owner it is told as soon as it watches again, and so is the
+  // sibling it watches.
+  auto* sibling = new TQuiet(&elsewhere);
+  quiet->FreeNotification(sibling);
+  quiet->told = sibling->told = 0;
+  delete new TMadeQuiet(&elsewhere);
+  EXPECT_EQ(quiet->told, 2);
+  EXPECT_EQ(sibling->told, 2);
+  EXPECT_EQ(other->told, 0);
+  delete sibling;
+  EXPECT_GE(quiet->told, 3) << "a watched one freed";
+  quiet->told = 0;
+  delete new TMadeQuiet(&elsewhere);
+  EXPECT_EQ(quiet->told, 0);
 }
 
 TEST(Component, DestroyingStateAndVirtualConstructor) {
