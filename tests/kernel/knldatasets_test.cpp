@@ -241,6 +241,16 @@ TEST(KnlDataSets, NextSerialAndRequiredFields) {
       {"cdsMain:TA001,Missing", nullptr},
       {"cdsBody1:TB003", nullptr},
       {"", nullptr},
+      // Empty pieces, blanks and tabs around names, and the first section
+      // naming the dataset deciding.
+      {"cdsMain:TA001,,TA002", "TA002"},
+      {";;cdsMain:TA002;", "TA002"},
+      {"cdsMainX:TA002;cdsMain:TA002,", "TA002"},
+      {" \tcdsMain\t: TA001 ;cdsMain:TA002", nullptr},
+      {"cdsMain:;cdsMain:TA002", nullptr},
+      {"cdsMain", nullptr},
+      {" \t ", nullptr},
+      {"cdsMain: ,\tTA002\t", "TA002"},
   };
   for (const Req& r : reqs) {
     bool result = FindEmptyRequiredField(doc.head, r.list, found);
