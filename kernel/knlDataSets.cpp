@@ -60,17 +60,6 @@ bool IsOnLastFetched(TDataSet* dataSet) {
   return count == 0 || dataSet->RecNo() >= count;
 }
 
-std::vector<AnsiString> Split(const AnsiString& text, char separator) {
-  std::vector<AnsiString> parts;
-  size_t start = 0;
-  while (true) {
-    size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == AnsiString::npos ? AnsiString::npos : end - start));
-    if (end == AnsiString::npos) return parts;
-    start = end + 1;
-  }
-}
-
 AnsiString KeyOf(TDataSet* dataSet, const std::vector<AnsiString>& names) {
   AnsiString key;
   for (const AnsiString& name : names) {
@@ -292,8 +281,15 @@ bool IsDuplicateKey(TCustomClientDataSet* Clone, TField* Field, const AnsiString
   if (Clone == nullptr || Field == nullptr || Field->DataSet() == nullptr) return false;
   TDataSet* source = Field->DataSet();
   std::vector<AnsiString> names;
-  for (const AnsiString& name : Split(Fields, '+'))
-    if (!Trim(name).empty()) names.push_back(Trim(name));
+  // The "+"-separated names, trimmed, read in place.
+  const std::string_view list(Fields);
+  for (std::size_t start = 0;;) {
+    const std::string_view piece = PieceAt(list, start, '+');
+    if (const std::string_view name = TrimmedView(piece); !name.empty()) names.emplace_back(name);
+    start += piece.size();
+    if (start >= list.size()) break;
+    ++start;
+  }
   if (names.empty()) names.push_back(Field->FieldName);
 
   // The key's texts, field by field. Without a tab in any of them, a row's
