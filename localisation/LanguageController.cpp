@@ -479,9 +479,18 @@ void TLangReader::DoAfterLoad(TComponent* Component, const IXMLDOMNodePtr& Node)
 
 namespace {
 
+// Whether the component is a form or a data module (Is<> of either), in
+// one walk up its classes.
+bool IsFormOrDataModule(const TComponent* Component, TClass Form, TClass DataModule) {
+  for (TClass c = Component->ClassType(); c != nullptr; c = c->ClassParent())
+    if (c == Form || c == DataModule) return true;
+  return false;
+}
+
 // The reading of TLangReader::ReadComponent (with no component excluded and
 // no events) from a package read before.
-void ReadPackageTexts(const TLangPackage& Package, TComponent* Component, const AnsiString& UICodePage) {
+void ReadPackageTexts(const TLangPackage& Package, TComponent* Component, const AnsiString& UICodePage,
+                      TClass Form, TClass DataModule) {
   if (Component == nullptr) return;
   auto apply = [&](const TLangTexts& texts) {
     ILangReadPtr reader = TReaderFactory::CreateReader(Component, nullptr, UICodePage);
@@ -489,12 +498,12 @@ void ReadPackageTexts(const TLangPackage& Package, TComponent* Component, const 
     static_cast<TComponentRead*>(reader.get())->SetTexts(&texts);
     reader->ReadAll();
   };
-  if (Is<TCustomForm>(Component) || Is<TDataModule>(Component)) {
+  if (IsFormOrDataModule(Component, Form, DataModule)) {
     if (const TLangTexts* root = Package.Root()) apply(*root);
   }
   if (const TLangTexts* texts = Package.FirstNamed(Component->Name())) apply(*texts);
   for (int i = 0; i < Component->ComponentCount(); ++i)
-    ReadPackageTexts(Package, Component->Components(i), UICodePage);
+    ReadPackageTexts(Package, Component->Components(i), UICodePage, Form, DataModule);
 }
 
 }  // namespace
@@ -606,7 +615,7 @@ void TLanguageController::ReadPackage(TComponent* Component) {
   const std::shared_ptr<const TLangPackage> package = ReadLangPackage(fileName_);
   if (package->Failed()) throw LanguageControllerError(package->Reason() + " (" + fileName_ + ")");
   if (package->Root() == nullptr) throw LanguageControllerError("No active LanguageController!");
-  ReadPackageTexts(*package, Component, UICodePage);
+  ReadPackageTexts(*package, Component, UICodePage, TCustomForm::StaticClass(), TDataModule::StaticClass());
 }
 
 TLangReader* TLanguageController::GetLangReader() const {

@@ -41,16 +41,9 @@ TComponent::TComponent(TComponent* AOwner) {
   if (AOwner != nullptr) AOwner->InsertComponent(this);
 }
 
-TComponent::TComponent(TComponent* AOwner, bool NotifiedOfSiblings) {
-  notifiedOfSiblings_ = NotifiedOfSiblings;
+TComponent::TComponent(TComponent* AOwner, bool notifiedOfSiblings)
+    : notifiedOfSiblings_(notifiedOfSiblings) {
   if (AOwner != nullptr) AOwner->InsertComponent(this);
-}
-
-template <class F>
-void TComponent::Changing(F change) {
-  const bool before = Concerned();
-  change();
-  if (owner_ != nullptr && Concerned() != before) owner_->concerned_ += before ? -1 : 1;
 }
 
 TComponent::~TComponent() {
@@ -58,8 +51,8 @@ TComponent::~TComponent() {
   // Tell everyone who watches this component, then forget them.
   while (!freeNotifies_.empty()) {
     TComponent* other = freeNotifies_.back();
-    Changing([&] { freeNotifies_.pop_back(); });
-    other->Changing([&] { Erase(other->freeNotifies_, this); });
+    freeNotifies_.pop_back();
+    Erase(other->freeNotifies_, this);
     other->Notification(this, opRemove);
   }
   DestroyComponents();
@@ -111,15 +104,26 @@ void TComponent::RemoveComponent(TComponent* component) {
 }
 
 void TComponent::Insert(TComponent* component) {
-  Changing([&] { components_.push_back(component); });
+  const bool before = HearsInsertions();
+  components_.push_back(component);
   component->owner_ = this;
-  if (component->Concerned()) ++concerned_;
+  if (component->HearsInsertions()) ++insertionListeners_;
+  CountInOwner(before);
 }
 
 void TComponent::Remove(TComponent* component) {
-  if (component->Concerned()) --concerned_;
+  const bool before = HearsInsertions();
+  const size_t count = components_.size();
+  Erase(components_, component);
   component->owner_ = nullptr;
-  Changing([&] { Erase(components_, component); });
+  if (components_.size() == count) return;
+  if (component->HearsInsertions()) --insertionListeners_;
+  CountInOwner(before);
+}
+
+void TComponent::CountInOwner(bool before) {
+  if (owner_ == nullptr || before == HearsInsertions()) return;
+  owner_->insertionListeners_ += before ? -1 : 1;
 }
 
 void TComponent::DestroyComponents() {
@@ -140,16 +144,16 @@ void TComponent::SetComponentState(TComponentStateItem item, bool on) {
 void TComponent::FreeNotification(TComponent* other) {
   if (other == nullptr || other == this) return;
   if (std::find(freeNotifies_.begin(), freeNotifies_.end(), other) == freeNotifies_.end()) {
-    Changing([&] { freeNotifies_.push_back(other); });
-    other->Changing([&] { other->freeNotifies_.push_back(this); });
+    freeNotifies_.push_back(other);
+    other->freeNotifies_.push_back(this);
   }
 }
 
 void TComponent::RemoveFreeNotification(TComponent* other) {
   // The links go both ways: without this side's there is none.
   if (freeNotifies_.empty()) return;
-  Changing([&] { Erase(freeNotifies_, other); });
-  other->Changing([&] { Erase(other->freeNotifies_, this); });
+  Erase(freeNotifies_, other);
+  Erase(other->freeNotifies_, this);
 }
 
 void TComponent::Loaded() { state_.Exclude(csLoading); }
@@ -158,13 +162,13 @@ void TComponent::Loaded() { state_.Exclude(csLoading); }
 // component hears of it too, so a sibling that refers to it can let it go.
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component != nullptr) RemoveFreeNotification(component);
-  // None of the owned components would do anything with it.
-  if (concerned_ == 0) return;
+  if (operation == opInsert && insertionListeners_ == 0) return;
   for (size_t i = components_.size(); i-- > 0;) {
     if (i >= components_.size()) continue;
     TComponent* c = components_[i];
-    // What TComponent's own Notification would do there is nothing.
-    if (!c->notifiedOfSiblings_ && c->components_.empty() && c->freeNotifies_.empty()) continue;
+    // What TComponent's own Notification would do there is nothing: it
+    // drops a link to a removed component and tells its own components.
+    if (!c->HearsInsertions() && (operation == opInsert || c->freeNotifies_.empty())) continue;
     c->Notification(component, operation);
   }
 }

@@ -68,30 +68,28 @@ class TComponent : public TPersistent {
   // Marks the component and its owned components as being destroyed.
   virtual void Destroying();
   // For a class whose Notification does only what TComponent's does
-  // (NotifiedOfSiblings false): made so, it is not told of its own coming.
-  TComponent(TComponent* AOwner, bool NotifiedOfSiblings);
-  // False for a class whose Notification does only what TComponent's does:
-  // its owner then tells it only what can concern it (a component it
-  // watches being freed, or anything while it owns components itself).
-  // Set by the constructor above; set false later, the owner may still tell
-  // it everything.
-  bool notifiedOfSiblings_ = true;
+  // (notifiedOfSiblings false): its owner then tells it only what can
+  // concern it (a removal while it watches components, or anything while it
+  // owns components itself).
+  TComponent(TComponent* AOwner, bool notifiedOfSiblings);
 
  private:
   void Insert(TComponent* component);
   void Remove(TComponent* component);
-  // Whether Notification must reach this component from its owner.
-  bool Concerned() const { return notifiedOfSiblings_ || !components_.empty() || !freeNotifies_.empty(); }
-  // Runs a change of this component's lists, keeping its owner's count of
-  // the owned components concerned.
-  template <class F>
-  void Changing(F change);
+  // Whether an insertion into the owner can concern this component.
+  bool HearsInsertions() const { return notifiedOfSiblings_ || !components_.empty(); }
+  // Keeps the owner's count of such components when this one changes.
+  void CountInOwner(bool before);
+
+  bool notifiedOfSiblings_ = true;
+  // How many owned components an insertion can concern: with none, an
+  // insertion tells no one (a dataset's fields, made one by one).
+  int insertionListeners_ = 0;
 
   TComponent* owner_ = nullptr;
   AnsiString name_;
   std::vector<TComponent*> components_;
   std::vector<TComponent*> freeNotifies_;
-  int concerned_ = 0;  // owned components that Notification must reach
   TComponentState state_;
 };
 

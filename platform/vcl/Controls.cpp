@@ -40,8 +40,39 @@ HWND AllocateWindowHandle() {
   return next;
 }
 
+namespace {
+
+// The handler a class finds for a message (its own or its nearest
+// ancestor's; nullptr for none), kept per class and message: every message
+// sent to a control looks it up. A registration forgets what was found.
+struct TClassMessageHash {
+  size_t operator()(const std::pair<TClass, UINT>& key) const {
+    return std::hash<const void*>()(key.first) ^ (size_t(key.second) * 0x9E3779B97F4A7C15ull);
+  }
+};
+std::unordered_map<std::pair<TClass, UINT>, TMessageHandler, TClassMessageHash>& FoundHandlers() {
+  static std::unordered_map<std::pair<TClass, UINT>, TMessageHandler, TClassMessageHash> found;
+  return found;
+}
+
+TMessageHandler HandlerOfClassChain(TClass cls, UINT msg) {
+  if (cls == nullptr) return nullptr;
+  auto [it, added] = FoundHandlers().try_emplace({cls, msg}, nullptr);
+  if (added) {
+    for (TClass c = cls; c != nullptr; c = c->ClassParent())
+      if (TMessageHandler h = FindMessageHandler(c, msg)) {
+        it->second = h;
+        break;
+      }
+  }
+  return it->second;
+}
+
+}  // namespace
+
 bool RegisterMessageHandler(TClass cls, UINT msg, TMessageHandler handler) {
   Handlers()[{cls, msg}] = handler;
+  FoundHandlers().clear();
   return true;
 }
 
@@ -380,14 +411,13 @@ LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void TControl::Dispatch(TMessage& message) {
-  for (TClass c = ClassType(); c != nullptr; c = c->ClassParent())
-    if (TMessageHandler h = FindMessageHandler(c, message.Msg)) return h(this, message);
+  if (TMessageHandler h = HandlerOfClassChain(ClassType(), message.Msg)) return h(this, message);
   DefaultHandler(message);
 }
 
 void TControl::InheritedMessage(TClass cls, TMessage& message) {
-  for (TClass c = cls != nullptr ? cls->ClassParent() : nullptr; c != nullptr; c = c->ClassParent())
-    if (TMessageHandler h = FindMessageHandler(c, message.Msg)) return h(this, message);
+  if (TMessageHandler h = HandlerOfClassChain(cls != nullptr ? cls->ClassParent() : nullptr, message.Msg))
+    return h(this, message);
   DefaultHandler(message);
 }
 

@@ -225,12 +225,26 @@ void TCustomForm::SetVisible(bool v) {
   if (v == Visible()) return;
   if (v) {
     PlaceOnShow();
-    TWinControl::SetVisible(true);
-    FormState.Include(fsVisible);
-    if (!(FormState.Contains(fsModal) && GetModalDriver() != nullptr)) HandleNeeded();
+    // As on the platform, the window appears once OnShow has run: what the
+    // handlers change (bounds, menu, children) is laid out once, at the show.
+    FormState.Include(fsShowing);
+    try {
+      TWinControl::SetVisible(true);
+      FormState.Include(fsVisible);
+      if (!(FormState.Contains(fsModal) && GetModalDriver() != nullptr)) HandleNeeded();
+      Changed();
+      DoShow();
+    } catch (...) {
+      if (ControlExists(this)) {
+        FormState.Exclude(fsShowing);
+        Changed();
+      }
+      throw;
+    }
+    if (!ControlExists(this)) return;
+    FormState.Exclude(fsShowing);
     Changed();
-    DoShow();
-    if (ControlExists(this) && Visible()) Activate();
+    if (Visible()) Activate();
   } else {
     TWinControl::SetVisible(false);
     FormState.Exclude(fsVisible);

@@ -476,8 +476,14 @@ class TMemoStrings : public TStrings {
     return lines_;
   }
   void Join(const std::vector<AnsiString>& v) {
+    size_t size = 0;
+    for (const AnsiString& line : v) size += line.size() + 2;
     AnsiString t;
-    for (size_t i = 0; i < v.size(); ++i) t += (i ? "\r\n" : "") + v[i];
+    t.reserve(size);
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (i > 0) t += "\r\n";
+      t += v[i];
+    }
     memo_->SetText(t);
   }
   TMemo* memo_;

@@ -335,7 +335,8 @@ class TFormWindow : public QWidget {
     Guarded(c, [&] { c->Perform(WM_CLOSE); });
   }
   void resizeEvent(QResizeEvent*) override {
-    int mh = menuBar != nullptr && menuBar->isVisible() ? menuBar->sizeHint().height() : 0;
+    // A shown bar counts while the window itself is hidden too.
+    int mh = menuBar != nullptr && !menuBar->isHidden() ? menuBar->sizeHint().height() : 0;
     if (menuBar != nullptr) menuBar->setGeometry(0, 0, width(), mh);
     client->setGeometry(0, mh, width(), height() - mh);
     if (peer_->Syncing() || !isWindow()) return;
@@ -371,10 +372,12 @@ class TFormPeer : public TPeer {
     // it has at that moment: a modality dropped before the hide would leave
     // the window on Qt's modal list and every other window blocked to the
     // mouse. So the window is hidden first and the modality set while hidden.
-    if (!form->Visible() && window_->isVisible()) window_->setVisible(false);
+    // While its OnShow runs, a form's window stays hidden.
+    const bool shown = form->Visible() && !form->FormState.Contains(fsShowing);
+    if (!shown && window_->isVisible()) window_->setVisible(false);
     if (!window_->isVisible())
       window_->setWindowModality(form->FormState.Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
-    if (form->Visible() && !window_->isVisible()) window_->setVisible(true);
+    if (shown && !window_->isVisible()) window_->setVisible(true);
     window_->update();
     client_->update();
     --syncing_;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -98,10 +96,11 @@ TEST(Component, FreeNotificationClearsReferences) {
 
 // A component of a class that takes no notice of its siblings (as fields
 // do) is told of an owner's comings and goings only where that can concern
-// it: while it watches a component or owns some itself. Others are told.
+// it: of a removal while it watches a component, of both while it owns some
+// itself. Others are told.
 class TQuiet : public TComponent {
   VCL_CLASS(TQuiet, TComponent)
-  explicit TQuiet(TComponent* owner) : TComponent(owner) { notifiedOfSiblings_ = false; }
+  explicit TQuiet(TComponent* owner) : TComponent(owner, false) {}
   int told = 0;
 
  protected:
@@ -128,21 +127,22 @@ TEST(Component, QuietComponentsAreToldOnlyWhatCanConcernThem) {
 
   auto* added = new TComponent(&owner);  // an insertion
   EXPECT_EQ(plain->told, 0);
-  EXPECT_EQ(watching->told, 1);
+  EXPECT_EQ(watching->told, 0) << "an insertion concerns no link";
   EXPECT_EQ(owning->told, 1);
   delete watched;  // a removal (and the watched one freed)
   EXPECT_EQ(plain->told, 0);
-  EXPECT_GE(watching->told, 2);
+  EXPECT_GE(watching->told, 1);
   EXPECT_EQ(owning->told, 2);
   EXPECT_EQ(listener->watched, nullptr) << "an ordinary sibling is told";
   EXPECT_EQ(inner->watched, nullptr) << "a quiet component's own components are told";
   delete added;
 }
 
-// Made quiet by its constructor, so not told of its own insertion either.
-class TMadeQuiet : public TComponent {
-  VCL_CLASS(TMadeQuiet, TComponent)
-  explicit TMadeQuiet(TComponent* owner) : TComponent(owner, false) {}
+// An owner counts the components an insertion can concern: a quiet one
+// counts while it owns components, whichever way it gains or loses them.
+class TLoud : public TComponent {
+  VCL_CLASS(TLoud, TComponent)
+  using TComponent::TComponent;
   int told = 0;
 
  protected:
@@ -151,55 +151,46 @@ class TMadeQuiet : public TComponent {
     inherited::Notification(c, op);
   }
 };
-VCL_IMPLEMENT_CLASS(TMadeQuiet)
+VCL_IMPLEMENT_CLASS(TLoud)
 
-TEST(Component, AQuietComponentIsToldAgainExactlyWhileSomethingConcernsIt) {
+TEST(Component, InsertionsReachQuietComponentsOnlyWhileTheyOwnSome) {
   TComponent owner(nullptr), elsewhere(nullptr);
-  auto* quiet = new TMadeQuiet(&owner);
-  EXPECT_EQ(quiet->told, 0) << "its own coming";
-  auto* other = new TMadeQuiet(&owner);
-  auto* watched = new TComponent(nullptr);
-  // What concerns it, in turn: each step, then one insertion and one
-  // removal into the owner (of a component itself quiet, so that only what
-  // the others are decides), and how many of those two reach it.
-  struct Step {
-    const char* what;
-    std::function<void()> change;
-    int told;
-  };
-  TComponent* owned = nullptr;
-  const Step steps[] = {
-      {"nothing", [] {}, 0},
-      {"it watches one", [&] { quiet->FreeNotification(watched); }, 2},
-      {"it watches no more", [&] { quiet->RemoveFreeNotification(watched); }, 0},
-      {"it owns one", [&] { owned = new TComponent(quiet); }, 2},
-      {"its own one goes", [&] { delete owned; }, 0},
-      {"another watches it", [&] { watched->FreeNotification(quiet); }, 2},
-      {"the watcher goes", [&] { delete watched; }, 0},
-      {"it moves to another owner", [&] { elsewhere.InsertComponent(quiet); }, 0},
-  };
-  for (const Step& step : steps) {
-    step.change();
-    quiet->told = 0;
-    other->told = 0;
-    delete new TMadeQuiet(&owner);
-    EXPECT_EQ(quiet->told, step.told) << step.what;
-    EXPECT_EQ(other->told, 0) << step.what;
-  }
-  // In its new owner it is told as soon as it watches again, and so is the
-  // sibling it watches.
-  auto* sibling = new TQuiet(&elsewhere);
-  quiet->FreeNotification(sibling);
-  quiet->told = sibling->told = 0;
-  delete new TMadeQuiet(&elsewhere);
-  EXPECT_EQ(quiet->told, 2);
-  EXPECT_EQ(sibling->told, 2);
-  EXPECT_EQ(other->told, 0);
-  delete sibling;
-  EXPECT_GE(quiet->told, 3) << "a watched one freed";
-  quiet->told = 0;
-  delete new TMadeQuiet(&elsewhere);
-  EXPECT_EQ(quiet->told, 0);
+  auto* a = new TQuiet(&owner);
+  auto* b = new TQuiet(&owner);
+  new TQuiet(&owner);
+  EXPECT_EQ(a->told + b->told, 0);
+
+  auto* inner = new TLoud(a);  // a owns a component now
+  a->told = 0;
+  new TQuiet(&owner);
+  EXPECT_EQ(a->told, 1);
+  EXPECT_EQ(inner->told, 1) << "told through its quiet owner";
+  EXPECT_EQ(b->told, 0);
+
+  elsewhere.InsertComponent(inner);  // and none again
+  a->told = 0;
+  new TQuiet(&owner);
+  EXPECT_EQ(a->told, 0);
+
+  b->InsertComponent(inner);  // b gains one the other way
+  b->told = inner->told = 0;
+  new TQuiet(&owner);
+  EXPECT_EQ(b->told, 1);
+  EXPECT_EQ(inner->told, 1);
+  delete inner;  // b's own removal reaches b; b owns none again
+  b->told = 0;
+  new TQuiet(&owner);
+  EXPECT_EQ(b->told, 0);
+
+  // An ordinary component hears every insertion, also among quiet ones.
+  auto* loud = new TLoud(&owner);
+  loud->told = 0;
+  new TQuiet(&owner);
+  EXPECT_EQ(loud->told, 1);
+  delete loud;
+  auto* last = new TQuiet(&owner);
+  EXPECT_EQ(a->told + b->told + last->told, 0);
+  EXPECT_EQ(owner.ComponentCount(), 9);
 }
 
 TEST(Component, DestroyingStateAndVirtualConstructor) {

@@ -6,9 +6,11 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/qt/Peer.h"
 
+#include <QMenuBar>
 #include <QWidget>
 
 namespace vcl {
@@ -136,6 +138,33 @@ TEST(Forms, MessageHandlersAreFoundByNumberMostDerivedFirst) {
   EXPECT_TRUE(g_log.empty());
   EXPECT_EQ(FindControl(h), nullptr);
   EXPECT_EQ(PostMessage(h, WM_USER, 0, 0), 0);
+}
+
+// A handler registered after messages were dispatched is found from then
+// on, a derived class's before its ancestor's, and InheritedMessage goes on
+// from the ancestor; the derived class's own handlers stay where they were.
+TEST(Forms, AHandlerRegisteredLaterIsFoundFromThenOn) {
+  g_log.clear();
+  TDerivedForm* f = CreateForm<TDerivedForm>(nullptr);
+  constexpr UINT kLate = WM_USER + 77;
+  f->Perform(kLate);
+  f->Perform(WM_USER + 1, 1, 0);
+  g_log.clear();
+  RegisterMessageHandler(TBaseForm::StaticClass(), kLate, [](TObject*, TMessage& m) {
+    g_log.push_back("late base " + std::to_string(m.WParam));
+  });
+  f->Perform(kLate, 1, 0);
+  RegisterMessageHandler(TDerivedForm::StaticClass(), kLate, [](TObject* self, TMessage& m) {
+    g_log.push_back("late derived");
+    static_cast<TDerivedForm*>(self)->InheritedMessage(TDerivedForm::StaticClass(), m);
+  });
+  f->Perform(kLate, 2, 0);
+  EXPECT_EQ(f->Perform(WM_USER + 1, 3, 0), 7);
+  f->Perform(WM_USER + 2);
+  const std::vector<std::string> expected = {"late base 1", "late derived", "late base 2",
+                                             "base ping 3", "derived both", "base both"};
+  EXPECT_EQ(g_log, expected);
+  f->Free();
 }
 
 TEST(Forms, CaFreeFreesAfterTheHandlerAndClosesFromCreateOrPaintAreQueued) {
@@ -270,6 +299,86 @@ TEST(Forms, AWindowTheWindowSystemMovedIsNotPaintedAgain) {
   f->SetBounds(50, 60, 200, 150);
   EXPECT_EQ(f->Peer()->Widget()->x(), 50);
   f->OnPaint = nullptr;
+  f->Free();
+}
+
+// The window appears once OnShow has run, with what the handler changed: a
+// window made in OnShow (as a modal form under a driver makes it), its
+// menu bar and its bounds changed there look as they would had they been
+// so before the show; the client area keeps its size beside the menu bar.
+bool SamePixels(TBitmap& a, TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.Canvas()->Pixels(x, y) != b.Canvas()->Pixels(x, y)) return false;
+  return true;
+}
+
+TEST(Forms, TheWindowAppearsAfterOnShowWithWhatItChanged) {
+  auto make = [](int width) {
+    TForm* f = CreateForm<TForm>(nullptr);
+    f->SetBounds(10, 10, width, 200);
+    auto* menu = new TMainMenu(f);
+    for (const char* caption : {"&File", "&Edit"}) {
+      auto* item = new TMenuItem(f);
+      item->SetCaption(caption);
+      menu->Items()->Add(item);
+    }
+    f->SetMenu(menu);
+    auto* panel = new TPanel(f);
+    panel->SetParent(f);
+    panel->SetAlign(alClient);
+    panel->SetCaption("Lines");
+    return f;
+  };
+  TForm* plain = make(300);
+  const int clientHeight = plain->ClientHeight();
+  TForm* changing = make(260);
+  bool hiddenInOnShow = false;
+  changing->OnShow = TNotifyEvent::Function([&](TObject*) {
+    changing->Handle();  // the window made while showing
+    hiddenInOnShow = !changing->Peer()->Widget()->isVisible();
+    changing->SetWidth(changing->Width() + 40);
+    changing->SetWidth(changing->Width() + 2);
+    changing->SetWidth(changing->Width() - 2);
+  });
+  std::unique_ptr<TBitmap> plainShot, changedShot;
+  bool shownToDriver = false;
+  TScriptedModalDriver driver;
+  driver.Answer([&](TCustomForm& form) {
+    shownToDriver = form.Peer()->Widget()->isVisible();
+    changedShot = form.GetFormImage();
+    form.SetModalResult(mrOk);
+  });
+  changing->ShowModal();
+  plain->Show();
+  plainShot = plain->GetFormImage();
+  EXPECT_TRUE(hiddenInOnShow);
+  EXPECT_TRUE(shownToDriver);
+  EXPECT_EQ(changing->Width(), 300);
+  EXPECT_EQ(changing->ClientHeight(), clientHeight);
+  EXPECT_EQ(plain->ClientHeight(), clientHeight);
+  QMenuBar* bar = qt::FormMenuBar(changing->Peer());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_EQ(bar->width(), 300 - (plain->Width() - plain->ClientWidth()));
+  ASSERT_NE(changedShot, nullptr);
+  EXPECT_EQ(changedShot->Height(), clientHeight + bar->height());
+  EXPECT_TRUE(SamePixels(*changedShot, *plainShot));
+  changing->Free();
+  plain->Free();
+}
+
+// A handler that fails in OnShow leaves the window shown, as the form is.
+TEST(Forms, AFailingOnShowStillShowsTheWindow) {
+  TForm* f = CreateForm<TForm>(nullptr);
+  f->SetBounds(0, 0, 200, 100);
+  f->OnShow = TNotifyEvent::Function([&](TObject*) { throw Exception("refused"); });
+  EXPECT_THROW(f->Show(), Exception);
+  EXPECT_TRUE(f->Visible());
+  ASSERT_NE(f->Peer(), nullptr);
+  EXPECT_TRUE(f->Peer()->Widget()->isVisible());
+  EXPECT_FALSE(f->FormState.Contains(fsShowing));
   f->Free();
 }
 
