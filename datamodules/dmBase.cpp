@@ -476,7 +476,8 @@ void TdmBase::NumberFieldSetText(TField* Sender, const AnsiString& Text) {
     return;
   }
   double value = 0;
-  const AnsiString typed = Trim(ReplaceAllText(Text, ",", ""));
+  // The thousands separators dropped (a text without one is read as it is).
+  const AnsiString typed = Trim(Text.find(',') == AnsiString::npos ? Text : ReplaceAllText(Text, ",", ""));
   if (!typed.empty() && !TryStrToFloat(typed, value))
     throw EConvertError("'" + Text + "' is not a valid number for " + Sender->DisplayLabel());
   const int decimals = GetFieldDecimals(Sender->FieldName);

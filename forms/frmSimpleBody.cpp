@@ -58,10 +58,12 @@ constexpr const char* kNoDataSetText = "DBGrid's DataSource or DataSet is nil";
 // blanks dropped.
 std::vector<AnsiString> KeyNames(const AnsiString& List) {
   std::vector<AnsiString> out;
-  const AnsiString cleaned = UpperCase(StripSortDirections(List));
-  for (int i = 1; i <= TokenCount(cleaned, ","); ++i) {
-    AnsiString name = Trim(GetToken(cleaned, ",", i));
-    if (!name.empty()) out.push_back(name);
+  // The pieces cut off one after the other (an empty one names nothing).
+  AnsiString rest = UpperCase(StripSortDirections(List)), piece;
+  while (!rest.empty()) {
+    CutToken(rest, ",", piece);
+    AnsiString name = Trim(piece);
+    if (!name.empty()) out.push_back(std::move(name));
   }
   return out;
 }

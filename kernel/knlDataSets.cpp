@@ -60,17 +60,6 @@ bool IsOnLastFetched(TDataSet* dataSet) {
   return count == 0 || dataSet->RecNo() >= count;
 }
 
-std::vector<AnsiString> Split(const AnsiString& text, char separator) {
-  std::vector<AnsiString> parts;
-  size_t start = 0;
-  while (true) {
-    size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == AnsiString::npos ? AnsiString::npos : end - start));
-    if (end == AnsiString::npos) return parts;
-    start = end + 1;
-  }
-}
-
 AnsiString KeyOf(TDataSet* dataSet, const std::vector<AnsiString>& names) {
   AnsiString key;
   for (const AnsiString& name : names) {
@@ -222,21 +211,53 @@ void ReopenWithParams(TCustomClientDataSet* DataSet, const AnsiString& Condition
   }
 }
 
+namespace {
+
+// Text without the blanks (characters up to the space) at either end, as
+// Trim cuts them.
+std::string_view TrimmedView(std::string_view text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The piece of text from start up to the next separator (or the end).
+std::string_view PieceAt(std::string_view text, std::size_t start, char separator) {
+  const std::size_t end = text.find(separator, start);
+  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+}  // namespace
+
 bool FindEmptyRequiredField(TDataSet* DataSet, const AnsiString& List, TField*& Field) {
   Field = nullptr;
-  if (DataSet == nullptr || Trim(List).empty()) return false;
-  for (const AnsiString& section : Split(List, ';')) {
-    size_t colon = section.find(':');
-    if (colon == AnsiString::npos || !SameText(Trim(section.substr(0, colon)), DataSet->Name())) continue;
-    for (const AnsiString& raw : Split(section.substr(colon + 1), ',')) {
-      TField* f = DataSet->FindField(Trim(raw));
-      if (f == nullptr || f->ReadOnly || !f->Visible || f->FieldKind != fkData) continue;
-      if (Trim(f->Text()).empty()) {
-        Field = f;
-        return true;
+  if (DataSet == nullptr || TrimmedView(List).empty()) return false;
+  // The ";"-separated sections, each "dataset:field,field,...": the first
+  // naming this dataset decides. Read in place.
+  const std::string_view list(List);
+  for (std::size_t start = 0;;) {
+    const std::string_view section = PieceAt(list, start, ';');
+    const size_t colon = section.find(':');
+    if (colon != std::string_view::npos && SameText(TrimmedView(section.substr(0, colon)), DataSet->Name())) {
+      const std::string_view names = section.substr(colon + 1);
+      for (std::size_t at = 0;;) {
+        const std::string_view raw = PieceAt(names, at, ',');
+        TField* f = DataSet->FindField(TrimmedView(raw));
+        if (f != nullptr && !f->ReadOnly && f->Visible && f->FieldKind == fkData &&
+            TrimmedView(f->Text()).empty()) {
+          Field = f;
+          return true;
+        }
+        at += raw.size();
+        if (at >= names.size()) break;
+        ++at;
       }
+      return false;
     }
-    return false;
+    start += section.size();
+    if (start >= list.size()) break;
+    ++start;
   }
   return false;
 }
@@ -260,8 +281,15 @@ bool IsDuplicateKey(TCustomClientDataSet* Clone, TField* Field, const AnsiString
   if (Clone == nullptr || Field == nullptr || Field->DataSet() == nullptr) return false;
   TDataSet* source = Field->DataSet();
   std::vector<AnsiString> names;
-  for (const AnsiString& name : Split(Fields, '+'))
-    if (!Trim(name).empty()) names.push_back(Trim(name));
+  // The "+"-separated names, trimmed, read in place.
+  const std::string_view list(Fields);
+  for (std::size_t start = 0;;) {
+    const std::string_view piece = PieceAt(list, start, '+');
+    if (const std::string_view name = TrimmedView(piece); !name.empty()) names.emplace_back(name);
+    start += piece.size();
+    if (start >= list.size()) break;
+    ++start;
+  }
   if (names.empty()) names.push_back(Field->FieldName);
 
   // The key's texts, field by field. Without a tab in any of them, a row's

@@ -144,9 +144,12 @@ F RoundThroughText(int decimals, F x, F nudge) {
   if (!std::isfinite(x)) return x;
   x = Normalised(x);
   // The nudge must stay below the last place kept, or it would show in the
-  // result of many decimals.
-  const F lastPlace = std::pow(F(10), -F(decimals) - 1);
-  if (lastPlace < nudge) nudge = lastPlace;
+  // result of many decimals. Up to eight decimals the place (10^-9 or more)
+  // is well above either nudge (10^-10 at most) and need not be computed.
+  if (decimals > 8) {
+    const F lastPlace = std::pow(F(10), -F(decimals) - 1);
+    if (lastPlace < nudge) nudge = lastPlace;
+  }
   x = x > 0 ? x + nudge : x - nudge;
   F r = ThroughFixedText(x, decimals);
   return r == 0 ? F(0) : r;

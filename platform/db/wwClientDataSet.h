@@ -6,6 +6,9 @@
 // the mask (EDBEditError otherwise); an empty text always fits.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/db/ClientDataSet.h"
 #include "platform/rtl/Strings.h"
 
@@ -28,7 +31,34 @@ class TwwClientDataSet : public TClientDataSet {
   void CheckEntryText(const TField* field, const AnsiString& text) override;
 
  private:
-  TStringList controlType_;
+  // The list, counting its changes (each change is told before and after).
+  class TControlTypes : public TStringList {
+   public:
+    std::uint64_t Version() const { return version_; }
+
+   protected:
+    void Changing() override {
+      ++version_;
+      TStringList::Changing();
+    }
+    void Changed() override {
+      ++version_;
+      TStringList::Changed();
+    }
+
+   private:
+    std::uint64_t version_ = 0;
+  };
+  // A line of the list taken apart, in the list's order (lines without a
+  // ";" left out); made again when the list has changed.
+  struct TControlTypeLine {
+    AnsiString Name, Kind, Params;
+  };
+  const std::vector<TControlTypeLine>& ControlTypeLines() const;
+
+  TControlTypes controlType_;
+  mutable std::vector<TControlTypeLine> lines_;
+  mutable std::uint64_t linesVersion_ = ~std::uint64_t(0);
 };
 
 }  // namespace vcl

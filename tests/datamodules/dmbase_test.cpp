@@ -146,6 +146,8 @@ TEST_F(DmBaseTest, NumericEntryIsRoundedAndRangeCheckedAndABadEntryKeepsTheOldVa
   };
   const Case cases[] = {
       {"1,234.5", 1234.5, nullptr},
+      {"12,345,678.25", 12345678.25, nullptr},
+      {",5", 5, nullptr},
       {" 1.23456 ", 1.235, nullptr},
       {"", 0, nullptr},
       {"9999999999.999", 9999999999.999, nullptr},

@@ -10,6 +10,7 @@
 #include "kernel/FieldCache.h"
 #include "kernel/knlLog.h"
 #include "kernel/knlProps.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/RemoteServer.h"
 #include "platform/db/provider/ProviderHost.h"
@@ -241,6 +242,16 @@ TEST(KnlDataSets, NextSerialAndRequiredFields) {
       {"cdsMain:TA001,Missing", nullptr},
       {"cdsBody1:TB003", nullptr},
       {"", nullptr},
+      // Empty pieces, blanks and tabs around names, and the first section
+      // naming the dataset deciding.
+      {"cdsMain:TA001,,TA002", "TA002"},
+      {";;cdsMain:TA002;", "TA002"},
+      {"cdsMainX:TA002;cdsMain:TA002,", "TA002"},
+      {" \tcdsMain\t: TA001 ;cdsMain:TA002", nullptr},
+      {"cdsMain:;cdsMain:TA002", nullptr},
+      {"cdsMain", nullptr},
+      {" \t ", nullptr},
+      {"cdsMain: ,\tTA002\t", "TA002"},
   };
   for (const Req& r : reqs) {
     bool result = FindEmptyRequiredField(doc.head, r.list, found);
@@ -316,12 +327,16 @@ TEST(KnlDataSets, DuplicateKeysReadInPlaceEndWhereTheWalkEnds) {
   };
   const TCase cases[] = {{1, "", true},           {1, "TA001+TA002", false}, {2, "", true},  {4, "", false},
                          {5, "TA001", true},      {4, "TA002", false},       {3, "TA002", false},
-                         {2, "TA002", true},      {5, "TA003", true},        {1, "TA002+TA001", false}};
+                         {2, "TA002", true},      {5, "TA003", true},        {1, "TA002+TA001", false},
+                         // Blanks around the names and empty pieces.
+                         {1, " TA001 + TA002 ", false}, {2, "TA002++", true},     {5, "+ \t+TA001", true},
+                         {1, "TA001+\tTA002+", false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + " " + c.fields);
     doc.head->SetRecNo(c.row);
     const std::string names = c.fields;
-    TField* key = doc.head->FieldByName(names.empty() ? "TA001" : names.substr(0, names.find('+')));
+    const std::string first = names.substr(0, names.find('+'));
+    TField* key = doc.head->FieldByName(vcl::Trim(first).empty() ? "TA001" : vcl::Trim(first));
     const int before = scrolls;
     EXPECT_EQ(IsDuplicateKey(&quiet, key, c.fields), c.expected);
     EXPECT_EQ(IsDuplicateKey(&walked, key, c.fields), c.expected);

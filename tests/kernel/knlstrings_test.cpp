@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -248,6 +249,49 @@ TEST(KnlStringsNumbers, RoundFloatGivesTheNumberOfTheRoundedDecimalText) {
     }
   }
   EXPECT_GT(nearHalf, 1000);
+}
+
+TEST(KnlStringsNumbers, RoundFloatNudgeAroundTheDecimalsWhereItIsCut) {
+  // Up to eight decimals the place after the last kept one stays above both
+  // editions' nudges, so the nudge is never cut there.
+  for (int d = 0; d <= 8; ++d) {
+    EXPECT_GT(std::pow(10.0L, -(long double)d - 1), 1e-12L) << d;
+    EXPECT_GT(std::pow(10.0, -double(d) - 1), 1e-10) << d;
+  }
+  // Ties and near-ties on either side of eight decimals: a tie is rounded
+  // away from zero; a value a little below it is not, unless it is within
+  // the nudge of the tie (edition 5.0's nudge is 10^-10).
+  struct Case {
+    int decimals;
+    const char* x;
+    const char* want;
+    const char* want50;
+  };
+  const Case cases[] = {
+      {7, "0.00000005", "0.0000001", "0.0000001"},
+      {7, "-0.00000005", "-0.0000001", "-0.0000001"},
+      {8, "0.000000005", "0.00000001", "0.00000001"},
+      {8, "1.000000015", "1.00000002", "1.00000002"},
+      {8, "2.0000000049", "2.00000000", "2.00000000"},
+      {9, "0.0000000005", "0.000000001", "0.000000001"},
+      {9, "3.0000000014", "3.000000001", "3.000000002"},
+      {10, "0.00000000005", "0.0000000001", "0.0000000001"},
+      {11, "7.000000000005", "7.00000000001", "7.00000000001"},
+      {6, "1.0000004999", "1.000000", "1.000001"},
+      {6, "1.0000004998", "1.000000", "1.000000"},
+  };
+  for (const Case& c : cases) {
+    const long double x = std::stold(c.x);
+    long double want = 0;
+    std::from_chars(c.want, c.want + std::strlen(c.want), want);
+    EXPECT_EQ(RoundFloatOfEdition(c.decimals, x, 90), want) << c.x << " to " << c.decimals;
+    if (c.want50 != nullptr) {
+      double want50 = 0;
+      std::from_chars(c.want50, c.want50 + std::strlen(c.want50), want50);
+      EXPECT_EQ(static_cast<double>(RoundFloatOfEdition(c.decimals, std::stod(c.x), 50)), want50)
+          << c.x << " to " << c.decimals;
+    }
+  }
 }
 
 TEST(KnlStringsNumbers, RoundFloatEdgeValues) {

@@ -258,6 +258,9 @@ TEST_F(SimpleBody, NewRowsFollowTheKeyListsAsTheyAreNow) {
       {"TB001,TB002,TB010", "TC001,TC002,TC018", "", "R1", true},
       {"TB001,TB002,TB003", "TC001,TC002,TC003,TC004", "0001", "", false},
       {"TB001,TB002,TB003 DESC", "TC001,TC002,TC018", "", "0001", true},
+      // Blanks, empty pieces and small letters in the lists.
+      {" tb001 , ,TB002,,tb010 ,", ",TC001 ,tc002,, TC018", "", "R1", true},
+      {"TB001,TB002,TB003,", "tc001,TC002,TC003,,TC004,", "0001", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(AnsiString(c.masters) + "|" + c.details);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 
 using namespace vcl;
@@ -36,6 +39,62 @@ TEST(wwClientDataSet, ControlTypeByFieldName) {
     if (c.found) {
       EXPECT_EQ(kind, c.kind) << c.field;
       EXPECT_EQ(params, c.params) << c.field;
+    }
+  }
+}
+
+// The answers follow every change of the list, also one made while its
+// updates are held back: each is compared with the list's lines read as
+// they are now.
+TEST(wwClientDataSet, ControlTypeAnswersFollowEveryChangeOfTheList) {
+  TwwClientDataSet ds(nullptr);
+  TStrings* list = ds.ControlType();
+  auto expected = [list](const AnsiString& field, AnsiString& kind, AnsiString& params) {
+    for (int i = 0; i < list->Count(); ++i) {
+      const AnsiString line = list->Strings(i);
+      const auto first = line.find(';');
+      if (first == AnsiString::npos || !SameText(Trim(line.substr(0, first)), field)) continue;
+      const auto second = line.find(';', first + 1);
+      kind = Trim(line.substr(first + 1, second == AnsiString::npos ? AnsiString::npos : second - first - 1));
+      params = second == AnsiString::npos ? AnsiString() : line.substr(second + 1);
+      return true;
+    }
+    return false;
+  };
+  TStringList other;
+  other.Add("TC011;Lookup;x");
+  other.Add(" TC012 ; CheckBox ;1;0");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"added", [&] { list->Add("TC011;CheckBox;Y;N"); }},
+      {"added before", [&] { list->Insert(0, "tc011 ; CustomEdit ;cbo"); }},
+      {"replaced", [&] { list->SetStrings(0, "TC013;CheckBox"); }},
+      {"deleted", [&] { list->Delete(0); }},
+      {"exchanged", [&] { list->Add("TC011;Lookup"), list->Exchange(0, 1); }},
+      {"assigned", [&] { list->Assign(&other); }},
+      {"text set", [&] { list->SetText("TC012;Lookup;a;b\nno separator\nTC011;;"); }},
+      {"while held back", [&] {
+         list->BeginUpdate();
+         list->SetStrings(0, "TC011;CheckBox;N;Y");
+         AnsiString kind, params;
+         EXPECT_TRUE(ds.FindControlType("TC011", kind, params));
+         EXPECT_EQ(kind + "|" + params, "CheckBox|N;Y");
+         list->EndUpdate();
+       }},
+      {"sorted", [&] { static_cast<TStringList*>(list)->Sort(); }},
+      {"cleared", [&] { list->Clear(); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    for (const char* field : {"TC011", "tc012", "TC013", "no separator", ""}) {
+      AnsiString kind = "?", params = "?", wantKind = "?", wantParams = "?";
+      const bool want = expected(field, wantKind, wantParams);
+      EXPECT_EQ(ds.FindControlType(field, kind, params), want) << step.what << " " << field;
+      EXPECT_EQ(kind, wantKind) << step.what << " " << field;
+      EXPECT_EQ(params, wantParams) << step.what << " " << field;
     }
   }
 }
