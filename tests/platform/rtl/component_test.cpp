@@ -100,7 +100,8 @@ TEST(Component, FreeNotificationClearsReferences) {
 // itself. Others are told.
 class TQuiet : public TComponent {
   VCL_CLASS(TQuiet, TComponent)
-  explicit TQuiet(TComponent* owner) : TComponent(owner, false) {}
+  // Made loud, it counts what an ordinary component is told.
+  explicit TQuiet(TComponent* owner, bool loud = false) : TComponent(owner, loud) {}
   int told = 0;
 
  protected:
@@ -140,19 +141,6 @@ TEST(Component, QuietComponentsAreToldOnlyWhatCanConcernThem) {
 
 // An owner counts the components an insertion can concern: a quiet one
 // counts while it owns components, whichever way it gains or loses them.
-class TLoud : public TComponent {
-  VCL_CLASS(TLoud, TComponent)
-  using TComponent::TComponent;
-  int told = 0;
-
- protected:
-  void Notification(TComponent* c, TOperation op) override {
-    ++told;
-    inherited::Notification(c, op);
-  }
-};
-VCL_IMPLEMENT_CLASS(TLoud)
-
 TEST(Component, InsertionsReachQuietComponentsOnlyWhileTheyOwnSome) {
   TComponent owner(nullptr), elsewhere(nullptr);
   auto* a = new TQuiet(&owner);
@@ -160,7 +148,7 @@ TEST(Component, InsertionsReachQuietComponentsOnlyWhileTheyOwnSome) {
   new TQuiet(&owner);
   EXPECT_EQ(a->told + b->told, 0);
 
-  auto* inner = new TLoud(a);  // a owns a component now
+  auto* inner = new TQuiet(a, true);  // a owns a component now
   a->told = 0;
   new TQuiet(&owner);
   EXPECT_EQ(a->told, 1);
@@ -183,7 +171,7 @@ TEST(Component, InsertionsReachQuietComponentsOnlyWhileTheyOwnSome) {
   EXPECT_EQ(b->told, 0);
 
   // An ordinary component hears every insertion, also among quiet ones.
-  auto* loud = new TLoud(&owner);
+  auto* loud = new TQuiet(&owner, true);
   loud->told = 0;
   new TQuiet(&owner);
   EXPECT_EQ(loud->told, 1);

@@ -9,6 +9,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/qt/Peer.h"
+#include "tests/platform/vcl/SamePixels.h"
 
 #include <QMenuBar>
 #include <QWidget>
@@ -306,14 +307,6 @@ TEST(Forms, AWindowTheWindowSystemMovedIsNotPaintedAgain) {
 // window made in OnShow (as a modal form under a driver makes it), its
 // menu bar and its bounds changed there look as they would had they been
 // so before the show; the client area keeps its size beside the menu bar.
-bool SamePixels(TBitmap& a, TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.Canvas()->Pixels(x, y) != b.Canvas()->Pixels(x, y)) return false;
-  return true;
-}
-
 TEST(Forms, TheWindowAppearsAfterOnShowWithWhatItChanged) {
   auto make = [](int width) {
     TForm* f = CreateForm<TForm>(nullptr);

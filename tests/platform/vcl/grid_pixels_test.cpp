@@ -12,17 +12,10 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/wwDBGrid.h"
+#include "tests/platform/vcl/SamePixels.h"
 
 namespace vcl {
 namespace {
-
-bool SamePixels(TBitmap& a, TBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.Canvas()->Pixels(x, y) != b.Canvas()->Pixels(x, y)) return false;
-  return true;
-}
 
 // The form as shown, with the cheaper drawing on or off.
 std::unique_ptr<TBitmap> Shot(TForm* form, bool cheaper) {
