@@ -5,11 +5,12 @@
 #include <QRegion>
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "platform/vcl/qt/RasterTarget.h"
 
 namespace vcl::qt {
 
@@ -24,20 +25,12 @@ QImage* PlainTarget(QPainter& p, const QColor& color, QPoint& shift) {
   if (color.alpha() != 255 || p.hasClipping() || p.opacity() != 1.0) return nullptr;
   const QPainter::CompositionMode mode = p.compositionMode();
   if (mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Source) return nullptr;
-  QPaintEngine* engine = p.paintEngine();
-  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return nullptr;
-  QPaintDevice* device = engine->paintDevice();
-  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
-  auto* image = static_cast<QImage*>(device);
+  QImage* image = RasterImageOf(p, shift);
+  if (image == nullptr) return nullptr;
   const QImage::Format format = image->format();
-  if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied &&
-       format != QImage::Format_ARGB32) ||
-      image->devicePixelRatio() != 1.0)
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied &&
+      format != QImage::Format_ARGB32)
     return nullptr;
-  const QTransform t = p.deviceTransform();
-  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-    return nullptr;
-  shift = QPoint(int(t.dx()), int(t.dy()));
   return image;
 }
 

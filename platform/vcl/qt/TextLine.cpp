@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/vcl/qt/RasterTarget.h"
+
 namespace vcl::qt {
 
 namespace {
@@ -140,28 +142,20 @@ TLaidLines& LaidLines() {
 // the target, a translation by whole pixels, a rectangular clip (within
 // the region a widget paints, which leaves its opaque children out).
 bool StampArea(QPainter& p, const QRectF& ink, const QImage*& target, QRect& area, QPoint& shift) {
-  QPaintEngine* engine = p.paintEngine();
-  if (engine == nullptr || engine->type() != QPaintEngine::Raster || !p.hasClipping()) return false;
-  QPaintDevice* device = engine->paintDevice();
-  if (device == nullptr || device->devType() != QInternal::Image) return false;
-  target = static_cast<const QImage*>(device);
+  if (!p.hasClipping()) return false;
+  target = RasterImageOf(p, shift);
+  if (target == nullptr) return false;
   const QImage::Format format = target->format();
-  if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
-      target->devicePixelRatio() != 1.0)
-    return false;
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
   if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
       p.pen().brush().style() != Qt::SolidPattern || p.pen().color().alpha() != 255)
     return false;
-  const QTransform t = p.deviceTransform();
-  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-    return false;
-  shift = QPoint(int(t.dx()), int(t.dy()));
   const QRegion clip = p.clipRegion();
   if (clip.rectCount() > 1) return false;
   // The glyphs' pixels lie within their bounds and a pixel around them.
   area = clip.boundingRect().translated(shift) & target->rect() &
          ink.translated(shift).toAlignedRect().adjusted(-1, -1, 1, 1);
-  const QRegion system = engine->systemClip();
+  const QRegion system = p.paintEngine()->systemClip();
   if (system.rectCount() == 1) {
     area &= system.boundingRect();
   } else if (system.rectCount() > 1) {
