@@ -222,10 +222,18 @@ std::string_view TrimmedView(std::string_view text) {
   return text;
 }
 
-// The piece of text from start up to the next separator (or the end).
-std::string_view PieceAt(std::string_view text, std::size_t start, char separator) {
-  const std::size_t end = text.find(separator, start);
-  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+// Visits the separator-delimited pieces of text in order, read in place (an
+// empty text is one empty piece), until visit returns true; whether it did.
+template <class F>
+bool AnyPiece(std::string_view text, char separator, F visit) {
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(separator, start);
+    const std::string_view piece =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (visit(piece)) return true;
+    if (end == std::string_view::npos) return false;
+    start = end + 1;
+  }
 }
 
 }  // namespace
@@ -234,32 +242,22 @@ bool FindEmptyRequiredField(TDataSet* DataSet, const AnsiString& List, TField*& 
   Field = nullptr;
   if (DataSet == nullptr || TrimmedView(List).empty()) return false;
   // The ";"-separated sections, each "dataset:field,field,...": the first
-  // naming this dataset decides. Read in place.
-  const std::string_view list(List);
-  for (std::size_t start = 0;;) {
-    const std::string_view section = PieceAt(list, start, ';');
+  // naming this dataset decides.
+  bool found = false;
+  AnyPiece(List, ';', [&](std::string_view section) {
     const size_t colon = section.find(':');
-    if (colon != std::string_view::npos && SameText(TrimmedView(section.substr(0, colon)), DataSet->Name())) {
-      const std::string_view names = section.substr(colon + 1);
-      for (std::size_t at = 0;;) {
-        const std::string_view raw = PieceAt(names, at, ',');
-        TField* f = DataSet->FindField(TrimmedView(raw));
-        if (f != nullptr && !f->ReadOnly && f->Visible && f->FieldKind == fkData &&
-            TrimmedView(f->Text()).empty()) {
-          Field = f;
-          return true;
-        }
-        at += raw.size();
-        if (at >= names.size()) break;
-        ++at;
-      }
+    if (colon == std::string_view::npos || !SameText(TrimmedView(section.substr(0, colon)), DataSet->Name()))
       return false;
-    }
-    start += section.size();
-    if (start >= list.size()) break;
-    ++start;
-  }
-  return false;
+    found = AnyPiece(section.substr(colon + 1), ',', [&](std::string_view raw) {
+      TField* f = DataSet->FindField(TrimmedView(raw));
+      if (f == nullptr || f->ReadOnly || !f->Visible || f->FieldKind != fkData || !TrimmedView(f->Text()).empty())
+        return false;
+      Field = f;
+      return true;
+    });
+    return true;
+  });
+  return found;
 }
 
 void NextSerial(TDataSet* DataSet, const AnsiString& FieldName, AnsiString& Text) {
@@ -281,15 +279,11 @@ bool IsDuplicateKey(TCustomClientDataSet* Clone, TField* Field, const AnsiString
   if (Clone == nullptr || Field == nullptr || Field->DataSet() == nullptr) return false;
   TDataSet* source = Field->DataSet();
   std::vector<AnsiString> names;
-  // The "+"-separated names, trimmed, read in place.
-  const std::string_view list(Fields);
-  for (std::size_t start = 0;;) {
-    const std::string_view piece = PieceAt(list, start, '+');
+  // The "+"-separated names, trimmed.
+  AnyPiece(Fields, '+', [&](std::string_view piece) {
     if (const std::string_view name = TrimmedView(piece); !name.empty()) names.emplace_back(name);
-    start += piece.size();
-    if (start >= list.size()) break;
-    ++start;
-  }
+    return false;
+  });
   if (names.empty()) names.push_back(Field->FieldName);
 
   // The key's texts, field by field. Without a tab in any of them, a row's

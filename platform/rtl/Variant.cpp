@@ -741,18 +741,9 @@ void Variant::Storage::DestroyOwned() noexcept {
 }
 
 Variant::Storage Variant::Storage::CopyOwned(const Storage& other) {
-  switch (other.kind_) {
-    case kKindOf<AnsiString>:
-      return Storage(std::in_place_type<AnsiString>, other.s_);
-    case kKindOf<WideString>:
-      return Storage(std::in_place_type<WideString>, other.w_);
-    case kKindOf<IDispatchPtr>:
-      return Storage(std::in_place_type<IDispatchPtr>, other.disp_);
-    case kKindOf<std::unique_ptr<ArrayData>>:
-      return Storage(std::make_unique<ArrayData>(*other.array_));
-    default:
-      return Storage();  // a reference: copies are taken of targets
-  }
+  Storage copy;
+  copy.CopyInPlace(other);
+  return copy;
 }
 
 void Variant::Storage::CopyInPlace(const Storage& other) {

@@ -278,7 +278,6 @@ class Variant {
   friend class VariantReader;
   friend class VariantWriter;
   struct ArrayData;
-  class Storage;
   // The representation of the value, a tagged union of these kinds (the tag
   // beside vt_, independent of it). Moving leaves the source empty; copies
   // are made by Copy, of targets only (a reference copies as empty).
