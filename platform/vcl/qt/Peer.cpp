@@ -302,6 +302,9 @@ class TFormWindow : public QWidget {
   QMenuBar* menuBar = nullptr;
   TControlWidget* client = nullptr;
   int menuGeneration = -1;
+  // A rebuild of the bar is queued: it brings the bar up to date with every
+  // change made before it runs, so further changes queue nothing more.
+  bool menuRebuildQueued = false;
   // What the menu bar was last built from: the menu, its owner drawing,
   // the form's font and, of each visible top-level item, the item, its
   // caption and whether it opens a menu. Equal again, only the items'
@@ -802,10 +805,19 @@ void MenuChanged(TMenu* menu) {
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TCustomForm* f = Screen->Forms(i);
     if (f->Menu() != menu || f->Peer() == nullptr) continue;
-    QPointer<QWidget> w = f->Peer()->Widget();
-    QTimer::singleShot(0, [w, f, menu] {
-      if (w.isNull() || !ControlExists(f) || f->Menu() != menu || f->Peer() == nullptr) return;
-      if (static_cast<TFormWindow*>(f->Peer()->Widget())->menuGeneration != menu->Generation())
+    auto* window = static_cast<TFormWindow*>(f->Peer()->Widget());
+    if (window->menuRebuildQueued) continue;
+    window->menuRebuildQueued = true;
+    QPointer<QWidget> w = window;
+    // The rebuild looks at the form's menu as it is when it runs: a menu
+    // given to the form meanwhile built the bar then (SetMenu), and what
+    // changed in it since is brought up to date now.
+    QTimer::singleShot(0, [w, f] {
+      if (w.isNull()) return;
+      static_cast<TFormWindow*>(w.data())->menuRebuildQueued = false;
+      if (!ControlExists(f) || f->Peer() == nullptr || f->Peer()->Widget() != w.data()) return;
+      TMainMenu* current = f->Menu();
+      if (current != nullptr && static_cast<TFormWindow*>(w.data())->menuGeneration != current->Generation())
         RebuildMenuBar(f->Peer());
     });
   }

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QProxyStyle>
+#include <QThread>
 #include <QToolButton>
 
 namespace vcl {
@@ -139,6 +140,92 @@ TEST(MenuBar, FollowsItsItemsAndRebuildsOnlyWhenItsEntriesChange) {
   }
   // The leaf that became a menu opens one now.
   EXPECT_NE(qt::FormMenuBar(form->Peer())->actions().back()->menu(), nullptr);
+  form->Free();
+}
+
+// Counts the queued calls the main thread runs (what a timer of no time
+// without a receiver queues).
+class TQueuedCalls : public QObject {
+ public:
+  TQueuedCalls() { QThread::currentThread()->installEventFilter(this); }
+  ~TQueuedCalls() override { QThread::currentThread()->removeEventFilter(this); }
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MetaCall) ++Count;
+    return false;
+  }
+};
+
+// Many changes of a menu before the loop runs queue one rebuild of the bar,
+// which brings in all of them; a menu given to the form while a rebuild is
+// queued, and changed then, is what the bar shows; a form whose menu is
+// taken away keeps no bar.
+TEST(MenuBar, ChangesBeforeTheLoopRunsQueueOneRebuild) {
+  TForm* form = CreateForm<TForm>(nullptr);
+  form->SetBounds(0, 0, 400, 300);
+  auto item = [&](const char* caption) {
+    auto* i = new TMenuItem(form);
+    i->SetCaption(caption);
+    return i;
+  };
+  auto* menu = new TMainMenu(form);
+  TMenuItem* file = item("&File");
+  file->Add(item("&Open"));
+  TMenuItem* edit = item("&Edit");
+  for (TMenuItem* i : {file, edit}) menu->Items()->Add(i);
+  form->SetMenu(menu);
+  form->Show();
+  Application->ProcessMessages();
+  auto entries = [&] {
+    std::vector<std::pair<std::string, bool>> out;
+    if (QMenuBar* bar = qt::FormMenuBar(form->Peer()))
+      for (QAction* a : bar->actions()) out.emplace_back(a->text().toStdString(), a->isEnabled());
+    return out;
+  };
+  using Entries = std::vector<std::pair<std::string, bool>>;
+  {
+    TQueuedCalls calls;
+    for (int i = 0; i < 50; ++i) {
+      file->SetEnabled(i % 2 == 0);
+      edit->SetEnabled(i % 3 == 0);
+    }
+    edit->SetCaption("&Change");
+    Application->ProcessMessages();
+    EXPECT_EQ(calls.Count, 1);
+    EXPECT_EQ(entries(), (Entries{{"&File", false}, {"&Change", false}}));
+  }
+  {
+    // Changed, then another menu given and changed before the loop runs.
+    TQueuedCalls calls;
+    file->SetEnabled(true);
+    auto* other = new TMainMenu(form);
+    TMenuItem* view = item("&View");
+    view->Add(item("&Zoom"));
+    other->Items()->Add(view);
+    form->SetMenu(other);
+    view->SetCaption("&Look");
+    other->Items()->Add(item("&Tools"));
+    Application->ProcessMessages();
+    EXPECT_EQ(entries(), (Entries{{"&Look", true}, {"&Tools", true}}));
+    EXPECT_EQ(calls.Count, 1);
+    // The first menu's changes no longer reach the bar.
+    file->SetCaption("&Files");
+    Application->ProcessMessages();
+    EXPECT_EQ(entries(), (Entries{{"&Look", true}, {"&Tools", true}}));
+  }
+  // Queued and then the menu taken away: no bar.
+  form->Menu()->Items()->Items(0)->SetEnabled(false);
+  form->SetMenu(nullptr);
+  Application->ProcessMessages();
+  EXPECT_EQ(qt::FormMenuBar(form->Peer()), nullptr);
+  // Changes after the queued rebuild ran queue another.
+  form->SetMenu(menu);
+  Application->ProcessMessages();
+  file->SetEnabled(true);
+  Application->ProcessMessages();
+  EXPECT_EQ(entries(), (Entries{{"&Files", true}, {"&Change", false}}));
   form->Free();
 }
 
