@@ -50,7 +50,10 @@ TLangPackage::TLangPackage(const IXMLDOMDocumentPtr& Document) {
   for (IXMLDOMNodePtr n = root; n != nullptr;) {
     if (n->nodeType() == vcl::NODE_ELEMENT) {
       const AnsiString name = n->nodeName();
-      if (named_.find(name) == named_.end()) named_.emplace(name, TextsOf(n));
+      if (named_.find(name) == named_.end()) {
+        named_.emplace(name, TextsOf(n));
+        maybeNamed_.set(NameMark(name));
+      }
     }
     if (IXMLDOMNodePtr child = n->firstChild()) {
       n = child;
@@ -61,8 +64,14 @@ TLangPackage::TLangPackage(const IXMLDOMDocumentPtr& Document) {
   }
 }
 
+std::size_t TLangPackage::NameMark(const AnsiString& Name) {
+  if (Name.empty()) return 0;
+  const auto first = static_cast<unsigned char>(Name.front()), last = static_cast<unsigned char>(Name.back());
+  return (Name.size() * 61 + first * 7 + last) % 512;
+}
+
 const TLangTexts* TLangPackage::FirstNamed(const AnsiString& Name) const {
-  if (!IsLangElementName(Name)) return nullptr;
+  if (!maybeNamed_.test(NameMark(Name)) || !IsLangElementName(Name)) return nullptr;
   auto it = named_.find(Name);
   return it == named_.end() ? nullptr : &it->second;
 }

@@ -5,6 +5,7 @@
 // XML files again each time would cost more than applying their texts.
 #pragma once
 
+#include <bitset>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -52,6 +53,11 @@ class TLangPackage {
   bool hasRoot_ = false;
   TLangTexts root_;
   std::unordered_map<AnsiString, TLangTexts> named_;
+  // A name's length and its first and last characters, as bits set for
+  // every name in named_: a window's components are looked up by name in
+  // each package of its classes, and most have no element in it.
+  std::bitset<512> maybeNamed_;
+  static std::size_t NameMark(const AnsiString& Name);
 };
 
 // The package of a file, read again when the file's version (TFileVersion,

@@ -263,6 +263,31 @@ TEST_F(LangPackagesTest, FirstNamedAcceptsPlainElementNamesOnly) {
   }
 }
 
+// Names of the same length and ends as an element's, or one character
+// longer or shorter, are found exactly when the document has an element of
+// that name, as "//name" selects it.
+TEST_F(LangPackagesTest, FirstNamedFindsWhatThePathFinds) {
+  const char* const elements[] = {"btnOK", "btnOk", "bOK", "edtName", "edtNamE", "lblA", "Panel1", "Panel12"};
+  AnsiString xml = "<TfrmLang A=\"0\">";
+  for (size_t i = 0; i < std::size(elements); ++i)
+    xml += AnsiString("<") + elements[i] + " X=\"" + std::to_string(i) + "\"/>";
+  xml += "</TfrmLang>";
+  IXMLDOMDocumentPtr document = LangLoadXMLText(xml);
+  const TLangPackage package(document);
+  const char* const names[] = {"btnOK",   "btnOk",   "btnXK",   "bOK",   "bXK",      "btOK", "edtName",
+                               "edtNamE", "edtXamE", "edtNam",  "lblA",  "lblB",     "lbA",  "Panel1",
+                               "Panel2",  "Panel12", "Panel11", "Panel", "TfrmLang", "x",    "btnOKs"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    IXMLDOMNodePtr node = document->selectSingleNode(AnsiString("//") + name);
+    const TLangTexts* texts = package.FirstNamed(name);
+    ASSERT_EQ(texts != nullptr, node != nullptr);
+    if (node == nullptr) continue;
+    ASSERT_FALSE(texts->empty());
+    EXPECT_EQ(texts->at(0).Text, node->attributes()->item(0)->text());
+  }
+}
+
 TEST_F(LangPackagesTest, BrokenAndMissingPackagesFailAsOpeningThemDoes) {
   const char* const bodies[] = {"", "<TfrmLang>", "<!-- nothing -->", "<a></b>",
                                 nullptr};  // nullptr: no file
