@@ -223,12 +223,7 @@ void TMzForm::ApplyPackages(TComponent* Object, const std::vector<AnsiString>& C
   // Edition 5.0 has no language packages: its texts come from the local
   // data dictionary.
   if (EDITION == 50) return;
-  for (const AnsiString& name : Chain) {
-    LangController->SetLangPackageName(name);
-    const AnsiString file = LangController->FileName();
-    if (file.empty() || !FileExists(file)) continue;
-    LangController->ReadPackage(Object);
-  }
+  LangController->ReadPackages(Object, Chain);
 }
 
 void TMzForm::TranslateObject(TComponent* Object, bool WithAncestors) {

@@ -1,6 +1,7 @@
 #include "localisation/LanguageController.h"
 
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -631,10 +632,32 @@ TMzLangController::TMzLangController(TComponent* AOwner) : TLanguageController(A
 void TMzLangController::SetLangPackageName(const AnsiString& Value) {
   if (Value == langPackageName_) return;
   CheckPackageName(Value);
-  langPackageName_ = Value;
   const TLangConfig config = ReadLangConfig(DesignType);
-  UICodePage = config.UICodePage;
-  SetFileName(Value.empty() ? AnsiString() : PackageFileIn(config.Folder, Value));
+  SetPackageIn(Value, config.Folder, config.UICodePage);
+}
+
+void TMzLangController::SetPackageIn(const AnsiString& Value, const AnsiString& Folder,
+                                     const AnsiString& CodePage) {
+  langPackageName_ = Value;
+  UICodePage = CodePage;
+  SetFileName(Value.empty() ? AnsiString() : PackageFileIn(Folder, Value));
+}
+
+void TMzLangController::ReadPackages(TComponent* Component, const std::vector<AnsiString>& Names) {
+  std::optional<TLangConfig> config;
+  for (const AnsiString& name : Names) {
+    if (name != langPackageName_) {
+      CheckPackageName(name);
+      if (!config) config = ReadLangConfig(DesignType);
+      SetPackageIn(name, config->Folder, config->UICodePage);
+    }
+    const AnsiString file = FileName();
+    if (file.empty() || !FileExists(file)) continue;
+    // A handler may change what the configuration names.
+    const bool observed = !Unobserved();
+    ReadPackage(Component);
+    if (observed || !Unobserved()) config.reset();
+  }
 }
 
 }  // namespace dizo

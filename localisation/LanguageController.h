@@ -27,6 +27,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "localisation/DesignType.h"
 #include "localisation/LangPackages.h"
@@ -216,9 +217,11 @@ class TLanguageController : public TComponent {
 
   void Loaded() override;
 
+ protected:
+  bool Unobserved() const;
+
  private:
   bool Loading() const;
-  bool Unobserved() const;
   void Open();
   void Close();
   void XMLTextChanged(TObject* Sender);
@@ -246,7 +249,14 @@ class TMzLangController : public TLanguageController {
   void SetLangPackageName(const AnsiString& Value);
   TDesignType DesignType = dtClient;
 
+  // Reads Component with the package of each name in turn, as
+  // SetLangPackageName and ReadPackage do, leaving out a name whose package
+  // file does not exist. While nothing observes the reading, the
+  // configuration is read once for all the names.
+  void ReadPackages(TComponent* Component, const std::vector<AnsiString>& Names);
+
  private:
+  void SetPackageIn(const AnsiString& Value, const AnsiString& Folder, const AnsiString& CodePage);
   AnsiString langPackageName_;
 };
 

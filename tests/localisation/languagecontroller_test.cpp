@@ -551,6 +551,68 @@ TEST_F(LanguageControllerTest, PackageNameSetsTheFileInTheLanguageFolderAndIsPub
   EXPECT_EQ(controller->LangPackageName(), "TfrmLang");
 }
 
+// Reading a chain of packages at once does what naming and reading each in
+// turn does: the texts applied in order, a name without a package left
+// out, the last name, file and code page kept, a bad name refused after the
+// packages before it were read; a handler that changes the configuration
+// while it observes the reading is seen by the next name.
+TEST_F(LanguageControllerTest, ReadingAChainIsNamingAndReadingEachInTurn) {
+  Package("CHS", "TPkgA", "<TPkgA><lblTitle Caption=\"a\"/><mnuSave Caption=\"a-save\"/></TPkgA>");
+  Package("CHS", "TPkgC", "<TPkgC><lblTitle Caption=\"c\"/></TPkgC>");
+  Package("CHT", "TPkgC", "<TPkgC><lblTitle Caption=\"c-big5\"/></TPkgC>");
+  struct TState {
+    std::string title, save, name, file, codePage;
+    bool operator==(const TState&) const = default;
+  };
+  auto state = [&] {
+    return TState{label->Caption(), menu->Caption(), controller->LangPackageName(), controller->FileName(),
+                  controller->UICodePage};
+  };
+  auto reset = [&] {
+    label->SetCaption("label");
+    menu->SetCaption("save");
+    controller->SetLangPackageName("");
+  };
+  auto oneByOne = [&](const std::vector<AnsiString>& names) {
+    for (const AnsiString& name : names) {
+      controller->SetLangPackageName(name);
+      if (controller->FileName().empty() || !FileExists(controller->FileName())) continue;
+      controller->ReadPackage(form);
+    }
+  };
+  const std::vector<std::vector<AnsiString>> chains = {
+      {"TPkgA", "TPkgB", "TPkgC"}, {"TPkgC", "TPkgA"}, {"TPkgB"}, {}, {"TPkgA", "TPkgA"}, {"TPkgA", ""}};
+  for (const auto& chain : chains) {
+    SCOPED_TRACE(chain.size());
+    reset();
+    oneByOne(chain);
+    const TState expected = state();
+    reset();
+    controller->ReadPackages(form, chain);
+    EXPECT_EQ(state(), expected);
+  }
+  reset();
+  controller->ReadPackages(form, {"TPkgA", "TPkgC"});
+  EXPECT_EQ(state(), (TState{"c", "a-save", "TPkgC",
+                             std::string(ClientFolder) + "MultiLanguage\\CHS\\TPkgC.Lng", "936"}));
+
+  reset();
+  EXPECT_THROW(controller->ReadPackages(form, {"TPkgA", "..\\TPkgC", "TPkgC"}), LanguageControllerError);
+  EXPECT_EQ(label->Caption(), "a");
+  EXPECT_EQ(controller->LangPackageName(), "TPkgA");
+
+  // Observed: the configuration changed by a handler names the folder of
+  // another interface language for the next package.
+  ASSERT_TRUE(ForceDirectories(std::string(ClientFolder) + "MultiLanguage\\CHT\\"));
+  reset();
+  controller->AfterLoadComponent = TLoadComponentEvent::Function([&](TComponent* c, const IXMLDOMNodePtr&) {
+    if (c == form) Client("950");
+  });
+  controller->ReadPackages(form, {"TPkgA", "TPkgC"});
+  EXPECT_EQ(label->Caption(), "c-big5");
+  EXPECT_EQ(controller->UICodePage, "950");
+}
+
 TEST_F(LanguageControllerTest, GetLangMessageReadsTheMsgAttributeOrGivesTheDefault) {
   Package("CHS", "TdmRadical",
           "<TdmRadical><sCreator Msg=\"建立者\"/><sEmpty Msg=\"\"/><sNoMsg Text=\"x\"/>"
