@@ -792,6 +792,9 @@ void RebuildMenuBar(TPeer* peer) {
         });
       });
     }
+    // The window's resize below places the bar: shown before it has been
+    // sized, the bar would first be laid out at a size of its own.
+    if (!bar->testAttribute(Qt::WA_Resized)) bar->resize(w->width(), bar->height());
     bar->show();
   }
   w->menuGeneration = menu != nullptr ? menu->Generation() : -1;
