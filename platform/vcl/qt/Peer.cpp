@@ -406,15 +406,25 @@ void TPeer::Sync() {
   widget_->setGeometry(c->Left(), c->Top(), c->Width(), c->Height());
   widget_->setEnabled(c->Enabled());
   widget_->setVisible(c->Visible());
-  bool showHint = c->ShowHint() || (c->ParentShowHint() && Application->ShowHint);
-  widget_->setToolTip(
-      showHint && !c->Hint().empty() ? ToQString(GetShortHint(c->Hint()), c->Font()->CodePage()) : QString());
+  const bool showHint = c->ShowHint() || (c->ParentShowHint() && Application->ShowHint);
+  const UINT codePage = c->Font()->CodePage();
+  if (!tipSet_ || showHint != tipShown_ || codePage != tipCodePage_ || c->Hint() != tipHint_) {
+    widget_->setToolTip(showHint && !c->Hint().empty() ? ToQString(GetShortHint(c->Hint()), codePage) : QString());
+    tipSet_ = true;
+    tipShown_ = showHint;
+    tipCodePage_ = codePage;
+    tipHint_ = c->Hint();
+  }
   // A hint stays up for the application's hint-hide pause.
   widget_->setToolTipDuration(Application != nullptr ? std::max(1, Application->HintHidePause) : -1);
-  widget_->setCursor(c->Cursor() == crIBeam       ? Qt::IBeamCursor
-                     : c->Cursor() == crHandPoint ? Qt::PointingHandCursor
-                     : c->Cursor() == crHourGlass ? Qt::WaitCursor
-                                                  : Qt::ArrowCursor);
+  const Qt::CursorShape cursor = c->Cursor() == crIBeam       ? Qt::IBeamCursor
+                                 : c->Cursor() == crHandPoint ? Qt::PointingHandCursor
+                                 : c->Cursor() == crHourGlass ? Qt::WaitCursor
+                                                              : Qt::ArrowCursor;
+  if (cursor != cursorShape_) {
+    widget_->setCursor(cursor);
+    cursorShape_ = cursor;
+  }
   widget_->update();
   --syncing_;
   SyncFrame();

@@ -42,6 +42,14 @@ class TPeer {
   QWidget* client_;
   QWidget* frame_ = nullptr;  // the frame drawn over the children, if any
   int syncing_ = 0;
+
+ private:
+  // What the widget's tip and cursor were last set from: a control is
+  // synced at every change of its bounds or state, and these rarely change.
+  bool tipSet_ = false, tipShown_ = false;
+  AnsiString tipHint_;
+  UINT tipCodePage_ = 0;
+  int cursorShape_ = -1;
 };
 
 // A form gets a top-level window (with its menu bar), any other control a

@@ -11,6 +11,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/qt/Peer.h"
+#include "platform/vcl/qt/QtText.h"
 
 namespace {
 
@@ -55,13 +56,34 @@ TEST(Hints, TipAndCursorFollowTheControl) {
       {"a hint", [&] { button->SetHint("first|long"); }, "first", Qt::ArrowCursor},
       {"moved", [&] { button->SetLeft(button->Left() + 5); }, "first", Qt::ArrowCursor},
       {"another hint", [&] { button->SetHint("second"); }, "second", Qt::ArrowCursor},
-      {"hints off", [&] { button->SetParentShowHint(false); button->SetShowHint(false); }, "", Qt::ArrowCursor},
+      {"hints off",
+       [&] {
+         button->SetParentShowHint(false);
+         button->SetShowHint(false);
+       },
+       "", Qt::ArrowCursor},
       {"hints on", [&] { button->SetShowHint(true); }, "second", Qt::ArrowCursor},
       {"a hand", [&] { button->SetCursor(crHandPoint); }, "second", Qt::PointingHandCursor},
       {"moved again", [&] { button->SetTop(button->Top() + 5); }, "second", Qt::PointingHandCursor},
       {"an I-beam", [&] { button->SetCursor(crIBeam); }, "second", Qt::IBeamCursor},
       {"the arrow", [&] { button->SetCursor(crDefault); }, "second", Qt::ArrowCursor},
       {"no hint", [&] { button->SetHint(""); }, "", Qt::ArrowCursor},
+      {"hints off for the application",
+       [&] {
+         button->SetHint("third");
+         button->SetShowHint(false);
+         button->SetParentShowHint(true);
+         Application->ShowHint = false;
+         button->SetLeft(button->Left() + 1);
+       },
+       "", Qt::ArrowCursor},
+      {"and on again",
+       [&] {
+         Application->ShowHint = true;
+         button->SetLeft(button->Left() + 1);
+       },
+       "third", Qt::ArrowCursor},
+      {"a wait", [&] { button->SetCursor(crHourGlass); }, "third", Qt::WaitCursor},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
@@ -70,6 +92,16 @@ TEST(Hints, TipAndCursorFollowTheControl) {
     EXPECT_TRUE(widget->testAttribute(Qt::WA_SetCursor));
     EXPECT_EQ(widget->cursor().shape(), s.cursor);
   }
+  // The same hint bytes read in the code page of another font charset.
+  const char gb[] = "\xD6\xD0\xCE\xC4";
+  button->SetHint(gb);
+  button->Font()->SetCharset(GB2312_CHARSET);
+  button->SetLeft(button->Left() + 1);
+  EXPECT_EQ(widget->toolTip(), qt::ToQString(gb, 936));
+  button->Font()->SetCharset(CHINESEBIG5_CHARSET);
+  button->SetLeft(button->Left() + 1);
+  EXPECT_EQ(widget->toolTip(), qt::ToQString(gb, 950));
+  EXPECT_NE(qt::ToQString(gb, 936), qt::ToQString(gb, 950));
   form->Free();
 }
 
