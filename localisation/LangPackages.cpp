@@ -64,14 +64,8 @@ TLangPackage::TLangPackage(const IXMLDOMDocumentPtr& Document) {
   }
 }
 
-std::size_t TLangPackage::NameMark(const AnsiString& Name) {
-  if (Name.empty()) return 0;
-  const auto first = static_cast<unsigned char>(Name.front()), last = static_cast<unsigned char>(Name.back());
-  return (Name.size() * 61 + first * 7 + last) % 512;
-}
-
-const TLangTexts* TLangPackage::FirstNamed(const AnsiString& Name) const {
-  if (!maybeNamed_.test(NameMark(Name)) || !IsLangElementName(Name)) return nullptr;
+const TLangTexts* TLangPackage::FindNamed(const AnsiString& Name) const {
+  if (!IsLangElementName(Name)) return nullptr;
   auto it = named_.find(Name);
   return it == named_.end() ? nullptr : &it->second;
 }

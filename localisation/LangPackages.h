@@ -45,7 +45,9 @@ class TLangPackage {
   const TLangTexts* Root() const { return hasRoot_ ? &root_ : nullptr; }
   // The texts of the first element named Name, as "//Name" finds it;
   // nullptr when there is none or Name is not a plain element name.
-  const TLangTexts* FirstNamed(const AnsiString& Name) const;
+  const TLangTexts* FirstNamed(const AnsiString& Name) const {
+    return maybeNamed_.test(NameMark(Name)) ? FindNamed(Name) : nullptr;
+  }
 
  private:
   bool failed_ = false;
@@ -57,7 +59,13 @@ class TLangPackage {
   // every name in named_: a window's components are looked up by name in
   // each package of its classes, and most have no element in it.
   std::bitset<512> maybeNamed_;
-  static std::size_t NameMark(const AnsiString& Name);
+  static std::size_t NameMark(const AnsiString& Name) {
+    if (Name.empty()) return 0;
+    const auto first = static_cast<unsigned char>(Name.front()),
+               last = static_cast<unsigned char>(Name.back());
+    return (Name.size() * 61 + first * 7 + last) % 512;
+  }
+  const TLangTexts* FindNamed(const AnsiString& Name) const;
 };
 
 // The package of a file, read again when the file's version (TFileVersion,

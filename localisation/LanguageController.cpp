@@ -1,5 +1,7 @@
 #include "localisation/LanguageController.h"
 
+#include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -480,18 +482,37 @@ void TLangReader::DoAfterLoad(TComponent* Component, const IXMLDOMNodePtr& Node)
 
 namespace {
 
-// Whether the component is a form or a data module (Is<> of either), in
-// one walk up its classes.
-bool IsFormOrDataModule(const TComponent* Component, TClass Form, TClass DataModule) {
-  for (TClass c = Component->ClassType(); c != nullptr; c = c->ClassParent())
-    if (c == Form || c == DataModule) return true;
-  return false;
-}
+// Whether a component is a form or a data module (Is<> of either): found
+// by one walk up its classes, and kept for the last classes seen (a
+// window's components come in runs of one class).
+class TFormOrDataModule {
+ public:
+  TFormOrDataModule(TClass Form, TClass DataModule) : form_(Form), dataModule_(DataModule) {}
+  bool Of(const TComponent* Component) {
+    const TClass cls = Component->ClassType();
+    TSeen& seen = seen_[(reinterpret_cast<std::uintptr_t>(cls) >> 4) % std::size(seen_)];
+    if (seen.Class != cls) {
+      seen.Class = cls;
+      seen.Is = false;
+      for (TClass c = cls; c != nullptr && !seen.Is; c = c->ClassParent())
+        seen.Is = c == form_ || c == dataModule_;
+    }
+    return seen.Is;
+  }
+
+ private:
+  struct TSeen {
+    TClass Class = nullptr;
+    bool Is = false;
+  };
+  TClass form_, dataModule_;
+  TSeen seen_[16];
+};
 
 // The reading of TLangReader::ReadComponent (with no component excluded and
 // no events) from a package read before.
 void ReadPackageTexts(const TLangPackage& Package, TComponent* Component, const AnsiString& UICodePage,
-                      TClass Form, TClass DataModule) {
+                      TFormOrDataModule& FormOrDataModule) {
   if (Component == nullptr) return;
   auto apply = [&](const TLangTexts& texts) {
     ILangReadPtr reader = TReaderFactory::CreateReader(Component, nullptr, UICodePage);
@@ -499,12 +520,12 @@ void ReadPackageTexts(const TLangPackage& Package, TComponent* Component, const 
     static_cast<TComponentRead*>(reader.get())->SetTexts(&texts);
     reader->ReadAll();
   };
-  if (IsFormOrDataModule(Component, Form, DataModule)) {
+  if (FormOrDataModule.Of(Component)) {
     if (const TLangTexts* root = Package.Root()) apply(*root);
   }
   if (const TLangTexts* texts = Package.FirstNamed(Component->Name())) apply(*texts);
   for (int i = 0; i < Component->ComponentCount(); ++i)
-    ReadPackageTexts(Package, Component->Components(i), UICodePage, Form, DataModule);
+    ReadPackageTexts(Package, Component->Components(i), UICodePage, FormOrDataModule);
 }
 
 }  // namespace
@@ -602,8 +623,8 @@ void TLanguageController::Close() {
 
 bool TLanguageController::Unobserved() const {
   return !BeforeOpen && !AfterOpen && !BeforeClose && !AfterClose && !BeforeLoadComponent &&
-         !AfterLoadComponent && excludeControls_.Count() == 0 && xmlText_.Count() == 0 && !fileName_.empty() &&
-         document_ == nullptr && reader_ == nullptr && !Loading();
+         !AfterLoadComponent && excludeControls_.Count() == 0 && xmlText_.Count() == 0 &&
+         !fileName_.empty() && document_ == nullptr && reader_ == nullptr && !Loading();
 }
 
 void TLanguageController::ReadPackage(TComponent* Component) {
@@ -616,7 +637,8 @@ void TLanguageController::ReadPackage(TComponent* Component) {
   const std::shared_ptr<const TLangPackage> package = ReadLangPackage(fileName_);
   if (package->Failed()) throw LanguageControllerError(package->Reason() + " (" + fileName_ + ")");
   if (package->Root() == nullptr) throw LanguageControllerError("No active LanguageController!");
-  ReadPackageTexts(*package, Component, UICodePage, TCustomForm::StaticClass(), TDataModule::StaticClass());
+  TFormOrDataModule formOrDataModule(TCustomForm::StaticClass(), TDataModule::StaticClass());
+  ReadPackageTexts(*package, Component, UICodePage, formOrDataModule);
 }
 
 TLangReader* TLanguageController::GetLangReader() const {

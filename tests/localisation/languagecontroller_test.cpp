@@ -15,6 +15,7 @@
 #include "kernel/knlLog.h"
 #include "localisation/LangCommon.h"
 #include "localisation/Language_Convert.h"
+#include "platform/db/DataModule.h"
 #include "platform/rtl/Collection.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Definitions.h"
@@ -378,6 +379,52 @@ TEST_F(LanguageControllerTest, AFormIsReadFromTheRootAndThenFromItsOwnElement) {
   EXPECT_EQ(form->Hint(), "root hint");
   // Another component is not read from the root.
   EXPECT_EQ(label->Caption(), "label");
+}
+
+// Forms and data modules among a form's components, between components of
+// many other classes, are read from the root as the reader reads them, from
+// a package read before as from the document.
+TEST_F(LanguageControllerTest, OwnedFormsAndDataModulesAreReadFromTheRootAsTheReaderDoes) {
+  const char* xml = "<TPkgRoot Caption=\"root\" Hint=\"root hint\"><frmInner Caption=\"inner\"/></TPkgRoot>";
+  Package("CHS", "TPkgRoot", xml);
+  std::vector<TControl*> controls;
+  std::vector<TCustomForm*> forms;
+  for (int i = 0; i < 24; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 6 == 0) {
+      auto* inner = new TForm(form);
+      inner->SetName(i == 0 ? "frmInner" : "frmInner" + n);
+      forms.push_back(inner);
+    } else if (i % 6 == 3) {
+      (new TDataModule(form))->SetName("dmInner" + n);
+    } else if (i % 2 == 0) {
+      controls.push_back(Make<TLabel>(("lblMore" + n).c_str()));
+    } else {
+      controls.push_back(Make<TButton>(("btnMore" + n).c_str()));
+    }
+  }
+  auto read = [&] {
+    std::vector<std::string> out{form->Caption(), form->Hint()};
+    for (TCustomForm* f : forms) out.insert(out.end(), {f->Caption(), f->Hint()});
+    for (TControl* c : controls) out.push_back(c->Hint());
+    for (TControl* c : controls) c->SetHint("");
+    for (TCustomForm* f : forms) {
+      f->SetCaption("");
+      f->SetHint("");
+    }
+    form->SetCaption("");
+    form->SetHint("");
+    return out;
+  };
+  ReadForm(xml);
+  controller->SetActive(false);
+  const std::vector<std::string> byReader = read();
+  controller->XMLText()->Clear();
+  controller->SetLangPackageName("TPkgRoot");
+  controller->ReadPackage(form);
+  EXPECT_EQ(read(), byReader);
+  EXPECT_EQ(byReader[2], "inner");
+  EXPECT_EQ(byReader[3], "root hint");
 }
 
 TEST_F(LanguageControllerTest, TheFirstElementOfANameAnywhereInTheDocumentIsUsed) {
