@@ -96,6 +96,31 @@ TEST(SolidFill, FillsWhatQtFillsPixelForPixel) {
     }
 }
 
+// Rows of every width from one pixel to past the widest store, at every
+// offset within a store, each written as Qt writes it and nothing beside.
+TEST(SolidFill, FillsRowsOfEveryWidthAsQtDoes) {
+  EnsureApplication();
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+    auto draw = [&](bool direct) {
+      QImage image(200, 150, format);
+      image.fill(QColor(255, 255, 255));
+      QPainter p(&image);
+      EnableDirectFills(direct);
+      for (int width = 1; width <= 70; ++width)
+        FillSolid(p, QRect(1 + width % 9, 2 * width, width, 1 + width % 3),
+                  QColor(width * 3, 255 - width * 2, width % 2 == 0 ? 0 : 200));
+      FillSolid(p, QRect(-3, 145, 300, 9), QColor(10, 36, 106));  // past both sides
+      EnableDirectFills(true);
+      return image;
+    };
+    const long before = DirectFills();
+    const QImage want = draw(false);
+    const QImage got = draw(true);
+    EXPECT_EQ(DirectFills() - before, 71);
+    EXPECT_EQ(got, want) << "format " << int(format);
+  }
+}
+
 class TFilledWidget : public QWidget {
  public:
   using QWidget::QWidget;
