@@ -15,6 +15,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/qt/CanvasDevice.h"
+#include "platform/vcl/qt/KeptMenuItems.h"
 #include "platform/vcl/qt/QtText.h"
 #include "platform/vcl/qt/SolidFill.h"
 #include "platform/vcl/qt/TextLine.h"
@@ -583,6 +584,7 @@ void EnablePaintSavings(bool on) {
   heldFills.store(on, std::memory_order_relaxed);
   qt::EnableTextStamps(on);
   qt::EnableDirectFills(on);
+  qt::EnableKeptMenuItems(on);
 }
 long KeptTextCopies() { return qt::TextStampCopies(); }
 

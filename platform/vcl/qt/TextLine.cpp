@@ -165,21 +165,6 @@ bool StampArea(QPainter& p, const QRectF& ink, const QImage*& target, QRect& are
   return true;
 }
 
-// The one pixel value every pixel of the area holds, or false.
-bool Uniform(const QImage& image, const QRect& area, quint32& ground) {
-  ground = reinterpret_cast<const quint32*>(image.constScanLine(area.top()))[area.left()];
-  if (qAlpha(ground) != 255) return false;
-  // The first row pixel by pixel, the others as the same bytes as it.
-  const quint32* first = reinterpret_cast<const quint32*>(image.constScanLine(area.top())) + area.left();
-  for (int x = 0; x < area.width(); ++x)
-    if (first[x] != ground) return false;
-  const std::size_t bytes = std::size_t(area.width()) * sizeof(quint32);
-  for (int y = area.top() + 1; y <= area.bottom(); ++y)
-    if (std::memcmp(reinterpret_cast<const quint32*>(image.constScanLine(y)) + area.left(), first, bytes) != 0)
-      return false;
-  return true;
-}
-
 // Whether the area of the image holds the pixels of before.
 bool SameArea(const QImage& image, const QRect& area, const QImage& before) {
   if (before.size() != area.size()) return false;
