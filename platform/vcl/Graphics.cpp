@@ -842,6 +842,16 @@ int DrawText(HDC dc, const AnsiString& text, int count, TRect& rect, UINT flags)
   }
   QPainter* p = dc->Device() != nullptr ? dc->Device()->Painter() : nullptr;
   if (p == nullptr) return fm.boundingRect(r, align, s).height();
+  // A single line from its kept layout takes the font and pen (which every
+  // drawing sets for itself) and clips only where its glyphs reach out of
+  // the rectangle: the painter need not be saved and restored around it.
+  if ((flags & DT_SINGLELINE) && heldFills.load(std::memory_order_relaxed) &&
+      p->backgroundMode() == Qt::TransparentMode) {
+    p->setFont(f);
+    p->setPen(qt::ToQColor(font.Color()));
+    QRect used;
+    if (qt::DrawTextLine(*p, r, align, s, &used, !(flags & DT_NOCLIP))) return used.height();
+  }
   p->save();
   if (dc->Brush()->Style() != bsClear) p->setBackgroundMode(Qt::TransparentMode);
   p->setFont(f);

@@ -50,12 +50,13 @@ struct TKeptItem {
 
 class TKeptItems {
  public:
-  // Copies a kept drawing of the item into the area; false where there is none.
-  bool Copy(QPainter& p, const TKeptItem& key, const QPoint& origin) {
+  // Copies a kept drawing of the item into the area of the target; false
+  // where there is none.
+  bool Copy(const QImage& target, const QRect& area, const TKeptItem& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const TKeptItem& kept : items_)
       if (kept.Same(key)) {
-        p.drawImage(origin, kept.image);
+        CopyPixels(target, area, kept.image);
         return true;
       }
     return false;
@@ -136,8 +137,7 @@ void DrawMenuBarItem(QPainter& p, const QStyle* style, const QStyleOptionMenuIte
   key.space = target->colorSpace();
   key.device = p.device() != nullptr ? p.device()->devType() : 0;
   key.areaSize = area.size();
-  const QPoint origin = area.topLeft() - shift;  // in the painter's coordinates
-  if (KeptItems().Copy(p, key, origin)) {
+  if (KeptItems().Copy(*target, area, key)) {
     keptCopies.fetch_add(1, std::memory_order_relaxed);
     return;
   }

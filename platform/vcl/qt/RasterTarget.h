@@ -45,4 +45,17 @@ inline bool Uniform(const QImage& image, const QRect& area, quint32& ground) {
   return true;
 }
 
+// Writes the pixels of kept (an image of the area's size and the target's
+// format, 32 bits a pixel) into the area of the image a painter draws on,
+// as they are; the area lies within the painter's clip and the region it
+// paints.
+inline void CopyPixels(const QImage& target, const QRect& area, const QImage& kept) {
+  // The painter writes through the buffer it was given: no detach here.
+  uchar* bits = const_cast<uchar*>(target.constBits());
+  const qsizetype stride = target.bytesPerLine();
+  const std::size_t bytes = std::size_t(area.width()) * sizeof(quint32);
+  for (int y = 0; y < area.height(); ++y)
+    std::memcpy(bits + (area.top() + y) * stride + qsizetype(area.left()) * 4, kept.constScanLine(y), bytes);
+}
+
 }  // namespace vcl::qt

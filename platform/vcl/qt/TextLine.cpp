@@ -136,13 +136,19 @@ TLaidLines& LaidLines() {
   return lines;
 }
 
+// Whether the glyphs of the font lie within their bounds (a pixel around
+// them included): a slanted face made from an upright one leans out of the
+// upright glyphs' bounds.
+bool InkWithinBounds(const QFont& font) { return font.style() == QFont::StyleNormal; }
+
 // The area of the target image (device pixels) the painter's drawing of
-// glyphs within ink (the painter's coordinates) can reach, or false where
-// the drawing cannot be stamped: a raster image as
-// the target, a translation by whole pixels, a rectangular clip (within
-// the region a widget paints, which leaves its opaque children out).
-bool StampArea(QPainter& p, const QRectF& ink, const QImage*& target, QRect& area, QPoint& shift) {
-  if (!p.hasClipping()) return false;
+// glyphs within ink (the painter's coordinates), within clipTo where it is
+// given, can reach, or false where the drawing cannot be stamped: a raster
+// image as the target, a translation by whole pixels, no clip or a
+// rectangular one (within the region a widget paints, which leaves its
+// opaque children out).
+bool StampArea(QPainter& p, const QRectF& ink, const QRect* clipTo, const QImage*& target, QRect& area,
+               QPoint& shift) {
   target = RasterImageOf(p, shift);
   if (target == nullptr) return false;
   const QImage::Format format = target->format();
@@ -150,11 +156,14 @@ bool StampArea(QPainter& p, const QRectF& ink, const QImage*& target, QRect& are
   if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
       p.pen().brush().style() != Qt::SolidPattern || p.pen().color().alpha() != 255)
     return false;
-  const QRegion clip = p.clipRegion();
-  if (clip.rectCount() > 1) return false;
   // The glyphs' pixels lie within their bounds and a pixel around them.
-  area = clip.boundingRect().translated(shift) & target->rect() &
-         ink.translated(shift).toAlignedRect().adjusted(-1, -1, 1, 1);
+  area = target->rect() & ink.translated(shift).toAlignedRect().adjusted(-1, -1, 1, 1);
+  if (clipTo != nullptr) area &= clipTo->translated(shift);
+  if (p.hasClipping()) {
+    const QRegion clip = p.clipRegion();
+    if (clip.rectCount() > 1) return false;
+    area &= clip.boundingRect().translated(shift);
+  }
   const QRegion system = p.paintEngine()->systemClip();
   if (system.rectCount() == 1) {
     area &= system.boundingRect();
@@ -176,19 +185,31 @@ bool SameArea(const QImage& image, const QRect& area, const QImage& before) {
   return true;
 }
 
-// Draws the line at pos. Where it falls within a rectangular clip, the
-// pixels Qt drew there are kept and copied the next time the same line
-// falls at the same place of such an area on the same background (of one
-// colour, or the same pixels: a cell's text beside its bevel): each pixel
-// Qt draws depends on that pixel before only, and drawing the glyphs is,
-// per pixel, what costs most in a grid's paint.
-void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos) {
+// Draws the line at pos. Where it falls within no clip or a rectangular
+// one, the pixels Qt drew there are kept and copied the next time the same
+// line falls at the same place of such an area on the same background (of
+// one colour, or the same pixels: a cell's text beside its bevel): each
+// pixel Qt draws depends on that pixel before only, and drawing the glyphs
+// is, per pixel, what costs most in a grid's paint. A slanted face Qt makes
+// leans out of the glyphs' bounds and is drawn every time. Where clipTo is
+// given, the line is drawn within a clip of it, and the kept pixels are of
+// the part within it: they are copied with no clip set.
+void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos, const QRect* clipTo) {
+  // The glyphs drawn, within a clip of clipTo where there is one.
+  auto draw = [&] {
+    if (clipTo != nullptr) {
+      p.save();
+      p.setClipRect(*clipTo, Qt::IntersectClip);
+    }
+    line.layout.lineAt(0).draw(&p, pos);
+    if (clipTo != nullptr) p.restore();
+  };
   const QImage* target = nullptr;
   QRect area;
   QPoint shift;
-  if (!stampsOn.load(std::memory_order_relaxed) ||
-      !StampArea(p, line.ink.translated(pos), target, area, shift))
-    return line.layout.lineAt(0).draw(&p, pos);
+  if (!stampsOn.load(std::memory_order_relaxed) || !InkWithinBounds(p.font()) ||
+      !StampArea(p, line.ink.translated(pos), clipTo, target, area, shift))
+    return draw();
   // Nothing of the line can show.
   if (area.isEmpty()) return;
   quint32 ground = 0;
@@ -202,17 +223,16 @@ void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos) {
   key.space = target->colorSpace();
   // Qt chooses the glyphs' form by the kind of device painted on.
   key.device = p.device() != nullptr ? p.device()->devType() : 0;
-  const QPoint origin = area.topLeft() - shift;  // in the painter's coordinates
   for (const TStamp& s : line.stamps)
     if (s.image.size() == area.size() && s.at == key.at && s.pen == key.pen && s.ground == key.ground &&
         s.format == key.format && s.hints == key.hints && s.device == key.device && s.space == key.space &&
         s.before.isNull() == uniform && (uniform || SameArea(*target, area, s.before))) {
-      p.drawImage(origin, s.image);
+      CopyPixels(*target, area, s.image);
       stampCopies.fetch_add(1, std::memory_order_relaxed);
       return;
     }
   if (!uniform) key.before = target->copy(area);
-  line.layout.lineAt(0).draw(&p, pos);
+  draw();
   key.image = target->copy(area);
   LaidLines().Keep(line, std::move(key));
 }
@@ -222,7 +242,7 @@ void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos) {
 void EnableTextStamps(bool on) { stampsOn.store(on, std::memory_order_relaxed); }
 long TextStampCopies() { return stampCopies.load(std::memory_order_relaxed); }
 
-bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used) {
+bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used, bool clipped) {
   // A mnemonic shown changes nothing of a text without an ampersand.
   if ((flags & Qt::TextShowMnemonic) && !text.contains(u'&')) flags &= ~Qt::TextShowMnemonic;
   if (flags & (Qt::TextShowMnemonic | Qt::TextHideMnemonic | Qt::TextExpandTabs | Qt::TextWordWrap |
@@ -269,14 +289,14 @@ bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, Q
       x = r.width() - advance;
     else if (flags & Qt::AlignHCenter)
       x = (r.width() - advance) / 2;
-    const bool clip = !(flags & Qt::TextDontClip) &&
-                      !QRectF(r).contains(QRectF(QPointF(r.topLeft()) + at, QSizeF(width, height)));
-    if (clip) {
-      p.save();
-      p.setClipRect(r, Qt::IntersectClip);
-    }
-    DrawLine(p, line, QPointF(r.x() + x, r.y() + at.y()));
-    if (clip) p.restore();
+    const QPointF pos(r.x() + x, r.y() + at.y());
+    // Qt clips to r a line whose box reaches out of it; a clip of r leaves
+    // out nothing of glyphs that lie within it, a pixel around them included.
+    const bool clip =
+        (clipped || (!(flags & Qt::TextDontClip) &&
+                     !QRectF(r).contains(QRectF(QPointF(r.topLeft()) + at, QSizeF(width, height))))) &&
+        !(InkWithinBounds(font) && QRectF(r).contains(line.ink.translated(pos).adjusted(-1, -1, 1, 1)));
+    DrawLine(p, line, pos, clip ? &r : nullptr);
   });
   return true;
 }
