@@ -533,12 +533,13 @@ QPen MakePen(TPen& pen) {
   p.setStyle(kStyles[pen.Style()]);
   return p;
 }
-QBrush MakeBrush(TBrush& brush) {
+Qt::BrushStyle BrushStyleOf(TBrush& brush) {
   static const Qt::BrushStyle kStyles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
                                            Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
                                            Qt::CrossPattern, Qt::DiagCrossPattern};
-  return QBrush(qt::ToQColor(brush.Color()), kStyles[brush.Style()]);
+  return kStyles[brush.Style()];
 }
+QBrush MakeBrush(TBrush& brush) { return QBrush(qt::ToQColor(brush.Color()), BrushStyleOf(brush)); }
 QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 // The painter of the canvas set up with its current tools, or nullptr.
@@ -602,7 +603,8 @@ void TCanvas::FillRect(const TRect& r) {
   // to it (every drawing that uses the painter's pen or brush sets them).
   p->setCompositionMode(pen_.Mode() == pmXor || pen_.Mode() == pmNot ? QPainter::RasterOp_SourceXorDestination
                                                                      : QPainter::CompositionMode_SourceOver);
-  if (brush_.Style() != bsClear) d->pending = TCanvasDevice::TPendingFill{rect, MakeBrush(brush_)};
+  if (brush_.Style() != bsClear)
+    d->pending = TCanvasDevice::TPendingFill{rect, qt::ToQColor(brush_.Color()), BrushStyleOf(brush_)};
   if (!held) d->DrawPendingFill();
 }
 
