@@ -55,12 +55,7 @@ class TLaidLines {
   void With(const QFont& font, QPaintDevice* device, Qt::LayoutDirection direction, const QString& text,
             Use use) {
     std::lock_guard<std::mutex> lock(mutex_);
-    QString key = FontKey(font);
-    key += QChar(0x1f);
-    key += QString::number(device != nullptr ? device->logicalDpiY() : 0);
-    key += QChar(u'0' + int(direction));
-    key += QChar(0x1f);
-    key += text;
+    TLineKey key{FontNumber(font), device != nullptr ? device->logicalDpiY() : 0, int(direction), text};
     auto it = lines_.find(key);
     if (it == lines_.end()) {
       if (lines_.size() >= kMax) Clear();
@@ -92,14 +87,19 @@ class TLaidLines {
     stampBytes_ = 0;
   }
 
-  // The font's key (QFont::key spells the whole font out, which costs more
-  // than the rest of a kept drawing): the last fonts' keys are kept.
-  QString FontKey(const QFont& font) {
+  // The number of the font's key (QFont::key spells the whole font out,
+  // which costs more than the rest of a kept drawing): the last fonts'
+  // numbers are kept, and each key has one number.
+  unsigned FontNumber(const QFont& font) {
     for (auto& known : fonts_)
       if (known.first == font && known.first.resolveMask() == font.resolveMask()) return known.second;
     if (fonts_.size() >= 8) fonts_.erase(fonts_.begin());
-    fonts_.emplace_back(font, font.key());
-    return fonts_.back().second;
+    // Numbers are never given twice: a key forgotten gets a new one.
+    if (fontNumbers_.size() >= 256) fontNumbers_.clear();
+    const unsigned number = fontNumbers_.emplace(font.key(), nextFont_).first->second;
+    if (number == nextFont_) ++nextFont_;
+    fonts_.emplace_back(font, number);
+    return number;
   }
 
   static std::unique_ptr<TLaidLine> Lay(const QString& text, const QFont& font, QPaintDevice* device,
@@ -126,8 +126,24 @@ class TLaidLines {
   static constexpr std::size_t kStampsPerLine = 8;
   static constexpr std::size_t kMaxStampBytes = std::size_t(16) << 20;
   std::mutex mutex_;
-  std::unordered_map<QString, std::unique_ptr<TLaidLine>> lines_;
-  std::vector<std::pair<QFont, QString>> fonts_;
+  // A line's key: the font's number, the device's resolution, the
+  // direction and the text.
+  struct TLineKey {
+    unsigned font;
+    int dpi;
+    int direction;
+    QString text;
+    bool operator==(const TLineKey&) const = default;
+  };
+  struct TLineKeyHash {
+    std::size_t operator()(const TLineKey& k) const noexcept {
+      return qHashMulti(0, k.font, k.dpi, k.direction, k.text);
+    }
+  };
+  std::unordered_map<TLineKey, std::unique_ptr<TLaidLine>, TLineKeyHash> lines_;
+  std::vector<std::pair<QFont, unsigned>> fonts_;
+  std::unordered_map<QString, unsigned> fontNumbers_;
+  unsigned nextFont_ = 0;
   std::size_t stampBytes_ = 0;
 };
 

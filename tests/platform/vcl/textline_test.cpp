@@ -148,6 +148,26 @@ TEST(TextLine, ASecondDrawingFromTheKeptLayoutIsTheSame) {
             first);
 }
 
+// Lines of more fonts than are kept by number, drawn twice over: each in
+// its own font, as Qt draws it (a font forgotten and met again is never
+// taken for another).
+TEST(TextLine, ManyFontsEachDrawnInItsOwn) {
+  EnsureApplication();
+  const QRect cell(0, 0, 160, 40);
+  for (int round = 0; round < 2; ++round)
+    for (int size = 6; size < 300; size += round == 0 ? 1 : 37) {
+      QFont font(QStringLiteral("DejaVu Sans"));
+      font.setPixelSize(size % 30 + 6);
+      font.setBold(size % 2 != 0);
+      font.setLetterSpacing(QFont::AbsoluteSpacing, size / 30);
+      QRect used;
+      const QImage want =
+          Drawn(font, cell, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ab1"), false, &used);
+      ASSERT_EQ(Drawn(font, cell, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ab1"), true, &used), want)
+          << "round " << round << " size " << size;
+    }
+}
+
 TEST(TextLine, WhatIsNotPlainIsLeftToQt) {
   EnsureApplication();
   QFont font(QStringLiteral("DejaVu Sans"));
