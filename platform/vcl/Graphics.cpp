@@ -617,11 +617,12 @@ void TCanvas::DropHeldFill(const TRect& covered) {
 void TCanvas::FrameRect(const TRect& r) {
   QPainter* p = Prepared(*this, false, false);
   if (p == nullptr || r.Width() <= 0 || r.Height() <= 0) return;
-  QColor c = qt::ToQColor(brush_.Color());
-  qt::FillSolid(*p, QRect(r.Left, r.Top, r.Width(), 1), c);
-  qt::FillSolid(*p, QRect(r.Left, r.Bottom - 1, r.Width(), 1), c);
-  qt::FillSolid(*p, QRect(r.Left, r.Top, 1, r.Height()), c);
-  qt::FillSolid(*p, QRect(r.Right - 1, r.Top, 1, r.Height()), c);
+  const QColor c = qt::ToQColor(brush_.Color());
+  const qt::TSolidRect sides[] = {{QRect(r.Left, r.Top, r.Width(), 1), c},
+                                  {QRect(r.Left, r.Bottom - 1, r.Width(), 1), c},
+                                  {QRect(r.Left, r.Top, 1, r.Height()), c},
+                                  {QRect(r.Right - 1, r.Top, 1, r.Height()), c}};
+  qt::FillSolids(*p, sides);
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
@@ -885,11 +886,12 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, 
     if (p != nullptr) {
       p->setCompositionMode(QPainter::CompositionMode_SourceOver);
       const QColor tl = qt::ToQColor(topColor), br = qt::ToQColor(bottomColor);
-      qt::FillSolid(*p, QRect(r.Left, r.Top, 1, r.Bottom - r.Top + 1), tl);
-      qt::FillSolid(*p, QRect(r.Left, r.Top, r.Right - r.Left + 1, 1), tl);
+      const qt::TSolidRect sides[] = {{QRect(r.Left, r.Top, 1, r.Bottom - r.Top + 1), tl},
+                                      {QRect(r.Left, r.Top, r.Right - r.Left + 1, 1), tl},
+                                      {QRect(r.Right, r.Top, 1, r.Bottom - r.Top + 1), br},
+                                      {QRect(r.Left - 1, r.Bottom, r.Right - r.Left + 2, 1), br}};
+      qt::FillSolids(*p, sides);
       pen->SetColor(bottomColor);
-      qt::FillSolid(*p, QRect(r.Right, r.Top, 1, r.Bottom - r.Top + 1), br);
-      qt::FillSolid(*p, QRect(r.Left - 1, r.Bottom, r.Right - r.Left + 2, 1), br);
       canvas.SetPenPos({r.Left - 1, r.Bottom});
     } else {
       canvas.Polyline({{r.Left, r.Bottom}, {r.Left, r.Top}, {r.Right, r.Top}});
@@ -907,9 +909,10 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, 
 BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
   if (dc == nullptr) return 0;
   QPainter* p = dc->Device() != nullptr ? dc->Device()->Painter() : nullptr;
-  auto line = [&](int x, int y, int w, int h, TColor c) {
-    if (p != nullptr) qt::FillSolid(*p, QRect(x, y, w, h), qt::ToQColor(c));
-  };
+  // The sides, filled in their order at the end.
+  qt::TSolidRect lines[8];
+  std::size_t count = 0;
+  auto line = [&](int x, int y, int w, int h, TColor c) { lines[count++] = {QRect(x, y, w, h), qt::ToQColor(c)}; };
   auto ring = [&](TColor tl, TColor br) {
     const TRect& r = rect;
     if (flags & BF_TOP) line(r.Left, r.Top, r.Width(), 1, tl);
@@ -929,6 +932,7 @@ BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
   if (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER))
     rect = (edge & BDR_RAISEDINNER) ? ring(clBtnHighlight, clBtnShadow) : ring(cl3DDkShadow, cl3DLight);
   if (!(flags & BF_ADJUST)) rect = original;
+  if (p != nullptr) qt::FillSolids(*p, std::span<const qt::TSolidRect>(lines, count));
   return 1;
 }
 

@@ -22,10 +22,10 @@ namespace {
 std::atomic<bool> directOn{true};
 std::atomic<long> directFills{0};
 
-// The target image and the painter's shift to it, where a fill can be
-// written directly; nullptr otherwise.
-QImage* PlainTarget(QPainter& p, const QColor& color, QPoint& shift) {
-  if (color.alpha() != 255 || p.hasClipping() || p.opacity() != 1.0) return nullptr;
+// The target image and the painter's shift to it, where opaque fills can
+// be written directly; nullptr otherwise.
+QImage* PlainTarget(QPainter& p, QPoint& shift) {
+  if (p.hasClipping() || p.opacity() != 1.0) return nullptr;
   const QPainter::CompositionMode mode = p.compositionMode();
   if (mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Source) return nullptr;
   QImage* image = RasterImageOf(p, shift);
@@ -114,24 +114,34 @@ void EnableDirectFills(bool on) { directOn.store(on, std::memory_order_relaxed);
 long DirectFills() { return directFills.load(std::memory_order_relaxed); }
 
 void FillSolid(QPainter& p, const QRect& r, const QColor& color) {
+  const TSolidRect fill{r, color};
+  FillSolids(p, std::span<const TSolidRect>(&fill, 1));
+}
+
+void FillSolids(QPainter& p, std::span<const TSolidRect> fills) {
   QPoint shift;
-  QImage* image = nullptr;
-  if (r.width() > 0 && r.height() > 0 && directOn.load(std::memory_order_relaxed))
-    image = PlainTarget(p, color, shift);
+  QImage* image = directOn.load(std::memory_order_relaxed) ? PlainTarget(p, shift) : nullptr;
   const QRegion system = image != nullptr ? p.paintEngine()->systemClip() : QRegion();
-  if (image == nullptr || system.rectCount() > 32) return p.fillRect(r, color);
-  const QRect area = Meet(r.translated(shift), image->rect());
-  const quint32 pixel = color.rgba();
-  if (system.isEmpty()) {
-    if (!area.isEmpty()) Fill(*image, area, pixel);
-  } else if (!area.isEmpty()) {
-    // A region's rectangles lie in bands from the top down.
-    for (const QRect& part : system) {
-      if (part.top() > area.bottom()) break;
-      if (const QRect a = Meet(area, part); !a.isEmpty()) Fill(*image, a, pixel);
+  if (system.rectCount() > 32) image = nullptr;
+  for (const TSolidRect& f : fills) {
+    const QRect& r = f.rect;
+    if (image == nullptr || r.width() <= 0 || r.height() <= 0 || f.color.alpha() != 255) {
+      p.fillRect(r, f.color);
+      continue;
     }
+    const QRect area = Meet(r.translated(shift), image->rect());
+    const quint32 pixel = f.color.rgba();
+    if (system.isEmpty()) {
+      if (!area.isEmpty()) Fill(*image, area, pixel);
+    } else if (!area.isEmpty()) {
+      // A region's rectangles lie in bands from the top down.
+      for (const QRect& part : system) {
+        if (part.top() > area.bottom()) break;
+        if (const QRect a = Meet(area, part); !a.isEmpty()) Fill(*image, a, pixel);
+      }
+    }
+    directFills.fetch_add(1, std::memory_order_relaxed);
   }
-  directFills.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace vcl::qt

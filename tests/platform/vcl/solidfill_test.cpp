@@ -121,6 +121,38 @@ TEST(SolidFill, FillsRowsOfEveryWidthAsQtDoes) {
   }
 }
 
+// The whole table filled at once, over a translation and a system clip
+// with a child cut out: as Qt fills the rectangles one by one, the
+// translucent and empty ones among them.
+TEST(SolidFill, FillsSeveralAtOnceAsQtFillsThemInTurn) {
+  EnsureApplication();
+  const QRegion system = QRegion(QRect(0, 0, 60, 40)) - QRegion(QRect(15, 10, 20, 12));
+  for (bool direct : {false, true}) {
+    auto draw = [&](bool together) {
+      QImage image(60, 40, QImage::Format_RGB32);
+      image.fill(QColor(255, 255, 255));
+      image.paintEngine()->setSystemClip(system);
+      QPainter p(&image);
+      p.translate(2, 3);
+      std::vector<TSolidRect> fills;
+      for (const TFill& f : Fills()) fills.push_back({f.rect, f.color});
+      EnableDirectFills(direct && together);
+      if (together) {
+        FillSolids(p, fills);
+      } else {
+        for (const TFill& f : Fills()) p.fillRect(f.rect, f.color);
+      }
+      EnableDirectFills(true);
+      p.end();
+      image.paintEngine()->setSystemClip(QRegion());
+      return image;
+    };
+    const long before = DirectFills();
+    EXPECT_EQ(draw(true), draw(false)) << "direct " << direct;
+    EXPECT_EQ(DirectFills() - before, direct ? 7 : 0);
+  }
+}
+
 class TFilledWidget : public QWidget {
  public:
   using QWidget::QWidget;
