@@ -850,8 +850,13 @@ int DrawText(HDC dc, const AnsiString& text, int count, TRect& rect, UINT flags)
   // the rectangle: the painter need not be saved and restored around it.
   if ((flags & DT_SINGLELINE) && heldFills.load(std::memory_order_relaxed) &&
       p->backgroundMode() == Qt::TransparentMode) {
-    p->setFont(f);
-    p->setPen(qt::ToQColor(font.Color()));
+    // The line takes of the pen only its colour; a font or pen it already
+    // has is not set again (the cells of a grid draw in the same ones).
+    if (!(p->font() == f)) p->setFont(f);
+    const QColor color = qt::ToQColor(font.Color());
+    const QPen& pen = p->pen();
+    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != color)
+      p->setPen(color);
     QRect used;
     if (qt::DrawTextLine(*p, r, align, s, &used, !(flags & DT_NOCLIP))) return used.height();
   }

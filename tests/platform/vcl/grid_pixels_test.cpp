@@ -331,6 +331,12 @@ TEST(GridPixels, HeldFillsDrawInOrder) {
                                {Rect(3, 27, 20, 39), DT_SINGLELINE | DT_BOTTOM, {fsItalic, fsBold}, clGreen},
                                {Rect(22, 28, 38, 38), DT_SINGLELINE | DT_END_ELLIPSIS, {fsBold}, clMaroon}};
          const char* texts[] = {"Wf|jy", "1,234.50", "fff", "Wyf", "A long text"};
+         // A wide pen of the first line's colour left on the painter.
+         c.Pen()->SetColor(clWindowText);
+         c.Pen()->SetWidth(3);
+         c.MoveTo(0, 39);
+         c.LineTo(40, 39);
+         c.Pen()->SetWidth(1);
          for (int i = 0; i < 5; ++i) {
            TRect r = cells[i].r;
            c.Font()->SetStyle(cells[i].style);
