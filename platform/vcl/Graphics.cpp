@@ -917,7 +917,9 @@ BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
   // The sides, filled in their order at the end.
   qt::TSolidRect lines[8];
   std::size_t count = 0;
-  auto line = [&](int x, int y, int w, int h, TColor c) { lines[count++] = {QRect(x, y, w, h), qt::ToQColor(c)}; };
+  auto line = [&](int x, int y, int w, int h, TColor c) {
+    lines[count++] = {QRect(x, y, w, h), qt::ToQColor(c)};
+  };
   auto ring = [&](TColor tl, TColor br) {
     const TRect& r = rect;
     if (flags & BF_TOP) line(r.Left, r.Top, r.Width(), 1, tl);

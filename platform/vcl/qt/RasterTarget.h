@@ -40,7 +40,8 @@ inline bool Uniform(const QImage& image, const QRect& area, quint32& ground) {
     if (first[x] != ground) return false;
   const std::size_t bytes = std::size_t(area.width()) * sizeof(quint32);
   for (int y = area.top() + 1; y <= area.bottom(); ++y)
-    if (std::memcmp(reinterpret_cast<const quint32*>(image.constScanLine(y)) + area.left(), first, bytes) != 0)
+    if (std::memcmp(reinterpret_cast<const quint32*>(image.constScanLine(y)) + area.left(), first, bytes) !=
+        0)
       return false;
   return true;
 }

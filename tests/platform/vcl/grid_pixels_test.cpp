@@ -325,11 +325,12 @@ TEST(GridPixels, HeldFillsDrawInOrder) {
            TFontStyles style;
            TColor color;
          };
-         const Cell cells[] = {{Rect(1, 1, 39, 14), DT_SINGLELINE | DT_VCENTER, {}, clWindowText},
-                               {Rect(2, 15, 12, 22), DT_SINGLELINE | DT_RIGHT, {}, clRed},
-                               {Rect(14, 15, 38, 26), DT_SINGLELINE | DT_CENTER | DT_NOCLIP, {fsItalic}, clNavy},
-                               {Rect(3, 27, 20, 39), DT_SINGLELINE | DT_BOTTOM, {fsItalic, fsBold}, clGreen},
-                               {Rect(22, 28, 38, 38), DT_SINGLELINE | DT_END_ELLIPSIS, {fsBold}, clMaroon}};
+         const Cell cells[] = {
+             {Rect(1, 1, 39, 14), DT_SINGLELINE | DT_VCENTER, {}, clWindowText},
+             {Rect(2, 15, 12, 22), DT_SINGLELINE | DT_RIGHT, {}, clRed},
+             {Rect(14, 15, 38, 26), DT_SINGLELINE | DT_CENTER | DT_NOCLIP, {fsItalic}, clNavy},
+             {Rect(3, 27, 20, 39), DT_SINGLELINE | DT_BOTTOM, {fsItalic, fsBold}, clGreen},
+             {Rect(22, 28, 38, 38), DT_SINGLELINE | DT_END_ELLIPSIS, {fsBold}, clMaroon}};
          const char* texts[] = {"Wf|jy", "1,234.50", "fff", "Wyf", "A long text"};
          // A wide pen of the first line's colour left on the painter.
          c.Pen()->SetColor(clWindowText);
