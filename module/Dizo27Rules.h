@@ -4,6 +4,7 @@
 // the short-lived detachments the rules use.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "kernel/knlStrings.h"
@@ -29,7 +30,6 @@ struct TFieldSpec {
   int Width;
   unsigned Flags;
 };
-
 
 template <size_t N>
 inline void AddFields(TComponent* Owner, TDataSet* DataSet, const TFieldSpec (&Specs)[N]) {
@@ -94,6 +94,47 @@ inline AnsiString ElementText(const Variant& Row, int k) {
   const int i = Row.LowBound(1) + k;
   return i <= Row.HighBound(1) ? VarToStr(Row[i]) : VarToStr(Variant());
 }
+
+// The texts of one row's elements, each made once however often it is
+// read: a line of the bill writes the same element to several fields.
+// Counting from the row's low bound, as ElementText does; Absolute counts
+// by the array's own index instead (what is outside the row, or a row that
+// is no array, is "").
+class TRowTexts {
+ public:
+  enum TCounting { FromLowBound, Absolute };
+  TRowTexts(const Variant& Row, TCounting Counting) : row_(Row), counting_(Counting) {
+    if (row_.IsArray()) {
+      low_ = row_.LowBound(1);
+      high_ = row_.HighBound(1);
+      if (high_ >= low_) texts_.resize(std::size_t(high_ - low_) + 1);
+    }
+  }
+  // The text of element k, as ElementText(Row, k) (or, counted absolutely,
+  // VarToStr(Row[k]) within the bounds) makes it.
+  const AnsiString& operator[](int k) {
+    if (!row_.IsArray()) {
+      if (counting_ == FromLowBound && k == 0) {
+        if (!plain_) plain_ = VarToStr(row_);
+        return *plain_;
+      }
+      return empty_;
+    }
+    const int i = counting_ == FromLowBound ? low_ + k : k;
+    if (i < low_ || i > high_) return empty_;
+    std::optional<AnsiString>& text = texts_[std::size_t(i - low_)];
+    if (!text) text = VarToStr(row_[i]);
+    return *text;
+  }
+
+ private:
+  const Variant& row_;
+  TCounting counting_;
+  int low_ = 0, high_ = -1;
+  std::vector<std::optional<AnsiString>> texts_;
+  std::optional<AnsiString> plain_;
+  const AnsiString empty_;
+};
 
 // The count that a counted look-up puts first.
 inline int CountOf(const Variant& Counted) {
@@ -175,7 +216,6 @@ struct TDetached {
   TEventT& slot;
   TEventT saved;
 };
-
 
 // Whether an item attribute is the configurable kind whose bill offers
 // default selections: "C" in edition 9.0, "F" (feature) or "O" (option) in

@@ -837,14 +837,16 @@ void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
   const bool found =
       LookupValues(Sender, "C", r, VarArrayOf({Stored(Body("TB104")), sequence}), "13") && r.IsArray();
   if (found) {
-    auto put = [&](const char* name, int k) { SetFieldText(Foot(name), ElementText(r, k), true); };
+    // The answer's texts, each made once: several fields take the same one.
+    TRowTexts texts(r, TRowTexts::FromLowBound);
+    auto put = [&](const char* name, int k) { SetFieldText(Foot(name), texts[k], true); };
     {
       // The bill line's values are written under this rule's guard, and
       // nothing in between catches: a nested rule that fails is undone by
       // it, so the rules these writes run need no guard of their own.
       TDetached<TDataSet*> cover(guardCover_);
       guardCover_ = cdsFoot;
-      WriteBillLineValues(r);
+      WriteBillLineValues(texts);
     }
     put("TCC01", 15);
     put("TCC02", 15);
@@ -886,14 +888,14 @@ void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
 
 // The values a component line takes from the bill's line of its sequence
 // (Line: the BOMMD answer), as they are now and as before the change.
-void TdmDizo27::WriteBillLineValues(const Variant& Line) {
-  auto put = [&](const char* name, int k) { SetFieldText(Foot(name), ElementText(Line, k), true); };
+void TdmDizo27::WriteBillLineValues(TRowTexts& Line) {
+  auto put = [&](const char* name, int k) { SetFieldText(Foot(name), Line[k], true); };
   for (auto [name, k] : {std::pair{"TC005", 1}, {"TC006", 2}, {"TC007", 3}, {"TC008", 4}, {"TC009", 5}})
     put(name, k);
   // The loss rate is a fraction already: stored as it is, not through the
   // percent entry. A line without a loss rate has none (0).
   double loss = 0;
-  if (!TryStrToFloat(ElementText(Line, 6), loss)) loss = 0;
+  if (!TryStrToFloat(Line[6], loss)) loss = 0;
   SetFieldText(Foot("TC010"), FloatToStr(loss), false);
   for (auto [name, k] : {std::pair{"TC011", 7}, {"TC020", 8},  {"TC013", 9},  {"TC014", 10}, {"TC015", 11},
                          {"TC016", 12},         {"TC019", 14}, {"TC104", 0},  {"TC105", 1},  {"TC106", 2},
@@ -944,8 +946,7 @@ void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
   if (configuredMain && IsConfigurableAttribute(attribute, EDITION)) Refuse("E", "100116");
 
   std::optional<TRecordGuard> guard;
-  if (guardCover_ != cdsFoot)
-    guard.emplace(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields());
+  if (guardCover_ != cdsFoot) guard.emplace(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields());
   // Name, size and model (规格), unit, small unit and attribute of the INVMB row.
   const std::pair<const char*, int> targets[] = {
       {"TC005C1", 0}, {"TC005C2", 1}, {"TC006", 2}, {"TC007", 6}, {"TC005C3", 7}};

@@ -50,6 +50,13 @@ class TdmDizo27 : public TdmDouble {
   // A cloned cursor of cdsFoot for duplicate scans that keep the grid still.
   vcl::TwwClientDataSet* FootClone = nullptr;
 
+  // Field of a dataset by name (EDatabaseError naming it when missing),
+  // each name looked up once; the windows ask here too.
+  TField* Body(const char* Name) const { return FieldsOf(bodyFields_, cdsBody1).ByName(Name); }
+  TField* Foot(const char* Name) const { return FieldsOf(footFields_, cdsFoot).ByName(Name); }
+  TField* Head(const char* Name) const { return FieldsOf(headFields_, cdsMain).ByName(Name); }
+  TField* Hand(const char* Name) const { return FieldsOf(handFields_, cdsHand).ByName(Name); }
+
   // Whether the loss-line button of the component-line window is enabled
   // (kept here too, so that it is known without the window).
   bool LossButtonEnabled = false;
@@ -87,8 +94,9 @@ class TdmDizo27 : public TdmDouble {
 
   // --- Component-line and loss-line field rules.
   void cdsFootTC004Validate(TField* Sender);
-  // The bill line's values written into the component line, or cleared.
-  void WriteBillLineValues(const Variant& Line);
+  // The bill line's values (the texts of the BOMMD answer) written into the
+  // component line, or cleared.
+  void WriteBillLineValues(dizo27::TRowTexts& Line);
   void ClearBillLineValues();
   void cdsFootTC005SetText(TField* Sender, const AnsiString& Text);
   void cdsFootTC005Validate(TField* Sender);
@@ -117,12 +125,6 @@ class TdmDizo27 : public TdmDouble {
 
  private:
   IDizo27Owner* Windows() const;
-  // Field of a dataset by name (EDatabaseError naming it when missing),
-  // each name looked up once.
-  TField* Body(const char* Name) const { return FieldsOf(bodyFields_, cdsBody1).ByName(Name); }
-  TField* Foot(const char* Name) const { return FieldsOf(footFields_, cdsFoot).ByName(Name); }
-  TField* Head(const char* Name) const { return FieldsOf(headFields_, cdsMain).ByName(Name); }
-  TField* Hand(const char* Name) const { return FieldsOf(handFields_, cdsHand).ByName(Name); }
   // The cache of a dataset's fields, made at its first use.
   static TFieldCache& FieldsOf(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet);
   mutable std::unique_ptr<TFieldCache> bodyFields_, footFields_, headFields_, handFields_;

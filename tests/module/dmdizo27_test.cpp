@@ -33,6 +33,43 @@ TEST(Dizo27Helpers, PercentTextShowsFractionsAndLeavesOtherTextAlone) {
   for (auto [stored, shown] : cases) EXPECT_EQ(PercentText(stored), shown) << stored;
 }
 
+// The texts of a row made once read as the element readings they replace
+// read: counted from the low bound (ElementText) or by the array's index
+// (the bill's and the loss steps' rows), in any order and more than once.
+TEST(Dizo27Helpers, RowTextsReadAsTheElementsThemselves) {
+  Variant fromOne = VarArrayCreate({1, 5}, varVariant);
+  const Variant values[] = {Variant("A-01"), Variant(0.125), Null(), Variant(12), Variant(1e-7)};
+  for (int i = 0; i < 5; ++i) fromOne.PutElement({i + 1}, values[i]);
+  const Variant rows[] = {VarArrayOf({"10", 2.5, Null(), "", 1.0 / 3, true}),
+                          fromOne,
+                          VarArrayOf({}),
+                          Variant("plain"),
+                          Variant(7.5),
+                          Variant()};
+  auto absolute = [](const Variant& row, int k) -> AnsiString {
+    if (!row.IsArray() || k < row.LowBound(1) || k > row.HighBound(1)) return "";
+    return VarToStr(row[k]);
+  };
+  for (std::size_t r = 0; r < std::size(rows); ++r) {
+    const Variant& row = rows[r];
+    dizo27::TRowTexts counted(row, dizo27::TRowTexts::FromLowBound);
+    dizo27::TRowTexts indexed(row, dizo27::TRowTexts::Absolute);
+    for (int pass = 0; pass < 2; ++pass)
+      for (int k : {3, 0, 1, 6, 2, 5, 4, 3, 7, 0}) {
+        EXPECT_EQ(counted[k], dizo27::ElementText(row, k)) << r << " " << k;
+        EXPECT_EQ(indexed[k], absolute(row, k)) << r << " " << k;
+      }
+  }
+  dizo27::TRowTexts texts(fromOne, dizo27::TRowTexts::FromLowBound);
+  EXPECT_EQ(texts[0], "A-01");
+  EXPECT_EQ(texts[1], FloatToStr(0.125));
+  EXPECT_EQ(texts[2], "");
+  const Variant word("plain");
+  dizo27::TRowTexts plain(word, dizo27::TRowTexts::FromLowBound);
+  EXPECT_EQ(plain[0], "plain");
+  EXPECT_EQ(plain[1], "");
+}
+
 TEST(Dizo27Helpers, NegativeTestsPlainAndWithinTolerance) {
   EXPECT_TRUE(BelowZero(-1e-12, false));
   EXPECT_FALSE(BelowZero(-1e-12, true));
@@ -198,7 +235,8 @@ TEST_F(Dizo27Fixture, TheLossLineViewFollowsEachLineItIsSetFor) {
   dm->FilterLossLines("0002", "0010");
   dm->FilterLossLines("0001", "0010");
   int kept = 0;
-  for (dm->cdsHand->First(); !dm->cdsHand->Eof(); dm->cdsHand->Next()) kept += L("TL010")->AsString() == "kept";
+  for (dm->cdsHand->First(); !dm->cdsHand->Eof(); dm->cdsHand->Next())
+    kept += L("TL010")->AsString() == "kept";
   EXPECT_EQ(kept, 1);
 }
 
