@@ -133,6 +133,8 @@ bool IsSortableField(const TField* Field) {
 
 TdmBase::TdmBase(TComponent* AOwner) : TdmRadical(AOwner) {
   NumericDefs.OnChange = TNotifyEvent::Function([this](TObject*) { numericDefIndexValid_ = false; });
+  DecimalGroups.OnChange = TNotifyEvent::Function([this](TObject*) { decimalsSourcesValid_ = false; });
+  CurrencyFieldLists.OnChange = TNotifyEvent::Function([this](TObject*) { decimalsSourcesValid_ = false; });
 }
 
 AnsiString TdmBase::NumericDefinition(const AnsiString& FieldName) const {
@@ -331,12 +333,39 @@ int TdmBase::MoneyDecimals(const AnsiString& FieldName) {
   return -1;
 }
 
+TdmBase::TDecimalsSource TdmBase::DecimalsSource(const AnsiString& FieldName) {
+  auto find = [&] {
+    TDecimalsSource source;
+    source.Blank = Trim(FieldName).empty();
+    source.Quantity = FindWord(FieldName, QuantityFields) > 0;
+    source.Group = GroupDecimals(FieldName);
+    for (int i = 0; i < CurrencyFieldLists.Count() && !source.Money; ++i)
+      source.Money = FindWord(FieldName, CurrencyFieldLists.ValueFromIndex(i)) > 0;
+    return source;
+  };
+  // A list in the middle of an update tells of its changes only at the end.
+  if (DecimalGroups.UpdateCount() > 0 || CurrencyFieldLists.UpdateCount() > 0) return find();
+  if (!decimalsSourcesValid_ || QuantityFields != decimalsQuantityFields_ ||
+      DecimalGroups.NameValueSeparator != decimalsSeparators_[0] ||
+      CurrencyFieldLists.NameValueSeparator != decimalsSeparators_[1]) {
+    decimalsSources_.clear();
+    decimalsQuantityFields_ = QuantityFields;
+    decimalsSeparators_[0] = DecimalGroups.NameValueSeparator;
+    decimalsSeparators_[1] = CurrencyFieldLists.NameValueSeparator;
+    decimalsSourcesValid_ = true;
+  }
+  auto it = decimalsSources_.find(FieldName);
+  if (it != decimalsSources_.end()) return it->second;
+  return decimalsSources_.emplace(FieldName, find()).first->second;
+}
+
 int TdmBase::GetFieldDecimals(const AnsiString& FieldName) {
-  if (Trim(FieldName).empty()) return -1;
-  if (FindWord(FieldName, QuantityFields) > 0) return QuantityDecimals();
-  const int group = GroupDecimals(FieldName);
-  if (group >= 0) return group;
-  return MoneyDecimals(FieldName);
+  const TDecimalsSource source = DecimalsSource(FieldName);
+  if (source.Blank) return -1;
+  if (source.Quantity) return QuantityDecimals();
+  if (source.Group >= 0) return source.Group;
+  // The currency's decimals are read at each call: the currency may change.
+  return source.Money ? MoneyDecimals(FieldName) : -1;
 }
 
 int TdmBase::GetCurrencyDecimals(const AnsiString& CurrencyCode, TCurrencyDigitType Kind) {
@@ -454,12 +483,8 @@ AnsiString TdmBase::FormatNumber(TField* Sender, int Decimals, bool Thousands, b
 void TdmBase::QuantityFieldGetText(TField* Sender, AnsiString& Text, bool) {
   Text.clear();
   if (Sender->IsNull()) return;
-  int decimals = -1;
-  if (FindWord(Sender->FieldName, QuantityFields) > 0) {
-    decimals = QuantityDecimals();
-  } else {
-    decimals = GroupDecimals(Sender->FieldName);
-  }
+  const TDecimalsSource source = DecimalsSource(Sender->FieldName);
+  const int decimals = source.Quantity ? QuantityDecimals() : source.Group;
   Text = FormatNumber(Sender, decimals, QuantityThousands, QuantityZeroPadding, false);
 }
 

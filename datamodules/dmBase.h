@@ -10,6 +10,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 
 #include "datamodules/DocumentOwner.h"
 #include "datamodules/dmRadical.h"
@@ -175,6 +176,23 @@ class TdmBase : public TdmRadical {
   std::map<AnsiString, TCurrencySetting> currencies_;
   int GroupDecimals(const AnsiString& FieldName) const;
   int MoneyDecimals(const AnsiString& FieldName);
+  // Where the number lists name a field: the quantity list, the decimals of
+  // the first decimal group naming it (GroupDecimals), whether a currency
+  // list names it. Found once per name while QuantityFields, DecimalGroups
+  // and CurrencyFieldLists stay as they were.
+  struct TDecimalsSource {
+    bool Blank = false;
+    bool Quantity = false;
+    int Group = -1;
+    bool Money = false;
+  };
+  TDecimalsSource DecimalsSource(const AnsiString& FieldName);
+  std::unordered_map<AnsiString, TDecimalsSource> decimalsSources_;
+  // The lists the sources were found under (the two string lists tell of
+  // their changes; QuantityFields and the separators are compared).
+  AnsiString decimalsQuantityFields_;
+  char decimalsSeparators_[2] = {0, 0};
+  bool decimalsSourcesValid_ = false;
   AnsiString FormatNumber(TField* Sender, int Decimals, bool Thousands, bool ZeroPadding, bool Round);
   // NumericDefs.Values(FieldName), found through an index of the names
   // (upper-cased, the first line of a name) made again after any change.
