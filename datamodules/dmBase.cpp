@@ -140,14 +140,18 @@ TdmBase::TdmBase(TComponent* AOwner) : TdmRadical(AOwner) {
 AnsiString TdmBase::NumericDefinition(const AnsiString& FieldName) const {
   if (!numericDefIndexValid_) {
     numericDefIndex_.clear();
+    numericDefByName_.clear();
     for (int i = 0; i < NumericDefs.Count(); ++i) {
       const AnsiString name = NumericDefs.Names(i);
       if (!name.empty()) numericDefIndex_.emplace(AnsiUpperCase(name), NumericDefs.ValueFromIndex(i));
     }
     numericDefIndexValid_ = true;
   }
+  auto known = numericDefByName_.find(FieldName);
+  if (known != numericDefByName_.end()) return known->second;
   auto it = numericDefIndex_.find(AnsiUpperCase(FieldName));
-  return it == numericDefIndex_.end() ? AnsiString() : it->second;
+  return numericDefByName_.emplace(FieldName, it == numericDefIndex_.end() ? AnsiString() : it->second)
+      .first->second;
 }
 
 TdmBase::~TdmBase() = default;
@@ -278,8 +282,9 @@ int TdmBase::QuantityDecimals() {
   if (!quantityDecimalsRead_ && Broker != nullptr) {
     quantityDecimals_ = Broker->GetSysValue("sys068");
     quantityDecimalsRead_ = true;
+    quantityDecimalsValue_ = StrToIntDef(Trim(quantityDecimals_), 3);
   }
-  return StrToIntDef(Trim(quantityDecimals_), 3);
+  return quantityDecimalsRead_ ? quantityDecimalsValue_ : StrToIntDef(Trim(quantityDecimals_), 3);
 }
 
 #if EDITION != 50

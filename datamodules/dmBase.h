@@ -173,6 +173,7 @@ class TdmBase : public TdmRadical {
  private:
   AnsiString quantityDecimals_;  // sys068, read once
   bool quantityDecimalsRead_ = false;
+  int quantityDecimalsValue_ = 3;  // its number, once read
   std::map<AnsiString, TCurrencySetting> currencies_;
   int GroupDecimals(const AnsiString& FieldName) const;
   int MoneyDecimals(const AnsiString& FieldName);
@@ -187,7 +188,11 @@ class TdmBase : public TdmRadical {
     bool Money = false;
   };
   TDecimalsSource DecimalsSource(const AnsiString& FieldName);
-  std::unordered_map<AnsiString, TDecimalsSource> decimalsSources_;
+  // Field names as keys: hashed even when there are few of them.
+  struct TNameHash {
+    std::size_t operator()(const AnsiString& Name) const { return std::hash<std::string_view>()(Name); }
+  };
+  std::unordered_map<AnsiString, TDecimalsSource, TNameHash> decimalsSources_;
   // The lists the sources were found under (the two string lists tell of
   // their changes; QuantityFields and the separators are compared).
   AnsiString decimalsQuantityFields_;
@@ -198,6 +203,8 @@ class TdmBase : public TdmRadical {
   // (upper-cased, the first line of a name) made again after any change.
   AnsiString NumericDefinition(const AnsiString& FieldName) const;
   mutable std::map<AnsiString, AnsiString> numericDefIndex_;
+  // The answers by the name as asked, made again with the index.
+  mutable std::unordered_map<AnsiString, AnsiString, TNameHash> numericDefByName_;
   mutable bool numericDefIndexValid_ = false;
 };
 

@@ -271,6 +271,13 @@ TEST_F(DmBaseTest, NumericEntryIsRoundedAndRangeCheckedAndABadEntryKeepsTheOldVa
   EXPECT_DOUBLE_EQ(field->AsFloat(), 12345678901);
   dm->NumericDefs.Add("TA012=16.6");
   EXPECT_THROW(field->SetText("12345678901"), EAbort);
+  field->SetText("9999999999.999");
+  // A definition changed in place: the next entry follows it.
+  dm->NumericDefs.SetValues("TA012", "12.2");
+  EXPECT_THROW(field->SetText("9999999999.999"), EAbort);
+  EXPECT_NE(LastMessage().find("Amount at most 9999999999.99"), std::string::npos) << LastMessage();
+  field->SetText("9999999999.99");
+  EXPECT_DOUBLE_EQ(field->AsFloat(), 9999999999.99);
   head->Cancel();
   EXPECT_EQ(NumericLimitText(16, 6, 3), "9999999999.999");
   EXPECT_EQ(NumericLimitText(5, 2, 0), "999");
