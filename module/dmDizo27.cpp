@@ -242,7 +242,8 @@ AnsiString PercentText(const AnsiString& Stored) {
 }
 
 bool BelowZero(double Value, bool Fuzzy) {
-  if (!Fuzzy) return Value < 0;
+  // A value not below zero (or not a number) has no text below zero either.
+  if (!Fuzzy || !(Value < 0)) return Value < 0;
   double read = 0;
   if (!TryStrToFloat(FloatToStr(Value), read)) read = Value;
   return read < 0 && std::fabs(read) > 1e-10;

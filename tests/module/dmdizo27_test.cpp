@@ -1,7 +1,9 @@
 // The change-order data module: its four record levels from the server,
 // the defaults of new records, the cascade deletions and the loss-line
 // book-keeping, and its display helpers.
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -76,6 +78,32 @@ TEST(Dizo27Helpers, NegativeTestsPlainAndWithinTolerance) {
   EXPECT_TRUE(BelowZero(-0.001, true));
   EXPECT_FALSE(BelowZero(0, true));
   EXPECT_FALSE(BelowZero(5, false));
+  // Within the tolerance the value is judged by its text read back.
+  auto throughText = [](double value) {
+    double read = 0;
+    if (!TryStrToFloat(FloatToStr(value), read)) read = value;
+    return read < 0 && std::fabs(read) > 1e-10;
+  };
+  const double values[] = {0.0,
+                           -0.0,
+                           1e-300,
+                           1e-12,
+                           0.5,
+                           5,
+                           1e300,
+                           -1e-11,
+                           -1e-10,
+                           -1.00000000000001e-10,
+                           -2e-10,
+                           -0.001,
+                           -7,
+                           -1e300,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::denorm_min(),
+                           -std::numeric_limits<double>::denorm_min()};
+  for (double value : values) EXPECT_EQ(BelowZero(value, true), throughText(value)) << value;
 }
 
 TEST(Dizo27Helpers, VersionsAreWholeNumbersUpTo9999) {
