@@ -157,8 +157,8 @@ class TRecordGuard {
   // dataset fields left out), as a field cache keeps them.
   TRecordGuard(TDataSet* DataSet, TField* Skip, const std::vector<TField*>& Fields)
       : dataSet_(DataSet), skip_(Skip), fields_(Fields), journal_(DataSet) {
-    readOnly_.reserve(fields_.size());
-    for (TField* f : fields_) readOnly_.push_back(f->ReadOnly);
+    readOnly_.resize(fields_.size());
+    for (std::size_t i = 0; i < fields_.size(); ++i) readOnly_[i] = fields_[i]->ReadOnly;
   }
   TRecordGuard(const TRecordGuard&) = delete;
   TRecordGuard& operator=(const TRecordGuard&) = delete;
@@ -190,14 +190,15 @@ class TRecordGuard {
           // the other fields are still restored.
         }
       }
-      field->ReadOnly = readOnly_[i];
+      field->ReadOnly = readOnly_[i] != 0;
     }
   }
   TDataSet* dataSet_;
   TField* skip_;
   std::vector<TField*> fields_;
   vcl::TRecordJournal journal_;
-  std::vector<bool> readOnly_;
+  // One byte a flag: written at every guard, read only when it restores.
+  std::vector<char> readOnly_;
   bool released_ = false;
 };
 
