@@ -228,6 +228,37 @@ AnsiString LossLineFilter(const AnsiString& LineNo, const AnsiString& Sequence) 
   return "TL003=" + QuotedStr(LineNo) + " AND TL004=" + QuotedStr(Sequence);
 }
 
+namespace {
+
+// Whether Text continues at At with Value quoted as QuotedStr quotes it;
+// At moves past it.
+bool ReadQuoted(std::string_view Text, std::size_t& At, std::string_view Value) {
+  auto take = [&](char c) {
+    if (At >= Text.size() || Text[At] != c) return false;
+    ++At;
+    return true;
+  };
+  if (!take('\'')) return false;
+  for (char c : Value)
+    if (!take(c) || (c == '\'' && !take(c))) return false;
+  return take('\'');
+}
+
+// Whether Text continues at At with Word; At moves past it.
+bool ReadWord(std::string_view Text, std::size_t& At, std::string_view Word) {
+  if (Text.substr(At, Word.size()) != Word) return false;
+  At += Word.size();
+  return true;
+}
+
+}  // namespace
+
+bool IsLossLineFilter(std::string_view Filter, std::string_view LineNo, std::string_view Sequence) {
+  std::size_t at = 0;
+  return ReadWord(Filter, at, "TL003=") && ReadQuoted(Filter, at, LineNo) &&
+         ReadWord(Filter, at, " AND TL004=") && ReadQuoted(Filter, at, Sequence) && at == Filter.size();
+}
+
 AnsiString QuantityPattern(int Decimals, bool Thousands, bool ZeroPadding) {
   AnsiString pattern = AnsiString("#") + (Thousands ? "," : "") + "##0";
   if (Decimals > 0) pattern += "." + AnsiString(static_cast<size_t>(Decimals), ZeroPadding ? '0' : '#');
@@ -487,17 +518,19 @@ void TdmDizo27::SyncLossKeys() {
 // Loss lines and cascades
 
 void TdmDizo27::FilterLossLines(const AnsiString& LineNo, const AnsiString& Sequence) {
-  const AnsiString filter = LossLineFilter(LineNo, Sequence);
   // A filtered view follows every post, insert and delete of its rows: the
   // filter it has already shows the rows it would show rebuilt. A view that
-  // browses at its first row already is where First would put it.
-  const bool same = cdsHand->Filtered() && cdsHand->Filter() == filter && !cdsHand->OnFilterRecord;
+  // browses at its first row already is where First would put it. The
+  // filter it has is compared in place; the text is made only to be set.
+  const bool same = cdsHand->Filtered() && IsLossLineFilter(cdsHand->Filter(), LineNo, Sequence) &&
+                    !cdsHand->OnFilterRecord;
   if (same && cdsHand->State() == dsBrowse && cdsHand->Bof() && !cdsHand->Eof() && cdsHand->RecNo() == 1)
     return;
   // Another filter on a filtered view posts a line being typed before
   // anything changes, as First does, and First follows on the new view.
   if (same || !cdsHand->Active() || !cdsHand->Filtered()) cdsHand->First();
   if (same) return;
+  const AnsiString filter = LossLineFilter(LineNo, Sequence);
   if (cdsHand->Filtered() && cdsHand->Filter() != filter) {
     // Another text filters the view again at once: one rebuild, not a
     // rebuild of the whole view and then the filtered one.

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "datamodules/dmDouble.h"
@@ -24,6 +25,8 @@ namespace dizo {
 // The filter that narrows the loss lines to one component line: its body
 // line number and BOM sequence, each quoted with inner quotes doubled.
 AnsiString LossLineFilter(const AnsiString& LineNo, const AnsiString& Sequence);
+// Whether Filter is LossLineFilter(LineNo, Sequence), read in place.
+bool IsLossLineFilter(std::string_view Filter, std::string_view LineNo, std::string_view Sequence);
 // The display pattern of a quantity with Decimals decimals: "#,##0.000"
 // with thousands separators and zero padding, "###0.###" without either
 // ("#,##0" / "###0" for no decimals).

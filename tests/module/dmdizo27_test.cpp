@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/module/Dizo27Fixture.h"
 
@@ -115,6 +116,29 @@ TEST(Dizo27Helpers, VersionsAreWholeNumbersUpTo9999) {
   }
   for (const char* bad : {"", "abc", "1.5", "-3", "10000", "12345678901", "1e3"})
     EXPECT_FALSE(ReadVersion(bad, v)) << bad;
+}
+
+// A filter read in place is the filter of exactly the keys LossLineFilter
+// makes it of: every pair's text against every pair, and texts a little off.
+TEST(Dizo27Helpers, LossLineFiltersAreRecognisedInPlace) {
+  const std::pair<const char*, const char*> keys[] = {{"0001", "0010"}, {"0001", ""},     {"", ""},
+                                                      {"0'1", ""},      {"0'1", "0''"},   {"'", "'"},
+                                                      {"0001", "0001"}, {"0010", "0001"}, {"0001 ", "0010"}};
+  std::vector<AnsiString> texts;
+  for (auto [line, sequence] : keys) texts.push_back(LossLineFilter(line, sequence));
+  for (const AnsiString& text : std::vector<AnsiString>(texts)) {
+    texts.push_back(text + " ");
+    texts.push_back(text.substr(0, text.size() - 1));
+    texts.push_back(LowerCase(text));
+    texts.push_back(" " + text);
+  }
+  texts.push_back("TL003='0'1' AND TL004=''");
+  texts.push_back("TL003='0001' AND TL004='0010' AND TL004='0010'");
+  texts.push_back("");
+  for (auto [line, sequence] : keys)
+    for (const AnsiString& text : texts)
+      EXPECT_EQ(IsLossLineFilter(text, line, sequence), text == LossLineFilter(line, sequence))
+          << "[" << text << "] [" << line << "] [" << sequence << "]";
 }
 
 TEST(Dizo27Helpers, LossLineFilterQuotesBothKeys) {
