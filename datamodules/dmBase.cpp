@@ -500,6 +500,19 @@ void TdmBase::MoneyFieldGetText(TField* Sender, AnsiString& Text, bool) {
 }
 
 #if EDITION != 50
+const TdmBase::TNumericLimit& TdmBase::NumericLimit(const AnsiString& Definition, int Decimals) {
+  auto key = std::make_pair(Definition, Decimals);
+  auto it = numericLimits_.find(key);
+  if (it != numericLimits_.end()) return it->second;
+  const auto point = Definition.find('.');
+  const int precision = StrToIntDef(Definition.substr(0, point), 0);
+  const int defDecimals = point == AnsiString::npos ? 0 : StrToIntDef(Definition.substr(point + 1), 0);
+  TNumericLimit range;
+  range.Text = NumericLimitText(precision, defDecimals, Decimals);
+  if (!range.Text.empty()) range.Largest = StrToFloat(range.Text);
+  return numericLimits_.emplace(std::move(key), std::move(range)).first->second;
+}
+
 void TdmBase::NumberFieldSetText(TField* Sender, const AnsiString& Text) {
   if (!IsNumericFieldType(Sender->DataType())) {
     Sender->SetAsString(Text);
@@ -514,12 +527,10 @@ void TdmBase::NumberFieldSetText(TField* Sender, const AnsiString& Text) {
   if (decimals >= 0) value = double(RoundFloat(decimals, value));
   const AnsiString definition = NumericDefinition(Sender->FieldName);
   if (!definition.empty()) {
-    const auto point = definition.find('.');
-    const int precision = StrToIntDef(definition.substr(0, point), 0);
-    const int defDecimals = point == AnsiString::npos ? 0 : StrToIntDef(definition.substr(point + 1), 0);
-    const AnsiString limit = NumericLimitText(precision, defDecimals, decimals);
+    const TNumericLimit& range = NumericLimit(definition, decimals);
+    const AnsiString& limit = range.Text;
     if (!limit.empty()) {
-      const double largest = StrToFloat(limit);
+      const double largest = range.Largest;
       const char* code = nullptr;
       AnsiString shown = limit;
       if (CompareFloat(value, largest) > 0) {

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "datamodules/DocumentOwner.h"
 #include "datamodules/dmRadical.h"
@@ -205,6 +206,17 @@ class TdmBase : public TdmRadical {
   mutable std::map<AnsiString, AnsiString> numericDefIndex_;
   // The answers by the name as asked, made again with the index.
   mutable std::unordered_map<AnsiString, AnsiString, TNameHash> numericDefByName_;
+#if EDITION != 50
+  // The largest value a definition ("precision.decimals") allows for a field
+  // shown with Decimals, as NumericLimitText writes it and as it reads; made
+  // once for each definition and number of decimals.
+  struct TNumericLimit {
+    AnsiString Text;
+    double Largest = 0;
+  };
+  const TNumericLimit& NumericLimit(const AnsiString& Definition, int Decimals);
+  std::map<std::pair<AnsiString, int>, TNumericLimit> numericLimits_;
+#endif
   mutable bool numericDefIndexValid_ = false;
 };
 

@@ -278,6 +278,14 @@ TEST_F(DmBaseTest, NumericEntryIsRoundedAndRangeCheckedAndABadEntryKeepsTheOldVa
   EXPECT_NE(LastMessage().find("Amount at most 9999999999.99"), std::string::npos) << LastMessage();
   field->SetText("9999999999.99");
   EXPECT_DOUBLE_EQ(field->AsFloat(), 9999999999.99);
+  // The same definition at other decimals: its limit has those decimals.
+  dm->NumericDefs.SetValues("TA012", "16.6");
+  dm->SetDecimalGroup(3, "");
+  dm->SetDecimalGroup(1, "cdsMain:TA012");
+  EXPECT_THROW(field->SetText("9999999999.95"), EAbort);
+  EXPECT_NE(LastMessage().find("Amount at most 9999999999.9"), std::string::npos) << LastMessage();
+  field->SetText("9999999999.94");
+  EXPECT_DOUBLE_EQ(field->AsFloat(), 9999999999.9);
   head->Cancel();
   EXPECT_EQ(NumericLimitText(16, 6, 3), "9999999999.999");
   EXPECT_EQ(NumericLimitText(5, 2, 0), "999");
