@@ -56,13 +56,12 @@ TRowValues& TRowValues::operator=(const TRowValues& other) {
 
 std::uint32_t TRowValues::Size() const { return data_ ? LoadU32(data_.get()) : 0; }
 
-TRowValues TRowValues::Build(const TRecordLayout& layout, const std::vector<Variant>& values) {
-  // Written straight in the in-memory form, as FromTrustedBlock would write
-  // it from TRowData::Build's block. That converts the variable-size values
-  // before the fixed ones, so a failing variable-size value raises first
-  // even after a fixed one failed.
-  thread_local std::string buffer;
-  std::string& out = buffer;  // the thread's buffer found once, not at every use
+namespace {
+
+// TRowValues::Build's bytes, size first, into out. Out is the thread's kept
+// buffer, passed in: within this function it is a plain reference, whereas
+// the compiler looks a thread_local up again at each use in the loop.
+[[gnu::noipa]] void BuildInto(std::string& out, const TRecordLayout& layout, const std::vector<Variant>& values) {
   out.assign(kSizeBytes + 2 * layout.NullBytes, '\0');
   std::exception_ptr fixedError;
   const Variant empty;
@@ -142,6 +141,19 @@ TRowValues TRowValues::Build(const TRecordLayout& layout, const std::vector<Vari
   if (out.size() > 0xFFFFFFF0u) throw EDatabaseError("Record too large");
   const std::uint32_t size = std::uint32_t(out.size());
   std::memcpy(out.data(), &size, 4);
+}
+
+}  // namespace
+
+TRowValues TRowValues::Build(const TRecordLayout& layout, const std::vector<Variant>& values) {
+  // Written straight in the in-memory form, as FromTrustedBlock would write
+  // it from TRowData::Build's block. That converts the variable-size values
+  // before the fixed ones, so a failing variable-size value raises first
+  // even after a fixed one failed.
+  thread_local std::string buffer;
+  BuildInto(buffer, layout, values);
+  const std::string& out = buffer;
+  const std::uint32_t size = std::uint32_t(out.size());
   TRowValues r;
   r.data_ = std::make_unique_for_overwrite<Byte[]>(size);
   std::memcpy(r.data_.get(), out.data(), size);
