@@ -133,19 +133,25 @@ bool IsSortableField(const TField* Field) {
 
 TdmBase::TdmBase(TComponent* AOwner) : TdmRadical(AOwner) {
   NumericDefs.OnChange = TNotifyEvent::Function([this](TObject*) { numericDefIndexValid_ = false; });
+  DecimalGroups.OnChange = TNotifyEvent::Function([this](TObject*) { decimalsSourcesValid_ = false; });
+  CurrencyFieldLists.OnChange = TNotifyEvent::Function([this](TObject*) { decimalsSourcesValid_ = false; });
 }
 
 AnsiString TdmBase::NumericDefinition(const AnsiString& FieldName) const {
   if (!numericDefIndexValid_) {
     numericDefIndex_.clear();
+    numericDefByName_.clear();
     for (int i = 0; i < NumericDefs.Count(); ++i) {
       const AnsiString name = NumericDefs.Names(i);
       if (!name.empty()) numericDefIndex_.emplace(AnsiUpperCase(name), NumericDefs.ValueFromIndex(i));
     }
     numericDefIndexValid_ = true;
   }
+  auto known = numericDefByName_.find(FieldName);
+  if (known != numericDefByName_.end()) return known->second;
   auto it = numericDefIndex_.find(AnsiUpperCase(FieldName));
-  return it == numericDefIndex_.end() ? AnsiString() : it->second;
+  return numericDefByName_.emplace(FieldName, it == numericDefIndex_.end() ? AnsiString() : it->second)
+      .first->second;
 }
 
 TdmBase::~TdmBase() = default;
@@ -276,8 +282,9 @@ int TdmBase::QuantityDecimals() {
   if (!quantityDecimalsRead_ && Broker != nullptr) {
     quantityDecimals_ = Broker->GetSysValue("sys068");
     quantityDecimalsRead_ = true;
+    quantityDecimalsValue_ = StrToIntDef(Trim(quantityDecimals_), 3);
   }
-  return StrToIntDef(Trim(quantityDecimals_), 3);
+  return quantityDecimalsRead_ ? quantityDecimalsValue_ : StrToIntDef(Trim(quantityDecimals_), 3);
 }
 
 #if EDITION != 50
@@ -331,12 +338,39 @@ int TdmBase::MoneyDecimals(const AnsiString& FieldName) {
   return -1;
 }
 
+TdmBase::TDecimalsSource TdmBase::DecimalsSource(const AnsiString& FieldName) {
+  auto find = [&] {
+    TDecimalsSource source;
+    source.Blank = Trim(FieldName).empty();
+    source.Quantity = FindWord(FieldName, QuantityFields) > 0;
+    source.Group = GroupDecimals(FieldName);
+    for (int i = 0; i < CurrencyFieldLists.Count() && !source.Money; ++i)
+      source.Money = FindWord(FieldName, CurrencyFieldLists.ValueFromIndex(i)) > 0;
+    return source;
+  };
+  // A list in the middle of an update tells of its changes only at the end.
+  if (DecimalGroups.UpdateCount() > 0 || CurrencyFieldLists.UpdateCount() > 0) return find();
+  if (!decimalsSourcesValid_ || QuantityFields != decimalsQuantityFields_ ||
+      DecimalGroups.NameValueSeparator != decimalsSeparators_[0] ||
+      CurrencyFieldLists.NameValueSeparator != decimalsSeparators_[1]) {
+    decimalsSources_.clear();
+    decimalsQuantityFields_ = QuantityFields;
+    decimalsSeparators_[0] = DecimalGroups.NameValueSeparator;
+    decimalsSeparators_[1] = CurrencyFieldLists.NameValueSeparator;
+    decimalsSourcesValid_ = true;
+  }
+  auto it = decimalsSources_.find(FieldName);
+  if (it != decimalsSources_.end()) return it->second;
+  return decimalsSources_.emplace(FieldName, find()).first->second;
+}
+
 int TdmBase::GetFieldDecimals(const AnsiString& FieldName) {
-  if (Trim(FieldName).empty()) return -1;
-  if (FindWord(FieldName, QuantityFields) > 0) return QuantityDecimals();
-  const int group = GroupDecimals(FieldName);
-  if (group >= 0) return group;
-  return MoneyDecimals(FieldName);
+  const TDecimalsSource source = DecimalsSource(FieldName);
+  if (source.Blank) return -1;
+  if (source.Quantity) return QuantityDecimals();
+  if (source.Group >= 0) return source.Group;
+  // The currency's decimals are read at each call: the currency may change.
+  return source.Money ? MoneyDecimals(FieldName) : -1;
 }
 
 int TdmBase::GetCurrencyDecimals(const AnsiString& CurrencyCode, TCurrencyDigitType Kind) {
@@ -454,12 +488,8 @@ AnsiString TdmBase::FormatNumber(TField* Sender, int Decimals, bool Thousands, b
 void TdmBase::QuantityFieldGetText(TField* Sender, AnsiString& Text, bool) {
   Text.clear();
   if (Sender->IsNull()) return;
-  int decimals = -1;
-  if (FindWord(Sender->FieldName, QuantityFields) > 0) {
-    decimals = QuantityDecimals();
-  } else {
-    decimals = GroupDecimals(Sender->FieldName);
-  }
+  const TDecimalsSource source = DecimalsSource(Sender->FieldName);
+  const int decimals = source.Quantity ? QuantityDecimals() : source.Group;
   Text = FormatNumber(Sender, decimals, QuantityThousands, QuantityZeroPadding, false);
 }
 
@@ -470,6 +500,19 @@ void TdmBase::MoneyFieldGetText(TField* Sender, AnsiString& Text, bool) {
 }
 
 #if EDITION != 50
+const TdmBase::TNumericLimit& TdmBase::NumericLimit(const AnsiString& Definition, int Decimals) {
+  auto key = std::make_pair(Definition, Decimals);
+  auto it = numericLimits_.find(key);
+  if (it != numericLimits_.end()) return it->second;
+  const auto point = Definition.find('.');
+  const int precision = StrToIntDef(Definition.substr(0, point), 0);
+  const int defDecimals = point == AnsiString::npos ? 0 : StrToIntDef(Definition.substr(point + 1), 0);
+  TNumericLimit range;
+  range.Text = NumericLimitText(precision, defDecimals, Decimals);
+  if (!range.Text.empty()) range.Largest = StrToFloat(range.Text);
+  return numericLimits_.emplace(std::move(key), std::move(range)).first->second;
+}
+
 void TdmBase::NumberFieldSetText(TField* Sender, const AnsiString& Text) {
   if (!IsNumericFieldType(Sender->DataType())) {
     Sender->SetAsString(Text);
@@ -484,12 +527,10 @@ void TdmBase::NumberFieldSetText(TField* Sender, const AnsiString& Text) {
   if (decimals >= 0) value = double(RoundFloat(decimals, value));
   const AnsiString definition = NumericDefinition(Sender->FieldName);
   if (!definition.empty()) {
-    const auto point = definition.find('.');
-    const int precision = StrToIntDef(definition.substr(0, point), 0);
-    const int defDecimals = point == AnsiString::npos ? 0 : StrToIntDef(definition.substr(point + 1), 0);
-    const AnsiString limit = NumericLimitText(precision, defDecimals, decimals);
+    const TNumericLimit& range = NumericLimit(definition, decimals);
+    const AnsiString& limit = range.Text;
     if (!limit.empty()) {
-      const double largest = StrToFloat(limit);
+      const double largest = range.Largest;
       const char* code = nullptr;
       AnsiString shown = limit;
       if (CompareFloat(value, largest) > 0) {

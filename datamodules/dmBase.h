@@ -10,6 +10,8 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "datamodules/DocumentOwner.h"
 #include "datamodules/dmRadical.h"
@@ -172,14 +174,49 @@ class TdmBase : public TdmRadical {
  private:
   AnsiString quantityDecimals_;  // sys068, read once
   bool quantityDecimalsRead_ = false;
+  int quantityDecimalsValue_ = 3;  // its number, once read
   std::map<AnsiString, TCurrencySetting> currencies_;
   int GroupDecimals(const AnsiString& FieldName) const;
   int MoneyDecimals(const AnsiString& FieldName);
+  // Where the number lists name a field: the quantity list, the decimals of
+  // the first decimal group naming it (GroupDecimals), whether a currency
+  // list names it. Found once per name while QuantityFields, DecimalGroups
+  // and CurrencyFieldLists stay as they were.
+  struct TDecimalsSource {
+    bool Blank = false;
+    bool Quantity = false;
+    int Group = -1;
+    bool Money = false;
+  };
+  TDecimalsSource DecimalsSource(const AnsiString& FieldName);
+  // Field names as keys: hashed even when there are few of them.
+  struct TNameHash {
+    std::size_t operator()(const AnsiString& Name) const { return std::hash<std::string_view>()(Name); }
+  };
+  std::unordered_map<AnsiString, TDecimalsSource, TNameHash> decimalsSources_;
+  // The lists the sources were found under (the two string lists tell of
+  // their changes; QuantityFields and the separators are compared).
+  AnsiString decimalsQuantityFields_;
+  char decimalsSeparators_[2] = {0, 0};
+  bool decimalsSourcesValid_ = false;
   AnsiString FormatNumber(TField* Sender, int Decimals, bool Thousands, bool ZeroPadding, bool Round);
   // NumericDefs.Values(FieldName), found through an index of the names
   // (upper-cased, the first line of a name) made again after any change.
   AnsiString NumericDefinition(const AnsiString& FieldName) const;
   mutable std::map<AnsiString, AnsiString> numericDefIndex_;
+  // The answers by the name as asked, made again with the index.
+  mutable std::unordered_map<AnsiString, AnsiString, TNameHash> numericDefByName_;
+#if EDITION != 50
+  // The largest value a definition ("precision.decimals") allows for a field
+  // shown with Decimals, as NumericLimitText writes it and as it reads; made
+  // once for each definition and number of decimals.
+  struct TNumericLimit {
+    AnsiString Text;
+    double Largest = 0;
+  };
+  const TNumericLimit& NumericLimit(const AnsiString& Definition, int Decimals);
+  std::map<std::pair<AnsiString, int>, TNumericLimit> numericLimits_;
+#endif
   mutable bool numericDefIndexValid_ = false;
 };
 

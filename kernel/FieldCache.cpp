@@ -1,6 +1,7 @@
 #include "kernel/FieldCache.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "kernel/knlDataSets.h"
 #include "platform/rtl/SysUtils.h"
@@ -41,15 +42,19 @@ void TFieldCache::Notification(TComponent* AComponent, TOperation Operation) {
 TField* TFieldCache::Find(std::string_view Name) {
   CheckList();
   if (dataSet_ == nullptr) return nullptr;
-  auto it = byName_.find(std::string(Name));
+  auto it = byName_.find(Name);
   if (it != byName_.end()) {
     TField* f = it->second;
     // A field renamed since is looked up again.
-    if (f == nullptr || (f->DataSet() == dataSet_ && SameText(f->FieldName, Name))) return f;
+    if (f == nullptr || (f->DataSet() == dataSet_ && (f->FieldName == Name || SameText(f->FieldName, Name))))
+      return f;
   }
   TField* f = dataSet_->FindField(Name);
   if (f != nullptr) f->FreeNotification(this);
-  byName_[std::string(Name)] = f;
+  if (it != byName_.end())
+    it->second = f;
+  else
+    byName_.emplace(std::string(Name), f);
   return f;
 }
 
@@ -61,14 +66,27 @@ TField* TFieldCache::ByName(std::string_view Name) {
 
 TField* TFieldCache::ByName(const char* Name) {
   CheckList();
-  // Fibonacci hashing spreads the literals, which lie a few bytes apart.
+  // Fibonacci hashing spreads the literals, which lie a few bytes apart; two
+  // slots per hash, so that two names of one hash do not push each other out.
   const std::uint64_t hash = std::uint64_t(reinterpret_cast<std::uintptr_t>(Name)) * 0x9E3779B97F4A7C15ull;
-  TSlot& slot = byAddress_[std::size_t(hash >> (64 - kSlotBits))];
-  if (slot.Name == Name && slot.Field->DataSet() == dataSet_ && slot.Field->FieldName == Name)
-    return slot.Field;
-  TField* f = ByName(std::string_view(Name));
-  // Only a field of exactly that name is remembered by address.
-  if (f->FieldName == Name) slot = {Name, f};
+  TSlot* pair = &byAddress_[std::size_t(hash >> (64 - kSlotBits)) & ~std::size_t(1)];
+  for (int i = 0; i < 2; ++i) {
+    const TSlot& slot = pair[i];
+    // The name's length is kept with it: a field still of that name is told
+    // by comparing its bytes alone.
+    if (slot.Name == Name && slot.Field->DataSet() == dataSet_ &&
+        slot.Field->FieldName.size() == slot.Length &&
+        std::memcmp(slot.Field->FieldName.data(), Name, slot.Length) == 0)
+      return slot.Field;
+  }
+  const std::string_view name(Name);
+  TField* f = ByName(name);
+  // Only a field of exactly that name is remembered by address; the newest
+  // takes the first slot, the one there moves to the second.
+  if (f->FieldName == name) {
+    if (pair[0].Name != Name) pair[1] = pair[0];
+    pair[0] = {Name, name.size(), f};
+  }
   return f;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,12 +52,18 @@ class TFieldCache : public vcl::TComponent {
   void Clear();
   vcl::TDataSet* dataSet_;
   int count_ = -1;
-  std::unordered_map<std::string, vcl::TField*> byName_;
+  // Names as asked, looked up as views of the name (no copy made to ask).
+  struct TNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view Name) const { return std::hash<std::string_view>()(Name); }
+  };
+  std::unordered_map<std::string, vcl::TField*, TNameHash, std::equal_to<>> byName_;
   // The same answers by the address of the name asked for (a rule asks with
   // the same literal each time), one slot per address hash; a hit counts
   // only when the field still has exactly that name.
   struct TSlot {
     const char* Name = nullptr;
+    std::size_t Length = 0;
     vcl::TField* Field = nullptr;
   };
   static constexpr int kSlotBits = 9;

@@ -67,6 +67,8 @@ std::string_view WithoutDirection(std::string_view item) {
 long double Normalised(long double x) {
   const double d = static_cast<double>(x);
   if (!std::isfinite(x) || static_cast<long double>(d) != x) return x;
+  // A whole number below 2^53 reads back from its text as itself.
+  if (std::fabs(d) < 0x1p53 && d == std::trunc(d)) return x;
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, d);
   long double value = 0;

@@ -4,6 +4,7 @@
 // the short-lived detachments the rules use.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "kernel/knlStrings.h"
@@ -29,7 +30,6 @@ struct TFieldSpec {
   int Width;
   unsigned Flags;
 };
-
 
 template <size_t N>
 inline void AddFields(TComponent* Owner, TDataSet* DataSet, const TFieldSpec (&Specs)[N]) {
@@ -95,6 +95,47 @@ inline AnsiString ElementText(const Variant& Row, int k) {
   return i <= Row.HighBound(1) ? VarToStr(Row[i]) : VarToStr(Variant());
 }
 
+// The texts of one row's elements, each made once however often it is
+// read: a line of the bill writes the same element to several fields.
+// Counting from the row's low bound, as ElementText does; Absolute counts
+// by the array's own index instead (what is outside the row, or a row that
+// is no array, is "").
+class TRowTexts {
+ public:
+  enum TCounting { FromLowBound, Absolute };
+  TRowTexts(const Variant& Row, TCounting Counting) : row_(Row), counting_(Counting) {
+    if (row_.IsArray()) {
+      low_ = row_.LowBound(1);
+      high_ = row_.HighBound(1);
+      if (high_ >= low_) texts_.resize(std::size_t(high_ - low_) + 1);
+    }
+  }
+  // The text of element k, as ElementText(Row, k) (or, counted absolutely,
+  // VarToStr(Row[k]) within the bounds) makes it.
+  const AnsiString& operator[](int k) {
+    if (!row_.IsArray()) {
+      if (counting_ == FromLowBound && k == 0) {
+        if (!plain_) plain_ = VarToStr(row_);
+        return *plain_;
+      }
+      return empty_;
+    }
+    const int i = counting_ == FromLowBound ? low_ + k : k;
+    if (i < low_ || i > high_) return empty_;
+    std::optional<AnsiString>& text = texts_[std::size_t(i - low_)];
+    if (!text) text = VarToStr(row_[i]);
+    return *text;
+  }
+
+ private:
+  const Variant& row_;
+  TCounting counting_;
+  int low_ = 0, high_ = -1;
+  std::vector<std::optional<AnsiString>> texts_;
+  std::optional<AnsiString> plain_;
+  const AnsiString empty_;
+};
+
 // The count that a counted look-up puts first.
 inline int CountOf(const Variant& Counted) {
   Integer n = 0;
@@ -116,8 +157,8 @@ class TRecordGuard {
   // dataset fields left out), as a field cache keeps them.
   TRecordGuard(TDataSet* DataSet, TField* Skip, const std::vector<TField*>& Fields)
       : dataSet_(DataSet), skip_(Skip), fields_(Fields), journal_(DataSet) {
-    readOnly_.reserve(fields_.size());
-    for (TField* f : fields_) readOnly_.push_back(f->ReadOnly);
+    readOnly_.resize(fields_.size());
+    for (std::size_t i = 0; i < fields_.size(); ++i) readOnly_[i] = fields_[i]->ReadOnly;
   }
   TRecordGuard(const TRecordGuard&) = delete;
   TRecordGuard& operator=(const TRecordGuard&) = delete;
@@ -149,14 +190,15 @@ class TRecordGuard {
           // the other fields are still restored.
         }
       }
-      field->ReadOnly = readOnly_[i];
+      field->ReadOnly = readOnly_[i] != 0;
     }
   }
   TDataSet* dataSet_;
   TField* skip_;
   std::vector<TField*> fields_;
   vcl::TRecordJournal journal_;
-  std::vector<bool> readOnly_;
+  // One byte a flag: written at every guard, read only when it restores.
+  std::vector<char> readOnly_;
   bool released_ = false;
 };
 
@@ -175,7 +217,6 @@ struct TDetached {
   TEventT& slot;
   TEventT saved;
 };
-
 
 // Whether an item attribute is the configurable kind whose bill offers
 // default selections: "C" in edition 9.0, "F" (feature) or "O" (option) in

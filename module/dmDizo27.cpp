@@ -228,6 +228,37 @@ AnsiString LossLineFilter(const AnsiString& LineNo, const AnsiString& Sequence) 
   return "TL003=" + QuotedStr(LineNo) + " AND TL004=" + QuotedStr(Sequence);
 }
 
+namespace {
+
+// Whether Text continues at At with Value quoted as QuotedStr quotes it;
+// At moves past it.
+bool ReadQuoted(std::string_view Text, std::size_t& At, std::string_view Value) {
+  auto take = [&](char c) {
+    if (At >= Text.size() || Text[At] != c) return false;
+    ++At;
+    return true;
+  };
+  if (!take('\'')) return false;
+  for (char c : Value)
+    if (!take(c) || (c == '\'' && !take(c))) return false;
+  return take('\'');
+}
+
+// Whether Text continues at At with Word; At moves past it.
+bool ReadWord(std::string_view Text, std::size_t& At, std::string_view Word) {
+  if (Text.substr(At, Word.size()) != Word) return false;
+  At += Word.size();
+  return true;
+}
+
+}  // namespace
+
+bool IsLossLineFilter(std::string_view Filter, std::string_view LineNo, std::string_view Sequence) {
+  std::size_t at = 0;
+  return ReadWord(Filter, at, "TL003=") && ReadQuoted(Filter, at, LineNo) &&
+         ReadWord(Filter, at, " AND TL004=") && ReadQuoted(Filter, at, Sequence) && at == Filter.size();
+}
+
 AnsiString QuantityPattern(int Decimals, bool Thousands, bool ZeroPadding) {
   AnsiString pattern = AnsiString("#") + (Thousands ? "," : "") + "##0";
   if (Decimals > 0) pattern += "." + AnsiString(static_cast<size_t>(Decimals), ZeroPadding ? '0' : '#');
@@ -242,7 +273,8 @@ AnsiString PercentText(const AnsiString& Stored) {
 }
 
 bool BelowZero(double Value, bool Fuzzy) {
-  if (!Fuzzy) return Value < 0;
+  // A value not below zero (or not a number) has no text below zero either.
+  if (!Fuzzy || !(Value < 0)) return Value < 0;
   double read = 0;
   if (!TryStrToFloat(FloatToStr(Value), read)) read = Value;
   return read < 0 && std::fabs(read) > 1e-10;
@@ -486,17 +518,19 @@ void TdmDizo27::SyncLossKeys() {
 // Loss lines and cascades
 
 void TdmDizo27::FilterLossLines(const AnsiString& LineNo, const AnsiString& Sequence) {
-  const AnsiString filter = LossLineFilter(LineNo, Sequence);
   // A filtered view follows every post, insert and delete of its rows: the
   // filter it has already shows the rows it would show rebuilt. A view that
-  // browses at its first row already is where First would put it.
-  const bool same = cdsHand->Filtered() && cdsHand->Filter() == filter && !cdsHand->OnFilterRecord;
+  // browses at its first row already is where First would put it. The
+  // filter it has is compared in place; the text is made only to be set.
+  const bool same = cdsHand->Filtered() && IsLossLineFilter(cdsHand->Filter(), LineNo, Sequence) &&
+                    !cdsHand->OnFilterRecord;
   if (same && cdsHand->State() == dsBrowse && cdsHand->Bof() && !cdsHand->Eof() && cdsHand->RecNo() == 1)
     return;
   // Another filter on a filtered view posts a line being typed before
   // anything changes, as First does, and First follows on the new view.
   if (same || !cdsHand->Active() || !cdsHand->Filtered()) cdsHand->First();
   if (same) return;
+  const AnsiString filter = LossLineFilter(LineNo, Sequence);
   if (cdsHand->Filtered() && cdsHand->Filter() != filter) {
     // Another text filters the view again at once: one rebuild, not a
     // rebuild of the whole view and then the filtered one.
@@ -837,14 +871,16 @@ void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
   const bool found =
       LookupValues(Sender, "C", r, VarArrayOf({Stored(Body("TB104")), sequence}), "13") && r.IsArray();
   if (found) {
-    auto put = [&](const char* name, int k) { SetFieldText(Foot(name), ElementText(r, k), true); };
+    // The answer's texts, each made once: several fields take the same one.
+    TRowTexts texts(r, TRowTexts::FromLowBound);
+    auto put = [&](const char* name, int k) { SetFieldText(Foot(name), texts[k], true); };
     {
       // The bill line's values are written under this rule's guard, and
       // nothing in between catches: a nested rule that fails is undone by
       // it, so the rules these writes run need no guard of their own.
       TDetached<TDataSet*> cover(guardCover_);
       guardCover_ = cdsFoot;
-      WriteBillLineValues(r);
+      WriteBillLineValues(texts);
     }
     put("TCC01", 15);
     put("TCC02", 15);
@@ -886,14 +922,14 @@ void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
 
 // The values a component line takes from the bill's line of its sequence
 // (Line: the BOMMD answer), as they are now and as before the change.
-void TdmDizo27::WriteBillLineValues(const Variant& Line) {
-  auto put = [&](const char* name, int k) { SetFieldText(Foot(name), ElementText(Line, k), true); };
+void TdmDizo27::WriteBillLineValues(TRowTexts& Line) {
+  auto put = [&](const char* name, int k) { SetFieldText(Foot(name), Line[k], true); };
   for (auto [name, k] : {std::pair{"TC005", 1}, {"TC006", 2}, {"TC007", 3}, {"TC008", 4}, {"TC009", 5}})
     put(name, k);
   // The loss rate is a fraction already: stored as it is, not through the
   // percent entry. A line without a loss rate has none (0).
   double loss = 0;
-  if (!TryStrToFloat(ElementText(Line, 6), loss)) loss = 0;
+  if (!TryStrToFloat(Line[6], loss)) loss = 0;
   SetFieldText(Foot("TC010"), FloatToStr(loss), false);
   for (auto [name, k] : {std::pair{"TC011", 7}, {"TC020", 8},  {"TC013", 9},  {"TC014", 10}, {"TC015", 11},
                          {"TC016", 12},         {"TC019", 14}, {"TC104", 0},  {"TC105", 1},  {"TC106", 2},
@@ -944,8 +980,7 @@ void TdmDizo27::cdsFootTC005Validate(TField* Sender) {
   if (configuredMain && IsConfigurableAttribute(attribute, EDITION)) Refuse("E", "100116");
 
   std::optional<TRecordGuard> guard;
-  if (guardCover_ != cdsFoot)
-    guard.emplace(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields());
+  if (guardCover_ != cdsFoot) guard.emplace(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields());
   // Name, size and model (规格), unit, small unit and attribute of the INVMB row.
   const std::pair<const char*, int> targets[] = {
       {"TC005C1", 0}, {"TC005C2", 1}, {"TC006", 2}, {"TC007", 6}, {"TC005C3", 7}};

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "datamodules/dmDouble.h"
@@ -24,6 +25,8 @@ namespace dizo {
 // The filter that narrows the loss lines to one component line: its body
 // line number and BOM sequence, each quoted with inner quotes doubled.
 AnsiString LossLineFilter(const AnsiString& LineNo, const AnsiString& Sequence);
+// Whether Filter is LossLineFilter(LineNo, Sequence), read in place.
+bool IsLossLineFilter(std::string_view Filter, std::string_view LineNo, std::string_view Sequence);
 // The display pattern of a quantity with Decimals decimals: "#,##0.000"
 // with thousands separators and zero padding, "###0.###" without either
 // ("#,##0" / "###0" for no decimals).
@@ -49,6 +52,13 @@ class TdmDizo27 : public TdmDouble {
   vcl::TwwDataSource* dsHand = nullptr;
   // A cloned cursor of cdsFoot for duplicate scans that keep the grid still.
   vcl::TwwClientDataSet* FootClone = nullptr;
+
+  // Field of a dataset by name (EDatabaseError naming it when missing),
+  // each name looked up once; the windows ask here too.
+  TField* Body(const char* Name) const { return FieldsOf(bodyFields_, cdsBody1).ByName(Name); }
+  TField* Foot(const char* Name) const { return FieldsOf(footFields_, cdsFoot).ByName(Name); }
+  TField* Head(const char* Name) const { return FieldsOf(headFields_, cdsMain).ByName(Name); }
+  TField* Hand(const char* Name) const { return FieldsOf(handFields_, cdsHand).ByName(Name); }
 
   // Whether the loss-line button of the component-line window is enabled
   // (kept here too, so that it is known without the window).
@@ -87,8 +97,9 @@ class TdmDizo27 : public TdmDouble {
 
   // --- Component-line and loss-line field rules.
   void cdsFootTC004Validate(TField* Sender);
-  // The bill line's values written into the component line, or cleared.
-  void WriteBillLineValues(const Variant& Line);
+  // The bill line's values (the texts of the BOMMD answer) written into the
+  // component line, or cleared.
+  void WriteBillLineValues(dizo27::TRowTexts& Line);
   void ClearBillLineValues();
   void cdsFootTC005SetText(TField* Sender, const AnsiString& Text);
   void cdsFootTC005Validate(TField* Sender);
@@ -117,12 +128,6 @@ class TdmDizo27 : public TdmDouble {
 
  private:
   IDizo27Owner* Windows() const;
-  // Field of a dataset by name (EDatabaseError naming it when missing),
-  // each name looked up once.
-  TField* Body(const char* Name) const { return FieldsOf(bodyFields_, cdsBody1).ByName(Name); }
-  TField* Foot(const char* Name) const { return FieldsOf(footFields_, cdsFoot).ByName(Name); }
-  TField* Head(const char* Name) const { return FieldsOf(headFields_, cdsMain).ByName(Name); }
-  TField* Hand(const char* Name) const { return FieldsOf(handFields_, cdsHand).ByName(Name); }
   // The cache of a dataset's fields, made at its first use.
   static TFieldCache& FieldsOf(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet);
   mutable std::unique_ptr<TFieldCache> bodyFields_, footFields_, headFields_, handFields_;

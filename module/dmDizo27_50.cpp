@@ -285,8 +285,10 @@ void TdmDizo27::cdsFootTC004Validate(TField* Sender) {
   }
   TRecordGuard guard(cdsFoot, Sender, FieldsOf(footFields_, cdsFoot).RecordFields());
   if (found) {
-    auto put = [&](const char* name, int k) { SetFieldText(Foot(name), ElementText(r, k), true); };
-    WriteBillLineValues(r);
+    // The answer's texts, each made once: several fields take the same one.
+    TRowTexts texts(r, TRowTexts::FromLowBound);
+    auto put = [&](const char* name, int k) { SetFieldText(Foot(name), texts[k], true); };
+    WriteBillLineValues(texts);
     put("TC119", 14);
     for (int i = 0; i < 5; ++i) {
       put(kInsertPositions[i], 15 + i);

@@ -1,11 +1,11 @@
 #include "module/frmDIZO27HF.h"
 
-#include <unordered_map>
 #include <utility>
 
 #include "datamodules/FieldHandlers.h"
 #include "kernel/knlDataSets.h"
 #include "kernel/knlProps.h"
+#include "module/Dizo27Rules.h"
 #include "module/dmDizo27.h"
 #include "module/frmDizo27FF.h"
 #include "platform/db/Fields.h"
@@ -32,15 +32,6 @@ AnsiString LossStepsSql(const AnsiString& Item, const AnsiString& Sequence) {
   return "SELECT DISTINCT MQ003,MQ004,MQ005,MQ006 FROM $$BOMMQ WHERE MQ001=" + SqlQuoted(Item) +
          " AND MQ002=" + SqlQuoted(Sequence);
 }
-
-namespace {
-
-AnsiString Element(const Variant& Row, int Index) {
-  if (!Row.IsArray() || Index < Row.LowBound(1) || Index > Row.HighBound(1)) return "";
-  return VarToStr(Row[Index]);
-}
-
-}  // namespace
 
 TfrmDIZO27HF::TfrmDIZO27HF(TComponent* AOwner) : TfrmSimpleBody(AOwner) {}
 
@@ -114,15 +105,13 @@ void TfrmDIZO27HF::FillKeyFields() {
   auto L = [this, hand](const char* name) {
     return hand == DetailDataSet ? DetailFields().ByName(name) : hand->FieldByName(name);
   };
-  auto copy = [&L](const char* to, TDataSet* from, const char* name) {
-    SetFieldText(L(to), from->FieldByName(name)->AsString(), false);
-  };
-  copy("TL001", dm->cdsBody1, "TB001");
-  copy("TL002", dm->cdsBody1, "TB002");
-  copy("TL003", dm->cdsBody1, "TB003");
-  copy("TL004", dm->cdsFoot, "TC004");
-  copy("TL008", dm->cdsBody1, "TB004");
-  copy("TL009", dm->cdsFoot, "TC005");
+  auto copy = [&L](const char* to, TField* from) { SetFieldText(L(to), from->AsString(), false); };
+  copy("TL001", dm->Body("TB001"));
+  copy("TL002", dm->Body("TB002"));
+  copy("TL003", dm->Body("TB003"));
+  copy("TL004", dm->Foot("TC004"));
+  copy("TL008", dm->Body("TB004"));
+  copy("TL009", dm->Foot("TC005"));
   for (const char* name : {"TL105C", "TL106C", "TL107C"}) SetFieldText(L(name), "", false);
   SetFieldText(L("TL024"), "N", false);
 }
@@ -172,9 +161,8 @@ void TfrmDIZO27HF::LoadLossLines(const AnsiString& Item, const AnsiString& Seque
   TdmDizo27* dm = Dm();
   if (dm == nullptr || !(OwnerEditState() == 1 || OwnerEditState() == 2)) return;
   TCustomClientDataSet* hand = dm->cdsHand;
-  TDataSet* foot = dm->cdsFoot;
   // Every reader of the view narrows it to its own component line.
-  dm->FilterLossLines(foot->FieldByName("TC003")->AsString(), Sequence);
+  dm->FilterLossLines(dm->Foot("TC003")->AsString(), Sequence);
   try {
     hand->First();
   } catch (const Exception&) {
@@ -185,27 +173,18 @@ void TfrmDIZO27HF::LoadLossLines(const AnsiString& Item, const AnsiString& Seque
   Broker->CallCounter("SimpleSQL", VarArrayOf({LossStepsSql(Item, Sequence), AnsiString(LossStepsColumns)}),
                       rows);
   if (!rows.IsArray()) return;
-  // Each field looked up once for all the lines.
-  std::unordered_map<const char*, TField*> fields;
-  auto L = [hand, &fields](const char* name) {
-    TField*& f = fields[name];
-    if (f == nullptr) f = hand->FieldByName(name);
-    return f;
-  };
-  // The component line's fields, looked up once; their values are read at
-  // each line, as the rules of the lines before may have changed them.
-  std::unordered_map<const char*, TField*> footFields;
-  auto F = [foot, &footFields](const char* name) {
-    TField*& f = footFields[name];
-    if (f == nullptr) f = foot->FieldByName(name);
-    return f->AsString();
-  };
+  // The fields as the data module keeps them, each name looked up once.
+  auto L = [dm](const char* name) { return dm->Hand(name); };
+  // The component line's values are read at each line, as the rules of the
+  // lines before may have changed them.
+  auto F = [dm](const char* name) { return dm->Foot(name)->AsString(); };
   hand->DisableControls();
   try {
     for (int i = rows.LowBound(1); i <= rows.HighBound(1); ++i) {
-      const Variant& e = std::as_const(rows)[i];
+      // The step's four values as texts, each made once.
+      dizo27::TRowTexts e(std::as_const(rows)[i], dizo27::TRowTexts::Absolute);
       double rate = 0;
-      TryStrToFloat(Element(e, 1), rate);
+      TryStrToFloat(e[1], rate);
       const AnsiString percent = FloatToStr(rate * 100);
       try {
         hand->Append();
@@ -213,22 +192,22 @@ void TfrmDIZO27HF::LoadLossLines(const AnsiString& Item, const AnsiString& Seque
         SetFieldText(L("TL002"), F("TC002"), false);
         SetFieldText(L("TL003"), F("TC003"), false);
         SetFieldTextQuiet(L("TL004"), F("TC004"), false);
-        SetFieldText(L("TL005"), Element(e, 0), true);
+        SetFieldText(L("TL005"), e[0], true);
         SetFieldText(L("TL006"), percent, true);
-        SetFieldText(L("TL007"), Element(e, 2), true);
+        SetFieldText(L("TL007"), e[2], true);
         SetFieldText(L("TL008"), Item, false);
         SetFieldText(L("TL009"), F("TC005"), false);
-        SetFieldText(L("TL010"), Element(e, 3), false);
+        SetFieldText(L("TL010"), e[3], false);
         SetFieldText(L("TL104"), F("TC004"), false);
-        SetFieldText(L("TL105"), Element(e, 0), true);
+        SetFieldText(L("TL105"), e[0], true);
         SetFieldText(L("TL105C"), L("TL005")->Text(), false);
         SetFieldText(L("TL106"), percent, true);
-        SetFieldText(L("TL106C"), Element(e, 1), false);
-        SetFieldText(L("TL107"), Element(e, 2), true);
-        SetFieldText(L("TL107C"), Element(e, 2), false);
+        SetFieldText(L("TL106C"), e[1], false);
+        SetFieldText(L("TL107"), e[2], true);
+        SetFieldText(L("TL107C"), e[2], false);
         SetFieldText(L("TL108"), Item, false);
         SetFieldText(L("TL109"), F("TC105"), false);
-        SetFieldText(L("TL110"), Element(e, 3), false);
+        SetFieldText(L("TL110"), e[3], false);
         hand->Post();
         // A loaded line existed before the change: its deletion flag can be
         // ticked at once.

@@ -1,7 +1,5 @@
 #include "module/frmDizo27FF.h"
 
-#include <unordered_map>
-
 #include "datamodules/FieldHandlers.h"
 #include "kernel/knlDataSets.h"
 #include "kernel/knlDates.h"
@@ -65,10 +63,10 @@ namespace {
 
 // The Memo1 lines: the captions of the dialog of a line before the change.
 #if EDITION == 50
-const char* const kMemoLines[] = {"元件品号",  "品    名",     "规    格",  "单    位",  "小 单 位",
-                                  "组成用量",  "底    数",     "损耗率 %",  "生效日期",  "失效日期",
+const char* const kMemoLines[] = {"元件品号",     "品    名",     "规    格",  "单    位",  "小 单 位",
+                                  "组成用量",     "底    数",     "损耗率 %",  "生效日期",  "失效日期",
                                   "可选特性设置", "标准成本计算", "插件位置1", "插件位置2", "插件位置3",
-                                  "插件位置4", "插件位置5",    "材料类型",  "工    艺",  "投料间距"};
+                                  "插件位置4",    "插件位置5",    "材料类型",  "工    艺",  "投料间距"};
 #else
 const char* const kMemoLines[] = {"元件品号",  "品    名",     "规    格",  "单    位",   "小 单 位",
                                   "组成用量",  "底    数",     "损耗率 %",  "生效日期",   "失效日期",
@@ -371,10 +369,18 @@ void TfrmDizo27FF::ShowComponentBeforeChange(TField* Field) {
     std::vector<std::pair<int, AnsiString>> rows = {
         {0, F("TC105")}, {1, Element(r, 0)}, {2, Element(r, 1)}, {3, Element(r, 2)}};
     if (smallUnit) rows.push_back({4, Element(r, 6)});
-    for (auto [line, value] : std::initializer_list<std::pair<int, AnsiString>>{
-             {5, F("TC108")}, {6, F("TC109")}, {7, FloatToStr(rate * 100)}, {8, from}, {9, to},
-             {10, F("TC115")}, {11, F("TC116")}, {12, F("TC121")}, {13, F("TC122")}, {14, F("TC123")},
-             {15, F("TC124")}, {16, F("TC125")}})
+    for (auto [line, value] : std::initializer_list<std::pair<int, AnsiString>>{{5, F("TC108")},
+                                                                                {6, F("TC109")},
+                                                                                {7, FloatToStr(rate * 100)},
+                                                                                {8, from},
+                                                                                {9, to},
+                                                                                {10, F("TC115")},
+                                                                                {11, F("TC116")},
+                                                                                {12, F("TC121")},
+                                                                                {13, F("TC122")},
+                                                                                {14, F("TC123")},
+                                                                                {15, F("TC124")},
+                                                                                {16, F("TC125")}})
       rows.push_back({line, value});
     std::vector<Variant> captions, values;
     for (const auto& [line, value] : rows) {
@@ -473,23 +479,18 @@ bool TfrmDizo27FF::LoadBillLines() {
 bool TfrmDizo27FF::AppendBillLines(const Variant& Rows, const AnsiString& Item) {
   TdmDizo27* dm = Dm();
   TCustomClientDataSet* foot = dm->cdsFoot;
-  TDataSet* body = dm->cdsBody1;
-  // Each field looked up once for all the lines: the lines' fields stay
-  // while they are appended.
-  std::unordered_map<const char*, TField*> fields;
-  auto F = [foot, &fields](const char* name) {
-    TField*& f = fields[name];
-    if (f == nullptr) f = foot->FieldByName(name);
-    return f;
-  };
+  // The fields as the data module keeps them, each name looked up once.
+  auto F = [dm](const char* name) { return dm->Foot(name); };
   TfrmDIZO27HF* const hand = HandWindow();
   for (int i = Rows.LowBound(1); i <= Rows.HighBound(1); ++i) {
-    const Variant& row = Rows[i];
+    // The line's values as texts, each made once: several fields take the
+    // same value (the value now and the value before the change).
+    dizo27::TRowTexts texts(Rows[i], dizo27::TRowTexts::Absolute);
     try {
       foot->Append();
       for (auto [to, from] : {std::pair{"TC001", "TB001"}, {"TC002", "TB002"}, {"TC003", "TB003"}})
-        SetFieldText(F(to), body->FieldByName(from)->AsString(), false);
-      auto put = [&](const char* name, int element) { SetFieldText(F(name), Element(row, element), true); };
+        SetFieldText(F(to), dm->Body(from)->AsString(), false);
+      auto put = [&](const char* name, int element) { SetFieldText(F(name), texts[element], true); };
       put("TC004", 1);
       put("TC005", 2);
       put("TC006", 3);
@@ -497,7 +498,7 @@ bool TfrmDizo27FF::AppendBillLines(const Variant& Rows, const AnsiString& Item) 
       put("TC008", 5);
       put("TC009", 6);
       double rate = 0;
-      TryStrToFloat(Element(row, 7), rate);
+      TryStrToFloat(texts[7], rate);
       SetFieldText(F("TC010"), FloatToStr(rate * 100), true);
       put("TC011", 8);
       put("TC012", 9);

@@ -15,6 +15,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/qt/CanvasDevice.h"
+#include "platform/vcl/qt/KeptMenuItems.h"
 #include "platform/vcl/qt/QtText.h"
 #include "platform/vcl/qt/SolidFill.h"
 #include "platform/vcl/qt/TextLine.h"
@@ -532,12 +533,13 @@ QPen MakePen(TPen& pen) {
   p.setStyle(kStyles[pen.Style()]);
   return p;
 }
-QBrush MakeBrush(TBrush& brush) {
+Qt::BrushStyle BrushStyleOf(TBrush& brush) {
   static const Qt::BrushStyle kStyles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
                                            Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
                                            Qt::CrossPattern, Qt::DiagCrossPattern};
-  return QBrush(qt::ToQColor(brush.Color()), kStyles[brush.Style()]);
+  return kStyles[brush.Style()];
 }
+QBrush MakeBrush(TBrush& brush) { return QBrush(qt::ToQColor(brush.Color()), BrushStyleOf(brush)); }
 QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 // The painter of the canvas set up with its current tools, or nullptr.
@@ -583,6 +585,7 @@ void EnablePaintSavings(bool on) {
   heldFills.store(on, std::memory_order_relaxed);
   qt::EnableTextStamps(on);
   qt::EnableDirectFills(on);
+  qt::EnableKeptMenuItems(on);
 }
 long KeptTextCopies() { return qt::TextStampCopies(); }
 
@@ -600,7 +603,8 @@ void TCanvas::FillRect(const TRect& r) {
   // to it (every drawing that uses the painter's pen or brush sets them).
   p->setCompositionMode(pen_.Mode() == pmXor || pen_.Mode() == pmNot ? QPainter::RasterOp_SourceXorDestination
                                                                      : QPainter::CompositionMode_SourceOver);
-  if (brush_.Style() != bsClear) d->pending = TCanvasDevice::TPendingFill{rect, MakeBrush(brush_)};
+  if (brush_.Style() != bsClear)
+    d->pending = TCanvasDevice::TPendingFill{rect, qt::ToQColor(brush_.Color()), BrushStyleOf(brush_)};
   if (!held) d->DrawPendingFill();
 }
 
@@ -613,11 +617,12 @@ void TCanvas::DropHeldFill(const TRect& covered) {
 void TCanvas::FrameRect(const TRect& r) {
   QPainter* p = Prepared(*this, false, false);
   if (p == nullptr || r.Width() <= 0 || r.Height() <= 0) return;
-  QColor c = qt::ToQColor(brush_.Color());
-  qt::FillSolid(*p, QRect(r.Left, r.Top, r.Width(), 1), c);
-  qt::FillSolid(*p, QRect(r.Left, r.Bottom - 1, r.Width(), 1), c);
-  qt::FillSolid(*p, QRect(r.Left, r.Top, 1, r.Height()), c);
-  qt::FillSolid(*p, QRect(r.Right - 1, r.Top, 1, r.Height()), c);
+  const QColor c = qt::ToQColor(brush_.Color());
+  const qt::TSolidRect sides[] = {{QRect(r.Left, r.Top, r.Width(), 1), c},
+                                  {QRect(r.Left, r.Bottom - 1, r.Width(), 1), c},
+                                  {QRect(r.Left, r.Top, 1, r.Height()), c},
+                                  {QRect(r.Right - 1, r.Top, 1, r.Height()), c}};
+  qt::FillSolids(*p, sides);
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
@@ -840,6 +845,21 @@ int DrawText(HDC dc, const AnsiString& text, int count, TRect& rect, UINT flags)
   }
   QPainter* p = dc->Device() != nullptr ? dc->Device()->Painter() : nullptr;
   if (p == nullptr) return fm.boundingRect(r, align, s).height();
+  // A single line from its kept layout takes the font and pen (which every
+  // drawing sets for itself) and clips only where its glyphs reach out of
+  // the rectangle: the painter need not be saved and restored around it.
+  if ((flags & DT_SINGLELINE) && heldFills.load(std::memory_order_relaxed) &&
+      p->backgroundMode() == Qt::TransparentMode) {
+    // The line takes of the pen only its colour; a font or pen it already
+    // has is not set again (the cells of a grid draw in the same ones).
+    if (!(p->font() == f)) p->setFont(f);
+    const QColor color = qt::ToQColor(font.Color());
+    const QPen& pen = p->pen();
+    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != color)
+      p->setPen(color);
+    QRect used;
+    if (qt::DrawTextLine(*p, r, align, s, &used, !(flags & DT_NOCLIP))) return used.height();
+  }
   p->save();
   if (dc->Brush()->Style() != bsClear) p->setBackgroundMode(Qt::TransparentMode);
   p->setFont(f);
@@ -871,11 +891,12 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, 
     if (p != nullptr) {
       p->setCompositionMode(QPainter::CompositionMode_SourceOver);
       const QColor tl = qt::ToQColor(topColor), br = qt::ToQColor(bottomColor);
-      qt::FillSolid(*p, QRect(r.Left, r.Top, 1, r.Bottom - r.Top + 1), tl);
-      qt::FillSolid(*p, QRect(r.Left, r.Top, r.Right - r.Left + 1, 1), tl);
+      const qt::TSolidRect sides[] = {{QRect(r.Left, r.Top, 1, r.Bottom - r.Top + 1), tl},
+                                      {QRect(r.Left, r.Top, r.Right - r.Left + 1, 1), tl},
+                                      {QRect(r.Right, r.Top, 1, r.Bottom - r.Top + 1), br},
+                                      {QRect(r.Left - 1, r.Bottom, r.Right - r.Left + 2, 1), br}};
+      qt::FillSolids(*p, sides);
       pen->SetColor(bottomColor);
-      qt::FillSolid(*p, QRect(r.Right, r.Top, 1, r.Bottom - r.Top + 1), br);
-      qt::FillSolid(*p, QRect(r.Left - 1, r.Bottom, r.Right - r.Left + 2, 1), br);
       canvas.SetPenPos({r.Left - 1, r.Bottom});
     } else {
       canvas.Polyline({{r.Left, r.Bottom}, {r.Left, r.Top}, {r.Right, r.Top}});
@@ -893,8 +914,11 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, 
 BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
   if (dc == nullptr) return 0;
   QPainter* p = dc->Device() != nullptr ? dc->Device()->Painter() : nullptr;
+  // The sides, filled in their order at the end.
+  qt::TSolidRect lines[8];
+  std::size_t count = 0;
   auto line = [&](int x, int y, int w, int h, TColor c) {
-    if (p != nullptr) qt::FillSolid(*p, QRect(x, y, w, h), qt::ToQColor(c));
+    lines[count++] = {QRect(x, y, w, h), qt::ToQColor(c)};
   };
   auto ring = [&](TColor tl, TColor br) {
     const TRect& r = rect;
@@ -915,6 +939,7 @@ BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
   if (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER))
     rect = (edge & BDR_RAISEDINNER) ? ring(clBtnHighlight, clBtnShadow) : ring(cl3DDkShadow, cl3DLight);
   if (!(flags & BF_ADJUST)) rect = original;
+  if (p != nullptr) qt::FillSolids(*p, std::span<const qt::TSolidRect>(lines, count));
   return 1;
 }
 

@@ -371,8 +371,8 @@ BOOL DrawFrameControl(HDC dc, const TRect& rect, UINT type, UINT state);
 // The canvas's two savings, on by default: a fill is held back until the
 // painter is next used (a fill covering it with an opaque colour takes its
 // place), and a text line drawn on a background of one colour is kept as
-// pixels and copied where it falls again the same way. Off, everything is
-// drawn as it comes: the same pixels, to compare.
+// pixels and copied where it falls again the same way (so is a menu bar's
+// item). Off, everything is drawn as it comes: the same pixels, to compare.
 void EnablePaintSavings(bool on);
 // How many text lines were copied from kept pixels so far.
 long KeptTextCopies();

@@ -93,6 +93,95 @@ TEST_F(DmBaseTest, QuantityAndGroupFormatsFollowTheSettings) {
   head->Cancel();
 }
 
+// The decimals of a field as the lists give them, found afresh at every
+// call: the quantity list, then the first decimal group naming the field,
+// then the first currency list naming it.
+int DecimalsAfresh(TdmDoc* dm, TBrokers* broker, const AnsiString& name) {
+  if (Trim(name).empty()) return -1;
+  if (FindWord(name, dm->QuantityFields) > 0) return dm->QuantityDecimals();
+  for (int i = 0; i < dm->DecimalGroups.Count(); ++i)
+    if (FindWord(name, dm->DecimalGroups.ValueFromIndex(i)) > 0) {
+      const int group = StrToIntDef(dm->DecimalGroups.Names(i), -1);
+      if (group >= 0) return group;
+      break;
+    }
+  static const char* const kinds[] = {"cdtPrice", "cdtMoney", "cdtUnitCost", "cdtCostsAmount"};
+  for (int i = 0; i < dm->CurrencyFieldLists.Count(); ++i) {
+    if (FindWord(name, dm->CurrencyFieldLists.ValueFromIndex(i)) == 0) continue;
+    const AnsiString list = dm->CurrencyFieldLists.Names(i);
+    const auto bar = list.find("||");
+    const AnsiString kind = bar == AnsiString::npos ? AnsiString() : list.substr(bar + 2);
+    int k = 1;
+    for (int j = 0; j < 4; ++j)
+      if (SameText(kind, kinds[j])) k = j;
+    const AnsiString field = list.substr(0, bar);
+    const AnsiString code = SameText(field, "SYS003") ? broker->GetSysValue("SYS003")
+                                                      : dm->cdsMain->FieldByName(field)->AsString();
+    return dm->GetCurrencyDecimals(code, TCurrencyDigitType(k));
+  }
+  return -1;
+}
+
+// What the lists say of a name is kept: every kind of change of a list,
+// and a currency that changes under a kept answer, reads as it reads afresh.
+TEST_F(DmBaseTest, FieldDecimalsFollowEveryChangeOfTheLists) {
+  Connect();
+  broker->SetSysValue("sys068", "2");
+  broker->SetSysValue("SYS003", "RMB");
+  const char* const names[] = {"TA008", "TA012", "TA099", "TA098", "TA01", "", " ", "ta008"};
+  auto check = [&](const char* step) {
+    for (int pass = 0; pass < 2; ++pass)
+      for (const char* name : names)
+        EXPECT_EQ(dm->GetFieldDecimals(name), DecimalsAfresh(dm, broker, name)) << step << ": " << name;
+  };
+  check("no lists");
+  dm->SetQuantityFields("cdsMain:TA008");
+  check("quantity list");
+  dm->SetDecimalGroup(3, "cdsMain:TA012,TA008");
+  check("a group");
+  dm->QuantityFields = "cdsMain:TA012";  // written directly
+  check("quantity list written");
+  dm->SetDecimalGroup(3, "");
+  dm->SetDecimalGroup(1, "cdsMain:TA012,TA098");
+  check("another group");
+  dm->DecimalGroups.Add("x=cdsMain:TA099");  // a group of no number
+  dm->DecimalGroups.Add("4=cdsMain:TA099");
+  check("groups added directly");
+  dm->CurrencyFieldLists.Add("SYS003||cdtMoney=cdsMain:TA099,TA098");
+  dm->CurrencyFieldLists.Add("SYS003||cdtPrice=cdsMain:TA01");
+  check("currency lists");
+  EXPECT_EQ(dm->GetFieldDecimals("TA01"), 2);
+  broker->SetSysValue("SYS003", "");
+  check("no currency");
+  EXPECT_EQ(dm->GetFieldDecimals("TA01"), -1);
+  dm->DecimalGroups.BeginUpdate();
+  dm->DecimalGroups.Clear();
+  check("groups being updated");
+  dm->DecimalGroups.Add("2=cdsMain:TA099");
+  check("groups being updated");
+  dm->DecimalGroups.EndUpdate();
+  check("groups updated");
+  dm->CurrencyFieldLists.Clear();
+  dm->DecimalGroups.NameValueSeparator = ':';
+  check("another separator");
+  dm->DecimalGroups.NameValueSeparator = '=';
+  // The display of a quantity or group field follows the lists too.
+  dm->QuantityFields = "";
+  dm->SetDecimalGroup(3, "cdsMain:TA012");
+  auto* head = dm->cdsMain;
+  head->Edit();
+  head->FieldByName("TA012")->SetAsFloat(1.5);
+  dm->QuantityZeroPadding = true;
+  dm->QuantityThousands = false;
+  EXPECT_EQ(head->FieldByName("TA012")->DisplayText(), "1.500");
+  dm->DecimalGroups.Clear();
+  dm->SetDecimalGroup(1, "cdsMain:TA012");
+  EXPECT_EQ(head->FieldByName("TA012")->DisplayText(), "1.5");
+  dm->QuantityFields = "cdsMain:TA012";
+  EXPECT_EQ(head->FieldByName("TA012")->DisplayText(), "1.50");
+  head->Cancel();
+}
+
 TEST_F(DmBaseTest, TheUsersNumberSettingsComeFromTheServerDocument) {
   env.counter["GetUserDefine"] = [](const Variant& params) {
     EXPECT_EQ(VarToStr(params.GetElement({3})), "NumberFieldsSetting");
@@ -182,6 +271,21 @@ TEST_F(DmBaseTest, NumericEntryIsRoundedAndRangeCheckedAndABadEntryKeepsTheOldVa
   EXPECT_DOUBLE_EQ(field->AsFloat(), 12345678901);
   dm->NumericDefs.Add("TA012=16.6");
   EXPECT_THROW(field->SetText("12345678901"), EAbort);
+  field->SetText("9999999999.999");
+  // A definition changed in place: the next entry follows it.
+  dm->NumericDefs.SetValues("TA012", "12.2");
+  EXPECT_THROW(field->SetText("9999999999.999"), EAbort);
+  EXPECT_NE(LastMessage().find("Amount at most 9999999999.99"), std::string::npos) << LastMessage();
+  field->SetText("9999999999.99");
+  EXPECT_DOUBLE_EQ(field->AsFloat(), 9999999999.99);
+  // The same definition at other decimals: its limit has those decimals.
+  dm->NumericDefs.SetValues("TA012", "16.6");
+  dm->SetDecimalGroup(3, "");
+  dm->SetDecimalGroup(1, "cdsMain:TA012");
+  EXPECT_THROW(field->SetText("9999999999.95"), EAbort);
+  EXPECT_NE(LastMessage().find("Amount at most 9999999999.9"), std::string::npos) << LastMessage();
+  field->SetText("9999999999.94");
+  EXPECT_DOUBLE_EQ(field->AsFloat(), 9999999999.9);
   head->Cancel();
   EXPECT_EQ(NumericLimitText(16, 6, 3), "9999999999.999");
   EXPECT_EQ(NumericLimitText(5, 2, 0), "999");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 #include "platform/db/ClientDataSet.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -75,6 +78,40 @@ TEST(FieldCache, AnswersAsTheDataSetDoes) {
   ASSERT_EQ(rows.ds->Fields().Count(), count);
   EXPECT_EQ(cache.Find("TC008"), nullptr);
   EXPECT_EQ(cache.Find("TC108"), again);
+}
+
+// Names asked by address: far more names than slots, so that several share
+// one; every answer is FindField's, in any order, and a field renamed to a
+// name of the same length or of another is told apart.
+TEST(FieldCache, NamesByAddressAnswerAsTheDataSetDoes) {
+  Rows rows;
+  constexpr int kNames = 1200;
+  static char names[kNames][8];
+  std::vector<TField*> fields;
+  for (int i = 0; i < kNames; ++i) {
+    std::snprintf(names[i], sizeof names[i], "N%04d", i);
+    if (i % 3 != 0) fields.push_back(rows.Add<TStringField>(names[i]));
+  }
+  TFieldCache cache(rows.ds);
+  auto check = [&](const char* step) {
+    for (int round = 0; round < 2; ++round)
+      for (int i = 0; i < kNames; i += (round == 0 ? 1 : 7)) {
+        TField* expected = rows.ds->FindField(names[i]);
+        if (expected != nullptr) {
+          ASSERT_EQ(cache.ByName(names[i]), expected) << step << " " << names[i];
+        } else {
+          EXPECT_THROW(cache.ByName(names[i]), EDatabaseError) << step << " " << names[i];
+        }
+      }
+  };
+  check("first");
+  check("again");
+  fields[10]->FieldName = "M0015";  // the same length
+  fields[11]->FieldName = "N0016X";
+  fields[12]->FieldName = "N0018";  // a name that had no field
+  check("renamed");
+  fields[12]->FieldName = "N001";
+  check("renamed again");
 }
 
 TEST(FieldCache, RecordFieldsLeaveOutNestedAndCalculatedFields) {

@@ -251,6 +251,38 @@ TEST(KnlStringsNumbers, RoundFloatGivesTheNumberOfTheRoundedDecimalText) {
   EXPECT_GT(nearHalf, 1000);
 }
 
+// Whole numbers, which are read without their text, round and compare as
+// the number of their text does: themselves, at any number of decimals.
+TEST(KnlStringsNumbers, WholeNumbersRoundAndCompareAsTheirText) {
+  const double wholes[] = {0.0,
+                           -0.0,
+                           1,
+                           -1,
+                           7,
+                           100,
+                           1e15,
+                           -123456789012345.0,
+                           9007199254740991.0,
+                           -9007199254740991.0,
+                           9007199254740992.0,
+                           4503599627370497.0};
+  for (double x : wholes) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, x);
+    long double text = 0;
+    std::from_chars(buf, res.ptr, text);
+    for (int edition : {90, 50})
+      for (int decimals : {0, 1, 2, 3, 6, 8, 9, 12}) {
+        const long double got = RoundFloatOfEdition(decimals, x, edition);
+        const long double fromText = RoundFloatOfEdition(decimals, double(text), edition);
+        EXPECT_EQ(got, fromText) << x << " to " << decimals << " in " << edition;
+        EXPECT_EQ(got, text == 0 ? 0.0L : text) << x << " to " << decimals << " in " << edition;
+      }
+    EXPECT_EQ(CompareFloat(x, double(text)), 0) << x;
+    EXPECT_EQ(CompareFloat(x, x + 1), x + 1 == x ? 0 : -1) << x;
+  }
+}
+
 TEST(KnlStringsNumbers, RoundFloatNudgeAroundTheDecimalsWhereItIsCut) {
   // Up to eight decimals the place after the last kept one stays above both
   // editions' nudges, so the nudge is never cut there.

@@ -1,10 +1,13 @@
 // The change-order data module: its four record levels from the server,
 // the defaults of new records, the cascade deletions and the loss-line
 // book-keeping, and its display helpers.
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/module/Dizo27Fixture.h"
 
@@ -33,12 +36,75 @@ TEST(Dizo27Helpers, PercentTextShowsFractionsAndLeavesOtherTextAlone) {
   for (auto [stored, shown] : cases) EXPECT_EQ(PercentText(stored), shown) << stored;
 }
 
+// The texts of a row made once read as the element readings they replace
+// read: counted from the low bound (ElementText) or by the array's index
+// (the bill's and the loss steps' rows), in any order and more than once.
+TEST(Dizo27Helpers, RowTextsReadAsTheElementsThemselves) {
+  Variant fromOne = VarArrayCreate({1, 5}, varVariant);
+  const Variant values[] = {Variant("A-01"), Variant(0.125), Null(), Variant(12), Variant(1e-7)};
+  for (int i = 0; i < 5; ++i) fromOne.PutElement({i + 1}, values[i]);
+  const Variant rows[] = {VarArrayOf({"10", 2.5, Null(), "", 1.0 / 3, true}),
+                          fromOne,
+                          VarArrayOf({}),
+                          Variant("plain"),
+                          Variant(7.5),
+                          Variant()};
+  auto absolute = [](const Variant& row, int k) -> AnsiString {
+    if (!row.IsArray() || k < row.LowBound(1) || k > row.HighBound(1)) return "";
+    return VarToStr(row[k]);
+  };
+  for (std::size_t r = 0; r < std::size(rows); ++r) {
+    const Variant& row = rows[r];
+    dizo27::TRowTexts counted(row, dizo27::TRowTexts::FromLowBound);
+    dizo27::TRowTexts indexed(row, dizo27::TRowTexts::Absolute);
+    for (int pass = 0; pass < 2; ++pass)
+      for (int k : {3, 0, 1, 6, 2, 5, 4, 3, 7, 0}) {
+        EXPECT_EQ(counted[k], dizo27::ElementText(row, k)) << r << " " << k;
+        EXPECT_EQ(indexed[k], absolute(row, k)) << r << " " << k;
+      }
+  }
+  dizo27::TRowTexts texts(fromOne, dizo27::TRowTexts::FromLowBound);
+  EXPECT_EQ(texts[0], "A-01");
+  EXPECT_EQ(texts[1], FloatToStr(0.125));
+  EXPECT_EQ(texts[2], "");
+  const Variant word("plain");
+  dizo27::TRowTexts plain(word, dizo27::TRowTexts::FromLowBound);
+  EXPECT_EQ(plain[0], "plain");
+  EXPECT_EQ(plain[1], "");
+}
+
 TEST(Dizo27Helpers, NegativeTestsPlainAndWithinTolerance) {
   EXPECT_TRUE(BelowZero(-1e-12, false));
   EXPECT_FALSE(BelowZero(-1e-12, true));
   EXPECT_TRUE(BelowZero(-0.001, true));
   EXPECT_FALSE(BelowZero(0, true));
   EXPECT_FALSE(BelowZero(5, false));
+  // Within the tolerance the value is judged by its text read back.
+  auto throughText = [](double value) {
+    double read = 0;
+    if (!TryStrToFloat(FloatToStr(value), read)) read = value;
+    return read < 0 && std::fabs(read) > 1e-10;
+  };
+  const double values[] = {0.0,
+                           -0.0,
+                           1e-300,
+                           1e-12,
+                           0.5,
+                           5,
+                           1e300,
+                           -1e-11,
+                           -1e-10,
+                           -1.00000000000001e-10,
+                           -2e-10,
+                           -0.001,
+                           -7,
+                           -1e300,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::denorm_min(),
+                           -std::numeric_limits<double>::denorm_min()};
+  for (double value : values) EXPECT_EQ(BelowZero(value, true), throughText(value)) << value;
 }
 
 TEST(Dizo27Helpers, VersionsAreWholeNumbersUpTo9999) {
@@ -50,6 +116,29 @@ TEST(Dizo27Helpers, VersionsAreWholeNumbersUpTo9999) {
   }
   for (const char* bad : {"", "abc", "1.5", "-3", "10000", "12345678901", "1e3"})
     EXPECT_FALSE(ReadVersion(bad, v)) << bad;
+}
+
+// A filter read in place is the filter of exactly the keys LossLineFilter
+// makes it of: every pair's text against every pair, and texts a little off.
+TEST(Dizo27Helpers, LossLineFiltersAreRecognisedInPlace) {
+  const std::pair<const char*, const char*> keys[] = {{"0001", "0010"}, {"0001", ""},     {"", ""},
+                                                      {"0'1", ""},      {"0'1", "0''"},   {"'", "'"},
+                                                      {"0001", "0001"}, {"0010", "0001"}, {"0001 ", "0010"}};
+  std::vector<AnsiString> texts;
+  for (auto [line, sequence] : keys) texts.push_back(LossLineFilter(line, sequence));
+  for (const AnsiString& text : std::vector<AnsiString>(texts)) {
+    texts.push_back(text + " ");
+    texts.push_back(text.substr(0, text.size() - 1));
+    texts.push_back(LowerCase(text));
+    texts.push_back(" " + text);
+  }
+  texts.push_back("TL003='0'1' AND TL004=''");
+  texts.push_back("TL003='0001' AND TL004='0010' AND TL004='0010'");
+  texts.push_back("");
+  for (auto [line, sequence] : keys)
+    for (const AnsiString& text : texts)
+      EXPECT_EQ(IsLossLineFilter(text, line, sequence), text == LossLineFilter(line, sequence))
+          << "[" << text << "] [" << line << "] [" << sequence << "]";
 }
 
 TEST(Dizo27Helpers, LossLineFilterQuotesBothKeys) {
@@ -198,7 +287,8 @@ TEST_F(Dizo27Fixture, TheLossLineViewFollowsEachLineItIsSetFor) {
   dm->FilterLossLines("0002", "0010");
   dm->FilterLossLines("0001", "0010");
   int kept = 0;
-  for (dm->cdsHand->First(); !dm->cdsHand->Eof(); dm->cdsHand->Next()) kept += L("TL010")->AsString() == "kept";
+  for (dm->cdsHand->First(); !dm->cdsHand->Eof(); dm->cdsHand->Next())
+    kept += L("TL010")->AsString() == "kept";
   EXPECT_EQ(kept, 1);
 }
 

@@ -24,9 +24,11 @@ struct TCanvasDevice {
   QPainter* external = nullptr;  // lent for one paint
   QImage* image = nullptr;       // a bitmap's pixels
   std::unique_ptr<QPainter> own;
+  // A fill's colour and pattern (a QBrush is made only for a pattern).
   struct TPendingFill {
     QRect rect;
-    QBrush brush;
+    QColor color;
+    Qt::BrushStyle style = Qt::SolidPattern;
   };
   std::optional<TPendingFill> pending;
 
@@ -48,14 +50,14 @@ struct TCanvasDevice {
   }
   void DrawPendingFill() {
     if (!pending) return;
-    TPendingFill fill = std::move(*pending);
+    const TPendingFill fill = *pending;
     pending.reset();
     QPainter* p = OpenPainter();
     if (p == nullptr) return;
-    if (fill.brush.style() == Qt::SolidPattern)
-      qt::FillSolid(*p, fill.rect, fill.brush.color());
+    if (fill.style == Qt::SolidPattern)
+      qt::FillSolid(*p, fill.rect, fill.color);
     else
-      p->fillRect(fill.rect, fill.brush);
+      p->fillRect(fill.rect, QBrush(fill.color, fill.style));
   }
   void End() {
     DrawPendingFill();

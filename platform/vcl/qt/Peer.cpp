@@ -25,6 +25,7 @@
 #include "platform/vcl/Hints.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/qt/CanvasDevice.h"
+#include "platform/vcl/qt/KeptMenuItems.h"
 #include "platform/vcl/qt/MenuPopup.h"
 #include "platform/vcl/qt/QtText.h"
 
@@ -458,7 +459,8 @@ void TPeer::SetFocus() {
 namespace {
 
 // The application's hint pause (Application->HintPause, in milliseconds)
-// before a hint shows, over the application's own style.
+// before a hint shows, over the application's own style. Menu bar items
+// are drawn from kept pixels where they can be.
 //
 // Every menu bar makes the icon of its extension button when it is made,
 // and the style builds that icon anew each time: the tool-bar extension
@@ -471,6 +473,13 @@ class THintPauseStyle : public QProxyStyle {
                 QStyleHintReturn* data) const override {
     if (hint == SH_ToolTip_WakeUpDelay && Application != nullptr) return std::max(0, Application->HintPause);
     return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* p,
+                   const QWidget* widget) const override {
+    if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        element == CE_MenuBarItem && item != nullptr && p != nullptr)
+      return DrawMenuBarItem(*p, this, *item, [&] { QProxyStyle::drawControl(element, option, p, widget); });
+    QProxyStyle::drawControl(element, option, p, widget);
   }
   QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
     const bool extension = icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton;

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QTransform>
 #include <cmath>
+#include <cstring>
 
 namespace vcl::qt {
 
@@ -26,6 +27,36 @@ inline QImage* RasterImageOf(QPainter& p, QPoint& shift) {
     return nullptr;
   shift = QPoint(int(t.dx()), int(t.dy()));
   return image;
+}
+
+// The one pixel value every pixel of the area of a 32-bit image holds (an
+// opaque one), or false.
+inline bool Uniform(const QImage& image, const QRect& area, quint32& ground) {
+  ground = reinterpret_cast<const quint32*>(image.constScanLine(area.top()))[area.left()];
+  if (qAlpha(ground) != 255) return false;
+  // The first row pixel by pixel, the others as the same bytes as it.
+  const quint32* first = reinterpret_cast<const quint32*>(image.constScanLine(area.top())) + area.left();
+  for (int x = 0; x < area.width(); ++x)
+    if (first[x] != ground) return false;
+  const std::size_t bytes = std::size_t(area.width()) * sizeof(quint32);
+  for (int y = area.top() + 1; y <= area.bottom(); ++y)
+    if (std::memcmp(reinterpret_cast<const quint32*>(image.constScanLine(y)) + area.left(), first, bytes) !=
+        0)
+      return false;
+  return true;
+}
+
+// Writes the pixels of kept (an image of the area's size and the target's
+// format, 32 bits a pixel) into the area of the image a painter draws on,
+// as they are; the area lies within the painter's clip and the region it
+// paints.
+inline void CopyPixels(const QImage& target, const QRect& area, const QImage& kept) {
+  // The painter writes through the buffer it was given: no detach here.
+  uchar* bits = const_cast<uchar*>(target.constBits());
+  const qsizetype stride = target.bytesPerLine();
+  const std::size_t bytes = std::size_t(area.width()) * sizeof(quint32);
+  for (int y = 0; y < area.height(); ++y)
+    std::memcpy(bits + (area.top() + y) * stride + qsizetype(area.left()) * 4, kept.constScanLine(y), bytes);
 }
 
 }  // namespace vcl::qt

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QRect>
+#include <span>
 
 namespace vcl::qt {
 
@@ -15,6 +16,15 @@ namespace vcl::qt {
 // translation by whole pixels, no clip of its own, a system clip of few
 // rectangles, an opaque colour laid over); by Qt's fill otherwise.
 void FillSolid(QPainter& p, const QRect& r, const QColor& color);
+
+// A rectangle to fill and its colour.
+struct TSolidRect {
+  QRect rect;
+  QColor color;
+};
+// Fills each rectangle in turn as FillSolid does, finding the painter's
+// target once (a bevel's or a frame's sides).
+void FillSolids(QPainter& p, std::span<const TSolidRect> fills);
 
 // On by default; off, every fill is Qt's, to compare the two.
 void EnableDirectFills(bool on);

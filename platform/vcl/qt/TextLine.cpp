@@ -55,12 +55,7 @@ class TLaidLines {
   void With(const QFont& font, QPaintDevice* device, Qt::LayoutDirection direction, const QString& text,
             Use use) {
     std::lock_guard<std::mutex> lock(mutex_);
-    QString key = FontKey(font);
-    key += QChar(0x1f);
-    key += QString::number(device != nullptr ? device->logicalDpiY() : 0);
-    key += QChar(u'0' + int(direction));
-    key += QChar(0x1f);
-    key += text;
+    TLineKey key{FontNumber(font), device != nullptr ? device->logicalDpiY() : 0, int(direction), text};
     auto it = lines_.find(key);
     if (it == lines_.end()) {
       if (lines_.size() >= kMax) Clear();
@@ -92,14 +87,19 @@ class TLaidLines {
     stampBytes_ = 0;
   }
 
-  // The font's key (QFont::key spells the whole font out, which costs more
-  // than the rest of a kept drawing): the last fonts' keys are kept.
-  QString FontKey(const QFont& font) {
+  // The number of the font's key (QFont::key spells the whole font out,
+  // which costs more than the rest of a kept drawing): the last fonts'
+  // numbers are kept, and each key has one number.
+  unsigned FontNumber(const QFont& font) {
     for (auto& known : fonts_)
       if (known.first == font && known.first.resolveMask() == font.resolveMask()) return known.second;
     if (fonts_.size() >= 8) fonts_.erase(fonts_.begin());
-    fonts_.emplace_back(font, font.key());
-    return fonts_.back().second;
+    // Numbers are never given twice: a key forgotten gets a new one.
+    if (fontNumbers_.size() >= 256) fontNumbers_.clear();
+    const unsigned number = fontNumbers_.emplace(font.key(), nextFont_).first->second;
+    if (number == nextFont_) ++nextFont_;
+    fonts_.emplace_back(font, number);
+    return number;
   }
 
   static std::unique_ptr<TLaidLine> Lay(const QString& text, const QFont& font, QPaintDevice* device,
@@ -126,8 +126,24 @@ class TLaidLines {
   static constexpr std::size_t kStampsPerLine = 8;
   static constexpr std::size_t kMaxStampBytes = std::size_t(16) << 20;
   std::mutex mutex_;
-  std::unordered_map<QString, std::unique_ptr<TLaidLine>> lines_;
-  std::vector<std::pair<QFont, QString>> fonts_;
+  // A line's key: the font's number, the device's resolution, the
+  // direction and the text.
+  struct TLineKey {
+    unsigned font;
+    int dpi;
+    int direction;
+    QString text;
+    bool operator==(const TLineKey&) const = default;
+  };
+  struct TLineKeyHash {
+    std::size_t operator()(const TLineKey& k) const noexcept {
+      return qHashMulti(0, k.font, k.dpi, k.direction, k.text);
+    }
+  };
+  std::unordered_map<TLineKey, std::unique_ptr<TLaidLine>, TLineKeyHash> lines_;
+  std::vector<std::pair<QFont, unsigned>> fonts_;
+  std::unordered_map<QString, unsigned> fontNumbers_;
+  unsigned nextFont_ = 0;
   std::size_t stampBytes_ = 0;
 };
 
@@ -136,13 +152,19 @@ TLaidLines& LaidLines() {
   return lines;
 }
 
+// Whether the glyphs of the font lie within their bounds (a pixel around
+// them included): a slanted face made from an upright one leans out of the
+// upright glyphs' bounds.
+bool InkWithinBounds(const QFont& font) { return font.style() == QFont::StyleNormal; }
+
 // The area of the target image (device pixels) the painter's drawing of
-// glyphs within ink (the painter's coordinates) can reach, or false where
-// the drawing cannot be stamped: a raster image as
-// the target, a translation by whole pixels, a rectangular clip (within
-// the region a widget paints, which leaves its opaque children out).
-bool StampArea(QPainter& p, const QRectF& ink, const QImage*& target, QRect& area, QPoint& shift) {
-  if (!p.hasClipping()) return false;
+// glyphs within ink (the painter's coordinates), within clipTo where it is
+// given, can reach, or false where the drawing cannot be stamped: a raster
+// image as the target, a translation by whole pixels, no clip or a
+// rectangular one (within the region a widget paints, which leaves its
+// opaque children out).
+bool StampArea(QPainter& p, const QRectF& ink, const QRect* clipTo, const QImage*& target, QRect& area,
+               QPoint& shift) {
   target = RasterImageOf(p, shift);
   if (target == nullptr) return false;
   const QImage::Format format = target->format();
@@ -150,11 +172,14 @@ bool StampArea(QPainter& p, const QRectF& ink, const QImage*& target, QRect& are
   if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
       p.pen().brush().style() != Qt::SolidPattern || p.pen().color().alpha() != 255)
     return false;
-  const QRegion clip = p.clipRegion();
-  if (clip.rectCount() > 1) return false;
   // The glyphs' pixels lie within their bounds and a pixel around them.
-  area = clip.boundingRect().translated(shift) & target->rect() &
-         ink.translated(shift).toAlignedRect().adjusted(-1, -1, 1, 1);
+  area = target->rect() & ink.translated(shift).toAlignedRect().adjusted(-1, -1, 1, 1);
+  if (clipTo != nullptr) area &= clipTo->translated(shift);
+  if (p.hasClipping()) {
+    const QRegion clip = p.clipRegion();
+    if (clip.rectCount() > 1) return false;
+    area &= clip.boundingRect().translated(shift);
+  }
   const QRegion system = p.paintEngine()->systemClip();
   if (system.rectCount() == 1) {
     area &= system.boundingRect();
@@ -162,21 +187,6 @@ bool StampArea(QPainter& p, const QRectF& ink, const QImage*& target, QRect& are
     area &= system.boundingRect();
     if (!(QRegion(area) - system).isEmpty()) return false;
   }
-  return true;
-}
-
-// The one pixel value every pixel of the area holds, or false.
-bool Uniform(const QImage& image, const QRect& area, quint32& ground) {
-  ground = reinterpret_cast<const quint32*>(image.constScanLine(area.top()))[area.left()];
-  if (qAlpha(ground) != 255) return false;
-  // The first row pixel by pixel, the others as the same bytes as it.
-  const quint32* first = reinterpret_cast<const quint32*>(image.constScanLine(area.top())) + area.left();
-  for (int x = 0; x < area.width(); ++x)
-    if (first[x] != ground) return false;
-  const std::size_t bytes = std::size_t(area.width()) * sizeof(quint32);
-  for (int y = area.top() + 1; y <= area.bottom(); ++y)
-    if (std::memcmp(reinterpret_cast<const quint32*>(image.constScanLine(y)) + area.left(), first, bytes) != 0)
-      return false;
   return true;
 }
 
@@ -191,19 +201,31 @@ bool SameArea(const QImage& image, const QRect& area, const QImage& before) {
   return true;
 }
 
-// Draws the line at pos. Where it falls within a rectangular clip, the
-// pixels Qt drew there are kept and copied the next time the same line
-// falls at the same place of such an area on the same background (of one
-// colour, or the same pixels: a cell's text beside its bevel): each pixel
-// Qt draws depends on that pixel before only, and drawing the glyphs is,
-// per pixel, what costs most in a grid's paint.
-void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos) {
+// Draws the line at pos. Where it falls within no clip or a rectangular
+// one, the pixels Qt drew there are kept and copied the next time the same
+// line falls at the same place of such an area on the same background (of
+// one colour, or the same pixels: a cell's text beside its bevel): each
+// pixel Qt draws depends on that pixel before only, and drawing the glyphs
+// is, per pixel, what costs most in a grid's paint. A slanted face Qt makes
+// leans out of the glyphs' bounds and is drawn every time. Where clipTo is
+// given, the line is drawn within a clip of it, and the kept pixels are of
+// the part within it: they are copied with no clip set.
+void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos, const QRect* clipTo) {
+  // The glyphs drawn, within a clip of clipTo where there is one.
+  auto draw = [&] {
+    if (clipTo != nullptr) {
+      p.save();
+      p.setClipRect(*clipTo, Qt::IntersectClip);
+    }
+    line.layout.lineAt(0).draw(&p, pos);
+    if (clipTo != nullptr) p.restore();
+  };
   const QImage* target = nullptr;
   QRect area;
   QPoint shift;
-  if (!stampsOn.load(std::memory_order_relaxed) ||
-      !StampArea(p, line.ink.translated(pos), target, area, shift))
-    return line.layout.lineAt(0).draw(&p, pos);
+  if (!stampsOn.load(std::memory_order_relaxed) || !InkWithinBounds(p.font()) ||
+      !StampArea(p, line.ink.translated(pos), clipTo, target, area, shift))
+    return draw();
   // Nothing of the line can show.
   if (area.isEmpty()) return;
   quint32 ground = 0;
@@ -217,17 +239,16 @@ void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos) {
   key.space = target->colorSpace();
   // Qt chooses the glyphs' form by the kind of device painted on.
   key.device = p.device() != nullptr ? p.device()->devType() : 0;
-  const QPoint origin = area.topLeft() - shift;  // in the painter's coordinates
   for (const TStamp& s : line.stamps)
     if (s.image.size() == area.size() && s.at == key.at && s.pen == key.pen && s.ground == key.ground &&
         s.format == key.format && s.hints == key.hints && s.device == key.device && s.space == key.space &&
         s.before.isNull() == uniform && (uniform || SameArea(*target, area, s.before))) {
-      p.drawImage(origin, s.image);
+      CopyPixels(*target, area, s.image);
       stampCopies.fetch_add(1, std::memory_order_relaxed);
       return;
     }
   if (!uniform) key.before = target->copy(area);
-  line.layout.lineAt(0).draw(&p, pos);
+  draw();
   key.image = target->copy(area);
   LaidLines().Keep(line, std::move(key));
 }
@@ -237,7 +258,7 @@ void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos) {
 void EnableTextStamps(bool on) { stampsOn.store(on, std::memory_order_relaxed); }
 long TextStampCopies() { return stampCopies.load(std::memory_order_relaxed); }
 
-bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used) {
+bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used, bool clipped) {
   // A mnemonic shown changes nothing of a text without an ampersand.
   if ((flags & Qt::TextShowMnemonic) && !text.contains(u'&')) flags &= ~Qt::TextShowMnemonic;
   if (flags & (Qt::TextShowMnemonic | Qt::TextHideMnemonic | Qt::TextExpandTabs | Qt::TextWordWrap |
@@ -284,14 +305,14 @@ bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, Q
       x = r.width() - advance;
     else if (flags & Qt::AlignHCenter)
       x = (r.width() - advance) / 2;
-    const bool clip = !(flags & Qt::TextDontClip) &&
-                      !QRectF(r).contains(QRectF(QPointF(r.topLeft()) + at, QSizeF(width, height)));
-    if (clip) {
-      p.save();
-      p.setClipRect(r, Qt::IntersectClip);
-    }
-    DrawLine(p, line, QPointF(r.x() + x, r.y() + at.y()));
-    if (clip) p.restore();
+    const QPointF pos(r.x() + x, r.y() + at.y());
+    // Qt clips to r a line whose box reaches out of it; a clip of r leaves
+    // out nothing of glyphs that lie within it, a pixel around them included.
+    const bool clip =
+        (clipped || (!(flags & Qt::TextDontClip) &&
+                     !QRectF(r).contains(QRectF(QPointF(r.topLeft()) + at, QSizeF(width, height))))) &&
+        !(InkWithinBounds(font) && QRectF(r).contains(line.ink.translated(pos).adjusted(-1, -1, 1, 1)));
+    DrawLine(p, line, pos, clip ? &r : nullptr);
   });
   return true;
 }

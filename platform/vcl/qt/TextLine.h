@@ -17,7 +17,11 @@ namespace vcl::qt {
 // to expand, wrapping,
 // justification, right-to-left text, length variants, decorated fonts):
 // Qt's own drawing is the way then.
-bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used);
+// Clipped, it draws as within a clip of r (the painter saved, the clip
+// intersected with r, restored after), clipping only where the glyphs
+// reach out of r.
+bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used,
+                  bool clipped = false);
 
 // A line drawn over a background of one colour is kept as pixels and
 // copied where it falls again on the same background (on by default); off,

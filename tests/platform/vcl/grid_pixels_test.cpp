@@ -313,6 +313,48 @@ TEST(GridPixels, HeldFillsDrawInOrder) {
          c.Brush()->SetColor(clGreen);
          c.FillRect(Rect(10, 22, 30, 38));
        }},
+      {"single lines in their cells, reaching out of them or not, and drawing after them",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clWindow);
+         c.FillRect(Rect(0, 0, 40, 40));
+         c.Font()->SetName("DejaVu Sans");
+         c.Font()->SetHeight(-13);
+         struct Cell {
+           TRect r;
+           UINT flags;
+           TFontStyles style;
+           TColor color;
+         };
+         const Cell cells[] = {
+             {Rect(1, 1, 39, 14), DT_SINGLELINE | DT_VCENTER, {}, clWindowText},
+             {Rect(2, 15, 12, 22), DT_SINGLELINE | DT_RIGHT, {}, clRed},
+             {Rect(14, 15, 38, 26), DT_SINGLELINE | DT_CENTER | DT_NOCLIP, {fsItalic}, clNavy},
+             {Rect(3, 27, 20, 39), DT_SINGLELINE | DT_BOTTOM, {fsItalic, fsBold}, clGreen},
+             {Rect(22, 28, 38, 38), DT_SINGLELINE | DT_END_ELLIPSIS, {fsBold}, clMaroon}};
+         const char* texts[] = {"Wf|jy", "1,234.50", "fff", "Wyf", "A long text"};
+         // A wide pen of the first line's colour left on the painter.
+         c.Pen()->SetColor(clWindowText);
+         c.Pen()->SetWidth(3);
+         c.MoveTo(0, 39);
+         c.LineTo(40, 39);
+         c.Pen()->SetWidth(1);
+         for (int i = 0; i < 5; ++i) {
+           TRect r = cells[i].r;
+           c.Font()->SetStyle(cells[i].style);
+           c.Font()->SetColor(cells[i].color);
+           c.Brush()->SetStyle(i % 2 == 0 ? bsClear : bsSolid);
+           c.Brush()->SetColor(clInfoBk);
+           DrawText(&c, texts[i], -1, r, cells[i].flags);
+         }
+         c.Brush()->SetStyle(bsSolid);
+         c.Pen()->SetColor(clBlue);
+         c.MoveTo(0, 24);
+         c.LineTo(40, 24);
+         c.Brush()->SetStyle(bsClear);
+         c.Rectangle(5, 5, 35, 20);
+         c.Font()->SetStyle({});
+         c.TextOut(2, 26, "Ab");
+       }},
       {"shapes after fills",
        [](TCanvas& c) {
          c.Brush()->SetColor(clAqua);

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/qt/KeptMenuItems.h"
 #include "platform/vcl/qt/MenuPopup.h"
 #include "platform/vcl/qt/Peer.h"
 
@@ -139,6 +140,61 @@ TEST(MenuBar, FollowsItsItemsAndRebuildsOnlyWhenItsEntriesChange) {
   }
   // The leaf that became a menu opens one now.
   EXPECT_NE(qt::FormMenuBar(form->Peer())->actions().back()->menu(), nullptr);
+  form->Free();
+}
+
+// A plain bar's items come from kept pixels where the same item falls
+// again on the same background: the bar looks as drawn with nothing kept,
+// through captions with and without mnemonics (Chinese among them), a
+// disabled item, a caption changed, an item disabled and other grounds.
+TEST(MenuBar, ItemsFromKeptPixelsLookAsTheStyleDrawsThem) {
+  TForm* form = CreateForm<TForm>(nullptr);
+  form->SetBounds(0, 0, 420, 200);
+  auto* menu = new TMainMenu(form);
+  std::vector<TMenuItem*> items;
+  for (const char* caption : {"&File", "编辑(&E)", "Help", "&Tools"}) {
+    items.push_back(new TMenuItem(form));
+    items.back()->SetCaption(caption);
+    menu->Items()->Add(items.back());
+  }
+  items[3]->SetEnabled(false);
+  form->SetMenu(menu);
+  form->Show();
+  Application->ProcessMessages();
+  QMenuBar* bar = qt::FormMenuBar(form->Peer());
+  ASSERT_NE(bar, nullptr);
+  auto render = [&](bool kept, QImage::Format format, QColor ground) {
+    EnablePaintSavings(kept);
+    QImage image(bar->size(), format);
+    image.fill(ground);
+    bar->render(&image);
+    EnablePaintSavings(true);
+    return image;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"as built", [] {}},
+      {"caption changed", [&] { items[0]->SetCaption("&Edit"); }},
+      {"item disabled", [&] { items[2]->SetEnabled(false); }},
+      {"item enabled", [&] { items[3]->SetEnabled(true); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    Application->ProcessMessages();
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+      for (QColor ground : {QColor(Qt::white), QColor(10, 36, 106)}) {
+        SCOPED_TRACE(std::string(step.what) + ", format " + std::to_string(int(format)) + ", ground " +
+                     ground.name().toStdString());
+        const QImage want = render(false, format, ground);
+        const long before = qt::KeptMenuItemCopies();
+        EXPECT_EQ(render(true, format, ground), want);  // kept, or copied from the step before
+        EXPECT_EQ(render(true, format, ground), want);  // copied
+        EXPECT_GE(qt::KeptMenuItemCopies() - before, long(items.size()));
+      }
+  }
   form->Free();
 }
 

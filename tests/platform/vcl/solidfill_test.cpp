@@ -96,6 +96,63 @@ TEST(SolidFill, FillsWhatQtFillsPixelForPixel) {
     }
 }
 
+// Rows of every width from one pixel to past the widest store, at every
+// offset within a store, each written as Qt writes it and nothing beside.
+TEST(SolidFill, FillsRowsOfEveryWidthAsQtDoes) {
+  EnsureApplication();
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+    auto draw = [&](bool direct) {
+      QImage image(200, 150, format);
+      image.fill(QColor(255, 255, 255));
+      QPainter p(&image);
+      EnableDirectFills(direct);
+      for (int width = 1; width <= 70; ++width)
+        FillSolid(p, QRect(1 + width % 9, 2 * width, width, 1 + width % 3),
+                  QColor(width * 3, 255 - width * 2, width % 2 == 0 ? 0 : 200));
+      FillSolid(p, QRect(-3, 145, 300, 9), QColor(10, 36, 106));  // past both sides
+      EnableDirectFills(true);
+      return image;
+    };
+    const long before = DirectFills();
+    const QImage want = draw(false);
+    const QImage got = draw(true);
+    EXPECT_EQ(DirectFills() - before, 71);
+    EXPECT_EQ(got, want) << "format " << int(format);
+  }
+}
+
+// The whole table filled at once, over a translation and a system clip
+// with a child cut out: as Qt fills the rectangles one by one, the
+// translucent and empty ones among them.
+TEST(SolidFill, FillsSeveralAtOnceAsQtFillsThemInTurn) {
+  EnsureApplication();
+  const QRegion system = QRegion(QRect(0, 0, 60, 40)) - QRegion(QRect(15, 10, 20, 12));
+  for (bool direct : {false, true}) {
+    auto draw = [&](bool together) {
+      QImage image(60, 40, QImage::Format_RGB32);
+      image.fill(QColor(255, 255, 255));
+      image.paintEngine()->setSystemClip(system);
+      QPainter p(&image);
+      p.translate(2, 3);
+      std::vector<TSolidRect> fills;
+      for (const TFill& f : Fills()) fills.push_back({f.rect, f.color});
+      EnableDirectFills(direct && together);
+      if (together) {
+        FillSolids(p, fills);
+      } else {
+        for (const TFill& f : Fills()) p.fillRect(f.rect, f.color);
+      }
+      EnableDirectFills(true);
+      p.end();
+      image.paintEngine()->setSystemClip(QRegion());
+      return image;
+    };
+    const long before = DirectFills();
+    EXPECT_EQ(draw(true), draw(false)) << "direct " << direct;
+    EXPECT_EQ(DirectFills() - before, direct ? 7 : 0);
+  }
+}
+
 class TFilledWidget : public QWidget {
  public:
   using QWidget::QWidget;

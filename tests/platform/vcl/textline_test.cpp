@@ -75,6 +75,61 @@ TEST(TextLine, DrawsWhatQtDrawsPixelForPixel) {
     }
 }
 
+// Drawn plainly and as within a clip of its rectangle (the painter saved,
+// the clip set, restored after), with no clip of its own or a wider one,
+// glyphs reaching out of the rectangle (slanted and bold faces, narrow and
+// low cells) or not, kept pixels on and off, twice: what Qt draws, the
+// painter's clip as it was.
+TEST(TextLine, DrawsWhatQtDrawsWithAndWithoutAClipOfTheRectangle) {
+  EnsureApplication();
+  const QString texts[] = {QStringLiteral("P-1"), QStringLiteral("fjWy|"), QString::fromUtf8("工程变更 Wf"),
+                           QStringLiteral("A text far too long for the cell")};
+  const QRect cells[] = {QRect(2, 3, 120, 18), QRect(5, 1, 37, 13), QRect(10, 12, 40, 7), QRect(7, 9, 3, 20)};
+  const QRect outer[] = {QRect(), QRect(1, 1, 150, 35)};
+  for (int look = 0; look < 8; ++look)  // plain, italic, bold, both; without and within a clip
+    for (bool stamps : {false, true})
+      for (const QString& text : texts)
+        for (const QRect& cell : cells)
+          for (const QRect& clip : outer)
+            for (int flags : {int(Qt::AlignLeft | Qt::AlignVCenter), int(Qt::AlignRight | Qt::AlignBottom),
+                              int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip)}) {
+              QFont font(QStringLiteral("DejaVu Sans"));
+              font.setPixelSize(14);
+              font.setItalic(look % 2 != 0);
+              font.setBold(look % 4 >= 2);
+              const bool clipped = look >= 4;
+              EnableTextStamps(stamps);
+              auto draw = [&](bool kept) {
+                QImage image(160, 40, QImage::Format_RGB32);
+                image.fill(QColor(255, 255, 225));
+                QPainter p(&image);
+                p.setFont(font);
+                p.setPen(QColor(0, 0, 128));
+                if (!clip.isNull()) p.setClipRect(clip);
+                QRect used;
+                if (kept) {
+                  EXPECT_TRUE(DrawTextLine(p, cell, flags | Qt::TextSingleLine, text, &used, clipped));
+                } else {
+                  p.save();
+                  if (clipped) p.setClipRect(cell, Qt::IntersectClip);
+                  p.drawText(cell, flags | Qt::TextSingleLine, text, &used);
+                  p.restore();
+                }
+                EXPECT_EQ(p.hasClipping(), !clip.isNull());
+                return std::make_pair(image, used);
+              };
+              const auto want = draw(false);
+              for (int time = 0; time < 2; ++time) {
+                const auto got = draw(true);
+                ASSERT_EQ(got.first, want.first)
+                    << "look " << look << " stamps " << stamps << " '" << text.toStdString() << "' in "
+                    << cell.width() << "x" << cell.height() << " flags " << flags << " time " << time;
+                EXPECT_EQ(got.second, want.second);
+              }
+            }
+  EnableTextStamps(true);
+}
+
 // Drawn twice, from the kept layout the second time: the same again.
 TEST(TextLine, ASecondDrawingFromTheKeptLayoutIsTheSame) {
   EnsureApplication();
@@ -91,6 +146,26 @@ TEST(TextLine, ASecondDrawingFromTheKeptLayoutIsTheSame) {
   font.setPixelSize(16);
   EXPECT_NE(Drawn(font, cell, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("42.00"), true, &used),
             first);
+}
+
+// Lines of more fonts than are kept by number, drawn twice over: each in
+// its own font, as Qt draws it (a font forgotten and met again is never
+// taken for another).
+TEST(TextLine, ManyFontsEachDrawnInItsOwn) {
+  EnsureApplication();
+  const QRect cell(0, 0, 160, 40);
+  for (int round = 0; round < 2; ++round)
+    for (int size = 6; size < 300; size += round == 0 ? 1 : 37) {
+      QFont font(QStringLiteral("DejaVu Sans"));
+      font.setPixelSize(size % 30 + 6);
+      font.setBold(size % 2 != 0);
+      font.setLetterSpacing(QFont::AbsoluteSpacing, size / 30);
+      QRect used;
+      const QImage want =
+          Drawn(font, cell, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ab1"), false, &used);
+      ASSERT_EQ(Drawn(font, cell, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ab1"), true, &used), want)
+          << "round " << round << " size " << size;
+    }
 }
 
 TEST(TextLine, WhatIsNotPlainIsLeftToQt) {
