@@ -67,6 +67,8 @@ void TCustomClientDataSet::AttachStore(std::shared_ptr<TRowStore> store) {
   currentKept_ = false;
   Moved();
   if (store_) store_->RemoveListener(this);
+  cellIndex_.Reset();
+  cellIndexRow_ = nullptr;
   store_ = std::move(store);
   if (store_) store_->AddListener(this);
   MarkDirty();
@@ -760,6 +762,17 @@ void TCustomClientDataSet::ReadCells(TField* const* fields, std::size_t n, TCell
     TDataSet::ReadCells(fields, n, cells);
     return;
   }
+  if (n == 1 && fields[0]->column_ >= 0) {
+    // One field: the row's cells found once for the reads of its fields.
+    if (row != cellIndexRow_ || layout_ != cellIndexLayout_ || store_->ValuesEpoch() != cellIndexEpoch_) {
+      cellIndex_.Reset();
+      cellIndexRow_ = row;
+      cellIndexLayout_ = layout_;
+      cellIndexEpoch_ = store_->ValuesEpoch();
+    }
+    row->Cur.GetCell(*layout_, fields[0]->column_, cells[0], cellIndex_);
+    return;
+  }
   constexpr std::size_t kOnStack = 128;
   int onStack[kOnStack];
   thread_local std::vector<int> onHeap;
@@ -979,8 +992,8 @@ Variant TCustomClientDataSet::Lookup(const AnsiString& keyFields, const Variant&
   return result;
 }
 
-int TCustomClientDataSet::FindRowTexts(const std::vector<TField*>& fields, const std::vector<AnsiString>& texts,
-                                       const TRowNode* skip) {
+int TCustomClientDataSet::FindRowTexts(const std::vector<TField*>& fields,
+                                       const std::vector<AnsiString>& texts, const TRowNode* skip) {
   if (!Active() || State() != dsBrowse || BeforeScroll || AfterScroll || OnCalcFields || HasDataSources() ||
       !NestedDataSets().empty() || !CalcBuffer().empty() || fields.size() != texts.size())
     return -2;

@@ -244,6 +244,13 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   TRowNode* pending_ = nullptr;
   TRowNode* editRow_ = nullptr;
   TRowNode* readRow_ = nullptr;  // the row fields read while filtering
+  // Where the cells of the row read last start (ReadCells of one field),
+  // good while that row, the layout and the store's values epoch are as
+  // they were then.
+  TCellIndex cellIndex_;
+  const TRowNode* cellIndexRow_ = nullptr;
+  const TRecordLayout* cellIndexLayout_ = nullptr;
+  std::uint64_t cellIndexEpoch_ = 0;
   // CurrentRow's last answer, good while the store's cursor epoch and the
   // master's being open are as they were then.
   bool currentKept_ = false;

@@ -33,8 +33,12 @@ class TRecordJournal {
   void Keep(std::size_t Column, const Variant& Value);
   void KeepAll(const std::vector<Variant>& Buffer);
   TDataSet* dataSet_;
-  std::vector<Variant> values_;      // by column
-  std::vector<std::uint8_t> kept_;  // by column: whether values_ holds it
+  // The values kept, in the order kept (room for one per column made at
+  // once, so that they never move), and by column 1 + the index of its
+  // value there (0 when not kept).
+  std::vector<Variant> values_;
+  std::vector<std::uint32_t> kept_;
+  void Put(std::size_t Column, const Variant& Value);
 };
 
 }  // namespace vcl

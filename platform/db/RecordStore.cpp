@@ -563,6 +563,7 @@ void TRowStore::Sweep(bool whenMany) {
   if (vanished_.empty()) return;
   std::size_t many = std::max({std::size_t(1024), sweptRows_ / 8, vanished_.front()->Owner->size() / 8});
   if (whenMany && vanished_.size() < many) return;
+  ++valuesEpoch_;  // rows are freed
   // The lists of vanished rows that are not under another vanished row
   // (those go with it), found before anything is freed.
   std::unordered_set<TRowList*> lists;
@@ -580,6 +581,7 @@ void TRowStore::Sweep(bool whenMany) {
 }
 
 void TRowStore::Undo(TChange& c) {
+  ++valuesEpoch_;
   switch (c.Op) {
     case TOp::Insert:
       Purge(c.Row);

@@ -116,6 +116,17 @@ class TRowData {
   std::uint32_t size_ = 0;
 };
 
+// Where the stored cells of one row start, as far as a walk over them went:
+// reads of several cells of a row walk its cells once (TRowValues::GetCell).
+// Its keeper empties it whenever the row's values may have changed.
+struct TCellIndex {
+  void Reset() { Data = nullptr; }
+  const Byte* Data = nullptr;   // the row's bytes the index is of
+  int Walked = 0;               // the columns before this one are in At
+  const Byte* Next = nullptr;   // where the cell of column Walked starts when stored
+  std::vector<const Byte*> At;  // per column walked: its cell's start, nullptr when not stored
+};
+
 // One row's values in memory:
 //   size:u32 | null flags | stored flags (one bit per column each) | the
 //   stored values in column order
@@ -148,6 +159,9 @@ class TRowValues {
   // cells[i] as TDataSet::GetFieldCells describes them for columns[i] (Null
   // for a column below 0), in one walk; texts point into the row.
   void GetCells(const TRecordLayout& layout, const int* columns, std::size_t n, TCellValue* cells) const;
+  // GetCells of one column, finding its cell through index (kept for this
+  // row's values, or made afresh when it is of other bytes).
+  void GetCell(const TRecordLayout& layout, int column, TCellValue& cell, TCellIndex& index) const;
   void Unpack(const TRecordLayout& layout, std::vector<Variant>& values) const;
   bool SameValue(const TRecordLayout& layout, int column, const TRowValues& other) const;
   // SameValue of every column, in one walk over both rows' cells.
@@ -161,6 +175,9 @@ class TRowValues {
   // Where a stored column's cell starts (its length first for a
   // variable-size one).
   const Byte* CellStart(const TRecordLayout& layout, int column) const;
+  // The cell of a column (Null below 0) whose stored bytes start at p
+  // (nullptr when not stored).
+  void CellValue(const TRecordLayout& layout, int column, const Byte* p, TCellValue& cell) const;
   std::unique_ptr<Byte[]> data_;
 };
 
@@ -227,6 +244,9 @@ class TRowStore {
   // still its current row while the value stays.
   std::uint64_t CursorEpoch() const { return cursorEpoch_; }
   void CursorMoved() { ++cursorEpoch_; }
+  // Rises whenever a row's values may change or a row may be freed: a row's
+  // bytes read at one value are still its bytes while the value stays.
+  std::uint64_t ValuesEpoch() const { return valuesEpoch_; }
 
   // Puts a new row at the end of a list no cursor shows yet (a packet being read).
   static TRowNode* PushLoaded(TRowList& list, std::unique_ptr<TRowNode> row);
@@ -296,6 +316,7 @@ class TRowStore {
   // hearing), then raises the first failure.
   template <class F>
   void Notify(F f) {
+    ++valuesEpoch_;
     std::exception_ptr error;
     for (std::size_t i = 0; i < listeners_.size(); ++i) {
       try {
@@ -318,6 +339,7 @@ class TRowStore {
   int changedRows_ = 0;  // rows with log entries
   std::vector<TRowListener*> listeners_;
   std::uint64_t cursorEpoch_ = 0;
+  std::uint64_t valuesEpoch_ = 0;
   std::unordered_map<const TRowNode*, std::vector<Variant>> internalCalc_;
 };
 

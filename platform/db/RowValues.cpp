@@ -56,13 +56,13 @@ TRowValues& TRowValues::operator=(const TRowValues& other) {
 
 std::uint32_t TRowValues::Size() const { return data_ ? LoadU32(data_.get()) : 0; }
 
-TRowValues TRowValues::Build(const TRecordLayout& layout, const std::vector<Variant>& values) {
-  // Written straight in the in-memory form, as FromTrustedBlock would write
-  // it from TRowData::Build's block. That converts the variable-size values
-  // before the fixed ones, so a failing variable-size value raises first
-  // even after a fixed one failed.
-  thread_local std::string buffer;
-  std::string& out = buffer;  // the thread's buffer found once, not at every use
+namespace {
+
+// TRowValues::Build's bytes, size first, into out. Out is the thread's kept
+// buffer, passed in: within this function it is a plain reference, whereas
+// the compiler looks a thread_local up again at each use in the loop.
+[[gnu::noipa]] void BuildInto(std::string& out, const TRecordLayout& layout,
+                              const std::vector<Variant>& values) {
   out.assign(kSizeBytes + 2 * layout.NullBytes, '\0');
   std::exception_ptr fixedError;
   const Variant empty;
@@ -142,6 +142,19 @@ TRowValues TRowValues::Build(const TRecordLayout& layout, const std::vector<Vari
   if (out.size() > 0xFFFFFFF0u) throw EDatabaseError("Record too large");
   const std::uint32_t size = std::uint32_t(out.size());
   std::memcpy(out.data(), &size, 4);
+}
+
+}  // namespace
+
+TRowValues TRowValues::Build(const TRecordLayout& layout, const std::vector<Variant>& values) {
+  // Written straight in the in-memory form, as FromTrustedBlock would write
+  // it from TRowData::Build's block. That converts the variable-size values
+  // before the fixed ones, so a failing variable-size value raises first
+  // even after a fixed one failed.
+  thread_local std::string buffer;
+  BuildInto(buffer, layout, values);
+  const std::string& out = buffer;
+  const std::uint32_t size = std::uint32_t(out.size());
   TRowValues r;
   r.data_ = std::make_unique_for_overwrite<Byte[]>(size);
   std::memcpy(r.data_.get(), out.data(), size);
@@ -328,51 +341,84 @@ void TRowValues::GetCells(const TRecordLayout& layout, const int* columns, std::
       p += layout.Widths[std::size_t(j)] > 0 ? layout.Widths[std::size_t(j)] : TakeLength(p);
     }
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    const int column = columns[i];
-    TCellValue& cell = cells[i];
-    cell = TCellValue();
-    if (column < 0) {
-      cell.Kind = TCellValue::ckNull;
-      continue;
-    }
-    const TColumn& c = layout.Columns[std::size_t(column)];
-    if (c.Storage == TStorage::Nested) continue;
-    if (IsNull(layout, column)) {
-      cell.Kind = TCellValue::ckNull;
-      continue;
-    }
-    const Byte* p = at[column];
-    switch (c.Storage) {
-      case TStorage::Int16: {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        cell.Kind = TCellValue::ckInteger;
-        cell.Integer = c.DataType == ftWord ? std::int64_t(v) : std::int64_t(std::int16_t(v));
-        break;
+  for (std::size_t i = 0; i < n; ++i)
+    CellValue(layout, columns[i], columns[i] >= 0 ? at[columns[i]] : nullptr, cells[i]);
+}
+
+void TRowValues::GetCell(const TRecordLayout& layout, int column, TCellValue& cell, TCellIndex& index) const {
+  if (column < 0 || !data_) return CellValue(layout, column, nullptr, cell);
+  const Byte* stored = data_.get() + kSizeBytes + layout.NullBytes;
+  if (index.Data != data_.get()) {
+    index.Data = data_.get();
+    index.Walked = 0;
+    index.Next = stored + layout.NullBytes;
+    index.At.resize(layout.Columns.size());
+  }
+  // The stored cells up to this column, from where the last walk stopped,
+  // a flag byte at a time.
+  const std::size_t end = std::size_t(column) + 1;
+  if (end > std::size_t(index.Walked)) {
+    const Byte* p = index.Next;
+    std::size_t j = std::size_t(index.Walked);
+    while (j < end) {
+      const std::size_t b = j / 8, byteEnd = std::min(b * 8 + 8, end);
+      unsigned bits = unsigned(stored[b]) & (0xFFu << (j % 8));
+      if (byteEnd % 8 != 0) bits &= (1u << (byteEnd % 8)) - 1;
+      while (bits != 0) {
+        const std::size_t k = b * 8 + std::size_t(__builtin_ctz(bits));
+        bits &= bits - 1;
+        index.At[k] = p;
+        p += layout.Widths[k] > 0 ? layout.Widths[k] : TakeLength(p);
       }
-      case TStorage::Int32: {
-        std::int32_t v;
-        std::memcpy(&v, p, 4);
-        cell.Kind = TCellValue::ckInteger;
-        cell.Integer = v;
-        break;
-      }
-      case TStorage::Double:
-        std::memcpy(&cell.Float, p, 8);
-        cell.Kind = TCellValue::ckFloat;
-        break;
-      case TStorage::Ansi:
-        // A text that is not stored is empty.
-        cell.Kind = TCellValue::ckText;
-        if (p != nullptr) {
-          const std::uint32_t length = TakeLength(p);
-          cell.Text = std::string_view(reinterpret_cast<const char*>(p), length);
-        }
-        break;
-      default:
-        break;
+      j = byteEnd;
     }
+    index.Walked = column + 1;
+    index.Next = p;
+  }
+  CellValue(layout, column, Bit(stored, std::size_t(column)) ? index.At[std::size_t(column)] : nullptr, cell);
+}
+
+void TRowValues::CellValue(const TRecordLayout& layout, int column, const Byte* p, TCellValue& cell) const {
+  cell = TCellValue();
+  if (column < 0) {
+    cell.Kind = TCellValue::ckNull;
+    return;
+  }
+  const TColumn& c = layout.Columns[std::size_t(column)];
+  if (c.Storage == TStorage::Nested) return;
+  if (IsNull(layout, column)) {
+    cell.Kind = TCellValue::ckNull;
+    return;
+  }
+  switch (c.Storage) {
+    case TStorage::Int16: {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      cell.Kind = TCellValue::ckInteger;
+      cell.Integer = c.DataType == ftWord ? std::int64_t(v) : std::int64_t(std::int16_t(v));
+      break;
+    }
+    case TStorage::Int32: {
+      std::int32_t v;
+      std::memcpy(&v, p, 4);
+      cell.Kind = TCellValue::ckInteger;
+      cell.Integer = v;
+      break;
+    }
+    case TStorage::Double:
+      std::memcpy(&cell.Float, p, 8);
+      cell.Kind = TCellValue::ckFloat;
+      break;
+    case TStorage::Ansi:
+      // A text that is not stored is empty.
+      cell.Kind = TCellValue::ckText;
+      if (p != nullptr) {
+        const std::uint32_t length = TakeLength(p);
+        cell.Text = std::string_view(reinterpret_cast<const char*>(p), length);
+      }
+      break;
+    default:
+      break;
   }
 }
 

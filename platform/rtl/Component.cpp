@@ -51,8 +51,11 @@ TComponent::~TComponent() {
   // Tell everyone who watches this component, then forget them.
   while (!freeNotifies_.empty()) {
     TComponent* other = freeNotifies_.back();
+    const THearing mine = Hearing(), others = other->Hearing();
     freeNotifies_.pop_back();
     Erase(other->freeNotifies_, this);
+    CountInOwner(mine);
+    other->CountInOwner(others);
     other->Notification(this, opRemove);
   }
   DestroyComponents();
@@ -81,7 +84,8 @@ TComponent* TComponent::FindComponent(const AnsiString& name) const {
 
 void TComponent::SetName(const AnsiString& name) {
   if (name == name_) return;
-  if (!name.empty() && !IsValidIdent(name)) throw EComponentError("''" + name + "'' is not a valid component name");
+  if (!name.empty() && !IsValidIdent(name))
+    throw EComponentError("''" + name + "'' is not a valid component name");
   if (owner_ != nullptr && !name.empty()) {
     TComponent* other = owner_->FindComponent(name);
     if (other != nullptr && other != this)
@@ -104,26 +108,29 @@ void TComponent::RemoveComponent(TComponent* component) {
 }
 
 void TComponent::Insert(TComponent* component) {
-  const bool before = HearsInsertions();
+  const THearing before = Hearing();
   components_.push_back(component);
   component->owner_ = this;
   if (component->HearsInsertions()) ++insertionListeners_;
+  if (component->HearsRemovals()) ++removalListeners_;
   CountInOwner(before);
 }
 
 void TComponent::Remove(TComponent* component) {
-  const bool before = HearsInsertions();
+  const THearing before = Hearing();
   const size_t count = components_.size();
   Erase(components_, component);
   component->owner_ = nullptr;
   if (components_.size() == count) return;
   if (component->HearsInsertions()) --insertionListeners_;
+  if (component->HearsRemovals()) --removalListeners_;
   CountInOwner(before);
 }
 
-void TComponent::CountInOwner(bool before) {
-  if (owner_ == nullptr || before == HearsInsertions()) return;
-  owner_->insertionListeners_ += before ? -1 : 1;
+void TComponent::CountInOwner(THearing before) {
+  if (owner_ == nullptr) return;
+  if (before.Insertions != HearsInsertions()) owner_->insertionListeners_ += before.Insertions ? -1 : 1;
+  if (before.Removals != HearsRemovals()) owner_->removalListeners_ += before.Removals ? -1 : 1;
 }
 
 void TComponent::DestroyComponents() {
@@ -144,16 +151,22 @@ void TComponent::SetComponentState(TComponentStateItem item, bool on) {
 void TComponent::FreeNotification(TComponent* other) {
   if (other == nullptr || other == this) return;
   if (std::find(freeNotifies_.begin(), freeNotifies_.end(), other) == freeNotifies_.end()) {
+    const THearing mine = Hearing(), others = other->Hearing();
     freeNotifies_.push_back(other);
     other->freeNotifies_.push_back(this);
+    CountInOwner(mine);
+    other->CountInOwner(others);
   }
 }
 
 void TComponent::RemoveFreeNotification(TComponent* other) {
   // The links go both ways: without this side's there is none.
   if (freeNotifies_.empty()) return;
+  const THearing mine = Hearing(), others = other->Hearing();
   Erase(freeNotifies_, other);
   Erase(other->freeNotifies_, this);
+  CountInOwner(mine);
+  other->CountInOwner(others);
 }
 
 void TComponent::Loaded() { state_.Exclude(csLoading); }
@@ -163,6 +176,7 @@ void TComponent::Loaded() { state_.Exclude(csLoading); }
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component != nullptr) RemoveFreeNotification(component);
   if (operation == opInsert && insertionListeners_ == 0) return;
+  if (operation == opRemove && removalListeners_ == 0) return;
   for (size_t i = components_.size(); i-- > 0;) {
     if (i >= components_.size()) continue;
     TComponent* c = components_[i];

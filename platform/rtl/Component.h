@@ -76,15 +76,23 @@ class TComponent : public TPersistent {
  private:
   void Insert(TComponent* component);
   void Remove(TComponent* component);
-  // Whether an insertion into the owner can concern this component.
+  // Whether an insertion into the owner, and a removal from it, can concern
+  // this component.
   bool HearsInsertions() const { return notifiedOfSiblings_ || !components_.empty(); }
-  // Keeps the owner's count of such components when this one changes.
-  void CountInOwner(bool before);
+  bool HearsRemovals() const { return HearsInsertions() || !freeNotifies_.empty(); }
+  struct THearing {
+    bool Insertions, Removals;
+  };
+  THearing Hearing() const { return {HearsInsertions(), HearsRemovals()}; }
+  // Keeps the owner's counts of such components when this one changes.
+  void CountInOwner(THearing before);
 
   bool notifiedOfSiblings_ = true;
-  // How many owned components an insertion can concern: with none, an
-  // insertion tells no one (a dataset's fields, made one by one).
+  // How many owned components an insertion, and a removal, can concern:
+  // with none, it tells no one (a dataset's fields, made one by one or
+  // freed when it closes).
   int insertionListeners_ = 0;
+  int removalListeners_ = 0;
 
   TComponent* owner_ = nullptr;
   AnsiString name_;

@@ -934,3 +934,68 @@ TEST(ClientDataSet, TextOfAValueReadAlreadyIsTheFieldsText) {
   EXPECT_EQ(ds->FieldByName("S")->TextOf(Null(), true), "");
   EXPECT_EQ(e->TextOf(Null(), true), "<变更单>");  // the event reads the field itself
 }
+
+// A field's text read again and again from one row (the cells found once
+// for the row) follows every change of the rows, made through this cursor,
+// a clone or the change log, and every move.
+TEST(ClientDataSet, FieldTextsReadAgainFollowEveryChangeOfTheRows) {
+  TComponent owner(nullptr);
+  auto* ds = new TClientDataSet(&owner);
+  for (int i = 0; i < 20; ++i) ds->FieldDefs().Add("F" + IntToStr(i), i % 3 == 1 ? ftInteger : ftString, 12);
+  ds->CreateDataSet();
+  auto append = [&](int seed) {
+    ds->Append();
+    for (int i = 0; i < 20; ++i)
+      if ((i + seed) % 4 != 0) ds->Fields()[i]->SetAsString(IntToStr(seed * 100 + i));
+    ds->Post();
+  };
+  for (int seed = 1; seed <= 3; ++seed) append(seed);
+  ds->MergeChangeLog();
+  ds->First();
+  auto* clone = new TClientDataSet(&owner);
+  clone->CloneCursor(ds, false);
+  // Every field's text, read from the last column to the first and back,
+  // against its value read on its own path.
+  auto same = [&](const char* what) {
+    SCOPED_TRACE(what);
+    for (int pass = 0; pass < 2; ++pass)
+      for (int k = 0; k < 20; ++k) {
+        TField* f = ds->Fields()[pass == 0 ? 19 - k : k];
+        EXPECT_EQ(f->AsString(), f->IsNull() ? AnsiString() : VarToStr(f->Value())) << f->FieldName;
+      }
+  };
+  auto edit = [&](TClientDataSet* through, const char* field, const char* text) {
+    through->Edit();
+    through->FieldByName(field)->SetAsString(text);
+    through->Post();
+  };
+  same("first row");
+  edit(ds, "F18", "edited");
+  same("edited here");
+  clone->First();
+  edit(clone, "F17", "by clone");
+  edit(clone, "F0", "");
+  same("edited through the clone");
+  EXPECT_EQ(ds->FieldByName("F17")->AsString(), "by clone");
+  ds->UndoLastChange(false);
+  same("last change undone");
+  EXPECT_EQ(ds->FieldByName("F0")->AsString(), "100");
+  ds->CancelUpdates();
+  same("changes cancelled");
+  EXPECT_EQ(ds->FieldByName("F18")->AsString(), "118");
+  ds->Delete();
+  same("first row deleted");
+  append(7);
+  ds->First();
+  same("a row appended, back at the first");
+  ds->Last();
+  same("at the appended row");
+  ds->MergeChangeLog();
+  ds->First();
+  ds->Delete();
+  ds->MergeChangeLog();  // the deleted row freed
+  append(9);
+  same("a row appended after one was freed");
+  ds->Last();
+  EXPECT_EQ(ds->FieldByName("F17")->AsString(), "917");
+}

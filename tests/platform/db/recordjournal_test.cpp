@@ -185,6 +185,22 @@ TEST(RecordJournal, KeepsNothingForFieldsNotWritten) {
   EXPECT_EQ(journal.Saved(l.F("Name"))->AsString(), "first");
 }
 
+// A value the journal hands out stays where it is while more are kept.
+TEST(RecordJournal, AKeptValueStaysInPlaceWhileOthersAreKept) {
+  Lines l;
+  l.ds->Edit();
+  TRecordJournal journal(l.ds);
+  l.Set("Qty", 9);
+  const Variant* qty = journal.Saved(l.F("Qty"));
+  ASSERT_NE(qty, nullptr);
+  for (const char* name : {"Name", "Code", "Price", "Note"}) l.Set(name, Variant(AnsiString("7")));
+  l.ds->Post();  // the rest of the buffer kept too
+  EXPECT_EQ(journal.Saved(l.F("Qty")), qty);
+  EXPECT_EQ(qty->AsInteger(), 3);
+  EXPECT_EQ(journal.Saved(l.F("Name"))->AsString(), "first");
+  EXPECT_TRUE(journal.Saved(l.F("Price"))->IsNull());
+}
+
 TEST(RecordJournal, NestedJournalsKeepTheValuesOfTheirOwnStart) {
   Lines l;
   l.ds->Edit();

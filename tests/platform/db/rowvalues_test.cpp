@@ -261,6 +261,58 @@ TEST(RowValues, OneCellReadAloneAsInAWalkOverAll) {
   EXPECT_EQ(cell.Kind, TCellValue::ckNull);
 }
 
+// Cells read one by one through a kept index, in any order and from rows
+// taking turns with one index, are what one walk over all of them reads.
+TEST(RowValues, OneCellReadThroughAKeptIndexAsInAWalkOverAll) {
+  auto l = std::make_shared<TRecordLayout>();
+  const TFieldType types[] = {ftString, ftInteger, ftFloat, ftSmallint, ftString, ftWord, ftMemo};
+  constexpr int kColumns = 150;
+  for (int i = 0; i < kColumns; ++i) l->Add("C" + std::to_string(i), types[i % 7], 40);
+  l->Finish();
+  auto row = [&](int seed) {
+    std::vector<Variant> values(kColumns);
+    for (int i = 0; i < kColumns; ++i) {
+      const int pick = (i * 7 + i / 7 + seed) % 5;
+      const TFieldType t = types[i % 7];
+      if (pick == 0)
+        values[std::size_t(i)] = Null();
+      else if (t == ftString || t == ftMemo)
+        values[std::size_t(i)] =
+            Variant(pick == 1 ? AnsiString() : AnsiString(std::size_t((i + seed) % 150), 'k'));
+      else if (t == ftFloat)
+        values[std::size_t(i)] = Variant(i * 0.25 + seed);
+      else
+        values[std::size_t(i)] = Variant(i + seed);
+    }
+    return TRowValues::Build(*l, values);
+  };
+  const TRowValues rows[] = {row(0), row(1), row(3), TRowValues()};
+  std::vector<int> all(kColumns);
+  for (int i = 0; i < kColumns; ++i) all[std::size_t(i)] = i;
+  std::vector<int> orders[3] = {all, {all.rbegin(), all.rend()}, {}};
+  for (int i = 0; i < kColumns; ++i) orders[2].push_back((i * 37 + 11) % kColumns);  // jumps both ways
+  orders[2].insert(orders[2].end(), {-1, 5, 5, 149, 0, 149});
+  TCellIndex index;
+  for (const std::vector<int>& order : orders)
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::size_t r = 0; r < std::size(rows); ++r) {
+        std::vector<TCellValue> walked(order.size());
+        rows[r].GetCells(*l, order.data(), order.size(), walked.data());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+          TCellValue cell;
+          // Rows take turns with the index within the second pass.
+          const TRowValues& read = pass == 1 && k % 3 == 1 ? rows[(r + 1) % std::size(rows)] : rows[r];
+          if (&read != &rows[r]) read.GetCell(*l, order[k], cell, index);
+          rows[r].GetCell(*l, order[k], cell, index);
+          EXPECT_EQ(cell.Kind, walked[k].Kind) << r << " column " << order[k];
+          EXPECT_EQ(cell.Integer, walked[k].Integer) << r << " column " << order[k];
+          EXPECT_EQ(cell.Float, walked[k].Float) << r << " column " << order[k];
+          EXPECT_EQ(cell.Text, walked[k].Text) << r << " column " << order[k];
+          EXPECT_EQ(cell.Text.data(), walked[k].Text.data()) << r << " column " << order[k];
+        }
+      }
+}
+
 TEST(RowValues, NullAndEmptyCellsTakeNoRoom) {
   auto l = std::make_shared<TRecordLayout>();
   for (int i = 0; i < 64; ++i) l->Add("T" + std::to_string(i), i % 4 == 0 ? ftFloat : ftString, 255);

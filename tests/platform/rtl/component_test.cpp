@@ -181,6 +181,75 @@ TEST(Component, InsertionsReachQuietComponentsOnlyWhileTheyOwnSome) {
   EXPECT_EQ(owner.ComponentCount(), 9);
 }
 
+// An owner counts the components a removal can concern too: a quiet one
+// counts while it watches a component or owns some, however it starts or
+// stops; with none counted, a removal reaches no one.
+TEST(Component, RemovalsReachQuietComponentsOnlyWhileTheyWatchOrOwn) {
+  TComponent owner(nullptr), elsewhere(nullptr);
+  auto* a = new TQuiet(&owner);
+  auto* b = new TQuiet(&owner);
+  auto* outside = new TComponent(&elsewhere);
+  auto told = [&] { return a->told + b->told; };
+  auto removeOne = [&] { delete new TQuiet(&owner); };
+  removeOne();
+  EXPECT_EQ(told(), 0);
+
+  a->FreeNotification(outside);  // a watches one
+  removeOne();
+  EXPECT_EQ(a->told, 1);
+  EXPECT_EQ(b->told, 0);
+  outside->FreeNotification(a);  // the same link asked for from the other side
+  a->RemoveFreeNotification(outside);
+  a->told = 0;
+  removeOne();
+  EXPECT_EQ(told(), 0) << "the link ended";
+
+  b->FreeNotification(outside);
+  delete outside;  // the watched one freed
+  b->told = 0;
+  removeOne();
+  EXPECT_EQ(told(), 0) << "the watched one gone";
+
+  auto* watched = new TComponent(&owner);  // a sibling watched, then freed
+  a->FreeNotification(watched);
+  a->told = 0;
+  delete watched;
+  EXPECT_GE(a->told, 1);
+  a->told = 0;
+  removeOne();
+  EXPECT_EQ(told(), 0);
+
+  auto* far = new TComponent(nullptr);  // a watching one moves between owners
+  b->FreeNotification(far);
+  elsewhere.InsertComponent(b);
+  a->told = b->told = 0;
+  removeOne();
+  EXPECT_EQ(told(), 0) << "moved away";
+  owner.InsertComponent(b);
+  b->told = 0;
+  removeOne();
+  EXPECT_EQ(b->told, 1) << "moved back";
+  delete b;  // freed while watching: the owner counts it no more
+  delete far;
+  a->told = 0;
+  removeOne();
+  EXPECT_EQ(a->told, 0);
+
+  auto* inner = new TQuiet(a, true);  // one that owns some hears the insertion and the removal
+  a->told = 0;
+  removeOne();
+  EXPECT_EQ(a->told, 2);
+  delete inner;
+  a->told = 0;
+  removeOne();
+  EXPECT_EQ(a->told, 0);
+  // An ordinary component hears every insertion and removal.
+  auto* loud = new TQuiet(&owner, true);
+  loud->told = 0;
+  removeOne();
+  EXPECT_EQ(loud->told, 2);
+}
+
 TEST(Component, DestroyingStateAndVirtualConstructor) {
   TComponent owner(nullptr);
   TComponent* made = static_cast<TComponent*>(TProbe::StaticClass()->NewInstance(&owner));
