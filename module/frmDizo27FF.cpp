@@ -363,25 +363,24 @@ void TfrmDizo27FF::ShowComponentBeforeChange(TField* Field) {
   double rate = foot->FieldByName("TC110")->IsNull() ? 0 : foot->FieldByName("TC110")->AsFloat();
   const bool process = Broker->GetSysValue(EDITION == 50 ? "SYS045" : "SYS078") == "Y";
   const bool smallUnit = Broker->GetSysValue(EDITION == 50 ? "SYS024" : "Sys024") == "2";
+  // Lines 0 to 11, the same in both editions but for where the item
+  // master's answer holds the small unit.
+  auto commonRows = [&](int smallUnitElement) {
+    std::vector<std::pair<int, AnsiString>> rows = {
+        {0, F("TC105")}, {1, Element(r, 0)}, {2, Element(r, 1)}, {3, Element(r, 2)}};
+    if (smallUnit) rows.push_back({4, Element(r, smallUnitElement)});
+    for (auto [line, value] : std::initializer_list<std::pair<int, AnsiString>>{
+             {5, F("TC108")}, {6, F("TC109")}, {7, FloatToStr(rate * 100)}, {8, from}, {9, to},
+             {10, F("TC115")}, {11, F("TC116")}})
+      rows.push_back({line, value});
+    return rows;
+  };
   if (EDITION == 50) {
     // The item master's small unit is its seventh value; the five insert
     // positions follow the standard cost; no substitutes or scheduling.
-    std::vector<std::pair<int, AnsiString>> rows = {
-        {0, F("TC105")}, {1, Element(r, 0)}, {2, Element(r, 1)}, {3, Element(r, 2)}};
-    if (smallUnit) rows.push_back({4, Element(r, 6)});
-    for (auto [line, value] : std::initializer_list<std::pair<int, AnsiString>>{{5, F("TC108")},
-                                                                                {6, F("TC109")},
-                                                                                {7, FloatToStr(rate * 100)},
-                                                                                {8, from},
-                                                                                {9, to},
-                                                                                {10, F("TC115")},
-                                                                                {11, F("TC116")},
-                                                                                {12, F("TC121")},
-                                                                                {13, F("TC122")},
-                                                                                {14, F("TC123")},
-                                                                                {15, F("TC124")},
-                                                                                {16, F("TC125")}})
-      rows.push_back({line, value});
+    std::vector<std::pair<int, AnsiString>> rows = commonRows(6);
+    for (auto [line, name] : {std::pair{12, "TC121"}, {13, "TC122"}, {14, "TC123"}, {15, "TC124"}, {16, "TC125"}})
+      rows.push_back({line, F(name)});
     std::vector<Variant> captions, values;
     for (const auto& [line, value] : rows) {
       captions.push_back(Memo1->Lines()->Strings(line));
@@ -398,18 +397,8 @@ void TfrmDizo27FF::ShowComponentBeforeChange(TField* Field) {
     ShowValueArray(VarArrayOf(captions), VarArrayOf(values), picked);
     return;
   }
-  std::vector<std::pair<int, AnsiString>> rows = {
-      {0, F("TC105")}, {1, Element(r, 0)}, {2, Element(r, 1)}, {3, Element(r, 2)}};
-  if (smallUnit) rows.push_back({4, Element(r, 3)});
-  for (auto [line, value] : std::initializer_list<std::pair<int, AnsiString>>{{5, F("TC108")},
-                                                                              {6, F("TC109")},
-                                                                              {7, FloatToStr(rate * 100)},
-                                                                              {8, from},
-                                                                              {9, to},
-                                                                              {10, F("TC115")},
-                                                                              {11, F("TC116")},
-                                                                              {20, F("TCC01")}})
-    rows.push_back({line, value});
+  std::vector<std::pair<int, AnsiString>> rows = commonRows(3);
+  rows.push_back({20, F("TCC01")});
   const size_t plainUntil = rows.size();
   rows.push_back({17, material});
   rows.push_back({24, cross});
