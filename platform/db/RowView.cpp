@@ -7,6 +7,7 @@ namespace vcl {
 void TRowView::clear() {
   blocks_.clear();
   starts_.clear();
+  staleFrom_ = 0;
   size_ = 0;
   hint_ = 0;
 }
@@ -21,16 +22,21 @@ void TRowView::assign(const std::vector<TRowNode*>& rows) {
 }
 
 std::size_t TRowView::BlockOf(std::size_t index) const {
-  if (hint_ < blocks_.size() && index >= starts_[hint_] && index - starts_[hint_] < blocks_[hint_].size())
+  // The block used last, while its start is right (a change after it does
+  // not move it).
+  if (hint_ < staleFrom_ && hint_ < blocks_.size() && index >= starts_[hint_] &&
+      index - starts_[hint_] < blocks_[hint_].size())
     return hint_;
+  Settle();
   hint_ = std::size_t(std::upper_bound(starts_.begin(), starts_.end(), index) - starts_.begin()) - 1;
   return hint_;
 }
 
-void TRowView::Restart(std::size_t fromBlock) {
+void TRowView::Settle() const {
   starts_.resize(blocks_.size());
-  for (std::size_t b = fromBlock; b < blocks_.size(); ++b)
+  for (std::size_t b = staleFrom_; b < blocks_.size(); ++b)
     starts_[b] = b == 0 ? 0 : starts_[b - 1] + blocks_[b - 1].size();
+  staleFrom_ = blocks_.size();
 }
 
 void TRowView::insert(std::size_t index, TRowNode* row) {
@@ -40,7 +46,11 @@ void TRowView::insert(std::size_t index, TRowNode* row) {
     Restart(0);
     return;
   }
-  std::size_t b = index == size_ ? blocks_.size() - 1 : BlockOf(index);
+  std::size_t b = blocks_.size() - 1;
+  if (index != size_)
+    b = BlockOf(index);
+  else if (b >= staleFrom_)
+    Settle();
   std::vector<TRowNode*>& block = blocks_[b];
   block.insert(block.begin() + std::ptrdiff_t(index - starts_[b]), row);
   ++size_;

@@ -1,10 +1,14 @@
 // TRowView: the rows a cursor shows, in its order. The rows sit in blocks
 // of at most 2 * kBlock with each block's first index kept, so inserting or
-// erasing a row moves at most one block's pointers and the blocks' starts,
-// never every row after it; an index finds its block by a binary search
-// (or at once when it lies in the block used last).
+// erasing a row moves at most one block's pointers, never every row after
+// it; an index finds its block by a binary search (or at once when it lies
+// in the block used last). The starts of the blocks after a change are
+// brought up to date only when an index beyond it is looked for, so rows
+// inserted or erased one after another at one place (a run of deletes in a
+// long list) cost no walk over the blocks after it each.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <vector>
@@ -66,10 +70,14 @@ class TRowView {
 
  private:
   std::size_t BlockOf(std::size_t index) const;
-  void Restart(std::size_t fromBlock);  // the starts of the blocks from fromBlock on
+  // The starts of the blocks from fromBlock on are stale; Settle makes
+  // them right again.
+  void Restart(std::size_t fromBlock) { staleFrom_ = std::min(staleFrom_, fromBlock); }
+  void Settle() const;
 
   std::vector<std::vector<TRowNode*>> blocks_;
-  std::vector<std::size_t> starts_;
+  mutable std::vector<std::size_t> starts_;
+  mutable std::size_t staleFrom_ = 0;  // starts before this block are right
   std::size_t size_ = 0;
   mutable std::size_t hint_ = 0;
 };

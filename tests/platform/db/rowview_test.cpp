@@ -58,6 +58,55 @@ TEST(RowView, RandomInsertsAndErasesMatchAVector) {
   EXPECT_EQ(view[0], &nodes[0]);
 }
 
+// The blocks' starts after a change are made right only when an index
+// beyond it is looked for: reads after every change, next to it and far
+// from it, and runs of changes at one place (deletes from the middle of a
+// long list, inserts before it) read as the vector does.
+TEST(RowView, ReadsBetweenChangesSeeTheRowsOfAVector) {
+  std::vector<TRowNode> nodes(6000);
+  TRowView view;
+  std::vector<TRowNode*> model;
+  for (std::size_t i = 0; i < 5000; ++i) {
+    view.push_back(&nodes[i]);
+    model.push_back(&nodes[i]);
+  }
+  std::mt19937 rng(11);
+  std::size_t next = 5000;
+  for (int step = 0; step < 6000; ++step) {
+    const std::size_t at = model.empty() ? 0 : rng() % model.size();
+    const int run = 1 + int(rng() % 700);
+    const bool erase = rng() % 3 != 0 || next == nodes.size();
+    for (int k = 0; k < run; ++k) {
+      if (erase) {
+        if (at >= model.size()) break;
+        view.erase(at);
+        model.erase(model.begin() + std::ptrdiff_t(at));
+      } else {
+        if (next == nodes.size()) break;
+        view.insert(at, &nodes[next]);
+        model.insert(model.begin() + std::ptrdiff_t(at), &nodes[next]);
+        ++next;
+      }
+      if (at < model.size()) {
+        ASSERT_EQ(view[at], model[at]) << "step " << step << " at " << at;
+      }
+    }
+    if (model.empty()) {
+      EXPECT_TRUE(view.empty());
+      break;
+    }
+    const std::size_t far = rng() % model.size();
+    ASSERT_EQ(view[far], model[far]) << "step " << step << " far " << far;
+    ASSERT_EQ(view[model.size() - 1], model.back()) << "step " << step;
+    if (rng() % 2 == 0 && next < nodes.size()) {
+      view.push_back(&nodes[next]);
+      model.push_back(&nodes[next++]);
+    }
+    if (step % 200 == 0) ExpectSame(view, model, step);
+  }
+  ExpectSame(view, model, -1);
+}
+
 TEST(RowView, BinarySearchOverBlocks) {
   std::vector<TRowNode> nodes(3000);
   std::vector<TRowNode*> rows;
