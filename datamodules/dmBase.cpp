@@ -280,11 +280,10 @@ void TdmBase::LoadNumericFieldDefs(const AnsiString& Table) {
 
 int TdmBase::QuantityDecimals() {
   if (!quantityDecimalsRead_ && Broker != nullptr) {
-    quantityDecimals_ = Broker->GetSysValue("sys068");
+    quantityDecimals_ = StrToIntDef(Trim(Broker->GetSysValue("sys068")), 3);
     quantityDecimalsRead_ = true;
-    quantityDecimalsValue_ = StrToIntDef(Trim(quantityDecimals_), 3);
   }
-  return quantityDecimalsRead_ ? quantityDecimalsValue_ : StrToIntDef(Trim(quantityDecimals_), 3);
+  return quantityDecimals_;
 }
 
 #if EDITION != 50

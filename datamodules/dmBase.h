@@ -172,9 +172,8 @@ class TdmBase : public TdmRadical {
   void RefreshMaster(TDataSet* Master, TDataSet* Other);
 
  private:
-  AnsiString quantityDecimals_;  // sys068, read once
+  int quantityDecimals_ = 3;  // sys068's number (3 without one), read once
   bool quantityDecimalsRead_ = false;
-  int quantityDecimalsValue_ = 3;  // its number, once read
   std::map<AnsiString, TCurrencySetting> currencies_;
   int GroupDecimals(const AnsiString& FieldName) const;
   int MoneyDecimals(const AnsiString& FieldName);

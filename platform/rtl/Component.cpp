@@ -51,11 +51,7 @@ TComponent::~TComponent() {
   // Tell everyone who watches this component, then forget them.
   while (!freeNotifies_.empty()) {
     TComponent* other = freeNotifies_.back();
-    const THearing mine = Hearing(), others = other->Hearing();
-    freeNotifies_.pop_back();
-    Erase(other->freeNotifies_, this);
-    CountInOwner(mine);
-    other->CountInOwner(others);
+    Link(other, false);
     other->Notification(this, opRemove);
   }
   DestroyComponents();
@@ -150,21 +146,28 @@ void TComponent::SetComponentState(TComponentStateItem item, bool on) {
 
 void TComponent::FreeNotification(TComponent* other) {
   if (other == nullptr || other == this) return;
-  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), other) == freeNotifies_.end()) {
-    const THearing mine = Hearing(), others = other->Hearing();
-    freeNotifies_.push_back(other);
-    other->freeNotifies_.push_back(this);
-    CountInOwner(mine);
-    other->CountInOwner(others);
-  }
+  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), other) == freeNotifies_.end()) Link(other, true);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* other) {
   // The links go both ways: without this side's there is none.
   if (freeNotifies_.empty()) return;
+  Link(other, false);
+}
+
+void TComponent::Link(TComponent* other, bool on) {
   const THearing mine = Hearing(), others = other->Hearing();
-  Erase(freeNotifies_, other);
-  Erase(other->freeNotifies_, this);
+  if (on) {
+    freeNotifies_.push_back(other);
+    other->freeNotifies_.push_back(this);
+  } else {
+    // The last link is the one a destructor ends.
+    if (freeNotifies_.back() == other)
+      freeNotifies_.pop_back();
+    else
+      Erase(freeNotifies_, other);
+    Erase(other->freeNotifies_, this);
+  }
   CountInOwner(mine);
   other->CountInOwner(others);
 }

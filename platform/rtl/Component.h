@@ -86,6 +86,9 @@ class TComponent : public TPersistent {
   THearing Hearing() const { return {HearsInsertions(), HearsRemovals()}; }
   // Keeps the owner's counts of such components when this one changes.
   void CountInOwner(THearing before);
+  // Links this and other both ways for free notifications (on) or unlinks
+  // them, keeping both owners' counts.
+  void Link(TComponent* other, bool on);
 
   bool notifiedOfSiblings_ = true;
   // How many owned components an insertion, and a removal, can concern:

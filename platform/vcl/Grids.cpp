@@ -1355,7 +1355,7 @@ void TCustomGrid::Paint() {
       inner.Right = std::min(inner.Right, client.Right - 1);
       inner.Bottom = std::min(inner.Bottom, client.Bottom - 1);
     }
-    if (c.Pen()->Mode() == pmXor || c.Pen()->Mode() == pmNot || !CoversBelowRows(inner)) c.FillRect(below);
+    if (!CoversBelowRows(inner)) c.FillRect(below);
   }
   if (BorderStyle == bsSingle) {
     c.Brush()->SetColor(clBtnShadow);

@@ -14,9 +14,8 @@ namespace vcl::qt {
 // draws it (the same pixels, the same rectangle in used), the painter's font
 // and pen as they are. False, with nothing drawn, for what that drawing
 // does otherwise than plainly (mnemonics in a text with an ampersand, tabs
-// to expand, wrapping,
-// justification, right-to-left text, length variants, decorated fonts):
-// Qt's own drawing is the way then.
+// to expand, wrapping, justification, right-to-left text, length variants,
+// decorated fonts): Qt's own drawing is the way then.
 // Clipped, it draws as within a clip of r (the painter saved, the clip
 // intersected with r, restored after), clipping only where the glyphs
 // reach out of r.
