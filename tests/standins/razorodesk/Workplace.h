@@ -33,14 +33,30 @@ class Workplace : public ::testing::Test {
     std::ofstream(dir_ / "zarada.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n"
                                           "\"ClientPath\"=\"C:\\\\Zarada\\\\Client\\\\\"\r\n"
                                        << registryExtra;
-    port_ = FreePort();
-    std::vector<std::string> argv = {APPSERVER_EXE, "--data",   (dir_ / "data").string(),
-                                     "--init-demo", "--port",   std::to_string(port_),
-                                     "--listen",    "127.0.0.1"};
-    argv.insert(argv.end(), serverOptions.begin(), serverOptions.end());
-    server_ = std::make_unique<Child>(argv, (dir_ / "appserver.log").string());
-    for (int i = 0; i < 500 && !Listening(port_); ++i) usleep(20 * 1000);
-    ASSERT_TRUE(Listening(port_)) << ServerLog();
+    // A port found free can be taken by another test's server before this
+    // one binds it, and a connection would then reach that server: this
+    // server's own log tells that it listens, and one that could not is
+    // started again on another port.
+    std::string listening;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      port_ = FreePort();
+      std::vector<std::string> argv = {APPSERVER_EXE, "--data",   (dir_ / "data").string(),
+                                       "--init-demo", "--port",   std::to_string(port_),
+                                       "--listen",    "127.0.0.1"};
+      argv.insert(argv.end(), serverOptions.begin(), serverOptions.end());
+      server_ = std::make_unique<Child>(argv, (dir_ / "appserver.log").string());
+      listening = "listening on 127.0.0.1 port " + std::to_string(port_);
+      bool refused = false;
+      for (int i = 0; i < 500 && !refused && ServerLog().find(listening) == std::string::npos; ++i) {
+        refused = ServerLog().find("Cannot listen") != std::string::npos;
+        if (!refused) usleep(20 * 1000);
+      }
+      if (!refused) break;
+      server_->Wait();
+      server_.reset();
+    }
+    ASSERT_TRUE(server_ != nullptr && ServerLog().find(listening) != std::string::npos && Listening(port_))
+        << ServerLog();
   }
   // Stops the server (it must end cleanly) and removes the folder.
   void TearDown() override {
