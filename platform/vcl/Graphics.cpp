@@ -593,25 +593,26 @@ void TCanvas::FillRect(const TRect& r) {
   TCanvasDevice* d = device_.get();
   if (d == nullptr) return;
   const QRect rect = ToQRect(r);
-  // A fill held back that this one covers with an opaque colour never shows.
-  const bool opaque = brush_.Style() == bsSolid && pen_.Mode() != pmXor && pen_.Mode() != pmNot;
-  if (d->pending && opaque && rect.contains(d->pending->rect)) d->pending.reset();
+  const bool xorMode = pen_.Mode() == pmXor || pen_.Mode() == pmNot;
+  // Fills held back that this one covers with an opaque colour never show.
+  if (d->pendingCount > 0 && brush_.Style() == bsSolid && !xorMode) d->DropCovered(rect);
   const bool held = heldFills.load(std::memory_order_relaxed);
-  QPainter* p = held ? d->Painter() : Prepared(*this, false, true);
+  QPainter* p = held ? d->OpenPainter() : Prepared(*this, false, true);
   if (p == nullptr) return;
   // A fill takes its brush along: of the tools only the pen's mode matters
   // to it (every drawing that uses the painter's pen or brush sets them).
-  p->setCompositionMode(pen_.Mode() == pmXor || pen_.Mode() == pmNot ? QPainter::RasterOp_SourceXorDestination
-                                                                     : QPainter::CompositionMode_SourceOver);
-  if (brush_.Style() != bsClear)
-    d->pending = TCanvasDevice::TPendingFill{rect, qt::ToQColor(brush_.Color()), BrushStyleOf(brush_)};
+  const QPainter::CompositionMode mode =
+      xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver;
+  // Fills held in another composition are drawn in it before it changes.
+  if (d->pendingCount > 0 && d->pendingMode != mode) d->DrawPendingFill();
+  p->setCompositionMode(mode);
+  if (brush_.Style() != bsClear) d->Hold(rect, qt::ToQColor(brush_.Color()), BrushStyleOf(brush_), mode);
   if (!held) d->DrawPendingFill();
 }
 
 void TCanvas::DropHeldFill(const TRect& covered) {
-  if (device_ && device_->pending && heldFills.load(std::memory_order_relaxed) &&
-      ToQRect(covered).contains(device_->pending->rect))
-    device_->pending.reset();
+  if (device_ && device_->pendingCount > 0 && heldFills.load(std::memory_order_relaxed))
+    device_->DropCovered(ToQRect(covered));
 }
 
 void TCanvas::FrameRect(const TRect& r) {
@@ -913,7 +914,9 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, 
 
 BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
   if (dc == nullptr) return 0;
-  QPainter* p = dc->Device() != nullptr ? dc->Device()->Painter() : nullptr;
+  TCanvasDevice* d = dc->Device();
+  const bool held = heldFills.load(std::memory_order_relaxed);
+  QPainter* p = d == nullptr ? nullptr : held ? d->OpenPainter() : d->Painter();
   // The sides, filled in their order at the end.
   qt::TSolidRect lines[8];
   std::size_t count = 0;
@@ -939,7 +942,15 @@ BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
   if (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER))
     rect = (edge & BDR_RAISEDINNER) ? ring(clBtnHighlight, clBtnShadow) : ring(cl3DDkShadow, cl3DLight);
   if (!(flags & BF_ADJUST)) rect = original;
-  if (p != nullptr) qt::FillSolids(*p, std::span<const qt::TSolidRect>(lines, count));
+  if (p == nullptr) return 1;
+  if (!held) {
+    qt::FillSolids(*p, std::span<const qt::TSolidRect>(lines, count));
+    return 1;
+  }
+  // The sides are held back with the fills before them, in the painter's
+  // present composition.
+  const QPainter::CompositionMode mode = p->compositionMode();
+  for (std::size_t i = 0; i < count; ++i) d->Hold(lines[i].rect, lines[i].color, Qt::SolidPattern, mode);
   return 1;
 }
 

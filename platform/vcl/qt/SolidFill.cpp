@@ -121,27 +121,44 @@ void FillSolid(QPainter& p, const QRect& r, const QColor& color) {
 void FillSolids(QPainter& p, std::span<const TSolidRect> fills) {
   QPoint shift;
   QImage* image = directOn.load(std::memory_order_relaxed) ? PlainTarget(p, shift) : nullptr;
-  const QRegion system = image != nullptr ? p.paintEngine()->systemClip() : QRegion();
-  if (system.rectCount() > 32) image = nullptr;
+  // The bands of the region the painter paints, found once for all fills.
+  QRect parts[32];
+  int partCount = 0;
+  QRect bounds;
+  if (image != nullptr) {
+    const QRegion system = p.paintEngine()->systemClip();
+    if (system.rectCount() > 32) {
+      image = nullptr;
+    } else {
+      for (const QRect& part : system) parts[partCount++] = part;
+      bounds = image->rect();
+    }
+  }
+  long direct = 0;
+  QRgb pixel = 0;
+  const QColor* pixelOf = nullptr;  // the colour pixel was made of
   for (const TSolidRect& f : fills) {
     const QRect& r = f.rect;
-    if (image == nullptr || r.width() <= 0 || r.height() <= 0 || f.color.alpha() != 255) {
+    if (pixelOf == nullptr || !(f.color == *pixelOf)) {
+      pixel = f.color.rgba();
+      pixelOf = &f.color;
+    }
+    if (image == nullptr || r.width() <= 0 || r.height() <= 0 || qAlpha(pixel) != 255) {
       p.fillRect(r, f.color);
       continue;
     }
-    const QRect area = Meet(r.translated(shift), image->rect());
-    const quint32 pixel = f.color.rgba();
-    if (system.isEmpty()) {
-      if (!area.isEmpty()) Fill(*image, area, pixel);
-    } else if (!area.isEmpty()) {
-      // A region's rectangles lie in bands from the top down.
-      for (const QRect& part : system) {
-        if (part.top() > area.bottom()) break;
-        if (const QRect a = Meet(area, part); !a.isEmpty()) Fill(*image, a, pixel);
-      }
+    const QRect area = Meet(r.translated(shift), bounds);
+    ++direct;
+    if (area.isEmpty()) continue;
+    if (partCount == 0) {
+      Fill(*image, area, pixel);
+      continue;
     }
-    directFills.fetch_add(1, std::memory_order_relaxed);
+    // A region's rectangles lie in bands from the top down.
+    for (int k = 0; k < partCount && parts[k].top() <= area.bottom(); ++k)
+      if (const QRect a = Meet(area, parts[k]); !a.isEmpty()) Fill(*image, a, pixel);
   }
+  if (direct > 0) directFills.fetch_add(direct, std::memory_order_relaxed);
 }
 
 }  // namespace vcl::qt

@@ -402,6 +402,72 @@ TEST(GridPixels, HeldFillsDrawInOrder) {
          Frame3D(c, r, clWhite, clYellow, 1);
          c.Pen()->SetMode(pmCopy);
        }},
+      {"fills one after another, overlapping, in changing compositions",
+       [](TCanvas& c) {
+         const TColor colors[] = {clRed, clBlue, clLime, clYellow, clNavy, clTeal, clMaroon};
+         // More fills than are held at once, each overlapping the one before.
+         for (int i = 0; i < 40; ++i) {
+           c.Brush()->SetColor(colors[i % 7]);
+           c.FillRect(Rect(i % 30, (i * 7) % 30, i % 30 + 10, (i * 7) % 30 + 6));
+         }
+         // One covering two fills but not the one between them, which
+         // reaches out of it.
+         c.Brush()->SetColor(clRed);
+         c.FillRect(Rect(2, 2, 8, 8));
+         c.Brush()->SetColor(clBlue);
+         c.FillRect(Rect(6, 6, 20, 12));
+         c.Brush()->SetColor(clLime);
+         c.FillRect(Rect(10, 3, 14, 9));
+         c.Brush()->SetColor(clYellow);
+         c.FillRect(Rect(0, 0, 16, 10));
+         // A pattern between two solid fills, then covered in part.
+         c.Brush()->SetColor(clGreen);
+         c.FillRect(Rect(0, 20, 20, 30));
+         c.Brush()->SetStyle(bsDiagCross);
+         c.Brush()->SetColor(clPurple);
+         c.FillRect(Rect(5, 18, 25, 34));
+         c.Brush()->SetStyle(bsSolid);
+         c.Brush()->SetColor(clOlive);
+         c.FillRect(Rect(10, 22, 30, 26));
+         // Xor fills between copying ones, and a bevel among them.
+         c.Pen()->SetMode(pmXor);
+         c.Brush()->SetColor(clWhite);
+         c.FillRect(Rect(3, 3, 30, 30));
+         c.Pen()->SetMode(pmCopy);
+         c.Brush()->SetColor(clAqua);
+         c.FillRect(Rect(20, 20, 40, 40));
+         TRect e = Rect(22, 22, 38, 38);
+         DrawEdge(&c, e, EDGE_RAISED, BF_RECT | BF_ADJUST);
+         c.Pen()->SetMode(pmXor);
+         c.Brush()->SetColor(clYellow);
+         c.FillRect(Rect(24, 24, 36, 30));
+         e = Rect(0, 30, 18, 40);
+         DrawEdge(&c, e, EDGE_SUNKEN, BF_RECT);
+         c.Pen()->SetMode(pmCopy);
+         c.Brush()->SetColor(clFuchsia);
+         c.FillRect(Rect(26, 32, 34, 36));
+         // A bevel covered by a fill, one partly covered.
+         e = Rect(30, 0, 40, 10);
+         DrawEdge(&c, e, EDGE_RAISED, BF_RECT);
+         e = Rect(30, 10, 40, 20);
+         DrawEdge(&c, e, EDGE_SUNKEN, BF_RECT);
+         c.Brush()->SetColor(clNavy);
+         c.FillRect(Rect(29, 0, 40, 10));
+         c.FillRect(Rect(32, 12, 40, 22));
+       }},
+      {"fills covered but for a column or a row at one side",
+       [](TCanvas& c) {
+         const TRect under[] = {Rect(2, 2, 13, 8), Rect(1, 10, 12, 16), Rect(2, 18, 12, 25),
+                                Rect(2, 27, 12, 34)};
+         const TRect over[] = {Rect(2, 2, 12, 8), Rect(2, 10, 12, 16), Rect(2, 18, 12, 24),
+                               Rect(2, 28, 12, 34)};
+         for (int i = 0; i < 4; ++i) {
+           c.Brush()->SetColor(clMaroon);
+           c.FillRect(under[i]);
+           c.Brush()->SetColor(clSilver);
+           c.FillRect(over[i]);
+         }
+       }},
       {"texts out, empty ones among them",
        [](TCanvas& c) {
          c.Brush()->SetColor(clWhite);
