@@ -691,7 +691,9 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) {
     if (brush_.Style() != bsClear) p->fillRect(QRect(x, y, w, fm.height()), MakeBrush(brush_));
     p->setFont(f);
     p->setPen(qt::ToQColor(font_.Color()));
-    p->drawText(QPoint(x, y + fm.ascent()), s);
+    // The line is drawn from its kept layout where it can be.
+    const QPoint at(x, y + fm.ascent());
+    if (!heldFills.load(std::memory_order_relaxed) || !qt::DrawTextAt(*p, at, s)) p->drawText(at, s);
   }
   penPos_ = {x + w, y};
 }

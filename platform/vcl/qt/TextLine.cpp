@@ -39,6 +39,7 @@ struct TLaidLine {
   QTextLayout layout;
   qreal width = 0;    // the natural width, trailing spaces as they are
   qreal height = 0;   // ascent and descent
+  qreal ascent = 0;
   qreal advance = 0;  // the line's horizontal advance
   QRectF ink;         // the glyphs' bounds, from the line's top left
   std::vector<TStamp> stamps;
@@ -117,6 +118,7 @@ class TLaidLines {
     line->layout.endLayout();
     line->width = l.naturalTextWidth();
     line->height = l.ascent() + l.descent();
+    line->ascent = l.ascent();
     line->advance = l.horizontalAdvance();
     for (const QGlyphRun& run : line->layout.glyphRuns()) line->ink |= run.boundingRect();
     return line;
@@ -257,6 +259,21 @@ void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos, const QRect* cli
 
 void EnableTextStamps(bool on) { stampsOn.store(on, std::memory_order_relaxed); }
 long TextStampCopies() { return stampCopies.load(std::memory_order_relaxed); }
+
+bool DrawTextAt(QPainter& p, const QPointF& at, const QString& text) {
+  const QFont& font = p.font();
+  const Qt::LayoutDirection direction = p.layoutDirection();
+  if (font.underline() || font.strikeOut() || font.overline() || direction == Qt::RightToLeft ||
+      text.isRightToLeft())
+    return false;
+  for (QChar c : text)
+    if (c.unicode() < 0x20 || c == u'\x9c') return false;
+  // Qt draws nothing of an empty text.
+  if (text.isEmpty()) return true;
+  LaidLines().With(font, p.device(), direction, text,
+                   [&](TLaidLine& line) { DrawLine(p, line, QPointF(at.x(), at.y() - line.ascent), nullptr); });
+  return true;
+}
 
 bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used, bool clipped) {
   // A mnemonic shown changes nothing of a text without an ampersand.

@@ -22,6 +22,12 @@ namespace vcl::qt {
 bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used,
                   bool clipped = false);
 
+// Draws text with its baseline from at as p.drawText(at, text) draws it,
+// the painter's font and pen as they are; false, with nothing drawn, where
+// that drawing does otherwise than plainly (control characters, length
+// variants, right-to-left text, decorated fonts).
+bool DrawTextAt(QPainter& p, const QPointF& at, const QString& text);
+
 // A line drawn over a background of one colour is kept as pixels and
 // copied where it falls again on the same background (on by default); off,
 // every line is drawn by its glyphs, to compare the two.

@@ -75,6 +75,76 @@ TEST(TextLine, DrawsWhatQtDrawsPixelForPixel) {
     }
 }
 
+// A text drawn from its baseline's start (what TextOut draws): what Qt's
+// drawing from that point draws, pixel for pixel, over one colour and over
+// several, at whole and fractional places, twice (the second from the kept
+// pixels); control characters, right-to-left text and decorated fonts left
+// to Qt with nothing drawn.
+TEST(TextLine, DrawnFromTheBaselineAsQtDrawsIt) {
+  EnsureApplication();
+  EnableTextStamps(true);
+  const QString texts[] = {QStringLiteral("P-1"), QStringLiteral("1,234.50"), QStringLiteral(" lead and trail "),
+                           QString::fromUtf8("工程变更子单身档"), QString::fromUtf8("混合 Mixed 文字 123"),
+                           QStringLiteral("Wyf|jg")};
+  const QPointF places[] = {QPointF(3, 14), QPointF(0, 9), QPointF(-4, 30), QPointF(150, 20), QPointF(2.5, 17.25)};
+  auto drawn = [](const QFont& font, const QPointF& at, const QString& text, bool kept, bool mixed) {
+    QImage image(160, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    if (mixed) p.fillRect(QRect(0, 0, 160, 12), QColor(200, 220, 255));
+    p.setFont(font);
+    p.setPen(QColor(128, 0, 0));
+    if (!kept || !DrawTextAt(p, at, text)) p.drawText(at, text);
+    return image;
+  };
+  const long before = TextStampCopies();
+  for (const char* face : {"DejaVu Sans", "SimSun"})
+    for (int pixels : {9, 12, 17}) {
+      QFont font(QString::fromLatin1(face));
+      font.setPixelSize(pixels);
+      for (int style = 0; style < 3; ++style) {
+        font.setBold(style == 1);
+        font.setItalic(style == 2);
+        for (const QString& text : texts)
+          for (const QPointF& at : places)
+            for (bool mixed : {false, true}) {
+              const QImage want = drawn(font, at, text, false, mixed);
+              for (int round = 0; round < 2; ++round)
+                ASSERT_EQ(drawn(font, at, text, true, mixed), want)
+                    << face << " " << pixels << " style " << style << " '" << text.toStdString() << "' at "
+                    << at.x() << "," << at.y() << (mixed ? " over two colours" : "") << " round " << round;
+            }
+      }
+    }
+  EXPECT_GT(TextStampCopies(), before) << "second drawings copy kept pixels";
+  QFont underlined(QStringLiteral("DejaVu Sans"));
+  underlined.setPixelSize(12);
+  underlined.setUnderline(true);
+  QFont plain(QStringLiteral("DejaVu Sans"));
+  plain.setPixelSize(12);
+  const struct {
+    const char* what;
+    QFont font;
+    QString text;
+  } left[] = {{"a line break", plain, QStringLiteral("a\nb")},
+              {"a tab", plain, QStringLiteral("a\tb")},
+              {"length variants", plain, QStringLiteral("long") + QChar(0x9c) + QStringLiteral("short")},
+              {"right to left", plain, QString::fromUtf8("שלום")},
+              {"underlined font", underlined, QStringLiteral("link")}};
+  for (const auto& c : left) {
+    SCOPED_TRACE(c.what);
+    QImage image(120, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(c.font);
+    EXPECT_FALSE(DrawTextAt(p, QPointF(2, 15), c.text));
+    p.end();
+    QImage blank(120, 30, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_EQ(image, blank) << "nothing drawn";
+  }
+}
+
 // Drawn plainly and as within a clip of its rectangle (the painter saved,
 // the clip set, restored after), with no clip of its own or a wider one,
 // glyphs reaching out of the rectangle (slanted and bold faces, narrow and
