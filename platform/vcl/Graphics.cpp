@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -846,7 +847,17 @@ int DrawText(HDC dc, const AnsiString& text, int count, TRect& rect, UINT flags)
     }
     s = fm.elidedText(s, Qt::ElideRight, r.width());
   }
-  QPainter* p = dc->Device() != nullptr ? dc->Device()->Painter() : nullptr;
+  TCanvasDevice* d = dc->Device();
+  // The last fill held back, where it lays one opaque colour over what it
+  // covers: the line need not read that it lies on it.
+  std::optional<qt::TSolidRect> ground;
+  if (d != nullptr && d->pendingCount > 0) {
+    const std::size_t last = std::size_t(d->pendingCount - 1);
+    if (d->pendingStyle[last] == Qt::SolidPattern && d->pendingMode == QPainter::CompositionMode_SourceOver &&
+        d->pending[last].color.alpha() == 255)
+      ground = d->pending[last];
+  }
+  QPainter* p = d != nullptr ? d->Painter() : nullptr;
   if (p == nullptr) return fm.boundingRect(r, align, s).height();
   // A single line from its kept layout takes the font and pen (which every
   // drawing sets for itself) and clips only where its glyphs reach out of
@@ -861,7 +872,8 @@ int DrawText(HDC dc, const AnsiString& text, int count, TRect& rect, UINT flags)
     if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != color)
       p->setPen(color);
     QRect used;
-    if (qt::DrawTextLine(*p, r, align, s, &used, !(flags & DT_NOCLIP))) return used.height();
+    if (qt::DrawTextLine(*p, r, align, s, &used, !(flags & DT_NOCLIP), ground ? &*ground : nullptr))
+      return used.height();
   }
   p->save();
   if (dc->Brush()->Style() != bsClear) p->setBackgroundMode(Qt::TransparentMode);

@@ -212,7 +212,8 @@ bool SameArea(const QImage& image, const QRect& area, const QImage& before) {
 // leans out of the glyphs' bounds and is drawn every time. Where clipTo is
 // given, the line is drawn within a clip of it, and the kept pixels are of
 // the part within it: they are copied with no clip set.
-void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos, const QRect* clipTo) {
+void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos, const QRect* clipTo,
+              const TSolidRect* ground = nullptr) {
   // The glyphs drawn, within a clip of clipTo where there is one.
   auto draw = [&] {
     if (clipTo != nullptr) {
@@ -230,12 +231,19 @@ void DrawLine(QPainter& p, TLaidLine& line, const QPointF& pos, const QRect* cli
     return draw();
   // Nothing of the line can show.
   if (area.isEmpty()) return;
-  quint32 ground = 0;
-  const bool uniform = Uniform(*target, area, ground);
+  // An area within the fill just drawn holds its colour: its pixels need
+  // not be read to know.
+  quint32 pixel = 0;
+  bool uniform = false;
+  if (ground != nullptr && ground->rect.translated(shift).contains(area)) {
+    pixel = ground->color.rgba();
+    uniform = reinterpret_cast<const quint32*>(target->constScanLine(area.top()))[area.left()] == pixel;
+  }
+  if (!uniform) uniform = Uniform(*target, area, pixel);
   TStamp key;
   key.at = pos + QPointF(shift) - QPointF(area.topLeft());
   key.pen = p.pen().color().rgba();
-  key.ground = uniform ? ground : 0;
+  key.ground = uniform ? pixel : 0;
   key.format = target->format();
   key.hints = p.renderHints();
   key.space = target->colorSpace();
@@ -275,7 +283,8 @@ bool DrawTextAt(QPainter& p, const QPointF& at, const QString& text) {
   return true;
 }
 
-bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used, bool clipped) {
+bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used, bool clipped,
+                  const TSolidRect* ground) {
   // A mnemonic shown changes nothing of a text without an ampersand.
   if ((flags & Qt::TextShowMnemonic) && !text.contains(u'&')) flags &= ~Qt::TextShowMnemonic;
   if (flags & (Qt::TextShowMnemonic | Qt::TextHideMnemonic | Qt::TextExpandTabs | Qt::TextWordWrap |
@@ -289,10 +298,14 @@ bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, Q
     return false;
   // What a single line shows of line breaks and tabs.
   QString shown = text;
-  for (QChar& c : shown) {
+  bool breaks = false;
+  for (QChar c : text) {
     if (c == u'\x9c') return false;  // a text of length variants
-    if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
+    breaks = breaks || c == u'\r' || c == u'\n' || c == u'\t';
   }
+  if (breaks)
+    for (QChar& c : shown)
+      if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
   qreal width = 0, height = 0, advance = 0;
   auto place = [&](qreal w, qreal h) {
     width = w;
@@ -329,7 +342,7 @@ bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, Q
         (clipped || (!(flags & Qt::TextDontClip) &&
                      !QRectF(r).contains(QRectF(QPointF(r.topLeft()) + at, QSizeF(width, height))))) &&
         !(InkWithinBounds(font) && QRectF(r).contains(line.ink.translated(pos).adjusted(-1, -1, 1, 1)));
-    DrawLine(p, line, pos, clip ? &r : nullptr);
+    DrawLine(p, line, pos, clip ? &r : nullptr, ground);
   });
   return true;
 }

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QString>
 
+#include "platform/vcl/qt/SolidFill.h"
+
 namespace vcl::qt {
 
 // Draws text in r as p.drawText(r, flags | Qt::TextSingleLine, text, used)
@@ -19,8 +21,11 @@ namespace vcl::qt {
 // Clipped, it draws as within a clip of r (the painter saved, the clip
 // intersected with r, restored after), clipping only where the glyphs
 // reach out of r.
+// Ground, where given, is the last fill drawn on the painter (of one
+// opaque colour, laid over): what of the line falls within it is known to
+// lie on that colour.
 bool DrawTextLine(QPainter& p, const QRect& r, int flags, const QString& text, QRect* used,
-                  bool clipped = false);
+                  bool clipped = false, const TSolidRect* ground = nullptr);
 
 // Draws text with its baseline from at as p.drawText(at, text) draws it,
 // the painter's font and pen as they are; false, with nothing drawn, where

@@ -468,6 +468,39 @@ TEST(GridPixels, HeldFillsDrawInOrder) {
            c.FillRect(over[i]);
          }
        }},
+      {"texts over the fill held last, within it, reaching out of it, over a pattern and in xor",
+       [](TCanvas& c) {
+         c.Brush()->SetColor(clWhite);
+         c.FillRect(Rect(0, 0, 40, 40));
+         c.Font()->SetName("DejaVu Sans");
+         c.Font()->SetHeight(-11);
+         struct Cell {
+           TRect fill;
+           TRect text;
+           TBrushStyle style;
+           TPenMode mode;
+         };
+         // The same line over a fill of the same colour that covers it and
+         // over one that leaves white around it.
+         const Cell cells[] = {{Rect(0, 0, 40, 12), Rect(0, 0, 40, 12), bsSolid, pmCopy},
+                               {Rect(0, 12, 40, 24), Rect(0, 12, 40, 24), bsSolid, pmCopy},
+                               {Rect(0, 12, 40, 24), Rect(0, 40, 40, 40), bsSolid, pmCopy},
+                               {Rect(3, 14, 40, 22), Rect(0, 12, 40, 24), bsSolid, pmCopy},
+                               {Rect(0, 24, 40, 32), Rect(0, 24, 40, 40), bsCross, pmCopy},
+                               {Rect(0, 30, 40, 40), Rect(0, 30, 40, 40), bsSolid, pmXor}};
+         const TColor grounds[] = {clInfoBk, clSilver, clWhite, clSilver, clNavy, clYellow};
+         for (int i = 0; i < 6; ++i) {
+           c.Brush()->SetStyle(cells[i].style);
+           c.Brush()->SetColor(grounds[i]);
+           c.Pen()->SetMode(cells[i].mode);
+           c.FillRect(cells[i].fill);
+           c.Pen()->SetMode(pmCopy);
+           c.Brush()->SetStyle(bsClear);
+           TRect r = cells[i].text;
+           DrawText(&c, "Wg1", -1, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CENTER);
+           c.Brush()->SetStyle(bsSolid);
+         }
+       }},
       {"texts out, empty ones among them",
        [](TCanvas& c) {
          c.Brush()->SetColor(clWhite);
@@ -497,6 +530,9 @@ TEST(GridPixels, HeldFillsDrawInOrder) {
     auto want = paint(false);
     auto got = paint(true);
     EXPECT_TRUE(SamePixels(*got, *want));
+    // Again, with the lines kept by the first.
+    auto again = paint(true);
+    EXPECT_TRUE(SamePixels(*again, *want));
   }
 }
 
