@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPolygon>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -41,6 +42,18 @@ void EnsureApplication() {
 }
 
 QString ToQString(const AnsiString& text, UINT codePage) {
+  // Every byte gives at most one UTF-16 unit: the text is converted into the
+  // QString's own buffer. What does not convert (an unsupported code page)
+  // goes the long way, which says why.
+  if (!text.empty() && text.size() < std::size_t(INT_MAX)) {
+    QString out(qsizetype(text.size()), Qt::Uninitialized);
+    const int n = MultiByteToWideChar(codePage, 0, text.data(), int(text.size()),
+                                      reinterpret_cast<char16_t*>(out.data()), int(out.size()));
+    if (n > 0) {
+      out.truncate(n);
+      return out;
+    }
+  }
   WideString w = AnsiToWide(text, codePage);
   return QString::fromUtf16(w.data(), qsizetype(w.size()));
 }

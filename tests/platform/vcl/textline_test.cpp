@@ -606,5 +606,28 @@ TEST(QtFont, AKeptFontFollowsTheProcessCodePage) {
   SetACP(before);
 }
 
+// Texts converted for Qt: what the code page's conversion to UTF-16 gives,
+// for plain, double-byte, unmappable and cut-off texts in every supported
+// code page; an unsupported one raises as the conversion does.
+TEST(QtText, TextsAreWhatTheCodePageConversionGives) {
+  const AnsiString texts[] = {"",
+                              "P-1",
+                              "1,234.50",
+                              "\xB9\xA4\xB3\xCC\xB1\xE4\xB8\xFC",
+                              "\xA4\x75\xB5\x7B mixed",
+                              "\x80\xFF\x81",
+                              "cut \xB9",
+                              "\xE5\xB7\xA5\xE7\xA8\x8B \xF0\x9F\x98\x80 \xC3",
+                              std::string("nul\0in", 6)};
+  for (UINT codePage : {UINT(0), UINT(936), UINT(950), UINT(437), CP_UTF8})
+    for (const AnsiString& text : texts) {
+      const WideString wide = AnsiToWide(text, codePage);
+      EXPECT_EQ(ToQString(text, codePage), QString::fromUtf16(wide.data(), qsizetype(wide.size())))
+          << codePage << " '" << text << "'";
+    }
+  EXPECT_THROW(ToQString("abc", 12345), EConvertError);
+  EXPECT_THROW(ToQString("", 12345), EConvertError);
+}
+
 }  // namespace
 }  // namespace vcl::qt
