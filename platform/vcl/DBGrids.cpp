@@ -1,6 +1,7 @@
 #include "platform/vcl/DBGrids.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
@@ -575,7 +576,14 @@ void TCustomDBGrid::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState ASt
     if (ds != nullptr && ARow == Row()) {
       int cy = (ARect.Top + ARect.Bottom) / 2, cx = ARect.Left + 3;
       c.Brush()->SetColor(clBlack);
-      c.Polygon({Point(cx, cy - 4), Point(cx + 4, cy), Point(cx, cy + 4)});
+      TPen& pen = *c.Pen();
+      if (pen.Style() == psSolid && pen.Width() == 1 && pen.Color() == clBlack && pen.Mode() == pmCopy) {
+        // The triangle and its outline in the same colour: the rows they
+        // cover, one pixel fewer each row away from the point.
+        for (int dy = -4; dy <= 4; ++dy) c.FillRect(Rect(cx, cy + dy, cx + 5 - std::abs(dy), cy + dy + 1));
+      } else {
+        c.Polygon({Point(cx, cy - 4), Point(cx + 4, cy), Point(cx, cy + 4)});
+      }
     }
     return;
   }

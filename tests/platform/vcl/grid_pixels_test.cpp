@@ -145,6 +145,18 @@ TEST(GridPixels, DataGridsWithTitlesIndicatorAndTheCurrentRecord) {
     cds->FieldByName("TB004")->SetAsString("改了");
     ExpectSameEitherWay(form, ww ? "package grid, editing" : "data grid, editing");
     cds->Cancel();
+    // The current record's mark, drawn as the rows it covers, is the
+    // triangle Qt's polygon draws (a pen of the inside-frame style is drawn
+    // solid, by the polygon), in rows of even and odd heights.
+    for (int height : {13, 18, 21}) {
+      SCOPED_TRACE(height);
+      grid->SetDefaultRowHeight(height);
+      auto rows = Shot(form, true);
+      grid->Canvas()->Pen()->SetStyle(psInsideFrame);
+      auto polygon = Shot(form, true);
+      grid->Canvas()->Pen()->SetStyle(psSolid);
+      EXPECT_TRUE(SamePixels(*rows, *polygon));
+    }
     form->Free();
   }
 }
