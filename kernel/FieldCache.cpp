@@ -66,7 +66,11 @@ TField* TFieldCache::ByNameAsked(const char* Name) {
   CheckList();
   TSlot* pair = PairOf(Name);
   const std::string_view name(Name);
-  TField* f = ByName(name);
+  // Asked of the dataset itself: a name asked by address is kept in its
+  // slots, not also among the names asked as texts.
+  TField* f = dataSet_ != nullptr ? dataSet_->FindField(name) : nullptr;
+  if (f == nullptr) return ByName(name);
+  f->FreeNotification(this);
   // Only a field of exactly that name is remembered by address; the newest
   // takes the first slot, the one there moves to the second.
   if (f->FieldName == name) {

@@ -61,7 +61,8 @@ class TFieldCache : public vcl::TComponent {
   void Clear();
   vcl::TDataSet* dataSet_;
   int count_ = -1;
-  // Names as asked, looked up as views of the name (no copy made to ask).
+  // Names asked as texts, looked up as views of the name (no copy made to
+  // ask); a name asked by address is kept in its slots alone.
   struct TNameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view Name) const { return std::hash<std::string_view>()(Name); }
