@@ -17,6 +17,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/qt/CanvasDevice.h"
+#include "platform/vcl/qt/FocusDots.h"
 #include "platform/vcl/qt/KeptMenuItems.h"
 #include "platform/vcl/qt/QtText.h"
 #include "platform/vcl/qt/SolidFill.h"
@@ -745,12 +746,9 @@ int TCanvas::TextHeight(const AnsiString&) {
 void TCanvas::DrawFocusRect(const TRect& r) {
   QPainter* p = Prepared(*this, false, false);
   if (p == nullptr) return;
-  p->save();
-  QPen pen(Qt::white, 1, Qt::DotLine);
-  p->setPen(pen);
-  p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-  p->drawRect(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
-  p->restore();
+  // The dots are inverted directly where they can be.
+  if (heldFills.load(std::memory_order_relaxed) && qt::InvertFocusDots(*p, ToQRect(r))) return;
+  qt::DrawFocusOutline(*p, ToQRect(r));
 }
 
 void TCanvas::Draw(int x, int y, const TGraphic* graphic) {

@@ -12,8 +12,10 @@
 #include <QPainter>
 #include <QWidget>
 #include <functional>
+#include <random>
 #include <vector>
 
+#include "platform/vcl/qt/FocusDots.h"
 #include "platform/vcl/qt/QtText.h"
 
 namespace vcl::qt {
@@ -192,6 +194,61 @@ TEST(SolidFill, FillsAChildWidgetsPaintAsQtDoes) {
     EXPECT_GT(DirectFills(), before);
     EXPECT_EQ(got, want) << (covered ? "covered" : "uncovered");
   }
+}
+
+// The focus rectangle's dots inverted directly: what Qt's dotted outline in
+// xor draws, for rectangles of every size up to a grid cell's, at places in
+// the image, through a translation and within the region a widget paints,
+// over pixels of every colour; one across the image's or the region's
+// bounds, a clip of the painter's own or translucent pixels left to Qt.
+TEST(FocusDots, InvertWhatQtsDottedOutlineInverts) {
+  EnsureApplication();
+  std::mt19937 random(7);
+  const QRegion regions[] = {QRegion(), QRegion(QRect(0, 0, 30, 40)) + QRegion(QRect(40, 10, 20, 20))};
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+    for (const QRegion& system : regions)
+      for (int w = 1; w <= 70; w += 3)
+        for (int h = 1; h <= 24; h += 2)
+          for (QPoint at : {QPoint(0, 0), QPoint(5, 3), QPoint(-3, -2), QPoint(50, 30)}) {
+            QImage ground(60, 40, format);
+            for (int y = 0; y < 40; ++y)
+              for (int x = 0; x < 60; ++x) ground.setPixel(x, y, 0xff000000u | (random() & 0xffffffu));
+            auto drawn = [&](bool direct) {
+              QImage image = ground.copy();
+              image.paintEngine()->setSystemClip(system);
+              QPainter p(&image);
+              p.translate(2, 1);
+              const QRect r(at, QSize(w, h));
+              if (!direct || !InvertFocusDots(p, r)) {
+                // Left to Qt only where it reaches out of the image or the region.
+                const QRect placed = r.translated(2, 1);
+                EXPECT_TRUE(!direct || !image.rect().contains(placed) ||
+                            (!system.isEmpty() && !system.boundingRect().contains(placed)));
+                DrawFocusOutline(p, r);
+              }
+              p.end();
+              image.paintEngine()->setSystemClip(QRegion());
+              return image;
+            };
+            ASSERT_EQ(drawn(true), drawn(false))
+                << "format " << format << " region " << system.rectCount() << " " << w << "x" << h << " at "
+                << at.x() << "," << at.y();
+          }
+  QImage image(20, 20, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setClipRect(QRect(0, 0, 10, 10));
+  EXPECT_FALSE(InvertFocusDots(p, QRect(1, 1, 8, 8))) << "a clip of its own";
+  p.setClipping(false);
+  EXPECT_FALSE(InvertFocusDots(p, QRect(1, 1, 0, 8))) << "no width";
+  p.end();
+  QImage translucent(20, 20, QImage::Format_ARGB32_Premultiplied);
+  translucent.fill(QColor(0, 0, 0, 100));
+  const QImage before = translucent.copy();
+  QPainter q(&translucent);
+  EXPECT_FALSE(InvertFocusDots(q, QRect(1, 1, 8, 8))) << "translucent pixels";
+  q.end();
+  EXPECT_EQ(translucent, before);
 }
 
 }  // namespace
