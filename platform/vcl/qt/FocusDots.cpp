@@ -78,7 +78,8 @@ bool InvertFocusDots(QPainter& p, const QRect& r) {
   // Qt's outline begins its dots again where the image or the region's
   // bounds cut a side: only a rectangle within both is inverted here.
   const QRect placed(origin, r.size());
-  if (!bounds.contains(placed) || (!system.isEmpty() && !system.boundingRect().contains(placed))) return false;
+  if (!bounds.contains(placed) || (!system.isEmpty() && !system.boundingRect().contains(placed)))
+    return false;
   // Within one rectangle every dot is inside; within several, each is
   // looked for in them.
   const bool whole = system.rectCount() <= 1;
