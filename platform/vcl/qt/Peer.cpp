@@ -737,6 +737,29 @@ void FillMenu(QMenu* qmenu, TMenu* menu, TMenuItem* parent) {
   }
 }
 
+// A menu of the bar, filled when it is first measured (the bar places an
+// opening menu by its size) or opened, not when the bar is built: most of a
+// window's menus are never opened, and an opening one is filled again anyway
+// after its item's click.
+class TBarMenu : public QMenu {
+ public:
+  TBarMenu(const QString& title, QWidget* parent, TMenu* menu, TMenuItem* item)
+      : QMenu(title, parent), menu_(menu), item_(item) {}
+  QSize sizeHint() const override {
+    if (!filled_) const_cast<TBarMenu*>(this)->Fill();
+    return QMenu::sizeHint();
+  }
+  void Fill() {
+    filled_ = true;
+    FillMenu(this, menu_, item_);
+  }
+
+ private:
+  TMenu* menu_;
+  TMenuItem* item_;
+  bool filled_ = false;
+};
+
 }  // namespace
 
 QMenuBar* FormMenuBar(TPeer* peer) {
@@ -801,13 +824,14 @@ void RebuildMenuBar(TPeer* peer) {
         QObject::connect(a, &QAction::triggered, a, [menu, item] { DeferClick(menu, item); });
         continue;
       }
-      QMenu* sub = bar->addMenu(Marked(ToQString(item->Caption(), 0), menu, item));
+      // As QMenuBar::addMenu makes it, but filled when needed.
+      auto* sub = new TBarMenu(Marked(ToQString(item->Caption(), 0), menu, item), bar, menu, item);
+      bar->addAction(sub->menuAction());
       sub->setEnabled(item->Enabled());
-      FillMenu(sub, menu, item);
-      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, menu, item] {
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, item] {
         Guarded(item, [&] {
           item->Click();
-          FillMenu(sub, menu, item);
+          sub->Fill();
         });
       });
     }
