@@ -737,17 +737,24 @@ void FillMenu(QMenu* qmenu, TMenu* menu, TMenuItem* parent) {
   }
 }
 
-// A menu of the bar, filled when it is first measured (the bar places an
-// opening menu by its size) or opened, not when the bar is built: most of a
-// window's menus are never opened, and an opening one is filled again anyway
-// after its item's click.
+// A menu of the bar, filled when its entry is first pointed at, when it is
+// first measured (the bar places an opening menu by its size) or when it
+// opens, not when the bar is built: most of a window's menus are never
+// opened, and an opening one is filled again anyway after its item's click.
+// (The bar's overflow menu places a submenu by its first entry, after
+// pointing at it.)
 class TBarMenu : public QMenu {
  public:
   TBarMenu(const QString& title, QWidget* parent, TMenu* menu, TMenuItem* item)
-      : QMenu(title, parent), menu_(menu), item_(item) {}
+      : QMenu(title, parent), menu_(menu), item_(item) {
+    QObject::connect(menuAction(), &QAction::hovered, this, [this] { FillOnce(); });
+  }
   QSize sizeHint() const override {
-    if (!filled_) const_cast<TBarMenu*>(this)->Fill();
+    const_cast<TBarMenu*>(this)->FillOnce();
     return QMenu::sizeHint();
+  }
+  void FillOnce() {
+    if (!filled_) Fill();
   }
   void Fill() {
     filled_ = true;

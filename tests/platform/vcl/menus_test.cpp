@@ -147,11 +147,12 @@ TEST(MenuBar, FollowsItsItemsAndRebuildsOnlyWhenItsEntriesChange) {
   form->Free();
 }
 
-// A bar's menu is filled when the bar first measures it (it places an
-// opening menu by its size) or when it opens: measured before it opened, it
-// has the size it has open, and its entries are the visible items in order,
-// lines as separators; opening it runs its item's click and fills it again.
-TEST(MenuBar, AMenuIsFilledWhenMeasuredOrOpened) {
+// A bar's menu is filled when its entry is pointed at, when the bar first
+// measures it (it places an opening menu by its size) or when it opens:
+// measured before it opened, it has the size it has open, and its entries
+// are the visible items in order, lines as separators; opening it runs its
+// item's click and fills it again.
+TEST(MenuBar, AMenuIsFilledWhenPointedAtMeasuredOrOpened) {
   TForm* form = CreateForm<TForm>(nullptr);
   form->SetBounds(0, 0, 400, 300);
   auto* menu = new TMainMenu(form);
@@ -168,6 +169,8 @@ TEST(MenuBar, AMenuIsFilledWhenMeasuredOrOpened) {
   item("E&xit", file)->SetEnabled(false);
   TMenuItem* edit = item("&Edit", menu->Items());
   item("&Undo", edit);
+  TMenuItem* view = item("&View", menu->Items());
+  item("&Zoom", view);
   int clicks = 0;
   file->OnClick = TNotifyEvent::Function([&](TObject*) {
     if (++clicks == 2) item("&Close", file);
@@ -177,7 +180,7 @@ TEST(MenuBar, AMenuIsFilledWhenMeasuredOrOpened) {
   Application->ProcessMessages();
   QMenuBar* bar = qt::FormMenuBar(form->Peer());
   ASSERT_NE(bar, nullptr);
-  ASSERT_EQ(bar->actions().size(), 2);
+  ASSERT_EQ(bar->actions().size(), 3);
   using Entries = std::vector<std::tuple<std::string, bool, bool>>;
   auto entries = [](QMenu* m) {
     Entries out;
@@ -210,6 +213,11 @@ TEST(MenuBar, AMenuIsFilledWhenMeasuredOrOpened) {
   EXPECT_EQ(entries(fileMenu), four);
   EXPECT_GT(fileMenu->sizeHint().height(), measured.height());
   fileMenu->close();
+  // Pointed at, a menu is filled (before anything places it).
+  QMenu* viewMenu = bar->actions()[2]->menu();
+  ASSERT_NE(viewMenu, nullptr);
+  bar->actions()[2]->hover();
+  EXPECT_EQ(entries(viewMenu), (Entries{{"&Zoom", true, false}}));
   // Opened without a measuring first, a menu is filled by its opening.
   editMenu->popup(QPoint(10, 10));
   Application->ProcessMessages();
