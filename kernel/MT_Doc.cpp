@@ -1,6 +1,7 @@
 #include "kernel/MT_Doc.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/SysUtils.h"
@@ -245,17 +247,46 @@ TMT_Doc::TMT_Doc() {
   FindElements();
 }
 
+TMT_Doc::TMT_Doc(TNoDocument) {}
+
 std::unique_ptr<TMT_Doc> TMT_Doc::CreateFromXml(const AnsiString& Text) {
-  auto doc = std::make_unique<TMT_Doc>();
+  // The empty document would be replaced at once.
+  std::unique_ptr<TMT_Doc> doc(new TMT_Doc(TNoDocument{}));
   doc->LoadXml(Text);
   return doc;
 }
 
 void TMT_Doc::LoadXml(const AnsiString& Text) {
+  // The windows of a program load the same document text one after the
+  // other: the text loaded last is kept parsed (with the code page its
+  // bytes were read in), and the same text again is loaded as a copy of its
+  // tree. The kept document is never handed out, so it stays as parsed.
+  struct TParsed {
+    AnsiString Text;
+    UINT CodePage = 0;
+    IXMLDOMDocumentPtr Document;
+  };
+  static std::mutex mutex;
+  static TParsed last;
+  const UINT codePage = GetACP();
   IXMLDOMDocumentPtr doc = NewXmlDocument();
-  if (!doc->loadXML(Text)) RaiseParseError(doc);
-  if (doc->documentElement() == nullptr)
-    throw EOleException("Malformed XML document: no document element", 0, "DOMDocument");
+  bool copied = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (last.Document != nullptr && last.CodePage == codePage && last.Text == Text) {
+      doc->loadCopyOf(*last.Document);
+      copied = true;
+    }
+  }
+  if (!copied) {
+    IXMLDOMDocumentPtr parsed = NewXmlDocument();
+    if (!parsed->loadXML(Text)) RaiseParseError(parsed);
+    if (parsed->documentElement() == nullptr)
+      throw EOleException("Malformed XML document: no document element", 0, "DOMDocument");
+    doc->loadCopyOf(*parsed);
+    std::lock_guard<std::mutex> lock(mutex);
+    last = {Text, codePage, std::move(parsed)};
+  }
   FDocument = doc;
   FindElements();
 }

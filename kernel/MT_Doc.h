@@ -122,6 +122,8 @@ class TMT_Doc : public vcl::TObject {
   TCodeConverter* MzConverter = nullptr;
 
  private:
+  struct TNoDocument {};
+  explicit TMT_Doc(TNoDocument);
   void FindElements();
   vcl::TDataSet* GridDataSet(vcl::TComponent* Grid) const;
 

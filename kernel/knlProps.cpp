@@ -90,7 +90,10 @@ void SetPropPath(TObject* Obj, const AnsiString& Path, const Variant& Value) {
     return;
   }
   PPropInfo prop = GetPropInfo(Obj, Path);
-  if (prop == nullptr) return;
+  if (prop != nullptr) SetPropByInfo(Obj, prop, Value);
+}
+
+void SetPropByInfo(TObject* Obj, PPropInfo prop, const Variant& Value) {
   switch (prop->PropType->Kind) {
     case tkInteger:
       if (VarIsStr(Value)) {

@@ -56,6 +56,9 @@ TObject* GetObjectPropByName(TObject* Obj, const AnsiString& Name);
 void SetPropPath(TObject* Obj, const AnsiString& Path, const vcl::Variant& Value);
 // SetPropPath; false instead of an exception.
 bool TrySetPropPath(TObject* Obj, const AnsiString& Path, const vcl::Variant& Value);
+// The last step of SetPropPath: Value written into Obj's property Prop
+// (found on Obj), converted as SetPropPath converts it.
+void SetPropByInfo(TObject* Obj, vcl::PPropInfo Prop, const vcl::Variant& Value);
 
 // The text of an attribute node; "" for any other node or none.
 AnsiString XmlNodeText(const vcl::IXMLDOMNode* Node);

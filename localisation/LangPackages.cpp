@@ -6,6 +6,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace dizo {
 
@@ -20,6 +21,32 @@ bool IsLangElementName(const AnsiString& Name) {
   return true;
 }
 
+TLangPath TLangPath::Of(const AnsiString& Path) {
+  TLangPath path;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = Path.find('.', start);
+    TLangPathPart& part = path.Parts.emplace_back();
+    part.Whole =
+        Trim(std::string_view(Path).substr(start, dot == AnsiString::npos ? AnsiString::npos : dot - start));
+    if (!part.Whole.empty()) path.lastFull_ = path.Parts.size() - 1;
+    const std::size_t bar = part.Whole.rfind('_');
+    if (bar == AnsiString::npos) {
+      part.Name = part.Whole;
+    } else {
+      part.HasUnderscore = true;
+      part.Name = part.Whole.substr(0, bar);
+      const std::string_view digits = std::string_view(part.Whole).substr(bar + 1);
+      part.HasNumber = !digits.empty() && digits.size() <= 9;
+      for (char c : digits) part.HasNumber = part.HasNumber && c >= '0' && c <= '9';
+      if (part.HasNumber)
+        for (char c : digits) part.Number = part.Number * 10 + (c - '0');
+    }
+    if (dot == AnsiString::npos) break;
+    start = dot + 1;
+  }
+  return path;
+}
+
 namespace {
 
 TLangTexts TextsOf(const IXMLDOMNodePtr& Element) {
@@ -29,7 +56,11 @@ TLangTexts TextsOf(const IXMLDOMNodePtr& Element) {
   const int count = attributes->length();
   texts.reserve(size_t(count));
   for (int i = 0; i < count; ++i)
-    if (IXMLDOMNodePtr a = attributes->item(i)) texts.push_back({a->nodeName(), a->text()});
+    if (IXMLDOMNodePtr a = attributes->item(i)) {
+      AnsiString name = a->nodeName();
+      TLangPath path = TLangPath::Of(name);
+      texts.push_back({std::move(name), a->text(), std::move(path)});
+    }
   return texts;
 }
 

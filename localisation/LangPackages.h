@@ -21,11 +21,34 @@ using vcl::IXMLDOMDocumentPtr;
 // A message or component name usable as an element name in a path ("//Name").
 bool IsLangElementName(const AnsiString& Name);
 
+// One part of a property path, trimmed: its name before the last "_" (the
+// whole part without one) and the whole number of up to nine digits after it.
+struct TLangPathPart {
+  AnsiString Whole;
+  AnsiString Name;
+  bool HasUnderscore = false;
+  bool HasNumber = false;
+  int Number = 0;
+};
+
+// A property path taken apart at its dots, each part trimmed and split.
+struct TLangPath {
+  std::vector<TLangPathPart> Parts;  // never empty
+  // Whether a part after part I is not empty.
+  bool RemainsAfter(std::size_t I) const { return lastFull_ != kNone && lastFull_ > I; }
+  static TLangPath Of(const AnsiString& Path);
+
+ private:
+  static constexpr std::size_t kNone = std::size_t(-1);
+  std::size_t lastFull_ = kNone;  // the last part that is not empty
+};
+
 // One attribute: its name (a property path) and its text, as the DOM hands
-// them out (in the process code page).
+// them out (in the process code page), and the path taken apart.
 struct TLangText {
   AnsiString Name;
   AnsiString Text;
+  TLangPath Path;
 };
 using TLangTexts = std::vector<TLangText>;
 

@@ -216,46 +216,20 @@ IXMLDOMDocumentPtr LangLoadXMLFile(const AnsiString& FileName) {
 
 namespace {
 
-// A path part: its name and, after the last "_", its whole number.
-struct TPathPart {
-  AnsiString Name;
-  bool HasUnderscore = false;
-  bool HasNumber = false;
-  int Number = 0;
-};
-
-TPathPart SplitPart(const AnsiString& Part) {
-  TPathPart p;
-  const std::size_t bar = Part.rfind('_');
-  if (bar == AnsiString::npos) {
-    p.Name = Part;
-    return p;
-  }
-  p.HasUnderscore = true;
-  p.Name = Part.substr(0, bar);
-  const AnsiString digits = Part.substr(bar + 1);
-  if (digits.empty() || digits.size() > 9) return p;
-  for (char c : digits)
-    if (c < '0' || c > '9') return p;
-  p.HasNumber = true;
-  p.Number = std::stoi(digits);
-  return p;
-}
-
 bool IsOneOf(const AnsiString& Name, std::initializer_list<const char*> Names) {
   for (const char* n : Names)
     if (SameText(Name, n)) return true;
   return false;
 }
 
-// Whether a package may write the property Name of Obj (see the header).
-bool IsTextProperty(TObject* Obj, const AnsiString& Name) {
+// The property Name of Obj when a package may write it (see the header), or none.
+PPropInfo TextProperty(TObject* Obj, const AnsiString& Name) {
   PPropInfo prop = GetPropInfo(Obj, Name);
-  if (prop == nullptr || !prop->IsWritable()) return false;
-  if (Is<TFont>(Obj)) return IsOneOf(Name, {"Name", "Charset", "Size"});
-  if (!tkStrings.Contains(prop->PropType->Kind)) return false;
-  if (IsOneOf(Name, {"Caption", "Hint", "ButtonHint", "Title", "DisplayLabel", "SimpleText"})) return true;
-  return SameText(Name, "Text") && GetPropInfo(Obj, "DataField") == nullptr;
+  if (prop == nullptr || !prop->IsWritable()) return nullptr;
+  if (Is<TFont>(Obj)) return IsOneOf(Name, {"Name", "Charset", "Size"}) ? prop : nullptr;
+  if (!tkStrings.Contains(prop->PropType->Kind)) return nullptr;
+  if (IsOneOf(Name, {"Caption", "Hint", "ButtonHint", "Title", "DisplayLabel", "SimpleText"})) return prop;
+  return SameText(Name, "Text") && GetPropInfo(Obj, "DataField") == nullptr ? prop : nullptr;
 }
 
 // Replaces line N of a text list, appending empty lines up to it. The lines
@@ -323,7 +297,7 @@ void TComponentRead::ReadItem(const Variant& IndexOrName) {
 
 void TComponentRead::ReadAll() {
   if (texts_ != nullptr) {
-    for (const TLangText& text : *texts_) ApplyText(text.Name, text.Text);
+    for (const TLangText& text : *texts_) ApplyPath(text.Path, text.Text);
     return;
   }
   if (node_ == nullptr) return;
@@ -338,36 +312,26 @@ void TComponentRead::ApplyNode(const IXMLDOMNodePtr& Attribute) {
   ApplyText(Attribute->nodeName(), Attribute->text());
 }
 
-void TComponentRead::ApplyText(const AnsiString& path, const AnsiString& Text) {
+void TComponentRead::ApplyText(const AnsiString& Path, const AnsiString& Text) {
+  ApplyPath(TLangPath::Of(Path), Text);
+}
+
+void TComponentRead::ApplyPath(const TLangPath& Path, const AnsiString& Text) {
   if (component_ == nullptr) return;
-  std::vector<AnsiString> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t dot = path.find('.', start);
-    parts.push_back(Trim(path.substr(start, dot == AnsiString::npos ? AnsiString::npos : dot - start)));
-    if (dot == AnsiString::npos) break;
-    start = dot + 1;
-  }
+  const std::vector<TLangPathPart>& parts = Path.Parts;
 
   // Walk the parts before the last one that still has text after it.
   TObject* current = component_;
   std::size_t i = 0;
-  AnsiString finalPart;
-  bool ended = false;
   for (; i + 1 < parts.size(); ++i) {
-    bool remainder = false;
-    for (std::size_t k = i + 1; k < parts.size(); ++k) remainder = remainder || !parts[k].empty();
-    if (!remainder) break;
-    const TPathPart part = SplitPart(parts[i]);
+    if (!Path.RemainsAfter(i)) break;
+    const TLangPathPart& part = parts[i];
     if (!part.HasUnderscore) {
-      current = GetObjectPropByName(current, parts[i]);
+      current = GetObjectPropByName(current, part.Whole);
       if (current == nullptr) return;
       continue;
     }
-    if (!part.HasNumber || !IsOneOf(part.Name, {"Items", "Columns"})) {
-      finalPart = parts[i];
-      ended = true;
-      break;
-    }
+    if (!part.HasNumber || !IsOneOf(part.Name, {"Items", "Columns"})) break;
     if (auto* collection = As<TCollection>(current)) {
       if (part.Number < collection->Count()) current = collection->Items(part.Number);
       continue;
@@ -388,9 +352,8 @@ void TComponentRead::ApplyText(const AnsiString& path, const AnsiString& Text) {
     current = GetObjectPropByName(current, part.Name);
     if (current == nullptr) return;
   }
-  if (!ended) finalPart = parts[i];
 
-  const TPathPart last = SplitPart(finalPart);
+  const TLangPathPart& last = parts[i];
   const AnsiString value = LangTextForInterface(Text, uiCodePage_);
   if (current == component_ && last.HasNumber) {
     // A line of the component's text list.
@@ -415,7 +378,14 @@ void TComponentRead::ApplyText(const AnsiString& path, const AnsiString& Text) {
     node->SetText(value);
     return;
   }
-  if (IsTextProperty(current, last.Name)) TrySetPropPath(current, last.Name, value);
+  // The property as SetPropPath would find it again by its name (a part has no dot).
+  if (PPropInfo prop = TextProperty(current, last.Name)) {
+    try {
+      SetPropByInfo(current, prop, value);
+    } catch (const Exception&) {
+      // A text the property refuses is left out, as TrySetPropPath leaves it.
+    }
+  }
 }
 
 void TCustomComboBoxRead::ReadAll() {

@@ -114,6 +114,8 @@ class TComponentRead : public TObject, public ILangRead {
   // The same for an attribute's name (the path) and its text as the DOM
   // gives it.
   void ApplyText(const AnsiString& Path, const AnsiString& Text);
+  // The same for a path taken apart before.
+  void ApplyPath(const TLangPath& Path, const AnsiString& Text);
   // Texts read before from the node (TLangPackage): ReadAll applies them,
   // in their order, instead of the node's attributes.
   void SetTexts(const TLangTexts* Texts) { texts_ = Texts; }

@@ -904,6 +904,16 @@ bool IXMLDOMDocument::Parse(const std::string& utf8, const AnsiString& url) {
 }
 
 bool IXMLDOMDocument::loadXML(const AnsiString& text) { return Parse(detail::ToUtf8(text), ""); }
+
+void IXMLDOMDocument::loadCopyOf(const IXMLDOMDocument& source) {
+  Tree tree = std::make_shared<detail::XmlTree>();
+  tree->Doc.reset(XmlAccess::TreeOf(source)->Doc);
+  const IXMLDOMParseError& e = *source.parseError_;
+  XmlAccess::SetParseError(*parseError_, e.errorCode(), e.reason(), e.line(), e.linepos(), e.filepos(),
+                           e.url());
+  XmlAccess::Install(*this, std::move(tree));
+}
+
 bool IXMLDOMDocument::loadXML(const WideString& text) { return Parse(WideToUtf8(text), ""); }
 
 bool IXMLDOMDocument::load(const AnsiString& fileName) {

@@ -190,6 +190,9 @@ class IXMLDOMDocument : public IXMLDOMNode {
   bool loadXML(const AnsiString& text);
   bool loadXML(const WideString& text);
   bool load(const AnsiString& fileName);
+  // Replaces the document with a copy of source's tree and its load's
+  // outcome: what loading source's text again would make, without parsing.
+  void loadCopyOf(const IXMLDOMDocument& source);
   // Writes the document in its declared encoding; raises EOleException
   // naming the file when it cannot be written.
   void save(const AnsiString& fileName) const;

@@ -6,6 +6,7 @@
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -506,6 +507,64 @@ TEST(MTDoc, TheDemoServersDocumentOnAChangeOrderWindow) {
   doc->ApplyGridDefaults(w.gdBody1);
   EXPECT_EQ(w.cdsBody1->FieldByName("UDF01")->AsString(), "V1");
   w.cdsBody1->Cancel();
+}
+
+}  // namespace dizo::test
+
+namespace dizo::test {
+namespace {
+
+// The document a text gives when parsed on its own, as LoadXml makes it.
+AnsiString ParsedAlone(const AnsiString& text) {
+  vcl::IXMLDOMDocumentPtr doc = NewXmlDocument();
+  EXPECT_TRUE(doc->loadXML(text));
+  TMT_Doc::FindChild(doc->documentElement(), "Components", true);
+  return doc->xml();
+}
+
+}  // namespace
+
+// A text loaded again (the next window's) is loaded from the tree kept
+// parsed: each load is the document the text parses to, whatever a window
+// did to its own, in the code page of the moment; a broken text still fails.
+TEST(MTDoc, ATextLoadedAgainIsTheDocumentItParsesTo) {
+  const AnsiString withComponents =
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?><!-- 用户设置 --><MT_User CompanyID=\"01\" "
+      "ProgID=\"DIZO27\">"
+      "<Components><Component ID=\"lblTitle\"><Caption>标题</Caption></Component></Components>"
+      "<gdBody1><Field ID=\"TB004\" Required=\"-1\"/></gdBody1></MT_User>";
+  const AnsiString withoutComponents =
+      "<MT_User CompanyID=\"02\"><gdBody1><Field ID=\"UDF01\"/></gdBody1></MT_User>";
+  for (const AnsiString& text : {withComponents, withoutComponents}) {
+    SCOPED_TRACE(text);
+    const AnsiString alone = ParsedAlone(text);
+    auto first = TMT_Doc::CreateFromXml(text);
+    EXPECT_EQ(first->Xml(), alone);
+    // The first window changes its document.
+    TMT_Doc::FindChild(first->Components(), "Component", "added", true);
+    first->DocumentElement()->setAttribute("CompanyID", "99");
+    auto second = TMT_Doc::CreateFromXml(text);
+    EXPECT_EQ(second->Xml(), alone);
+    EXPECT_EQ(second->Document()->parseError()->errorCode(), 0);
+    EXPECT_EQ(second->Components()->parentNode(), second->DocumentElement());
+    EXPECT_NE(first->Xml(), second->Xml());
+    TMT_Doc loaded;
+    loaded.LoadXml(text);
+    EXPECT_EQ(loaded.Xml(), alone);
+  }
+  // Read in another code page, the same bytes are other characters: the
+  // tree parsed then is not the one of the same text read now.
+  vcl::SetACP(950);
+  const AnsiString alone950 = ParsedAlone(withComponents);
+  auto loaded950 = TMT_Doc::CreateFromXml(withComponents);
+  EXPECT_EQ(loaded950->Xml(), alone950);
+  vcl::SetACP(936);
+  EXPECT_NE(loaded950->GetComponentValue("lblTitle", "Caption"), "标题");
+  auto loaded936 = TMT_Doc::CreateFromXml(withComponents);
+  EXPECT_EQ(loaded936->GetComponentValue("lblTitle", "Caption"), "标题");
+  EXPECT_EQ(loaded936->Xml(), ParsedAlone(withComponents));
+  EXPECT_THROW(TMT_Doc::CreateFromXml("<MT_User>"), EOleException);
+  EXPECT_EQ(TMT_Doc::CreateFromXml(withoutComponents)->Xml(), ParsedAlone(withoutComponents));
 }
 
 }  // namespace dizo::test

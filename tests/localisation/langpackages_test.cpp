@@ -355,3 +355,85 @@ TEST_F(LangPackagesTest, AControllerWithHandlersOrExclusionsOpensTheDocument) {
 }
 
 }  // namespace dizo
+
+namespace dizo {
+namespace {
+
+// A path as the reader took it apart at each text before it kept the parts:
+// split at the dots, each part trimmed, then split at its last "_" with the
+// number of up to nine digits after it.
+struct TReferencePart {
+  std::string Whole, Name;
+  bool HasUnderscore = false, HasNumber = false;
+  int Number = 0;
+};
+std::vector<TReferencePart> ReferenceParts(const std::string& path) {
+  std::vector<TReferencePart> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = path.find('.', start);
+    TReferencePart p;
+    p.Whole = vcl::Trim(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    const std::size_t bar = p.Whole.rfind('_');
+    p.Name = p.Whole;
+    if (bar != std::string::npos) {
+      p.HasUnderscore = true;
+      p.Name = p.Whole.substr(0, bar);
+      const std::string digits = p.Whole.substr(bar + 1);
+      if (!digits.empty() && digits.size() <= 9 &&
+          digits.find_first_not_of("0123456789") == std::string::npos) {
+        p.HasNumber = true;
+        p.Number = std::stoi(digits);
+      }
+    }
+    parts.push_back(p);
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+TEST(LangPath, PartsAreWhatSplittingEachTextGave) {
+  const char* const paths[] = {"Caption",
+                               "Font.Name",
+                               " Font . Size ",
+                               "Items_0",
+                               "Items_12",
+                               "Lines_",
+                               "Items_x",
+                               "Items_1x",
+                               "Items_123456789",
+                               "Items_1234567890",
+                               "Panels.Items_3.Text",
+                               "Columns_1.Caption",
+                               "a_b_7",
+                               "Caption.",
+                               ".Caption",
+                               "Font..Name",
+                               "",
+                               ".",
+                               "  ",
+                               "_5",
+                               "Caption. . ",
+                               "Items_007"};
+  for (const char* text : paths) {
+    SCOPED_TRACE(std::string("\"") + text + "\"");
+    const TLangPath path = TLangPath::Of(text);
+    const std::vector<TReferencePart> expected = ReferenceParts(text);
+    ASSERT_EQ(path.Parts.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const TLangPathPart& p = path.Parts[i];
+      EXPECT_EQ(p.Whole, expected[i].Whole);
+      EXPECT_EQ(p.Name, expected[i].Name);
+      EXPECT_EQ(p.HasUnderscore, expected[i].HasUnderscore);
+      EXPECT_EQ(p.HasNumber, expected[i].HasNumber);
+      EXPECT_EQ(p.Number, expected[i].Number);
+      bool remains = false;
+      for (std::size_t k = i + 1; k < expected.size(); ++k) remains = remains || !expected[k].Whole.empty();
+      EXPECT_EQ(path.RemainsAfter(i), remains) << "after part " << i;
+    }
+  }
+}
+
+}  // namespace dizo

@@ -737,6 +737,36 @@ void FillMenu(QMenu* qmenu, TMenu* menu, TMenuItem* parent) {
   }
 }
 
+// A menu of the bar, filled when its entry is first pointed at, when it is
+// first measured (the bar places an opening menu by its size) or when it
+// opens, not when the bar is built: most of a window's menus are never
+// opened, and an opening one is filled again anyway after its item's click.
+// (The bar's overflow menu places a submenu by its first entry, after
+// pointing at it.)
+class TBarMenu : public QMenu {
+ public:
+  TBarMenu(const QString& title, QWidget* parent, TMenu* menu, TMenuItem* item)
+      : QMenu(title, parent), menu_(menu), item_(item) {
+    QObject::connect(menuAction(), &QAction::hovered, this, [this] { FillOnce(); });
+  }
+  QSize sizeHint() const override {
+    const_cast<TBarMenu*>(this)->FillOnce();
+    return QMenu::sizeHint();
+  }
+  void FillOnce() {
+    if (!filled_) Fill();
+  }
+  void Fill() {
+    filled_ = true;
+    FillMenu(this, menu_, item_);
+  }
+
+ private:
+  TMenu* menu_;
+  TMenuItem* item_;
+  bool filled_ = false;
+};
+
 }  // namespace
 
 QMenuBar* FormMenuBar(TPeer* peer) {
@@ -801,13 +831,14 @@ void RebuildMenuBar(TPeer* peer) {
         QObject::connect(a, &QAction::triggered, a, [menu, item] { DeferClick(menu, item); });
         continue;
       }
-      QMenu* sub = bar->addMenu(Marked(ToQString(item->Caption(), 0), menu, item));
+      // As QMenuBar::addMenu makes it, but filled when needed.
+      auto* sub = new TBarMenu(Marked(ToQString(item->Caption(), 0), menu, item), bar, menu, item);
+      bar->addAction(sub->menuAction());
       sub->setEnabled(item->Enabled());
-      FillMenu(sub, menu, item);
-      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, menu, item] {
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, item] {
         Guarded(item, [&] {
           item->Click();
-          FillMenu(sub, menu, item);
+          sub->Fill();
         });
       });
     }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/qt/KeptMenuItems.h"
@@ -141,6 +144,86 @@ TEST(MenuBar, FollowsItsItemsAndRebuildsOnlyWhenItsEntriesChange) {
   }
   // The leaf that became a menu opens one now.
   EXPECT_NE(qt::FormMenuBar(form->Peer())->actions().back()->menu(), nullptr);
+  form->Free();
+}
+
+// A bar's menu is filled when its entry is pointed at, when the bar first
+// measures it (it places an opening menu by its size) or when it opens:
+// measured before it opened, it has the size it has open, and its entries
+// are the visible items in order, lines as separators; opening it runs its
+// item's click and fills it again.
+TEST(MenuBar, AMenuIsFilledWhenPointedAtMeasuredOrOpened) {
+  TForm* form = CreateForm<TForm>(nullptr);
+  form->SetBounds(0, 0, 400, 300);
+  auto* menu = new TMainMenu(form);
+  auto item = [&](const char* caption, TMenuItem* parent) {
+    auto* i = new TMenuItem(form);
+    i->SetCaption(caption);
+    parent->Add(i);
+    return i;
+  };
+  TMenuItem* file = item("&File", menu->Items());
+  item("&Open", file);
+  item("-", file);
+  item("&Print", file)->SetVisible(false);
+  item("E&xit", file)->SetEnabled(false);
+  TMenuItem* edit = item("&Edit", menu->Items());
+  item("&Undo", edit);
+  TMenuItem* view = item("&View", menu->Items());
+  item("&Zoom", view);
+  int clicks = 0;
+  file->OnClick = TNotifyEvent::Function([&](TObject*) {
+    if (++clicks == 2) item("&Close", file);
+  });
+  form->SetMenu(menu);
+  form->Show();
+  Application->ProcessMessages();
+  QMenuBar* bar = qt::FormMenuBar(form->Peer());
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 3);
+  using Entries = std::vector<std::tuple<std::string, bool, bool>>;
+  auto entries = [](QMenu* m) {
+    Entries out;
+    for (QAction* a : m->actions())
+      out.emplace_back(a->text().toStdString(), a->isEnabled(), a->isSeparator());
+    return out;
+  };
+  QMenu* fileMenu = bar->actions()[0]->menu();
+  QMenu* editMenu = bar->actions()[1]->menu();
+  ASSERT_NE(fileMenu, nullptr);
+  ASSERT_NE(editMenu, nullptr);
+  const QSize measured = fileMenu->sizeHint();
+  EXPECT_EQ(entries(fileMenu), (Entries{{"&Open", true, false}, {"", true, true}, {"E&xit", false, false}}));
+  EXPECT_EQ(clicks, 0);
+  // Open: the click runs and the menu is filled again, as measured; opened
+  // again, the item the second click adds comes in.
+  const Entries three{{"&Open", true, false}, {"", true, true}, {"E&xit", false, false}};
+  fileMenu->popup(QPoint(10, 10));
+  Application->ProcessMessages();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(entries(fileMenu), three);
+  EXPECT_EQ(fileMenu->sizeHint(), measured);
+  fileMenu->close();
+  Application->ProcessMessages();
+  fileMenu->popup(QPoint(10, 10));
+  Application->ProcessMessages();
+  EXPECT_EQ(clicks, 2);
+  Entries four = three;
+  four.emplace_back("&Close", true, false);
+  EXPECT_EQ(entries(fileMenu), four);
+  EXPECT_GT(fileMenu->sizeHint().height(), measured.height());
+  fileMenu->close();
+  // Pointed at, a menu is filled (before anything places it).
+  QMenu* viewMenu = bar->actions()[2]->menu();
+  ASSERT_NE(viewMenu, nullptr);
+  bar->actions()[2]->hover();
+  EXPECT_EQ(entries(viewMenu), (Entries{{"&Zoom", true, false}}));
+  // Opened without a measuring first, a menu is filled by its opening.
+  editMenu->popup(QPoint(10, 10));
+  Application->ProcessMessages();
+  EXPECT_EQ(entries(editMenu), (Entries{{"&Undo", true, false}}));
+  editMenu->close();
+  Application->ProcessMessages();
   form->Free();
 }
 
