@@ -1024,7 +1024,13 @@ void TCustomClientDataSet::CloneCursor(TCustomClientDataSet* source, bool reset,
   // Cloned again from the rows it already shows: its fields can stay (a close
   // and an open would free them and make the same ones again).
   const bool again = CanRecloneFrom(source);
-  if (Active() && !again) Close();
+  if (Active() && !again) {
+    // Default fields nothing was set on stay for the open, which binds them
+    // to the source's columns when they fit (instead of freeing them all and
+    // making the same ones again).
+    keepDefaultFields_ = DefaultFieldsCanStay();
+    Close();
+  }
   if (!reset && keepSettings) {
     SetFilter(source->Filter());
     SetFilterOptions(source->FilterOptions());
@@ -1063,16 +1069,32 @@ void TCustomClientDataSet::CloneCursor(TCustomClientDataSet* source, bool reset,
   if (!at.empty() && BookmarkValid(at)) GotoBookmark(at);
 }
 
+bool TCustomClientDataSet::NothingWatchesReopen() const {
+  return !(BeforeOpen || AfterOpen || BeforeClose || AfterClose || BeforeScroll || AfterScroll ||
+           !NestedDataSets().empty() || HasDataSources());
+}
+
 bool TCustomClientDataSet::CanRecloneFrom(const TCustomClientDataSet* source) const {
   if (!Active() || State() != dsBrowse || layout_ == nullptr || layout_ != source->layout_ ||
       store_ != source->store_)
     return false;
   // Nothing watches the close and the open but the dataset itself.
-  if (BeforeOpen || AfterOpen || BeforeClose || AfterClose || BeforeScroll || AfterScroll ||
-      !NestedDataSets().empty() || HasDataSources())
-    return false;
+  if (!NothingWatchesReopen()) return false;
   for (TField* f : Fields())
     if (!f->defaultField_) return false;
+  return true;
+}
+
+bool TCustomClientDataSet::DefaultFieldsCanStay() const {
+  // Nothing but the dataset sees its fields through the close and the
+  // open, it owns nothing else, and each is as it was made for its column.
+  if (State() != dsBrowse || layout_ == nullptr || !NothingWatchesReopen() ||
+      ComponentCount() != FieldCount())
+    return false;
+  for (const TField* f : Fields())
+    if (f->column_ < 0 || std::size_t(f->column_) >= layout_->Columns.size() ||
+        !IsUntouchedDefaultField(f, layout_->Columns[std::size_t(f->column_)]))
+      return false;
   return true;
 }
 

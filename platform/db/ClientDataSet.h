@@ -176,6 +176,11 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   // Whether a clone of source may keep its fields when it is cloned again
   // (see CloneCursor), and that cloning.
   bool CanRecloneFrom(const TCustomClientDataSet* source) const;
+  // No event, data source or nested dataset sees a close and an open.
+  bool NothingWatchesReopen() const;
+  // Whether its default fields may stay through a close for the open that
+  // follows (see keepDefaultFields_).
+  bool DefaultFieldsCanStay() const;
   void Reclone();
   // Reclone for a clone whose order, range and master stay as they are.
   void RecloneKeepingBinding(const TCustomClientDataSet* source);

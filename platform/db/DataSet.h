@@ -25,6 +25,7 @@ namespace vcl {
 class TDataSet;
 class TDataSource;
 class TRecordJournal;
+struct TColumn;
 
 using TDataSetNotifyEvent = TEvent<void(TDataSet* DataSet)>;
 using TFilterRecordEvent = TEvent<void(TDataSet* DataSet, bool& Accept)>;
@@ -218,6 +219,17 @@ class TDataSet : public TComponent {
   // Binds the fields to the columns of the layout (data fields by name);
   // without any fields, creates a default field per column.
   void BindFields(const TRecordLayout& layout);
+  // Set by a descendant just before a close that an open follows: the
+  // default fields stay through the close (unbound), and the open's
+  // BindFields keeps those of its columns' names and field classes, with
+  // the settings the columns give, in their order, as the fields it would
+  // make for them; it frees the others and makes the missing ones. Cleared
+  // by the open.
+  bool keepDefaultFields_ = false;
+  // Whether field has every setting a default field made for col has:
+  // nothing set on it since, nothing watching it or owned by it (of the
+  // classes whose settings are all known here).
+  static bool IsUntouchedDefaultField(const TField* field, const TColumn& col);
   // Whether a data source shows this dataset.
   bool HasDataSources() const { return !sources_.empty(); }
   void SetBofEof(bool bof, bool eof) {
@@ -245,6 +257,10 @@ class TDataSet : public TComponent {
   bool ReadsEditBuffer() const;
   // Whether all of fields are data fields read from the stored row.
   bool ReadsStoredRow(const std::vector<TField*>& fields) const;
+  // A default field for col, added to the fields.
+  TField* MakeDefaultField(const TColumn& col);
+  // BindFields' use of the default fields kept through a close.
+  void KeepFittingDefaultFields(const TRecordLayout& layout);
   void RegisterField(TField* field);
   void UnregisterField(TField* field);
 
