@@ -774,11 +774,7 @@ void TDataSet::EnableControls() {
   }
 }
 
-void TDataSet::DataEvent(TDataEvent event, TObject* info) {
-  if (disableCount_ > 0) {
-    pendingChange_ = true;
-    return;
-  }
+void TDataSet::TellSources(TDataEvent event, TObject* info) {
   for (TDataSource* s : TPointerSnapshot<TDataSource>(sources_)) s->DataEvent(event, info);
 }
 

@@ -139,8 +139,16 @@ class TDataSet : public TComponent {
   TDataSetNotifyEvent OnNewRecord, OnCalcFields;
   bool AutoCalcFields = true;
 
-  // Tells the data sources (and through them the controls) of a change.
-  void DataEvent(TDataEvent event, TObject* info = nullptr);
+  // Tells the data sources (and through them the controls) of a change;
+  // while the controls are disabled, only that the data changed, once they
+  // are enabled again.
+  void DataEvent(TDataEvent event, TObject* info = nullptr) {
+    if (disableCount_ > 0) {
+      pendingChange_ = true;
+      return;
+    }
+    if (!sources_.empty()) TellSources(event, info);
+  }
   // The value a field shows in the current record, by state.
   Variant GetFieldValue(const TField* field);
   // The values of several fields of the current record at once, values[i]
@@ -251,6 +259,7 @@ class TDataSet : public TComponent {
   friend class TField;
   friend class TRecordJournal;
   void DoAfterScroll();
+  void TellSources(TDataEvent event, TObject* info);
   void BeginInsert(bool append);
   // Whether a data field's value comes from the edit buffer (the record
   // being edited, inserted or calculated), not from a stored row.
