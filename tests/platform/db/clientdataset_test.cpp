@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/DataPacket.h"
@@ -1067,4 +1069,51 @@ TEST(ClientDataSet, RowsFoundByTextsAreTheOnesAsStringFinds) {
       }
     }
   }
+}
+
+// A link that leaves its source while the source tells its links of a change
+// is not told any more; one that joins meanwhile is told from the next change.
+TEST(ClientDataSet, LinksLeavingOrJoiningWhileTheSourceTellsThem) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("Code", ftString, 4);
+  ds.CreateDataSet();
+  TDataSource source(nullptr);
+  source.SetDataSet(&ds);
+  struct TLink : TDataLink {
+    std::string name;
+    std::string* heard;
+    std::function<void()> onChange;
+    TLink(std::string n, std::string* h) : name(std::move(n)), heard(h) {}
+    void RecordChanged(TField* field) override {
+      if (field == nullptr) return;  // the change of the field only
+      *heard += name;
+      if (onChange) std::exchange(onChange, nullptr)();
+    }
+  };
+  std::string heard;
+  TLink a("a", &heard), b("b", &heard), c("c", &heard), d("d", &heard);
+  for (TLink* l : {&a, &b, &c}) l->SetDataSource(&source);
+  ds.Append();
+  TField* code = ds.FieldByName("Code");
+  code->SetAsString("1");
+  EXPECT_EQ(heard, "abc");
+  heard.clear();
+  a.onChange = [&] {
+    b.SetDataSource(nullptr);
+    d.SetDataSource(&source);
+  };
+  code->SetAsString("2");
+  EXPECT_EQ(heard, "ac");
+  heard.clear();
+  code->SetAsString("3");
+  EXPECT_EQ(heard, "acd");
+  heard.clear();
+  // A link that leaves and joins again meanwhile is still one.
+  a.onChange = [&] {
+    c.SetDataSource(nullptr);
+    c.SetDataSource(&source);
+  };
+  code->SetAsString("4");
+  EXPECT_EQ(heard, "acd");
+  ds.Cancel();
 }
