@@ -49,8 +49,8 @@ void TCustomClientDataSet::SetRemoteServer(TCustomRemoteServer* value) {
 }
 
 void TCustomClientDataSet::Notification(TComponent* component, TOperation operation) {
-  // A master going away takes the kept current row with it.
-  if (operation == opRemove) currentKept_ = false;
+  // A master going away takes the kept current row and view list with it.
+  if (operation == opRemove) currentKept_ = viewKept_ = false;
   TDataSet::Notification(component, operation);
   if (operation != opRemove) return;
   if (component == remoteServer_) remoteServer_ = nullptr;
@@ -64,7 +64,7 @@ void TCustomClientDataSet::Notification(TComponent* component, TOperation operat
 // Opening
 
 void TCustomClientDataSet::AttachStore(std::shared_ptr<TRowStore> store) {
-  currentKept_ = false;
+  currentKept_ = viewKept_ = false;
   Moved();
   if (store_) store_->RemoveListener(this);
   cellIndex_.Reset();
@@ -146,7 +146,7 @@ void TCustomClientDataSet::InternalOpen() {
 
 void TCustomClientDataSet::InternalClose() {
   Moved();
-  currentKept_ = false;
+  currentKept_ = viewKept_ = false;
   if (pending_ != nullptr && store_) store_->DiscardPending(pending_);
   pending_ = nullptr;
   editRow_ = nullptr;
@@ -245,10 +245,12 @@ TCustomClientDataSet* TCustomClientDataSet::TopDataSet() {
   return d;
 }
 
-TRowList* TCustomClientDataSet::ParentList() {
+TRowList* TCustomClientDataSet::ParentList(TCustomClientDataSet** master) {
+  if (master != nullptr) *master = nullptr;
   if (!store_) return nullptr;
   if (nestedSlot_ < 0) return &store_->Top();
   TCustomClientDataSet* m = MasterCursor();
+  if (master != nullptr) *master = m;
   if (m == nullptr || !m->Active()) return nullptr;
   TRowNode* row = m->CurrentRow();
   if (row == nullptr) return nullptr;
@@ -341,10 +343,27 @@ void TCustomClientDataSet::MarkDirty() {
   Moved();
 }
 
+void TCustomClientDataSet::KeepView(TCustomClientDataSet* master) {
+  viewKept_ = true;
+  viewEpoch_ = store_->CursorEpoch();
+  viewMaster_ = master;
+  viewMasterActive_ = master != nullptr && master->Active();
+}
+
 void TCustomClientDataSet::EnsureView() {
   if (!store_) return;
-  TRowList* list = ParentList();
-  if (list == viewList_ && !dirty_) return;
+  // No cursor over the rows moved since the view was found to show the list
+  // the master's current row gives (nor was the master opened or closed):
+  // it still does.
+  if (!dirty_ && viewKept_ && viewEpoch_ == store_->CursorEpoch() &&
+      (viewMaster_ == nullptr || viewMaster_->Active() == viewMasterActive_))
+    return;
+  TCustomClientDataSet* master = nullptr;
+  TRowList* list = ParentList(&master);
+  if (list == viewList_ && !dirty_) {
+    KeepView(master);
+    return;
+  }
   bool masterMoved = list != viewList_;
   TRowNode* current = nullptr;
   int oldIndex = cur_;
@@ -363,11 +382,13 @@ void TCustomClientDataSet::EnsureView() {
   if (masterMoved) {
     cur_ = view_.empty() ? -1 : 0;
     Moved();
+    KeepView(master);
     return;
   }
   cur_ = current != nullptr ? IndexOfRow(current) : -1;
   if (cur_ < 0 && !view_.empty()) cur_ = std::clamp(oldIndex, 0, int(view_.size()) - 1);
   Moved();
+  KeepView(master);
 }
 
 namespace {
