@@ -292,10 +292,23 @@ Variant TfrmRadical::ConvertFromDB(const Variant& Value) { return MzConverter->C
 Variant TfrmRadical::ConvertToUIValue(const Variant& Value) { return MzConverter->ConvertUIValue(Value); }
 Variant TfrmRadical::ConvertToDBValue(const Variant& Value) { return MzConverter->RevertUIValue(Value); }
 
+namespace {
+
+// Whether the interface's mode converts texts at all: any other leaves a
+// value as it is, so that a text need not go through a Variant and back
+// (a grid's text cells are shown through here).
+bool ConvertsUITexts(const TCodeConverter& Converter) {
+  return (Converter.UIMode() == 1 || Converter.UIMode() == 2) && Converter.CanConvert();
+}
+
+}  // namespace
+
 AnsiString TfrmRadical::ConvertToUI(const AnsiString& Text) {
+  if (!ConvertsUITexts(*MzConverter)) return Text;
   return VarToStr(ConvertToUIValue(Variant(Text)));
 }
 AnsiString TfrmRadical::ConvertToDB(const AnsiString& Text) {
+  if (!ConvertsUITexts(*MzConverter)) return Text;
   return VarToStr(ConvertToDBValue(Variant(Text)));
 }
 

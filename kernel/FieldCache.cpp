@@ -1,8 +1,5 @@
 #include "kernel/FieldCache.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include "kernel/knlDataSets.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -64,23 +61,16 @@ TField* TFieldCache::ByName(std::string_view Name) {
   throw EDatabaseError("Field '" + AnsiString(Name) + "' not found");
 }
 
-TField* TFieldCache::ByName(const char* Name) {
+TField* TFieldCache::ByNameAsked(const char* Name) {
+  // The slots were asked while the list stayed; a list changed empties them.
   CheckList();
-  // Fibonacci hashing spreads the literals, which lie a few bytes apart; two
-  // slots per hash, so that two names of one hash do not push each other out.
-  const std::uint64_t hash = std::uint64_t(reinterpret_cast<std::uintptr_t>(Name)) * 0x9E3779B97F4A7C15ull;
-  TSlot* pair = &byAddress_[std::size_t(hash >> (64 - kSlotBits)) & ~std::size_t(1)];
-  for (int i = 0; i < 2; ++i) {
-    const TSlot& slot = pair[i];
-    // The name's length is kept with it: a field still of that name is told
-    // by comparing its bytes alone.
-    if (slot.Name == Name && slot.Field->DataSet() == dataSet_ &&
-        slot.Field->FieldName.size() == slot.Length &&
-        std::memcmp(slot.Field->FieldName.data(), Name, slot.Length) == 0)
-      return slot.Field;
-  }
+  TSlot* pair = PairOf(Name);
   const std::string_view name(Name);
-  TField* f = ByName(name);
+  // Asked of the dataset itself: a name asked by address is kept in its
+  // slots, not also among the names asked as texts.
+  TField* f = dataSet_ != nullptr ? dataSet_->FindField(name) : nullptr;
+  if (f == nullptr) return ByName(name);
+  f->FreeNotification(this);
   // Only a field of exactly that name is remembered by address; the newest
   // takes the first slot, the one there moves to the second.
   if (f->FieldName == name) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,8 +35,15 @@ class TFieldCache : public vcl::TComponent {
   // Find, raising the dataset's EDatabaseError for a missing name.
   vcl::TField* ByName(std::string_view Name);
   // ByName for a name that is a C string, answered by its address when it
-  // was asked for before.
-  vcl::TField* ByName(const char* Name);
+  // was asked for before (inline: the rules ask thousands of times a load).
+  vcl::TField* ByName(const char* Name) {
+    if (dataSet_ != nullptr && dataSet_->Fields().Count() == count_) {
+      const TSlot* pair = PairOf(Name);
+      if (pair[0].Name == Name && Holds(pair[0])) return pair[0].Field;
+      if (pair[1].Name == Name && Holds(pair[1])) return pair[1].Field;
+    }
+    return ByNameAsked(Name);
+  }
   // The data fields that hold a value of the record (nested dataset fields
   // left out), in the dataset's order.
   const std::vector<vcl::TField*>& RecordFields();
@@ -52,7 +61,8 @@ class TFieldCache : public vcl::TComponent {
   void Clear();
   vcl::TDataSet* dataSet_;
   int count_ = -1;
-  // Names as asked, looked up as views of the name (no copy made to ask).
+  // Names asked as texts, looked up as views of the name (no copy made to
+  // ask); a name asked by address is kept in its slots alone.
   struct TNameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view Name) const { return std::hash<std::string_view>()(Name); }
@@ -68,6 +78,21 @@ class TFieldCache : public vcl::TComponent {
   };
   static constexpr int kSlotBits = 9;
   std::array<TSlot, std::size_t(1) << kSlotBits> byAddress_{};
+  // The two slots of a name's address: Fibonacci hashing spreads the
+  // literals, which lie a few bytes apart.
+  TSlot* PairOf(const char* Name) {
+    const std::uint64_t hash = std::uint64_t(reinterpret_cast<std::uintptr_t>(Name)) * 0x9E3779B97F4A7C15ull;
+    return &byAddress_[std::size_t(hash >> (64 - kSlotBits)) & ~std::size_t(1)];
+  }
+  // Whether the slot's field is still of this dataset and of exactly the
+  // name kept (its length kept with it: only the bytes are compared).
+  bool Holds(const TSlot& Slot) const {
+    return Slot.Field->DataSet() == dataSet_ && Slot.Field->FieldName.size() == Slot.Length &&
+           std::memcmp(Slot.Field->FieldName.data(), Slot.Name, Slot.Length) == 0;
+  }
+  // ByName(const char*) past the slots: checks the field list, looks the
+  // name up and keeps the answer in the name's slots.
+  vcl::TField* ByNameAsked(const char* Name);
   std::vector<vcl::TField*> recordFields_;
   bool recordFieldsMade_ = false;
   void MakeNullFill();

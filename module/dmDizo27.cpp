@@ -295,9 +295,8 @@ bool ReadVersion(const AnsiString& Text, int& Version) {
 TdmDizo27::TdmDizo27(TComponent* AOwner) : TdmDouble(AOwner) {}
 TdmDizo27::~TdmDizo27() = default;
 
-TFieldCache& TdmDizo27::FieldsOf(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet) {
-  if (Cache == nullptr || Cache->DataSet() != DataSet) Cache = std::make_unique<TFieldCache>(DataSet);
-  return *Cache;
+void TdmDizo27::MakeFieldCache(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet) {
+  Cache = std::make_unique<TFieldCache>(DataSet);
 }
 
 #if EDITION != 50

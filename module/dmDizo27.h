@@ -129,7 +129,11 @@ class TdmDizo27 : public TdmDouble {
  private:
   IDizo27Owner* Windows() const;
   // The cache of a dataset's fields, made at its first use.
-  static TFieldCache& FieldsOf(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet);
+  static TFieldCache& FieldsOf(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet) {
+    if (Cache == nullptr || Cache->DataSet() != DataSet) MakeFieldCache(Cache, DataSet);
+    return *Cache;
+  }
+  static void MakeFieldCache(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet);
   mutable std::unique_ptr<TFieldCache> bodyFields_, footFields_, headFields_, handFields_;
   // The dataset whose record a rule's guard further up keeps whole while the
   // rules below it run (nullptr: none).

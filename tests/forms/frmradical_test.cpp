@@ -343,6 +343,32 @@ TEST(RadicalLanguages, TheEnglishInterfaceTranslatesTheWindowAndItsGridTitles) {
   EXPECT_EQ(window->lblDocType->Font()->Name(), "Tahoma");
 }
 
+// Texts converted for the interface and back give what their values give
+// through the converter, in every interface: a Big5 one converts them, a
+// GB or an English one leaves them as they are.
+TEST(RadicalLanguages, TextsConvertAsTheirValuesDo) {
+  for (const char* codePage : {"936", "950", "437"}) {
+    SCOPED_TRACE(codePage);
+    TFormsWorld world(codePage);
+    TWindowPtr window(world.NewWindow());
+    ASSERT_TRUE(window->Initialize(TFormsWorld::HostParams()));
+    for (const char* literal : {"变更单", "FG-1040", "", "工程变更单的元件与损耗，一行长于十五个字节"}) {
+      const AnsiString text = literal;
+      const AnsiString ui = window->ConvertToUI(text);
+      EXPECT_EQ(ui, VarToStr(window->ConvertToUIValue(Variant(text)))) << text;
+      EXPECT_EQ(window->ConvertToDB(ui), VarToStr(window->ConvertToDBValue(Variant(ui)))) << text;
+    }
+    // The Big5 interface does convert (the comparison above is not one of
+    // texts left alone only).
+    if (std::string(codePage) == "950") {
+      EXPECT_NE(window->ConvertToUI("变更单"), "变更单");
+      EXPECT_EQ(window->ConvertToDB(window->ConvertToUI("变更单")), "变更单");
+    } else {
+      EXPECT_EQ(window->ConvertToUI("变更单"), "变更单");
+    }
+  }
+}
+
 // Through the library's controller, as the host drives it: a window that
 // cannot be set up makes Open answer -1 (the host's start code -6).
 TEST(RadicalController, FewerThanFiveElementsMakeOpenFail) {

@@ -114,6 +114,33 @@ TEST(FieldCache, NamesByAddressAnswerAsTheDataSetDoes) {
   check("renamed again");
 }
 
+// A name asked by address follows the field list: a field added under a
+// name that was missing, a field moved to another dataset, and one freed
+// and made again under the same name at the same count.
+TEST(FieldCache, NamesByAddressFollowTheFieldList) {
+  Rows rows, other;
+  TFieldCache cache(rows.ds);
+  static const char kAdded[] = "TC099";
+  static const char kMoved[] = "TC005";
+  EXPECT_THROW(cache.ByName(kAdded), EDatabaseError);
+  TField* added = rows.Add<TStringField>(kAdded);
+  EXPECT_EQ(cache.ByName(kAdded), added);
+  EXPECT_EQ(cache.ByName(kAdded), added);
+
+  TField* moved = rows.ds->FieldByName(kMoved);
+  ASSERT_EQ(cache.ByName(kMoved), moved);
+  moved->SetDataSet(other.ds);
+  EXPECT_THROW(cache.ByName(kMoved), EDatabaseError);
+  TField* back = rows.Add<TStringField>(kMoved);
+  EXPECT_EQ(cache.ByName(kMoved), back);
+
+  const int count = rows.ds->Fields().Count();
+  delete added;
+  TField* again = rows.Add<TFloatField>(kAdded);
+  ASSERT_EQ(rows.ds->Fields().Count(), count);
+  EXPECT_EQ(cache.ByName(kAdded), again);
+}
+
 TEST(FieldCache, RecordFieldsLeaveOutNestedAndCalculatedFields) {
   Rows rows;
   rows.Add<TFloatField>("TOTAL", fkCalculated);
