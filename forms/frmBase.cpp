@@ -202,13 +202,19 @@ AnsiString RecordCounterText(int RecNo, int Total) {
 
 AnsiString MergeFieldList(const AnsiString& List) {
   std::vector<AnsiString> names;
-  for (int n = 1; n <= TokenCount(List, ","); ++n) {
-    const AnsiString name = Trim(GetToken(List, ",", n));
+  // The pieces cut off one after the other (an empty one names nothing).
+  AnsiString rest = List, piece;
+  while (!rest.empty()) {
+    CutToken(rest, ",", piece);
+    AnsiString name = Trim(piece);
     if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) continue;
-    names.push_back(name);
+    names.push_back(std::move(name));
   }
   AnsiString out;
-  for (const AnsiString& name : names) out += (out.empty() ? "" : ",") + name;
+  for (const AnsiString& name : names) {
+    if (!out.empty()) out += ',';
+    out += name;
+  }
   return out;
 }
 
@@ -217,23 +223,31 @@ AnsiString BuildRequiredFields(const AnsiString& List, bool ExactDataSetNames) {
     AnsiString DataSet, Fields;
   };
   std::vector<Entry> entries;
-  for (int n = 1; n <= TokenCount(List, ";"); ++n) {
-    const AnsiString item = Trim(GetToken(List, ";", n));
+  // The items cut off one after the other (an empty one has no colon).
+  AnsiString rest = List, piece;
+  while (!rest.empty()) {
+    CutToken(rest, ";", piece);
+    const AnsiString item = Trim(piece);
     const size_t colon = item.find(':');
     if (colon == AnsiString::npos) continue;
-    const AnsiString dataSet = Trim(item.substr(0, colon));
-    const AnsiString fields = Trim(item.substr(colon + 1));
+    const AnsiString dataSet = Trim(std::string_view(item).substr(0, colon));
+    const AnsiString fields = Trim(std::string_view(item).substr(colon + 1));
     if (dataSet.empty() || fields.empty()) continue;
     auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
       return ExactDataSetNames ? e.DataSet == dataSet : UpperCase(e.DataSet) == UpperCase(dataSet);
     });
-    AnsiString merged = MergeFieldList(fields + (same != entries.end() ? "," + same->Fields : AnsiString()));
+    AnsiString merged = MergeFieldList(same != entries.end() ? fields + "," + same->Fields : fields);
     if (merged.empty()) continue;
     if (same != entries.end()) entries.erase(same);
-    entries.push_back({dataSet, merged});
+    entries.push_back({dataSet, std::move(merged)});
   }
   AnsiString out;
-  for (const Entry& e : entries) out += (out.empty() ? "" : ";") + e.DataSet + ":" + e.Fields;
+  for (const Entry& e : entries) {
+    if (!out.empty()) out += ';';
+    out += e.DataSet;
+    out += ':';
+    out += e.Fields;
+  }
   return out;
 }
 

@@ -717,17 +717,20 @@ bool TfrmSimpleBody::CancelEdit(bool Ask) {
 
 bool TfrmSimpleBody::CheckRequired(TDataSet* DataSet) {
   if (DataSet == DetailDataSet && DetailDataSet != nullptr) {
-    std::vector<AnsiString> keys = DetailKeyNames();
-    if (SkipLastKeyCheck && !keys.empty()) keys.pop_back();
-    AnsiString list;
-    for (const AnsiString& k : keys) list += (list.empty() ? "" : ",") + k;
-    if (!list.empty()) {
-      // The base form's check over the key list alone, built once per list.
-      const AnsiString entry = DetailDataSet->Name() + ":" + list;
-      if (!keyRequired_ || keyRequired_->first != entry)
-        keyRequired_.emplace(entry, BuildRequiredFields(entry, EDITION == 50));
-      if (!CheckRequiredIn(DataSet, keyRequired_->second)) return false;
+    // The base form's check over the key list alone, built again only when
+    // the keys, the leaving out of the last or the dataset's name changed.
+    if (!keyRequired_ || keyRequired_->Keys != DetailKeys || keyRequired_->SkipLast != SkipLastKeyCheck ||
+        keyRequired_->DataSetName != DetailDataSet->Name()) {
+      std::vector<AnsiString> keys = DetailKeyNames();
+      if (SkipLastKeyCheck && !keys.empty()) keys.pop_back();
+      AnsiString list;
+      for (const AnsiString& k : keys) list += (list.empty() ? "" : ",") + k;
+      keyRequired_.emplace(TKeyRequired{
+          DetailKeys, SkipLastKeyCheck, DetailDataSet->Name(),
+          list.empty() ? AnsiString()
+                       : BuildRequiredFields(DetailDataSet->Name() + ":" + list, EDITION == 50)});
     }
+    if (!keyRequired_->List.empty() && !CheckRequiredIn(DataSet, keyRequired_->List)) return false;
   }
   return TfrmBase::CheckRequired(DataSet);
 }

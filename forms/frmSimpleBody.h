@@ -222,8 +222,15 @@ class TfrmSimpleBody : public TfrmBase {
   bool redactBusy_ = false;
   // The key lists last parsed and their names.
   mutable std::optional<std::pair<AnsiString, std::vector<AnsiString>>> masterKeyNames_, detailKeyNames_;
-  // The required-field entry of the detail keys and its built list.
-  std::optional<std::pair<AnsiString, AnsiString>> keyRequired_;
+  // The required-field list built of the detail keys, and what it was built
+  // of: the key list, whether the last key was left out, the dataset's name.
+  struct TKeyRequired {
+    AnsiString Keys;
+    bool SkipLast = false;
+    AnsiString DataSetName;
+    AnsiString List;  // empty: no key to check
+  };
+  std::optional<TKeyRequired> keyRequired_;
   // The master's record the clone was made under (empty: no clone yet).
   AnsiString cloneMaster_;
   std::unique_ptr<TFieldCache> detailFields_, masterFields_;

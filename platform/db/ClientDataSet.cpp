@@ -49,8 +49,8 @@ void TCustomClientDataSet::SetRemoteServer(TCustomRemoteServer* value) {
 }
 
 void TCustomClientDataSet::Notification(TComponent* component, TOperation operation) {
-  // A master going away takes the kept current row with it.
-  if (operation == opRemove) currentKept_ = false;
+  // A master going away takes the kept current row and view list with it.
+  if (operation == opRemove) currentKept_ = viewKept_ = false;
   TDataSet::Notification(component, operation);
   if (operation != opRemove) return;
   if (component == remoteServer_) remoteServer_ = nullptr;
@@ -64,7 +64,7 @@ void TCustomClientDataSet::Notification(TComponent* component, TOperation operat
 // Opening
 
 void TCustomClientDataSet::AttachStore(std::shared_ptr<TRowStore> store) {
-  currentKept_ = false;
+  currentKept_ = viewKept_ = false;
   Moved();
   if (store_) store_->RemoveListener(this);
   cellIndex_.Reset();
@@ -146,7 +146,7 @@ void TCustomClientDataSet::InternalOpen() {
 
 void TCustomClientDataSet::InternalClose() {
   Moved();
-  currentKept_ = false;
+  currentKept_ = viewKept_ = false;
   if (pending_ != nullptr && store_) store_->DiscardPending(pending_);
   pending_ = nullptr;
   editRow_ = nullptr;
@@ -245,10 +245,12 @@ TCustomClientDataSet* TCustomClientDataSet::TopDataSet() {
   return d;
 }
 
-TRowList* TCustomClientDataSet::ParentList() {
+TRowList* TCustomClientDataSet::ParentList(TCustomClientDataSet** master) {
+  if (master != nullptr) *master = nullptr;
   if (!store_) return nullptr;
   if (nestedSlot_ < 0) return &store_->Top();
   TCustomClientDataSet* m = MasterCursor();
+  if (master != nullptr) *master = m;
   if (m == nullptr || !m->Active()) return nullptr;
   TRowNode* row = m->CurrentRow();
   if (row == nullptr) return nullptr;
@@ -341,10 +343,27 @@ void TCustomClientDataSet::MarkDirty() {
   Moved();
 }
 
+void TCustomClientDataSet::KeepView(TCustomClientDataSet* master) {
+  viewKept_ = true;
+  viewEpoch_ = store_->CursorEpoch();
+  viewMaster_ = master;
+  viewMasterActive_ = master != nullptr && master->Active();
+}
+
 void TCustomClientDataSet::EnsureView() {
   if (!store_) return;
-  TRowList* list = ParentList();
-  if (list == viewList_ && !dirty_) return;
+  // No cursor over the rows moved since the view was found to show the list
+  // the master's current row gives (nor was the master opened or closed):
+  // it still does.
+  if (!dirty_ && viewKept_ && viewEpoch_ == store_->CursorEpoch() &&
+      (viewMaster_ == nullptr || viewMaster_->Active() == viewMasterActive_))
+    return;
+  TCustomClientDataSet* master = nullptr;
+  TRowList* list = ParentList(&master);
+  if (list == viewList_ && !dirty_) {
+    KeepView(master);
+    return;
+  }
   bool masterMoved = list != viewList_;
   TRowNode* current = nullptr;
   int oldIndex = cur_;
@@ -363,11 +382,13 @@ void TCustomClientDataSet::EnsureView() {
   if (masterMoved) {
     cur_ = view_.empty() ? -1 : 0;
     Moved();
+    KeepView(master);
     return;
   }
   cur_ = current != nullptr ? IndexOfRow(current) : -1;
   if (cur_ < 0 && !view_.empty()) cur_ = std::clamp(oldIndex, 0, int(view_.size()) - 1);
   Moved();
+  KeepView(master);
 }
 
 namespace {
@@ -1024,7 +1045,13 @@ void TCustomClientDataSet::CloneCursor(TCustomClientDataSet* source, bool reset,
   // Cloned again from the rows it already shows: its fields can stay (a close
   // and an open would free them and make the same ones again).
   const bool again = CanRecloneFrom(source);
-  if (Active() && !again) Close();
+  if (Active() && !again) {
+    // Default fields nothing was set on stay for the open, which binds them
+    // to the source's columns when they fit (instead of freeing them all and
+    // making the same ones again).
+    keepDefaultFields_ = DefaultFieldsCanStay();
+    Close();
+  }
   if (!reset && keepSettings) {
     SetFilter(source->Filter());
     SetFilterOptions(source->FilterOptions());
@@ -1063,16 +1090,32 @@ void TCustomClientDataSet::CloneCursor(TCustomClientDataSet* source, bool reset,
   if (!at.empty() && BookmarkValid(at)) GotoBookmark(at);
 }
 
+bool TCustomClientDataSet::NothingWatchesReopen() const {
+  return !(BeforeOpen || AfterOpen || BeforeClose || AfterClose || BeforeScroll || AfterScroll ||
+           !NestedDataSets().empty() || HasDataSources());
+}
+
 bool TCustomClientDataSet::CanRecloneFrom(const TCustomClientDataSet* source) const {
   if (!Active() || State() != dsBrowse || layout_ == nullptr || layout_ != source->layout_ ||
       store_ != source->store_)
     return false;
   // Nothing watches the close and the open but the dataset itself.
-  if (BeforeOpen || AfterOpen || BeforeClose || AfterClose || BeforeScroll || AfterScroll ||
-      !NestedDataSets().empty() || HasDataSources())
-    return false;
+  if (!NothingWatchesReopen()) return false;
   for (TField* f : Fields())
     if (!f->defaultField_) return false;
+  return true;
+}
+
+bool TCustomClientDataSet::DefaultFieldsCanStay() const {
+  // Nothing but the dataset sees its fields through the close and the
+  // open, it owns nothing else, and each is as it was made for its column.
+  if (State() != dsBrowse || layout_ == nullptr || !NothingWatchesReopen() ||
+      ComponentCount() != FieldCount())
+    return false;
+  for (const TField* f : Fields())
+    if (f->column_ < 0 || std::size_t(f->column_) >= layout_->Columns.size() ||
+        !IsUntouchedDefaultField(f, layout_->Columns[std::size_t(f->column_)]))
+      return false;
   return true;
 }
 

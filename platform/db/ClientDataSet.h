@@ -173,9 +173,16 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   // The view follows the store's changes row by row (the listener calls);
   // a change of many rows, an order or a filter rebuilds it on next use.
   void EnsureView();
+  // Notes that the view shows the list ParentList gives now, read from master.
+  void KeepView(TCustomClientDataSet* master);
   // Whether a clone of source may keep its fields when it is cloned again
   // (see CloneCursor), and that cloning.
   bool CanRecloneFrom(const TCustomClientDataSet* source) const;
+  // No event, data source or nested dataset sees a close and an open.
+  bool NothingWatchesReopen() const;
+  // Whether its default fields may stay through a close for the open that
+  // follows (see keepDefaultFields_).
+  bool DefaultFieldsCanStay() const;
   void Reclone();
   // Reclone for a clone whose order, range and master stay as they are.
   void RecloneKeepingBinding(const TCustomClientDataSet* source);
@@ -197,7 +204,9 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   bool ReadMasterRange();
   void MasterRangeChanged();
   bool InMasterRange(const TRowNode* row) const;
-  TRowList* ParentList();
+  // The list of rows the view shows; master (when given) is set to the
+  // master cursor it was read from (nullptr for a top-level dataset).
+  TRowList* ParentList(TCustomClientDataSet** master = nullptr);
   TCustomClientDataSet* MasterCursor();
   TClass masterClass_ = nullptr;  // the class MasterCursor last met, and whether it is a client dataset's
   bool masterIsClientDataSet_ = false;
@@ -258,6 +267,12 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   TRowNode* currentRow_ = nullptr;
   TCustomClientDataSet* currentMaster_ = nullptr;
   bool currentMasterActive_ = false;
+  // That the view shows the list ParentList gives, found so while the
+  // store's cursor epoch and the master's being open are as they are.
+  bool viewKept_ = false;
+  std::uint64_t viewEpoch_ = 0;
+  TCustomClientDataSet* viewMaster_ = nullptr;
+  bool viewMasterActive_ = false;
   std::shared_ptr<const TFilterExpression> filterExpr_;
   // The field of each name the filter reads, found when it was set (while
   // the fields stay those of filterFieldsVersion_).

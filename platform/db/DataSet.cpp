@@ -69,6 +69,7 @@ void TDataSet::SetActive(bool value) {
       InternalOpen();
     } catch (...) {
       opening_ = false;
+      keepDefaultFields_ = false;
       try {
         InternalClose();
       } catch (...) {
@@ -78,6 +79,7 @@ void TDataSet::SetActive(bool value) {
       throw;
     }
     opening_ = false;
+    keepDefaultFields_ = false;
     bof_ = true;
     eof_ = ViewCount() == 0;
     calcValid_ = false;
@@ -98,7 +100,7 @@ void TDataSet::SetActive(bool value) {
     for (int i = fields_.Count(); i-- > 0;) {
       TField* f = fields_.items_[std::size_t(i)];
       f->column_ = -1;
-      if (f->defaultField_) delete f;
+      if (f->defaultField_ && !keepDefaultFields_) delete f;
     }
     bof_ = eof_ = true;
     DataEvent(deDataSetChange);
@@ -106,19 +108,84 @@ void TDataSet::SetActive(bool value) {
   }
 }
 
+bool TDataSet::IsUntouchedDefaultField(const TField* f, const TColumn& col) {
+  if (!f->defaultField_ || f->ClassType() != DefaultFieldClass(col.DataType) || f->FieldName != col.Name ||
+      f->FieldKind != fkData || f->size_ != col.Size || f->Required != ((col.Flags & cfRequired) != 0) ||
+      f->ReadOnly != ((col.Flags & cfReadOnly) != 0) || f->Visible != ((col.Flags & cfHidden) == 0) ||
+      !f->EditMask.empty() || !f->KeyFields.empty() || !f->displayLabel_.empty() || f->displayWidth_ != 0 ||
+      f->OnChange || f->OnValidate || f->OnGetText || f->OnSetText || f->Tag != 0 || !f->Name().empty() ||
+      f->ComponentCount() != 0 || f->HasFreeNotifications())
+    return false;
+  const TClass c = f->ClassType();
+  if (c == TStringField::StaticClass() || c == TWideStringField::StaticClass() ||
+      c == TMemoField::StaticClass() || c == TBlobField::StaticClass())
+    return f->Alignment == 0;
+  if (c == TDateTimeField::StaticClass() || c == TDateField::StaticClass() || c == TTimeField::StaticClass())
+    return f->Alignment == 0 && static_cast<const TDateTimeField*>(f)->DisplayFormat.empty();
+  if (c == TBooleanField::StaticClass())
+    return f->Alignment == 0 && static_cast<const TBooleanField*>(f)->DisplayValues.empty();
+  if (c != TIntegerField::StaticClass() && c != TSmallintField::StaticClass() &&
+      c != TWordField::StaticClass() && c != TLargeintField::StaticClass() && c != TFloatField::StaticClass())
+    return false;
+  const auto* n = static_cast<const TNumericField*>(f);
+  if (f->Alignment != 1 || !n->DisplayFormat.empty() || !n->EditFormat.empty()) return false;
+  if (c != TFloatField::StaticClass()) return true;
+  const auto* d = static_cast<const TFloatField*>(f);
+  return !d->IsCurrency && d->Precision == 15;
+}
+
+TField* TDataSet::MakeDefaultField(const TColumn& col) {
+  auto* f = static_cast<TField*>(DefaultFieldClass(col.DataType)->NewInstance(this));
+  f->FieldName = col.Name;
+  f->size_ = col.Size;
+  f->Required = (col.Flags & cfRequired) != 0;
+  f->ReadOnly = (col.Flags & cfReadOnly) != 0;
+  f->Visible = (col.Flags & cfHidden) == 0;
+  f->defaultField_ = true;
+  f->SetDataSet(this);
+  return f;
+}
+
+void TDataSet::KeepFittingDefaultFields(const TRecordLayout& layout) {
+  // The field of each column, a kept one of its name and class where there
+  // is one (given the settings the column gives), else one made for it; the
+  // kept ones no column takes are freed, and the fields stand in the
+  // columns' order: the fields an open would make, as it would make them.
+  std::vector<TField*> fitting(layout.Columns.size(), nullptr);
+  std::vector<TField*> taken;
+  taken.reserve(layout.Columns.size());
+  for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
+    const TColumn& col = layout.Columns[i];
+    TField* f = fields_.FindField(col.Name);  // the names of both are unique
+    if (f == nullptr || !f->defaultField_ || f->FieldName != col.Name ||
+        f->ClassType() != DefaultFieldClass(col.DataType))
+      continue;
+    f->size_ = col.Size;
+    f->Required = (col.Flags & cfRequired) != 0;
+    f->ReadOnly = (col.Flags & cfReadOnly) != 0;
+    f->Visible = (col.Flags & cfHidden) == 0;
+    fitting[i] = f;
+    taken.push_back(f);
+  }
+  std::sort(taken.begin(), taken.end());
+  for (int i = fields_.Count(); i-- > 0;) {
+    TField* f = fields_.items_[std::size_t(i)];
+    if (!std::binary_search(taken.begin(), taken.end(), f)) delete f;
+  }
+  for (std::size_t i = 0; i < fitting.size(); ++i)
+    if (fitting[i] == nullptr) fitting[i] = MakeDefaultField(layout.Columns[i]);
+  fields_.items_ = std::move(fitting);
+  fields_.Changed();  // as if made again: what was kept by the list's version is found again
+}
+
 void TDataSet::BindFields(const TRecordLayout& layout) {
+  if (keepDefaultFields_) {
+    keepDefaultFields_ = false;
+    KeepFittingDefaultFields(layout);
+  }
   if (fields_.Count() == 0) {
     // Default fields, owned by the dataset and freed when it closes.
-    for (const TColumn& col : layout.Columns) {
-      auto* f = static_cast<TField*>(DefaultFieldClass(col.DataType)->NewInstance(this));
-      f->FieldName = col.Name;
-      f->size_ = col.Size;
-      f->Required = (col.Flags & cfRequired) != 0;
-      f->ReadOnly = (col.Flags & cfReadOnly) != 0;
-      f->Visible = (col.Flags & cfHidden) == 0;
-      f->defaultField_ = true;
-      f->SetDataSet(this);
-    }
+    for (const TColumn& col : layout.Columns) MakeDefaultField(col);
   }
   int calc = 0;
   std::size_t position = 0;
@@ -707,11 +774,7 @@ void TDataSet::EnableControls() {
   }
 }
 
-void TDataSet::DataEvent(TDataEvent event, TObject* info) {
-  if (disableCount_ > 0) {
-    pendingChange_ = true;
-    return;
-  }
+void TDataSet::TellSources(TDataEvent event, TObject* info) {
   for (TDataSource* s : TPointerSnapshot<TDataSource>(sources_)) s->DataEvent(event, info);
 }
 

@@ -25,6 +25,7 @@ namespace vcl {
 class TDataSet;
 class TDataSource;
 class TRecordJournal;
+struct TColumn;
 
 using TDataSetNotifyEvent = TEvent<void(TDataSet* DataSet)>;
 using TFilterRecordEvent = TEvent<void(TDataSet* DataSet, bool& Accept)>;
@@ -138,8 +139,16 @@ class TDataSet : public TComponent {
   TDataSetNotifyEvent OnNewRecord, OnCalcFields;
   bool AutoCalcFields = true;
 
-  // Tells the data sources (and through them the controls) of a change.
-  void DataEvent(TDataEvent event, TObject* info = nullptr);
+  // Tells the data sources (and through them the controls) of a change;
+  // while the controls are disabled, only that the data changed, once they
+  // are enabled again.
+  void DataEvent(TDataEvent event, TObject* info = nullptr) {
+    if (disableCount_ > 0) {
+      pendingChange_ = true;
+      return;
+    }
+    if (!sources_.empty()) TellSources(event, info);
+  }
   // The value a field shows in the current record, by state.
   Variant GetFieldValue(const TField* field);
   // The values of several fields of the current record at once, values[i]
@@ -218,6 +227,17 @@ class TDataSet : public TComponent {
   // Binds the fields to the columns of the layout (data fields by name);
   // without any fields, creates a default field per column.
   void BindFields(const TRecordLayout& layout);
+  // Set by a descendant just before a close that an open follows: the
+  // default fields stay through the close (unbound), and the open's
+  // BindFields keeps those of its columns' names and field classes, with
+  // the settings the columns give, in their order, as the fields it would
+  // make for them; it frees the others and makes the missing ones. Cleared
+  // by the open.
+  bool keepDefaultFields_ = false;
+  // Whether field has every setting a default field made for col has:
+  // nothing set on it since, nothing watching it or owned by it (of the
+  // classes whose settings are all known here).
+  static bool IsUntouchedDefaultField(const TField* field, const TColumn& col);
   // Whether a data source shows this dataset.
   bool HasDataSources() const { return !sources_.empty(); }
   void SetBofEof(bool bof, bool eof) {
@@ -239,12 +259,17 @@ class TDataSet : public TComponent {
   friend class TField;
   friend class TRecordJournal;
   void DoAfterScroll();
+  void TellSources(TDataEvent event, TObject* info);
   void BeginInsert(bool append);
   // Whether a data field's value comes from the edit buffer (the record
   // being edited, inserted or calculated), not from a stored row.
   bool ReadsEditBuffer() const;
   // Whether all of fields are data fields read from the stored row.
   bool ReadsStoredRow(const std::vector<TField*>& fields) const;
+  // A default field for col, added to the fields.
+  TField* MakeDefaultField(const TColumn& col);
+  // BindFields' use of the default fields kept through a close.
+  void KeepFittingDefaultFields(const TRecordLayout& layout);
   void RegisterField(TField* field);
   void UnregisterField(TField* field);
 

@@ -63,8 +63,11 @@ void TDataSource::DataEvent(TDataEvent event, TObject* info) {
   } else if (!enabled_) {
     return;
   }
+  // A link that left meanwhile is not told.
+  const std::uint64_t changes = linkChanges_;
   for (TDataLink* l : TPointerSnapshot<TDataLink>(links_))
-    if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->DataEvent(event, info);
+    if (linkChanges_ == changes || std::find(links_.begin(), links_.end(), l) != links_.end())
+      l->DataEvent(event, info);
   if (event == deUpdateRecord && OnUpdateData) OnUpdateData(this);
   if ((event == deFieldChange || event == deRecordChange || event == deDataSetChange ||
        event == deDataSetScroll || event == deLayoutChange) &&
@@ -78,9 +81,15 @@ TDataLink::~TDataLink() { SetDataSource(nullptr); }
 
 void TDataLink::SetDataSource(TDataSource* value) {
   if (value == source_) return;
-  if (source_ != nullptr) std::erase(source_->links_, this);
+  if (source_ != nullptr) {
+    std::erase(source_->links_, this);
+    ++source_->linkChanges_;
+  }
   source_ = value;
-  if (value != nullptr) value->links_.push_back(this);
+  if (value != nullptr) {
+    value->links_.push_back(this);
+    ++value->linkChanges_;
+  }
   UpdateState();
 }
 

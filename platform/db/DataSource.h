@@ -2,6 +2,7 @@
 // control's end of that connection, TFieldDataLink one bound to a field.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/db/DataSet.h"
@@ -45,6 +46,9 @@ class TDataSource : public TComponent {
   bool enabled_ = true;
   TDataSetState lastState_ = dsInactive;
   std::vector<TDataLink*> links_;
+  // Rises whenever a link joins or leaves: while it stays, every link of a
+  // snapshot of links_ is still one.
+  std::uint64_t linkChanges_ = 0;
 };
 
 class TDataLink {

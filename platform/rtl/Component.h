@@ -55,6 +55,8 @@ class TComponent : public TPersistent {
   // Asks to be told (Notification with opRemove) when other is freed.
   void FreeNotification(TComponent* other);
   void RemoveFreeNotification(TComponent* other);
+  // Whether a free notification links this component with another.
+  bool HasFreeNotifications() const { return !freeNotifies_.empty(); }
 
   intptr_t Tag = 0;
 

@@ -6,9 +6,12 @@
 // the document view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "kernel/GridLayout.h"
+#include "kernel/knlStrings.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/FieldDefs.h"
 #include "platform/rtl/CodePage.h"
@@ -25,6 +28,66 @@ namespace {
 using namespace vcl;
 
 // --- Pure functions ---------------------------------------------------------
+
+// The field lists as read token by token by number, for comparison.
+AnsiString MergeByTokens(const AnsiString& List) {
+  std::vector<AnsiString> names;
+  for (int n = 1; n <= TokenCount(List, ","); ++n) {
+    const AnsiString name = Trim(GetToken(List, ",", n));
+    if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) continue;
+    names.push_back(name);
+  }
+  AnsiString out;
+  for (const AnsiString& name : names) out += (out.empty() ? "" : ",") + name;
+  return out;
+}
+
+AnsiString RequiredByTokens(const AnsiString& List, bool ExactDataSetNames) {
+  struct Entry {
+    AnsiString DataSet, Fields;
+  };
+  std::vector<Entry> entries;
+  for (int n = 1; n <= TokenCount(List, ";"); ++n) {
+    const AnsiString item = Trim(GetToken(List, ";", n));
+    const size_t colon = item.find(':');
+    if (colon == AnsiString::npos) continue;
+    const AnsiString dataSet = Trim(item.substr(0, colon));
+    const AnsiString fields = Trim(item.substr(colon + 1));
+    if (dataSet.empty() || fields.empty()) continue;
+    auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
+      return ExactDataSetNames ? e.DataSet == dataSet : UpperCase(e.DataSet) == UpperCase(dataSet);
+    });
+    AnsiString merged = MergeByTokens(fields + (same != entries.end() ? "," + same->Fields : AnsiString()));
+    if (merged.empty()) continue;
+    if (same != entries.end()) entries.erase(same);
+    entries.push_back({dataSet, merged});
+  }
+  AnsiString out;
+  for (const Entry& e : entries) out += (out.empty() ? "" : ";") + e.DataSet + ":" + e.Fields;
+  return out;
+}
+
+TEST(BaseRequiredFields, ListsReadPieceByPieceAsTokenByToken) {
+  const char* const lists[] = {"",
+                               ",",
+                               ";",
+                               "A",
+                               ",A,,B,",
+                               " A , a ,A",
+                               "cdsMain:A,B;CDSMAIN:B,C",
+                               " cdsMain : A ; cdsBody:X;cdsmain:A,D",
+                               ";:A;cdsMain:;cdsMain: , ;noColon",
+                               ";;cdsMain:A,,B,;;cdsBody: C ;",
+                               "cdsMain:A:B,C;cdsMain:B",
+                               "cdsFoot:TC004,TC019;cdsFoot:TC004,TC005;cdsHand:TL003;cdsFoot:TC019",
+                               "cdsMain:\xB5\xA5,\xBA\xC5;cdsMain:\xBA\xC5 ,X"};
+  for (const char* list : lists) {
+    SCOPED_TRACE(list);
+    EXPECT_EQ(MergeFieldList(list), MergeByTokens(list));
+    for (bool exact : {false, true})
+      EXPECT_EQ(BuildRequiredFields(list, exact), RequiredByTokens(list, exact));
+  }
+}
 
 TEST(BaseCommandTable, EachCommandFollowsStateRowsFlagsAndPermissions) {
   TCommandFlags all;

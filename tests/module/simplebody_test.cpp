@@ -351,6 +351,19 @@ TEST_F(SimpleBody, TheDetailKeysAreRequiredTheLastOneOnlyWhenAsked) {
     EXPECT_EQ(host->Asked, skipLast ? std::vector<AnsiString>{} : std::vector<AnsiString>{"E000003"});
     dm->cdsFoot->Cancel();
   }
+  // The keys without the last one named as the list, and then the whole list
+  // again: each checked as it is now.
+  probe->SkipLastKeyCheck = false;
+  const AnsiString keys = probe->DetailKeys;
+  ASSERT_NE(keys.rfind(','), AnsiString::npos) << keys;
+  for (const AnsiString& list : {keys.substr(0, keys.rfind(',')), keys}) {
+    SCOPED_TRACE(list);
+    probe->DetailKeys = list;
+    dm->cdsFoot->Append();
+    host->Asked.clear();
+    EXPECT_EQ(probe->CheckRequired(dm->cdsFoot), list != keys);
+    dm->cdsFoot->Cancel();
+  }
 }
 
 // --- Edit mode, commands and keys ------------------------------------------

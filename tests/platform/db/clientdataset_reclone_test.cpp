@@ -77,7 +77,8 @@ TEST(ClientDataSetReclone, ShowsWhatAFreshCloneShows) {
        }},
       {"source moved", [](Lines& l) { l.body->Last(); }},
       {"master moved", [](Lines& l) { l.head->Last(); }},
-      {"master moved back, middle line", [](Lines& l) {
+      {"master moved back, middle line",
+       [](Lines& l) {
          l.head->First();
          l.body->First();
          l.body->Next();
@@ -125,4 +126,163 @@ TEST(ClientDataSetReclone, AnOrderOrFilterOfTheCloneIsDroppedAsAnOpenDropsIt) {
     EXPECT_EQ(reused.Filtered(), fresh.Filtered());
     EXPECT_EQ(Shows(reused), Shows(fresh));
   }
+}
+
+namespace {
+
+// A dataset of default fields for some of the lines' columns, as an empty
+// copy of them is made before they are cloned into it.
+void MakeEmptyCopy(TClientDataSet& copy, bool allColumns = true) {
+  copy.FieldDefs().Add("LineNo", ftString, 4);
+  if (allColumns) copy.FieldDefs().Add("Qty", ftInteger);
+  copy.CreateDataSet();
+}
+
+// Every setting of a dataset's fields, for comparison with another's.
+std::string FieldSettings(TDataSet& ds) {
+  std::string text;
+  for (TField* f : ds.Fields()) {
+    text +=
+        f->FieldName + ":" + f->ClassName() + " type " + std::to_string(int(f->DataType())) + " size " +
+        std::to_string(f->Size()) + " no " + std::to_string(f->FieldNo()) + " label " + f->DisplayLabel() +
+        " width " + std::to_string(f->DisplayWidth()) + " align " + std::to_string(f->Alignment) +
+        (f->Required ? " required" : "") + (f->ReadOnly ? " read-only" : "") + (f->Visible ? "" : " hidden") +
+        (f->OnGetText ? " get-text" : "") + " mask " + f->EditMask + " tag " + std::to_string(f->Tag) + ";";
+    if (auto* n = dynamic_cast<TNumericField*>(f))
+      text += " format " + n->DisplayFormat + "/" + n->EditFormat;
+  }
+  return text;
+}
+
+struct TGetText {
+  void Get(TField*, AnsiString& text, bool) { text = "x"; }
+};
+
+}  // namespace
+
+TEST(ClientDataSetReclone, AnEmptyCopysUntouchedFieldsStayForTheCloneAsFreshOnes) {
+  Lines l;
+  TClientDataSet copy(nullptr);
+  MakeEmptyCopy(copy);
+  const std::vector<TField*> before(copy.Fields().begin(), copy.Fields().end());
+  const std::uint64_t version = copy.Fields().Version();
+  copy.CloneCursor(l.body, false);
+  TClientDataSet fresh(nullptr);
+  fresh.CloneCursor(l.body, false);
+  EXPECT_EQ(std::vector<TField*>(copy.Fields().begin(), copy.Fields().end()), before);
+  EXPECT_NE(copy.Fields().Version(), version);  // caches over the list see it changed
+  EXPECT_EQ(FieldSettings(copy), FieldSettings(fresh));
+  EXPECT_EQ(Shows(copy), Shows(fresh));
+  // Bound to the source's columns: they read and follow its rows.
+  l.AddLine("0042", 42);
+  EXPECT_EQ(Shows(copy), Shows(fresh));
+  EXPECT_EQ(copy.Lookup("LineNo", Variant("0042"), "Qty").AsInteger(), 42);
+}
+
+TEST(ClientDataSetReclone, AnEmptyCopysFieldsAreMadeAgainWhenTouchedOrNotFitting) {
+  struct TCase {
+    const char* what;
+    bool allColumns;
+    std::function<void(TClientDataSet&, TComponent&)> touch;
+  };
+  TGetText getText;
+  const std::vector<TCase> cases = {
+      {"a label", true,
+       [](TClientDataSet& c, TComponent&) { c.FieldByName("LineNo")->SetDisplayLabel("No"); }},
+      {"a width", true, [](TClientDataSet& c, TComponent&) { c.FieldByName("Qty")->SetDisplayWidth(3); }},
+      {"hidden", true, [](TClientDataSet& c, TComponent&) { c.FieldByName("Qty")->Visible = false; }},
+      {"read-only", true, [](TClientDataSet& c, TComponent&) { c.FieldByName("LineNo")->ReadOnly = true; }},
+      {"an alignment", true, [](TClientDataSet& c, TComponent&) { c.FieldByName("Qty")->Alignment = 2; }},
+      {"a mask", true, [](TClientDataSet& c, TComponent&) { c.FieldByName("LineNo")->EditMask = "0000"; }},
+      {"a tag", true, [](TClientDataSet& c, TComponent&) { c.FieldByName("Qty")->Tag = 7; }},
+      {"a format", true,
+       [](TClientDataSet& c, TComponent&) {
+         static_cast<TNumericField*>(c.FieldByName("Qty"))->DisplayFormat = "#,##0";
+       }},
+      {"a text handler", true,
+       [&getText](TClientDataSet& c, TComponent&) {
+         c.FieldByName("LineNo")->OnGetText = TFieldGetTextEvent(&getText, &TGetText::Get);
+       }},
+      {"watched", true, [](TClientDataSet& c, TComponent& w) { w.FreeNotification(c.FieldByName("Qty")); }},
+      {"another owned", true, [](TClientDataSet& c, TComponent&) { new TComponent(&c); }},
+      {"a column fewer", false, [](TClientDataSet&, TComponent&) {}},
+      {"another type", true,
+       [](TClientDataSet& c, TComponent&) {
+         c.Close();
+         c.FieldDefs().Clear();
+         c.FieldDefs().Add("LineNo", ftString, 4);
+         c.FieldDefs().Add("Qty", ftFloat);
+         c.CreateDataSet();
+       }},
+      {"another name", true,
+       [](TClientDataSet& c, TComponent&) {
+         c.Close();
+         c.FieldDefs().Clear();
+         c.FieldDefs().Add("LineNo", ftString, 4);
+         c.FieldDefs().Add("Quantity", ftInteger);
+         c.CreateDataSet();
+       }},
+      {"another size", true,
+       [](TClientDataSet& c, TComponent&) {
+         c.Close();
+         c.FieldDefs().Clear();
+         c.FieldDefs().Add("LineNo", ftString, 6);
+         c.FieldDefs().Add("Qty", ftInteger);
+         c.CreateDataSet();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lines l;
+    TComponent watcher(nullptr);
+    TClientDataSet copy(nullptr);
+    MakeEmptyCopy(copy, c.allColumns);
+    c.touch(copy, watcher);
+    copy.CloneCursor(l.body, false);
+    TClientDataSet fresh(nullptr);
+    fresh.CloneCursor(l.body, false);
+    // The fields a close and an open make: the touched settings are gone.
+    EXPECT_EQ(FieldSettings(copy), FieldSettings(fresh));
+    EXPECT_EQ(Shows(copy), Shows(fresh));
+  }
+}
+
+TEST(ClientDataSetReclone, AnEmptyCopysFieldsTakeTheSourceColumnsSettings) {
+  // A required column of the source: the kept field is required as a fresh one.
+  TClientDataSet source(nullptr);
+  source.FieldDefs().Add("LineNo", ftString, 4, true);
+  source.FieldDefs().Add("Qty", ftInteger);
+  source.CreateDataSet();
+  source.Append();
+  source.FieldByName("LineNo")->SetAsString("0001");
+  source.Post();
+  TClientDataSet copy(nullptr);
+  MakeEmptyCopy(copy);
+  TField* kept = copy.FieldByName("LineNo");
+  EXPECT_FALSE(kept->Required);
+  copy.CloneCursor(&source, false);
+  TClientDataSet fresh(nullptr);
+  fresh.CloneCursor(&source, false);
+  EXPECT_EQ(copy.FieldByName("LineNo"), kept);
+  EXPECT_TRUE(kept->Required);
+  EXPECT_EQ(FieldSettings(copy), FieldSettings(fresh));
+  EXPECT_EQ(Shows(copy), Shows(fresh));
+}
+
+TEST(ClientDataSetReclone, AnEmptyCopyWatchedByItsEventsIsClosedAndOpened) {
+  // Its close and open are seen: it frees its fields and makes new ones.
+  Lines l;
+  TClientDataSet copy(nullptr);
+  MakeEmptyCopy(copy);
+  struct TSeen {
+    std::vector<int> counts;
+    void Closed(TDataSet* ds) { counts.push_back(ds->FieldCount()); }
+  } seen;
+  copy.AfterClose = TDataSetNotifyEvent(&seen, &TSeen::Closed);
+  copy.CloneCursor(l.body, false);
+  EXPECT_EQ(seen.counts, std::vector<int>{0});
+  TClientDataSet fresh(nullptr);
+  fresh.CloneCursor(l.body, false);
+  EXPECT_EQ(FieldSettings(copy), FieldSettings(fresh));
+  EXPECT_EQ(Shows(copy), Shows(fresh));
 }

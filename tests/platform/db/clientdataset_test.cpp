@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/DataPacket.h"
@@ -998,4 +1000,120 @@ TEST(ClientDataSet, FieldTextsReadAgainFollowEveryChangeOfTheRows) {
   same("a row appended after one was freed");
   ds->Last();
   EXPECT_EQ(ds->FieldByName("F17")->AsString(), "917");
+}
+
+// The rows found by their fields' texts in place are the ones a walk comparing
+// AsString finds: nulls, empty and long texts, wide texts, numbers.
+TEST(ClientDataSet, RowsFoundByTextsAreTheOnesAsStringFinds) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("Code", ftString, 40);
+  ds.FieldDefs().Add("Wide", ftWideString, 10);
+  ds.FieldDefs().Add("Qty", ftInteger);
+  ds.FieldDefs().Add("Rate", ftFloat);
+  ds.CreateDataSet();
+  const std::string longText(30, 'x');
+  struct TRow {
+    const char* code;  // nullptr: null
+    const char* wide;
+    int qty;
+    double rate;
+  };
+  const TRow rows[] = {{"A", "w", 1, 0.5},  {nullptr, "w", 2, 1.5},
+                       {"", nullptr, 3, 2}, {longText.c_str(), "v", 1, 0.5},
+                       {"A", "w", 1, 0.5},  {"a", "W", 10, 0.25}};
+  for (const TRow& r : rows) {
+    ds.Append();
+    if (r.code != nullptr) ds.FieldByName("Code")->SetAsString(r.code);
+    if (r.wide != nullptr) ds.FieldByName("Wide")->SetAsString(r.wide);
+    ds.FieldByName("Qty")->SetAsInteger(r.qty);
+    ds.FieldByName("Rate")->SetAsFloat(r.rate);
+    ds.Post();
+  }
+  // The walk's answer: the first row other than skip whose fields read so.
+  auto walk = [&ds](const std::vector<TField*>& fields, const std::vector<AnsiString>& texts, int skip) {
+    for (int i = 1; i <= ds.RecordCount(); ++i) {
+      ds.SetRecNo(i);
+      if (i - 1 == skip) continue;
+      std::size_t k = 0;
+      while (k < fields.size() && fields[k]->AsString() == texts[k]) ++k;
+      if (k == fields.size()) return i - 1;
+    }
+    return -1;
+  };
+  const std::vector<std::vector<const char*>> names = {
+      {"Code"}, {"Wide"}, {"Qty"}, {"Rate"}, {"Code", "Qty"}, {"Qty", "Code", "Wide"}, {"Code", "Rate"}};
+  const std::vector<AnsiString> values = {"A", "", "a", longText, "w", "W", "1", "10", "0.5", "2", "x"};
+  for (const auto& list : names) {
+    std::vector<TField*> fields;
+    for (const char* n : list) fields.push_back(ds.FieldByName(n));
+    for (int skipAt : {-1, 0, 4}) {
+      ds.SetRecNo(skipAt >= 0 ? skipAt + 1 : 2);
+      const TRowNode* skip = skipAt >= 0 ? ds.CurrentRow() : nullptr;
+      // Every combination of the values for the fields.
+      std::vector<std::size_t> pick(fields.size(), 0);
+      for (bool more = true; more;) {
+        std::vector<AnsiString> texts;
+        std::string trace;
+        for (std::size_t p : pick) {
+          texts.push_back(values[p]);
+          trace += "[" + values[p] + "]";
+        }
+        SCOPED_TRACE(std::string(list[0]) + " " + trace + " skip " + std::to_string(skipAt));
+        const int found = ds.FindRowTexts(fields, texts, skip);
+        EXPECT_EQ(found, walk(fields, texts, skipAt));
+        more = false;
+        for (std::size_t k = 0; k < pick.size() && !more; ++k) {
+          more = ++pick[k] < values.size();
+          if (!more) pick[k] = 0;
+        }
+      }
+    }
+  }
+}
+
+// A link that leaves its source while the source tells its links of a change
+// is not told any more; one that joins meanwhile is told from the next change.
+TEST(ClientDataSet, LinksLeavingOrJoiningWhileTheSourceTellsThem) {
+  TClientDataSet ds(nullptr);
+  ds.FieldDefs().Add("Code", ftString, 4);
+  ds.CreateDataSet();
+  TDataSource source(nullptr);
+  source.SetDataSet(&ds);
+  struct TLink : TDataLink {
+    std::string name;
+    std::string* heard;
+    std::function<void()> onChange;
+    TLink(std::string n, std::string* h) : name(std::move(n)), heard(h) {}
+    void RecordChanged(TField* field) override {
+      if (field == nullptr) return;  // the change of the field only
+      *heard += name;
+      if (onChange) std::exchange(onChange, nullptr)();
+    }
+  };
+  std::string heard;
+  TLink a("a", &heard), b("b", &heard), c("c", &heard), d("d", &heard);
+  for (TLink* l : {&a, &b, &c}) l->SetDataSource(&source);
+  ds.Append();
+  TField* code = ds.FieldByName("Code");
+  code->SetAsString("1");
+  EXPECT_EQ(heard, "abc");
+  heard.clear();
+  a.onChange = [&] {
+    b.SetDataSource(nullptr);
+    d.SetDataSource(&source);
+  };
+  code->SetAsString("2");
+  EXPECT_EQ(heard, "ac");
+  heard.clear();
+  code->SetAsString("3");
+  EXPECT_EQ(heard, "acd");
+  heard.clear();
+  // A link that leaves and joins again meanwhile is still one.
+  a.onChange = [&] {
+    c.SetDataSource(nullptr);
+    c.SetDataSource(&source);
+  };
+  code->SetAsString("4");
+  EXPECT_EQ(heard, "acd");
+  ds.Cancel();
 }

@@ -549,3 +549,51 @@ TEST(ClientDataSetView, DeletedUnsavedRowsLeaveTheChangeLog) {
 }
 
 }  // namespace
+
+// The lines a nested dataset and a clone of it show while their master
+// inserts a row, posts or cancels it, moves and closes: at each step those of
+// the master's row (none while it has no row).
+TEST(ClientDataSetView, NestedRowsFollowTheMastersInsertsAndOpening) {
+  TNestedDocument doc;
+  TClientDataSet* head = doc.head;
+  TClientDataSet* body = doc.body;
+  for (const char* no : {"H1", "H2"}) {
+    head->Append();
+    head->FieldByName("DocNo")->SetAsString(no);
+    head->Post();
+    Add(*body, std::string(no) + "-a", 1);
+    Add(*body, std::string(no) + "-b", 2);
+  }
+  TClientDataSet clone(nullptr);
+  clone.CloneCursor(body, false, true);
+  auto lines = [](TClientDataSet& ds) {
+    std::string text = std::to_string(ds.RecordCount()) + ":";
+    for (ds.First(); !ds.Eof(); ds.Next()) text += " " + ds.FieldByName("Key")->AsString();
+    return text;
+  };
+  EXPECT_EQ(lines(*body), "2: H2-a H2-b");
+  head->Append();
+  EXPECT_EQ(lines(*body), "0:");
+  EXPECT_EQ(body->RecordCount(), 0);
+  head->Cancel();
+  EXPECT_EQ(lines(*body), "2: H2-a H2-b");
+  EXPECT_EQ(lines(clone), "2: H2-a H2-b");
+  head->First();
+  EXPECT_EQ(lines(*body), "2: H1-a H1-b");
+  EXPECT_EQ(lines(clone), "2: H1-a H1-b");
+  head->Insert();
+  head->FieldByName("DocNo")->SetAsString("H0");
+  EXPECT_EQ(body->RecordCount(), 0);
+  Add(*body, "H0-a", 3);
+  EXPECT_EQ(lines(*body), "1: H0-a");
+  head->Post();
+  EXPECT_EQ(lines(*body), "1: H0-a");
+  EXPECT_EQ(lines(clone), "1: H0-a");
+  head->Last();
+  EXPECT_EQ(lines(*body), "2: H2-a H2-b");
+  EXPECT_EQ(lines(clone), "2: H2-a H2-b");
+  // A master closed: its lines' cursors close with it, the clone shows none.
+  head->Close();
+  EXPECT_FALSE(body->Active());
+  EXPECT_EQ(clone.RecordCount(), 0);
+}
