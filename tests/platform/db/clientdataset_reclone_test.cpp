@@ -130,6 +130,16 @@ TEST(ClientDataSetReclone, AnOrderOrFilterOfTheCloneIsDroppedAsAnOpenDropsIt) {
 
 namespace {
 
+// Makes the copy's columns again: the line number of the size given and a
+// quantity column of the name and type given.
+void Redefine(TClientDataSet& copy, int lineNoSize, const char* qtyName, TFieldType qtyType) {
+  copy.Close();
+  copy.FieldDefs().Clear();
+  copy.FieldDefs().Add("LineNo", ftString, lineNoSize);
+  copy.FieldDefs().Add(qtyName, qtyType);
+  copy.CreateDataSet();
+}
+
 // A dataset of default fields for some of the lines' columns, as an empty
 // copy of them is made before they are cloned into it.
 void MakeEmptyCopy(TClientDataSet& copy, bool allColumns = true) {
@@ -206,30 +216,9 @@ TEST(ClientDataSetReclone, AnEmptyCopysFieldsAreMadeAgainWhenTouchedOrNotFitting
       {"watched", true, [](TClientDataSet& c, TComponent& w) { w.FreeNotification(c.FieldByName("Qty")); }},
       {"another owned", true, [](TClientDataSet& c, TComponent&) { new TComponent(&c); }},
       {"a column fewer", false, [](TClientDataSet&, TComponent&) {}},
-      {"another type", true,
-       [](TClientDataSet& c, TComponent&) {
-         c.Close();
-         c.FieldDefs().Clear();
-         c.FieldDefs().Add("LineNo", ftString, 4);
-         c.FieldDefs().Add("Qty", ftFloat);
-         c.CreateDataSet();
-       }},
-      {"another name", true,
-       [](TClientDataSet& c, TComponent&) {
-         c.Close();
-         c.FieldDefs().Clear();
-         c.FieldDefs().Add("LineNo", ftString, 4);
-         c.FieldDefs().Add("Quantity", ftInteger);
-         c.CreateDataSet();
-       }},
-      {"another size", true,
-       [](TClientDataSet& c, TComponent&) {
-         c.Close();
-         c.FieldDefs().Clear();
-         c.FieldDefs().Add("LineNo", ftString, 6);
-         c.FieldDefs().Add("Qty", ftInteger);
-         c.CreateDataSet();
-       }},
+      {"another type", true, [](TClientDataSet& c, TComponent&) { Redefine(c, 4, "Qty", ftFloat); }},
+      {"another name", true, [](TClientDataSet& c, TComponent&) { Redefine(c, 4, "Quantity", ftInteger); }},
+      {"another size", true, [](TClientDataSet& c, TComponent&) { Redefine(c, 6, "Qty", ftInteger); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
