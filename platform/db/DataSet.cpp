@@ -134,13 +134,17 @@ bool TDataSet::IsUntouchedDefaultField(const TField* f, const TColumn& col) {
   return !d->IsCurrency && d->Precision == 15;
 }
 
-TField* TDataSet::MakeDefaultField(const TColumn& col) {
-  auto* f = static_cast<TField*>(DefaultFieldClass(col.DataType)->NewInstance(this));
-  f->FieldName = col.Name;
+void TDataSet::TakeColumnSettings(TField* f, const TColumn& col) {
   f->size_ = col.Size;
   f->Required = (col.Flags & cfRequired) != 0;
   f->ReadOnly = (col.Flags & cfReadOnly) != 0;
   f->Visible = (col.Flags & cfHidden) == 0;
+}
+
+TField* TDataSet::MakeDefaultField(const TColumn& col) {
+  auto* f = static_cast<TField*>(DefaultFieldClass(col.DataType)->NewInstance(this));
+  f->FieldName = col.Name;
+  TakeColumnSettings(f, col);
   f->defaultField_ = true;
   f->SetDataSet(this);
   return f;
@@ -160,10 +164,7 @@ void TDataSet::KeepFittingDefaultFields(const TRecordLayout& layout) {
     if (f == nullptr || !f->defaultField_ || f->FieldName != col.Name ||
         f->ClassType() != DefaultFieldClass(col.DataType))
       continue;
-    f->size_ = col.Size;
-    f->Required = (col.Flags & cfRequired) != 0;
-    f->ReadOnly = (col.Flags & cfReadOnly) != 0;
-    f->Visible = (col.Flags & cfHidden) == 0;
+    TakeColumnSettings(f, col);
     fitting[i] = f;
     taken.push_back(f);
   }

@@ -268,6 +268,9 @@ class TDataSet : public TComponent {
   bool ReadsStoredRow(const std::vector<TField*>& fields) const;
   // A default field for col, added to the fields.
   TField* MakeDefaultField(const TColumn& col);
+  // The settings a column gives its default field: size, required,
+  // read-only, visible.
+  static void TakeColumnSettings(TField* f, const TColumn& col);
   // BindFields' use of the default fields kept through a close.
   void KeepFittingDefaultFields(const TRecordLayout& layout);
   void RegisterField(TField* field);

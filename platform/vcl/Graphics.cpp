@@ -593,11 +593,13 @@ TRect TCanvas::ClipRect() const {
 }
 
 namespace {
-std::atomic<bool> heldFills{true};
+// EnablePaintSavings: fills held back, lines drawn from kept layouts, focus
+// dots inverted directly (off, every drawing is Qt's, to compare the two).
+std::atomic<bool> paintSavings{true};
 }  // namespace
 
 void EnablePaintSavings(bool on) {
-  heldFills.store(on, std::memory_order_relaxed);
+  paintSavings.store(on, std::memory_order_relaxed);
   qt::EnableTextStamps(on);
   qt::EnableDirectFills(on);
   qt::EnableKeptMenuItems(on);
@@ -611,7 +613,7 @@ void TCanvas::FillRect(const TRect& r) {
   const bool xorMode = pen_.Mode() == pmXor || pen_.Mode() == pmNot;
   // Fills held back that this one covers with an opaque colour never show.
   if (d->pendingCount > 0 && brush_.Style() == bsSolid && !xorMode) d->DropCovered(rect);
-  const bool held = heldFills.load(std::memory_order_relaxed);
+  const bool held = paintSavings.load(std::memory_order_relaxed);
   QPainter* p = held ? d->OpenPainter() : Prepared(*this, false, true);
   if (p == nullptr) return;
   // A fill takes its brush along: of the tools only the pen's mode matters
@@ -626,7 +628,7 @@ void TCanvas::FillRect(const TRect& r) {
 }
 
 void TCanvas::DropHeldFill(const TRect& covered) {
-  if (device_ && device_->pendingCount > 0 && heldFills.load(std::memory_order_relaxed))
+  if (device_ && device_->pendingCount > 0 && paintSavings.load(std::memory_order_relaxed))
     device_->DropCovered(ToQRect(covered));
 }
 
@@ -708,7 +710,7 @@ void TCanvas::TextOut(int x, int y, const AnsiString& text) {
     p->setPen(qt::ToQColor(font_.Color()));
     // The line is drawn from its kept layout where it can be.
     const QPoint at(x, y + fm.ascent());
-    if (!heldFills.load(std::memory_order_relaxed) || !qt::DrawTextAt(*p, at, s)) p->drawText(at, s);
+    if (!paintSavings.load(std::memory_order_relaxed) || !qt::DrawTextAt(*p, at, s)) p->drawText(at, s);
   }
   penPos_ = {x + w, y};
 }
@@ -747,7 +749,7 @@ void TCanvas::DrawFocusRect(const TRect& r) {
   QPainter* p = Prepared(*this, false, false);
   if (p == nullptr) return;
   // The dots are inverted directly where they can be.
-  if (heldFills.load(std::memory_order_relaxed) && qt::InvertFocusDots(*p, ToQRect(r))) return;
+  if (paintSavings.load(std::memory_order_relaxed) && qt::InvertFocusDots(*p, ToQRect(r))) return;
   qt::DrawFocusOutline(*p, ToQRect(r));
 }
 
@@ -873,7 +875,7 @@ int DrawText(HDC dc, const AnsiString& text, int count, TRect& rect, UINT flags)
   // A single line from its kept layout takes the font and pen (which every
   // drawing sets for itself) and clips only where its glyphs reach out of
   // the rectangle: the painter need not be saved and restored around it.
-  if ((flags & DT_SINGLELINE) && heldFills.load(std::memory_order_relaxed) &&
+  if ((flags & DT_SINGLELINE) && paintSavings.load(std::memory_order_relaxed) &&
       p->backgroundMode() == Qt::TransparentMode) {
     // The line takes of the pen only its colour; a font or pen it already
     // has is not set again (the cells of a grid draw in the same ones).
@@ -907,7 +909,7 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, 
   rect.Right--;
   // A solid pen draws the two corners' lines as the pixels a polyline of
   // it covers, filled as rows and columns.
-  const bool lines = heldFills.load(std::memory_order_relaxed) && canvas.Device() != nullptr &&
+  const bool lines = paintSavings.load(std::memory_order_relaxed) && canvas.Device() != nullptr &&
                      (pen->Style() == psSolid || pen->Style() == psInsideFrame) && pen->Mode() != pmXor &&
                      pen->Mode() != pmNot;
   for (int i = 0; i < width; ++i) {
@@ -940,7 +942,7 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, 
 BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
   if (dc == nullptr) return 0;
   TCanvasDevice* d = dc->Device();
-  const bool held = heldFills.load(std::memory_order_relaxed);
+  const bool held = paintSavings.load(std::memory_order_relaxed);
   QPainter* p = d == nullptr ? nullptr : held ? d->OpenPainter() : d->Painter();
   // The sides, filled in their order at the end.
   qt::TSolidRect lines[8];

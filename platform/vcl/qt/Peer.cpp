@@ -410,7 +410,8 @@ void TPeer::Sync() {
   const bool showHint = c->ShowHint() || (c->ParentShowHint() && Application->ShowHint);
   const UINT codePage = c->Font()->CodePage();
   if (!tipSet_ || showHint != tipShown_ || codePage != tipCodePage_ || c->Hint() != tipHint_) {
-    widget_->setToolTip(showHint && !c->Hint().empty() ? ToQString(GetShortHint(c->Hint()), codePage) : QString());
+    widget_->setToolTip(showHint && !c->Hint().empty() ? ToQString(GetShortHint(c->Hint()), codePage)
+                                                       : QString());
     tipSet_ = true;
     tipShown_ = showHint;
     tipCodePage_ = codePage;
@@ -495,7 +496,8 @@ class THintPauseStyle : public QProxyStyle {
     QProxyStyle::drawControl(element, option, p, widget);
   }
   QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
-    const bool extension = icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton;
+    const bool extension =
+        icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton;
     if (!extension || option != nullptr) return QProxyStyle::standardIcon(icon, option, widget);
     const bool rtl = QGuiApplication::isRightToLeft();
     const QString theme = QIcon::themeName();
@@ -698,7 +700,6 @@ void DeferClick(TMenu* menu, TMenuItem* item) {
 void FillMenu(QMenu* qmenu, TMenu* menu, TMenuItem* parent) {
   qmenu->clear();
   if (menu->OwnerDraw) qmenu->setStyle(OwnerDrawStyle());
-  QActionGroup* group = nullptr;
   for (int i = 0; i < parent->Count(); ++i) {
     TMenuItem* item = parent->Items(i);
     if (!item->Visible()) continue;
@@ -732,7 +733,6 @@ void FillMenu(QMenu* qmenu, TMenu* menu, TMenuItem* parent) {
       f.setBold(true);
       a->setFont(f);
     }
-    (void)group;
     QObject::connect(a, &QAction::triggered, a, [menu, item] { DeferClick(menu, item); });
   }
 }
@@ -798,8 +798,8 @@ void RebuildMenuBar(TPeer* peer) {
     }
     const QFont font = ToQFont(*form->Font());
     const QList<QAction*> actions = bar->actions();
-    if (w->barMenu == menu && w->barOwnerDraw == menu->OwnerDraw && w->barFont == font && w->barItems == items &&
-        actions.size() == qsizetype(items.size())) {
+    if (w->barMenu == menu && w->barOwnerDraw == menu->OwnerDraw && w->barFont == font &&
+        w->barItems == items && actions.size() == qsizetype(items.size())) {
       // The same bar: its items' enabling is brought up to date in place (a
       // menu's own, which its entry follows, as the bar was built with).
       for (size_t i = 0; i < items.size(); ++i) {
