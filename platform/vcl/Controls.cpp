@@ -540,7 +540,7 @@ void TWinControl::InsertControl(TControl* control) {
   control->parent_ = this;
   if (auto* w = dynamic_cast<TWinControl*>(control)) {
     tabList_.push_back(w);
-    if (HandleAllocated()) w->CreateHandle();
+    if (HandleAllocated() && w->Visible()) w->CreateHandle();
   }
   control->ParentFontChanged();
   control->ParentColorChanged();
@@ -601,7 +601,19 @@ void TWinControl::CreateHandle() {
   handle_ = AllocateWindowHandle();
   HandleMap()[handle_] = this;
   peer_ = qt::CreatePeer(this, params);
-  for (TWinControl* w : tabList_) w->CreateHandle();
+  // A window made after its siblings' keeps its place among them.
+  if (parent_ != nullptr) {
+    const auto& siblings = parent_->tabList_;
+    for (auto at = std::find(siblings.begin(), siblings.end(), this); at != siblings.end(); ++at)
+      if (*at != this && (*at)->peer_) {
+        peer_->StackUnder(*(*at)->peer_);
+        break;
+      }
+  }
+  // As on the platform, a hidden child gets its window when it is first
+  // shown or its handle is asked for, not with its parent's.
+  for (TWinControl* w : tabList_)
+    if (w->Visible()) w->CreateHandle();
   peer_->Sync();
 }
 
@@ -614,7 +626,11 @@ void TWinControl::DestroyHandle() {
 }
 
 void TWinControl::Changed() {
-  if (peer_ && !peerMoving_) peer_->Sync();
+  if (peer_) {
+    if (!peerMoving_) peer_->Sync();
+  } else if (Visible() && parent_ != nullptr && parent_->HandleAllocated()) {
+    CreateHandle();  // shown in a parent that has its window
+  }
 }
 
 void TWinControl::Invalidate() {

@@ -35,6 +35,8 @@ class TPeer {
   bool Syncing() const { return syncing_ > 0; }
   // Shows the control's frame (its FrameRects) above the children's widgets.
   void SyncFrame();
+  // Puts the widget just below sibling's among their parent's children.
+  void StackUnder(const TPeer& sibling) { widget_->stackUnder(sibling.widget_); }
 
  protected:
   TWinControl* control_;

@@ -1,12 +1,15 @@
 // Parent and tab order of windowed controls when a child is freed on its
-// own; a memo's lines.
+// own; when hidden children get their windows; a memo's lines.
 #include "platform/vcl/Controls.h"
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/qt/Peer.h"
 
 namespace vcl {
 namespace {
@@ -26,6 +29,63 @@ TEST(Controls, FreeingAParentedWindowedControlLeavesItsParentsTabOrder) {
   EXPECT_EQ(order, (std::vector<TWinControl*>{second}));
   EXPECT_EQ(panel->ControlCount(), 1);
   form->Free();  // walks the panel's children and tab order: no dangling entry
+}
+
+// The index of control's widget among its parent's child widgets, in
+// stacking order (bottom first); -1 when it has none.
+int StackIndex(TWinControl* control) {
+  if (control->Peer() == nullptr) return -1;
+  QWidget* w = control->Peer()->Widget();
+  int i = 0;
+  for (QObject* o : w->parentWidget()->children()) {
+    if (o == w) return i;
+    if (o->isWidgetType()) ++i;
+  }
+  return -1;
+}
+
+// A hidden child gets no window with its parent's: it gets one when it is
+// shown, or when its handle is asked for, and its window then sits where it
+// would have with its parent's, below the siblings after it in tab order.
+TEST(Controls, AHiddenChildGetsItsWindowWhenShownInItsPlace) {
+  auto* form = CreateForm<TForm>(nullptr);
+  auto* first = new TPanel(form);
+  first->SetParent(form);
+  auto* hidden = new TPanel(form);
+  hidden->SetVisible(false);
+  hidden->SetParent(form);
+  auto* inner = new TEdit(form);
+  inner->SetParent(hidden);
+  auto* last = new TPanel(form);
+  last->SetParent(form);
+  auto* asked = new TEdit(form);
+  asked->SetVisible(false);
+  asked->SetParent(form);
+
+  form->HandleNeeded();
+  EXPECT_TRUE(first->HandleAllocated());
+  EXPECT_TRUE(last->HandleAllocated());
+  EXPECT_FALSE(hidden->HandleAllocated());
+  EXPECT_FALSE(inner->HandleAllocated());
+  EXPECT_FALSE(asked->HandleAllocated());
+
+  auto* late = new TEdit(form);  // hidden when it joins a parent with a window
+  late->SetVisible(false);
+  late->SetParent(form);
+  EXPECT_FALSE(late->HandleAllocated());
+
+  hidden->SetVisible(true);
+  ASSERT_TRUE(hidden->HandleAllocated());
+  EXPECT_TRUE(inner->HandleAllocated());  // shown with its container
+  EXPECT_TRUE(hidden->Peer()->Widget()->isVisibleTo(form->Peer()->Widget()));
+  EXPECT_LT(StackIndex(first), StackIndex(hidden));
+  EXPECT_LT(StackIndex(hidden), StackIndex(last));
+
+  asked->HandleNeeded();  // asked for while hidden: made, and stays hidden
+  ASSERT_TRUE(asked->HandleAllocated());
+  EXPECT_FALSE(asked->Peer()->Widget()->isVisibleTo(form->Peer()->Widget()));
+  EXPECT_LT(StackIndex(last), StackIndex(asked));
+  form->Free();
 }
 
 // A memo's lines follow its text however it changes: set as a whole,
