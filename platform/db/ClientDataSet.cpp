@@ -226,6 +226,12 @@ std::size_t TCustomClientDataSet::DataSize() const { return store_ ? store_->Mem
 // The view
 
 TCustomClientDataSet* TCustomClientDataSet::MasterCursor() {
+  TCustomClientDataSet* master = MasterCursorOf();
+  if (master != nullptr) master->isMaster_ = true;
+  return master;
+}
+
+TCustomClientDataSet* TCustomClientDataSet::MasterCursorOf() {
   if (cloneMaster_ != nullptr) return cloneMaster_;
   if (DataSetField() == nullptr) return nullptr;
   TDataSet* m = DataSetField()->DataSet();
@@ -260,16 +266,17 @@ TRowList* TCustomClientDataSet::ParentList(TCustomClientDataSet** master) {
 TRowNode* TCustomClientDataSet::CurrentRow() {
   if (!Active() && !opening_) return nullptr;
   if (pending_ != nullptr) return pending_;
-  // No cursor over the rows moved since the last answer, and the master
-  // (whose being open no move tells) is as open as it was.
-  if (currentKept_ && store_ && currentEpoch_ == store_->CursorEpoch() &&
+  // Neither this cursor nor a master of its rows moved since the last
+  // answer, and the master (whose being open no move tells) is as open as
+  // it was.
+  if (currentKept_ && store_ && UnmovedSince(currentStamp_, true) &&
       (currentMaster_ == nullptr || currentMaster_->Active() == currentMasterActive_))
     return currentRow_;
   EnsureView();
   TRowNode* row = cur_ >= 0 && cur_ < int(view_.size()) ? view_[std::size_t(cur_)] : nullptr;
   if (store_) {
     currentKept_ = true;
-    currentEpoch_ = store_->CursorEpoch();
+    currentStamp_ = MoveClock();
     currentRow_ = row;
     currentMaster_ = nestedSlot_ >= 0 ? MasterCursor() : nullptr;
     currentMasterActive_ = currentMaster_ != nullptr && currentMaster_->Active();
@@ -345,17 +352,17 @@ void TCustomClientDataSet::MarkDirty() {
 
 void TCustomClientDataSet::KeepView(TCustomClientDataSet* master) {
   viewKept_ = true;
-  viewEpoch_ = store_->CursorEpoch();
+  viewStamp_ = MoveClock();
   viewMaster_ = master;
   viewMasterActive_ = master != nullptr && master->Active();
 }
 
 void TCustomClientDataSet::EnsureView() {
   if (!store_) return;
-  // No cursor over the rows moved since the view was found to show the list
+  // No master of the rows moved since the view was found to show the list
   // the master's current row gives (nor was the master opened or closed):
   // it still does.
-  if (!dirty_ && viewKept_ && viewEpoch_ == store_->CursorEpoch() &&
+  if (!dirty_ && viewKept_ && UnmovedSince(viewStamp_, false) &&
       (viewMaster_ == nullptr || viewMaster_->Active() == viewMasterActive_))
     return;
   TCustomClientDataSet* master = nullptr;
@@ -511,6 +518,7 @@ void TCustomClientDataSet::RowFreeing(TRowNode* row) {
     if (viewList_ == &row->Details[k]) {
       // The list this view shows goes with its row.
       viewList_ = nullptr;
+      viewKept_ = false;
       view_.clear();
       cur_ = -1;
       Moved();

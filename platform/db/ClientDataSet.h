@@ -21,6 +21,8 @@
 //   closed or without a current row gives an empty range.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -164,9 +166,20 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
     bool Descending;
     bool CaseInsensitive;
   };
-  // Tells the store that this cursor's view or current row changed.
+  // Notes that this cursor's view or current row changed: it moved at the
+  // next tick of a clock all cursors share, so that what was found from it
+  // before is known to be out of date; a cursor whose current row gave some
+  // cursor its rows (a master) also sets the clock's last master move.
   void Moved() {
-    if (store_) store_->CursorMoved();
+    lastMove_ = moveClock_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (isMaster_) lastMasterMove_.store(lastMove_, std::memory_order_relaxed);
+  }
+  static std::uint64_t MoveClock() { return moveClock_.load(std::memory_order_relaxed); }
+  // Whether no master (nor this cursor, with Self) moved after the clock
+  // read Stamp: the masters' current rows, which give the list of rows a
+  // nested cursor shows, are then as they were.
+  bool UnmovedSince(std::uint64_t Stamp, bool Self) const {
+    return (!Self || lastMove_ <= Stamp) && lastMasterMove_.load(std::memory_order_relaxed) <= Stamp;
   }
   void OpenStore(std::shared_ptr<TRowStore> store);
   void AttachStore(std::shared_ptr<TRowStore> store);
@@ -207,7 +220,9 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   // The list of rows the view shows; master (when given) is set to the
   // master cursor it was read from (nullptr for a top-level dataset).
   TRowList* ParentList(TCustomClientDataSet** master = nullptr);
+  // The master cursor of the rows (marked a master, see Moved).
   TCustomClientDataSet* MasterCursor();
+  TCustomClientDataSet* MasterCursorOf();
   TClass masterClass_ = nullptr;  // the class MasterCursor last met, and whether it is a client dataset's
   bool masterIsClientDataSet_ = false;
   bool Accept(TRowNode* row);
@@ -260,17 +275,22 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   const TRowNode* cellIndexRow_ = nullptr;
   const TRecordLayout* cellIndexLayout_ = nullptr;
   std::uint64_t cellIndexEpoch_ = 0;
-  // CurrentRow's last answer, good while the store's cursor epoch and the
-  // master's being open are as they were then.
+  inline static std::atomic<std::uint64_t> moveClock_{0}, lastMasterMove_{0};
+  std::uint64_t lastMove_ = 0;  // the clock's reading at this cursor's last move
+  // Set once MasterCursor gave this cursor as some cursor's master (before
+  // anything was found from its current row).
+  bool isMaster_ = false;
+  // CurrentRow's last answer, good while neither this cursor nor a master
+  // moved since and the master's being open is as it was then.
   bool currentKept_ = false;
-  std::uint64_t currentEpoch_ = 0;
+  std::uint64_t currentStamp_ = 0;
   TRowNode* currentRow_ = nullptr;
   TCustomClientDataSet* currentMaster_ = nullptr;
   bool currentMasterActive_ = false;
-  // That the view shows the list ParentList gives, found so while the
-  // store's cursor epoch and the master's being open are as they are.
+  // That the view shows the list ParentList gives, found so while no master
+  // moved since and the master's being open is as it was then.
   bool viewKept_ = false;
-  std::uint64_t viewEpoch_ = 0;
+  std::uint64_t viewStamp_ = 0;
   TCustomClientDataSet* viewMaster_ = nullptr;
   bool viewMasterActive_ = false;
   std::shared_ptr<const TFilterExpression> filterExpr_;

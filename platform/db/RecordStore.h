@@ -239,11 +239,6 @@ class TRowStore {
   void AddListener(TRowListener* listener) { listeners_.push_back(listener); }
   void RemoveListener(TRowListener* listener) { std::erase(listeners_, listener); }
 
-  // Rises whenever a cursor over the rows changes its view or its current
-  // row (the cursors say so): a cursor's current row read at one value is
-  // still its current row while the value stays.
-  std::uint64_t CursorEpoch() const { return cursorEpoch_; }
-  void CursorMoved() { ++cursorEpoch_; }
   // Rises whenever a row's values may change or a row may be freed: a row's
   // bytes read at one value are still its bytes while the value stays.
   std::uint64_t ValuesEpoch() const { return valuesEpoch_; }
@@ -338,7 +333,6 @@ class TRowStore {
   std::uint32_t group_ = 0;
   int changedRows_ = 0;  // rows with log entries
   std::vector<TRowListener*> listeners_;
-  std::uint64_t cursorEpoch_ = 0;
   std::uint64_t valuesEpoch_ = 0;
   std::unordered_map<const TRowNode*, std::vector<Variant>> internalCalc_;
 };

@@ -597,3 +597,85 @@ TEST(ClientDataSetView, NestedRowsFollowTheMastersInsertsAndOpening) {
   EXPECT_FALSE(body->Active());
   EXPECT_EQ(clone.RecordCount(), 0);
 }
+
+// Three levels (heads, their lines, the lines' parts) and a clone of the
+// parts, while each level moves, adds and deletes and clones of the upper
+// levels move on their own: after every step the parts shown, by the nested
+// dataset and by its clone, are those of the line shown under the head
+// shown (a clone's moves give no one else other rows).
+TEST(ClientDataSetView, ThreeLevelsFollowEveryMoveOfTheirMasters) {
+  TComponent owner(nullptr);
+  auto* head = new TClientDataSet(&owner);
+  auto* lines = new TClientDataSet(&owner);
+  auto* parts = new TClientDataSet(&owner);
+  head->FieldDefs().Add("DocNo", ftString, 10);
+  TFieldDefs& lineDefs = head->FieldDefs().Add("Lines", ftDataSet)->ChildDefs();
+  lineDefs.Add("Key", ftString, 10);
+  lineDefs.Add("Parts", ftDataSet)->ChildDefs().Add("Part", ftString, 10);
+  head->CreateDataSet();
+  lines->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("Lines")));
+  parts->SetDataSetField(static_cast<TDataSetField*>(lines->FieldByName("Parts")));
+  std::map<std::string, std::vector<std::string>> model;  // the parts of each line, in order
+  for (const char* no : {"H0", "H1", "H2"}) {
+    head->Append();
+    head->FieldByName("DocNo")->SetAsString(no);
+    head->Post();
+    for (const char* l : {"a", "b"}) {
+      lines->Append();
+      lines->FieldByName("Key")->SetAsString(std::string(no) + l);
+      lines->Post();
+      model[std::string(no) + l];
+    }
+  }
+  TClientDataSet partsClone(nullptr), linesClone(nullptr), headClone(nullptr);
+  partsClone.CloneCursor(parts, false, true);
+  linesClone.CloneCursor(lines, false, true);
+  headClone.CloneCursor(head, false, true);
+  auto shown = [](TClientDataSet& ds) {
+    std::vector<std::string> out;
+    for (ds.First(); !ds.Eof(); ds.Next()) out.push_back(ds.FieldByName("Part")->AsString());
+    return out;
+  };
+  std::mt19937 random(11);
+  int next = 0;
+  for (int step = 0; step < 500; ++step) {
+    const std::string line = lines->FieldByName("Key")->AsString();
+    switch (random() % 8) {
+      case 0:
+        random() % 2 ? head->Next() : head->Prior();
+        break;
+      case 1:
+        random() % 2 ? lines->Next() : lines->Prior();
+        break;
+      case 2:
+      case 3: {
+        const std::string part = line + "-" + std::to_string(next++);
+        parts->Append();
+        parts->FieldByName("Part")->SetAsString(part);
+        parts->Post();
+        model[line].push_back(part);
+        break;
+      }
+      case 4:
+        if (!parts->IsEmpty()) {
+          parts->Last();
+          parts->Delete();
+          model[line].pop_back();
+        }
+        break;
+      case 5:
+        random() % 2 ? headClone.Next() : headClone.First();
+        break;
+      case 6:
+        random() % 2 ? linesClone.Last() : linesClone.Prior();
+        break;
+      default:
+        random() % 2 ? partsClone.First() : partsClone.Last();
+        break;
+    }
+    const std::string now = lines->FieldByName("Key")->AsString();
+    ASSERT_EQ(shown(*parts), model[now]) << "step " << step << " on " << now;
+    ASSERT_EQ(parts->RecordCount(), int(model[now].size())) << "step " << step;
+    ASSERT_EQ(shown(partsClone), model[now]) << "step " << step << " on " << now;
+  }
+}
