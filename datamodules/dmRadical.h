@@ -28,6 +28,8 @@ namespace dizo {
 using vcl::TDataSet;
 using vcl::TField;
 
+class TFieldCache;
+
 // The system columns every table has.
 bool IsSystemFieldName(const AnsiString& Name);
 
@@ -76,6 +78,10 @@ class TdmRadical : public vcl::TDataModule {
 
   // --- Further overridable operations, in their order.
   virtual bool OpenData() { return false; }
+  // The module's own cache of a dataset's fields where it keeps one (the
+  // windows over its datasets ask there instead of making their own), else
+  // nullptr.
+  virtual TFieldCache* FieldCacheOf(TDataSet* DataSet) { return nullptr; }
   // Connects, logs in and opens the record sets; True when the server
   // accepted the login. A refused login stops here: no settings are fetched,
   // no lookup server is connected, no dataset is opened, and the refusal is

@@ -255,15 +255,19 @@ const std::vector<AnsiString>& TfrmSimpleBody::DetailKeyNames() const {
 
 namespace {
 
-TFieldCache& CacheOf(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet) {
+TFieldCache& CacheOf(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet, TdmRadical* Module) {
+  // The data module's cache of the dataset where it keeps one: the same
+  // answers, made once for every window over the dataset.
+  if (Module != nullptr && DataSet != nullptr)
+    if (TFieldCache* shared = Module->FieldCacheOf(DataSet)) return *shared;
   if (Cache == nullptr || Cache->DataSet() != DataSet) Cache = std::make_unique<TFieldCache>(DataSet);
   return *Cache;
 }
 
 }  // namespace
 
-TFieldCache& TfrmSimpleBody::DetailFields() { return CacheOf(detailFields_, DetailDataSet); }
-TFieldCache& TfrmSimpleBody::MasterFields() { return CacheOf(masterFields_, MasterDataSet); }
+TFieldCache& TfrmSimpleBody::DetailFields() { return CacheOf(detailFields_, DetailDataSet, DataModule); }
+TFieldCache& TfrmSimpleBody::MasterFields() { return CacheOf(masterFields_, MasterDataSet, DataModule); }
 
 bool TfrmSimpleBody::DetailHasRows() const {
   return DetailDataSet != nullptr && DetailDataSet->Active() && !DetailDataSet->IsEmpty();

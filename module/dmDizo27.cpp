@@ -299,6 +299,15 @@ void TdmDizo27::MakeFieldCache(std::unique_ptr<TFieldCache>& Cache, TDataSet* Da
   Cache = std::make_unique<TFieldCache>(DataSet);
 }
 
+TFieldCache* TdmDizo27::FieldCacheOf(TDataSet* DataSet) {
+  if (DataSet == nullptr) return nullptr;
+  if (DataSet == cdsFoot) return &FieldsOf(footFields_, cdsFoot);
+  if (DataSet == cdsHand) return &FieldsOf(handFields_, cdsHand);
+  if (DataSet == cdsBody1) return &FieldsOf(bodyFields_, cdsBody1);
+  if (DataSet == cdsMain) return &FieldsOf(headFields_, cdsMain);
+  return nullptr;
+}
+
 #if EDITION != 50
 void TdmDizo27::Define() {
   cdsMain->ProviderName = "pvdMain";

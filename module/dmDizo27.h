@@ -65,6 +65,8 @@ class TdmDizo27 : public TdmDouble {
   bool LossButtonEnabled = false;
 
   // --- Overrides of the data-module chain.
+  // The caches of Body, Foot, Head and Hand.
+  TFieldCache* FieldCacheOf(TDataSet* DataSet) override;
   void SetDefaultValues() override;
   void SyncBodyKeys() override;
   void InitBodyRecord() override;

@@ -44,6 +44,8 @@ class TfrmProbe : public TfrmSimpleBody {
   }
   void DetailChanged() override { Note("DetailChanged"); }
   void OpenF2Window(Word& Key, TWinControl* Control) override { Note("F2"); }
+  using TfrmSimpleBody::DetailFields;
+  using TfrmSimpleBody::MasterFields;
 
  private:
   void Note(const AnsiString& What) {
@@ -238,6 +240,27 @@ TEST_F(SimpleBody, NewRowsTakeTheMasterKeysAStampAndTheSerial) {
   EXPECT_EQ(F("USR_GROUP")->AsString(), "G01");
   EXPECT_EQ(F("CREATE_DATE")->AsString(), dm->Today);
   EXPECT_EQ(F("FLAG")->AsString(), "-1");
+}
+
+// The window asks the data module's caches of its lines' and body lines'
+// fields (made once for every window), and a new row gets every null fill an
+// own cache of the lines would list.
+TEST_F(SimpleBody, TheWindowAsksTheDataModulesFieldCaches) {
+  EXPECT_EQ(&probe->DetailFields(), dm->FieldCacheOf(dm->cdsFoot));
+  EXPECT_EQ(&probe->MasterFields(), dm->FieldCacheOf(dm->cdsBody1));
+  EXPECT_EQ(dm->FieldCacheOf(nullptr), nullptr);
+  EXPECT_EQ(dm->FieldCacheOf(dm->FootClone), nullptr);
+  EXPECT_EQ(probe->DetailFields().Find("TC004"), dm->Foot("TC004"));
+  driver.DefaultResult = mrOk;
+  EditDoc("EC01", "20240116001");
+  EditLine("0001");
+  ASSERT_TRUE(probe->StartEdit());
+  dm->cdsFoot->Append();
+  TFieldCache own(dm->cdsFoot);
+  ASSERT_FALSE(own.NullFillFields().empty());
+  EXPECT_EQ(own.NullFillFields(), probe->DetailFields().NullFillFields());
+  for (TField* f : own.NullFillFields()) EXPECT_FALSE(f->IsNull()) << f->FieldName;
+  dm->cdsFoot->Cancel();
 }
 
 // The key lists are read as they are when a row starts and when it is
