@@ -645,14 +645,18 @@ void TDataSet::SetNullFieldValues(TField* const* fields, const Variant* const* v
   if (!opening_) CheckActive();
   const bool editing = state_ == dsEdit || state_ == dsInsert;
   // A value converted for one field is what Convert gives any field of the
-  // same class, type and size (for the fields that convert so).
+  // same class, type and size (for the fields that convert so); for a plain
+  // text field, of any size that holds the text whole (the size only cuts a
+  // longer text).
   struct TConverted {
     TClass type;
     TFieldType dataType;
     Integer size;
     const Variant* value;
     Variant converted;
+    std::size_t wholeLength;  // the text's length where it fits any size that holds it, else npos
   };
+  const TClass plainText = TStringField::StaticClass();
   constexpr std::size_t kKept = 8;
   TConverted kept[kKept];
   std::size_t keptCount = 0;
@@ -664,15 +668,20 @@ void TDataSet::SetNullFieldValues(TField* const* fields, const Variant* const* v
     const bool buffered = editing && !readingOtherRow_ && column < editBuffer_.size();
     if (buffered ? !NullOrEmpty(editBuffer_[column]) : !FieldValueIsNull(field)) continue;
     // SetFieldValue's checks.
-    CheckActive();
+    if (!Active()) CheckActive();
     if (!editing || column >= editBuffer_.size())
       throw EDatabaseError(Name() + ": Dataset not in edit or insert mode");
     Variant& slot = editBuffer_[column];
     if (!journals_.empty()) KeepForJournals(column, slot);
     const TClass type = field->ClassType();
     std::size_t k = 0;
+    const Integer size = field->size_;
+    auto holds = [size](const TConverted& c) {
+      return c.size == size ||
+             (c.wholeLength != std::string::npos && (size <= 0 || c.wholeLength <= std::size_t(size)));
+    };
     while (k < keptCount && !(kept[k].type == type && kept[k].dataType == field->dataType_ &&
-                              kept[k].size == field->size_ && kept[k].value == values[i]))
+                              kept[k].value == values[i] && holds(kept[k])))
       ++k;
     if (k < keptCount) {
       slot = kept[k].converted;
@@ -680,7 +689,21 @@ void TDataSet::SetNullFieldValues(TField* const* fields, const Variant* const* v
       slot = field->Convert(*values[i]);
     } else {
       Variant converted = field->Convert(*values[i]);
-      if (keptCount < kKept) kept[keptCount++] = {type, field->dataType_, field->size_, values[i], converted};
+      if (keptCount < kKept) {
+        // Null, or the whole text (not cut), converts so at every size that
+        // holds it.
+        std::size_t whole = std::string::npos;
+        if (type == plainText) {
+          const TVarType t = converted.Type();
+          if (t == varNull || t == varEmpty) {
+            whole = 0;
+          } else if (t == varString) {
+            const std::size_t length = converted.AsString().size();
+            if (length == values[i]->AsString().size()) whole = length;
+          }
+        }
+        kept[keptCount++] = {type, field->dataType_, size, values[i], converted, whole};
+      }
       slot = std::move(converted);
     }
     modified_ = true;

@@ -153,4 +153,37 @@ TEST(DataSetNullFill, OutsideEditingOnlyANullFieldToWriteRaises) {
   EXPECT_THROW(FillInOnePass(r.ds), EDatabaseError);
 }
 
+// One text written into text fields of several sizes, shorter, as long as
+// and longer than it (cut, not inside a double-byte character), in orders
+// where a size that holds it comes first and last: each field holds what a
+// write of its own gives it.
+TEST(DataSetNullFill, ATextTakesEachSizeAsItsOwnWriteDoes) {
+  const std::vector<std::vector<int>> orders = {{10, 2, 3, 4, 1, 6}, {1, 2, 3, 4, 6, 10}, {4, 3, 10, 2}};
+  const Variant texts[] = {Variant(AnsiString("abc")), Variant(AnsiString("\xD6\xD0\xCE\xC4x")),
+                           Variant(AnsiString()), Variant(AnsiString("abcdef"))};
+  for (const std::vector<int>& sizes : orders)
+    for (const Variant& text : texts) {
+      std::vector<std::string> results[2];
+      for (int way = 0; way < 2; ++way) {
+        TClientDataSet ds(nullptr);
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+          ds.FieldDefs().Add(AnsiString("F") + std::to_string(i), ftString, sizes[i]);
+        ds.CreateDataSet();
+        ds.Append();
+        std::vector<TField*> fields;
+        std::vector<const Variant*> values;
+        for (TField* f : ds.Fields()) {
+          fields.push_back(f);
+          values.push_back(&text);
+        }
+        if (way == 0)
+          for (TField* f : fields) f->SetValue(text);
+        else
+          ds.SetNullFieldValues(fields.data(), values.data(), fields.size());
+        for (TField* f : fields) results[way].push_back(f->IsNull() ? "null" : "'" + f->AsString() + "'");
+      }
+      EXPECT_EQ(results[1], results[0]) << text.AsString() << " in " << sizes.size() << " sizes";
+    }
+}
+
 }  // namespace
