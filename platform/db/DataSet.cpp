@@ -526,8 +526,11 @@ AnsiString TDataSet::GetFieldString(const TField* field) {
   // The cases of GetFieldValue, in its order.
   if (!opening_) CheckActive();
   if (field->FieldKind == fkData) {
-    if (ReadsEditBuffer() && std::size_t(field->column_) < editBuffer_.size())
-      return VarToStr(editBuffer_[std::size_t(field->column_)]);
+    if (ReadsEditBuffer() && std::size_t(field->column_) < editBuffer_.size()) {
+      const Variant& v = editBuffer_[std::size_t(field->column_)];
+      if (const AnsiString* text = v.AnsiText()) return *text;
+      return VarToStr(v);
+    }
     TField* f = const_cast<TField*>(field);
     TCellValue cell;
     ReadCells(&f, 1, &cell);

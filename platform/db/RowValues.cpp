@@ -78,15 +78,21 @@ namespace {
     }
     const std::size_t width = layout.Widths[i];
     if (width == 0) {
+      // An ANSI text value is stored as it is, without a copy.
+      std::string_view cellText;
       if (c.Storage == TStorage::Wide) {
         const WideString w = v.AsWideString();
         text.assign(reinterpret_cast<const char*>(w.data()), w.size() * 2);
+        cellText = text;
+      } else if (const AnsiString* ansi = v.AnsiText()) {
+        cellText = *ansi;
       } else {
         text = v.AsString();
+        cellText = text;
       }
-      if (text.empty()) continue;  // an empty text: not stored
-      PutLength(out, std::uint32_t(text.size()));
-      out.append(text);
+      if (cellText.empty()) continue;  // an empty text: not stored
+      PutLength(out, std::uint32_t(cellText.size()));
+      out.append(cellText);
     } else {
       Byte cell[8] = {};
       try {

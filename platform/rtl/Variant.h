@@ -212,6 +212,12 @@ class Variant {
   TDateTime AsDateTime() const;
   bool AsBoolean() const;
   AnsiString AsString() const;  // ANSI text; Null raises, Empty is ""
+  // The text of an ANSI text value (varString; the target's for a reference)
+  // read in place, without a copy; nullptr for any other value.
+  const AnsiString* AnsiText() const {
+    const Variant& t = Target();
+    return t.vt_ == varString ? &t.data_.get<AnsiString>() : nullptr;
+  }
   WideString AsWideString() const;
   // The object of a varDispatch value; Empty gives nullptr.
   IDispatchPtr AsDispatch() const;

@@ -195,6 +195,8 @@ TEST(RowValues, BuiltAsTheBlockOfTheSameValues) {
       {"two fixed values failing", {{6, Variant(AnsiString("x"))}, {4, Variant(40000)}}},
       {"a fixed value failing before a text failing", {{4, Variant(40000)}, {3, array}}},
       {"a text failing", {{0, array}}},
+      {"a long text", {{0, Variant(AnsiString(20, 'x'))}, {2, Variant(AnsiString(300, 'm'))}}},
+      {"a wide text and a number in text columns", {{0, Variant(WideString(u"wide"))}, {2, Variant(12)}}},
   };
   for (const Case& c : cases) {
     std::vector<Variant> v = good;

@@ -86,6 +86,19 @@ TEST(Variant, EachConstructorKeepsItsType) {
   EXPECT_THROW((void)Variant(std::numeric_limits<unsigned long long>::max()), EVariantError);
 }
 
+// The ANSI text of a value read in place: that of an ANSI text or of the
+// ANSI text a reference refers to, none for any other value.
+TEST(Variant, AnsiTextIsTheTextOfAnAnsiValueOnly) {
+  Variant text = Variant(AnsiString("abc")), empty = Variant(AnsiString());
+  ASSERT_NE(text.AnsiText(), nullptr);
+  EXPECT_EQ(*text.AnsiText(), "abc");
+  EXPECT_EQ(*empty.AnsiText(), "");
+  const Variant ref = Variant::ByRef(text);
+  EXPECT_EQ(ref.AnsiText(), text.AnsiText());
+  for (const Variant& other : {Variant(WideString(u"abc")), Variant(1), Variant(1.5), Variant(), Null()})
+    EXPECT_EQ(other.AnsiText(), nullptr) << other.Type();
+}
+
 TEST(Variant, EmptyAndNull) {
   Variant e, n = Null();
   EXPECT_TRUE(VarIsEmpty(e));
