@@ -62,8 +62,8 @@ TValidator::TValidator(IHostShell& shell) : shell_(shell) {
              }}}});
 }
 
-bool TValidator::CheckValue(const AnsiString& name, const AnsiString& code, Variant& database,
-                            Variant& params, Variant& result) {
+bool TValidator::CheckValue(const AnsiString& name, const AnsiString& code, const Variant& database,
+                            const Variant& params, Variant& result) {
   Variant answer;
   bool found =
       shell_.Server().Services().Invoke("CheckValue", {name, code, params, VarRef(answer)}).AsBoolean();
@@ -71,8 +71,8 @@ bool TValidator::CheckValue(const AnsiString& name, const AnsiString& code, Vari
   return found;
 }
 
-bool TValidator::QueryData(const AnsiString& name, const AnsiString& code, Variant& database, Variant& params,
-                           Variant& result) {
+bool TValidator::QueryData(const AnsiString& name, const AnsiString& code, const Variant& database,
+                           const Variant& params, Variant& result) {
   Variant answer;
   bool found =
       shell_.Server().Services().Invoke("QueryData", {name, code, params, VarRef(answer)}).AsBoolean();
@@ -98,7 +98,7 @@ TCounter::TCounter(IHostShell& shell) : shell_(shell) {
   Publish({AutoMethod("GETCOUNTER", &TCounter::GetCounter), AutoMethod("GetSysInfo", &TCounter::GetSysInfo)});
 }
 
-Variant TCounter::GetCounter(Variant& name, Variant& params, const Variant& login) {
+Variant TCounter::GetCounter(const Variant& name, const Variant& params, const Variant& login) {
   return shell_.Server().Services().Invoke("GetCounter", {VarToStr(name), params});
 }
 

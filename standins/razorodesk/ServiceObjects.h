@@ -16,11 +16,12 @@ class TValidator : public vcl::TAutoObject {
  public:
   explicit TValidator(IHostShell& shell);
   // CheckValue(Name, Code, var Database, var Params, var Result): true and
-  // the row in Result when the check finds one.
-  bool CheckValue(const AnsiString& name, const AnsiString& code, Variant& database, Variant& params,
-                  Variant& result);
-  bool QueryData(const AnsiString& name, const AnsiString& code, Variant& database, Variant& params,
-                 Variant& result);
+  // the row in Result when the check finds one. Database and Params are
+  // only read: the caller's stay as they are, not copied in and back.
+  bool CheckValue(const AnsiString& name, const AnsiString& code, const Variant& database,
+                  const Variant& params, Variant& result);
+  bool QueryData(const AnsiString& name, const AnsiString& code, const Variant& database,
+                 const Variant& params, Variant& result);
   // QueryMaxSeq(var Table, var KeyFields, var KeyValues, var DateText,
   // var ProgramID, var Database, var Number).
   bool QueryMaxSeq(Variant& table, Variant& keyFields, Variant& keyValues, Variant& dateText,
@@ -35,8 +36,9 @@ class TValidator : public vcl::TAutoObject {
 class TCounter : public vcl::TAutoObject {
  public:
   explicit TCounter(IHostShell& shell);
-  // GETCOUNTER(var Name, var Params, Login [company, database]).
-  Variant GetCounter(Variant& name, Variant& params, const Variant& login);
+  // GETCOUNTER(var Name, var Params, Login [company, database]); Name and
+  // Params are only read.
+  Variant GetCounter(const Variant& name, const Variant& params, const Variant& login);
   // GetSysInfo(var Company): names in row 0, values in row 1.
   Variant GetSysInfo(Variant& company);
 

@@ -292,6 +292,30 @@ class TFrameWidget : public QWidget {
   }
 };
 
+// A form's menu bar. Shown, Qt's bar lays its items out at the resize event
+// it is sent first and again at the show event right after it; with nothing
+// in between, the second would measure every caption again to the same
+// places, so it is left out.
+class TFormMenuBar : public QMenuBar {
+ public:
+  using QMenuBar::QMenuBar;
+
+ protected:
+  bool event(QEvent* e) override {
+    const bool laidOut = laidOut_;
+    laidOut_ = false;
+    if (e->type() == QEvent::Show && laidOut) return QWidget::event(e);
+    return QMenuBar::event(e);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QMenuBar::resizeEvent(e);
+    laidOut_ = !isVisible();
+  }
+
+ private:
+  bool laidOut_ = false;  // laid out by the resize event of a show, nothing since
+};
+
 // The top-level window of a form: its menu bar over its client area.
 class TFormWindow : public QWidget {
  public:
@@ -787,7 +811,7 @@ void RebuildMenuBar(TPeer* peer) {
     w->barItems.clear();
   } else {
     if (w->menuBar == nullptr) {
-      w->menuBar = new QMenuBar(w);
+      w->menuBar = new TFormMenuBar(w);
       w->menuBar->setNativeMenuBar(false);
     }
     QMenuBar* bar = w->menuBar;

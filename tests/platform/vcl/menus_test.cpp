@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QProxyStyle>
+#include <QResizeEvent>
 #include <QThread>
 #include <QToolButton>
 
@@ -366,6 +367,68 @@ TEST(MenuBar, ItemsFromKeptPixelsLookAsTheStyleDrawsThem) {
       }
   }
   form->Free();
+}
+
+// A shown window's bar has its items where a layout made afresh puts them
+// (the show leaves out the bar's second layout after the one of its first
+// resize): at widths where every item fits and where the extension button
+// takes the others, with plain and double-byte captions, and after a change.
+TEST(MenuBar, AShownBarIsLaidOutAsAFreshLayoutLaysItOut) {
+  struct Case {
+    int width;
+    std::vector<const char*> captions;
+  };
+  const Case cases[] = {
+      {420, {"&File", "编辑(&E)", "Help", "&Tools"}},
+      {120, {"&File", "编辑(&E)", "Help", "&Tools", "&Window"}},
+      {60, {"工程变更单(&C)", "&Help"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("width " + std::to_string(c.width));
+    TForm* form = CreateForm<TForm>(nullptr);
+    form->SetBounds(0, 0, c.width, 160);
+    auto* menu = new TMainMenu(form);
+    std::vector<TMenuItem*> items;
+    for (const char* caption : c.captions) {
+      items.push_back(new TMenuItem(form));
+      items.back()->SetCaption(caption);
+      menu->Items()->Add(items.back());
+    }
+    items.front()->Add(new TMenuItem(form));
+    items.front()->Items(0)->SetCaption("&Open");
+    form->SetMenu(menu);
+    form->Show();
+    Application->ProcessMessages();
+    QMenuBar* bar = qt::FormMenuBar(form->Peer());
+    ASSERT_NE(bar, nullptr);
+    auto layout = [&] {
+      std::vector<QRect> rects;
+      for (QAction* a : bar->actions()) rects.push_back(bar->actionGeometry(a));
+      auto* extension = bar->findChild<QToolButton*>();
+      QImage image(bar->size(), QImage::Format_RGB32);
+      image.fill(Qt::white);
+      bar->render(&image);
+      return std::tuple(rects, extension != nullptr && extension->isVisible(), bar->height(), image);
+    };
+    auto afresh = [&] {
+      QResizeEvent again(bar->size(), bar->size());
+      QCoreApplication::sendEvent(bar, &again);
+      return layout();
+    };
+    for (int step = 0; step < 2; ++step) {
+      SCOPED_TRACE(step == 0 ? "as shown" : "hidden, caption changed and shown again");
+      const auto shown = layout();
+      EXPECT_EQ(shown, afresh());
+      if (c.width < 200) {
+        EXPECT_TRUE(std::get<1>(shown)) << "the extension button shows";
+      }
+      form->Hide();
+      items.back()->SetCaption("&Last");
+      form->Show();
+      Application->ProcessMessages();
+    }
+    form->Free();
+  }
 }
 
 // The extension button of a menu bar: the icon the application's style

@@ -13,6 +13,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/VariantStream.h"
 #include "platform/vcl/Dialogs.h"
 #include "standins/appserver/DemoData.h"
 #include "standins/appserver/ServerClasses.h"
@@ -333,6 +334,49 @@ TEST_F(HostTest, HostManagerAnswersFromTheServer) {
   // Edition 9.0 has no edition-5.0 members.
   EXPECT_THROW(manager.Get("Com_VarManager"), Exception);
   EXPECT_TRUE(manager.Invoke("Connect").AsBoolean());
+}
+
+// The validator and the counter only read the database, parameters and
+// function name they are given by reference: the caller's values come back
+// as they were, and the answers are those of the same values given by value.
+TEST_F(HostTest, ValidatorAndCounterLeaveTheirReadArgumentsAsTheyWere) {
+  ASSERT_TRUE(LogIn());
+  OleObject manager = App().Manager();
+  OleObject validator = manager.Get("Com_Validator");
+  OleObject counter = manager.Get("Com_Counter");
+  struct Case {
+    const char* member;
+    const char* name;
+    const char* code;
+    Variant params;
+  };
+  const Case cases[] = {
+      {"CheckValue", "ADMMB", "06", VarArrayOf({"DIZO27", "DEMO"})},
+      {"CheckValue", "BOMMC", "01", VarArrayOf({"FG-1040"})},
+      {"CheckValue", "BOMMC", "01", VarArrayOf({"NO-SUCH-ITEM"})},
+      {"QueryData", "BOMMC", "01", VarArrayOf({"FG-1040"})},
+      {"GETCOUNTER", "SimpleSQL", "", VarArrayOf({"SELECT MB001 FROM $$ADMMB WHERE MB001='DIZO27'"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + " " + c.name + " " + VarToStr(c.params.GetElement({0})));
+    Variant database = "DEMO", params = c.params, name = c.name, byRef, byValue;
+    Variant okByRef, okByValue;
+    if (std::string(c.member) == "GETCOUNTER") {
+      byRef = counter.Invoke(c.member, {VarRef(name), VarRef(params), VarArrayOf({"01", "DEMO"})});
+      byValue = counter.Invoke(c.member, {c.name, c.params, VarArrayOf({"01", "DEMO"})});
+    } else {
+      okByRef = validator.Invoke(c.member, {c.name, c.code, VarRef(database), VarRef(params), VarRef(byRef)});
+      Variant db = "DEMO";
+      okByValue = validator.Invoke(c.member, {c.name, c.code, db, c.params, VarRef(byValue)});
+      EXPECT_EQ(okByRef.AsBoolean(), okByValue.AsBoolean());
+    }
+    EXPECT_EQ(SerializeVariant(byRef), SerializeVariant(byValue));
+    EXPECT_EQ(database.Type(), varString);
+    EXPECT_EQ(VarToStr(database), "DEMO");
+    EXPECT_EQ(name.Type(), varString);
+    EXPECT_EQ(VarToStr(name), c.name);
+    EXPECT_EQ(SerializeVariant(params), SerializeVariant(c.params));
+  }
 }
 
 // The host names its edition to the server when it logs in: the bill
