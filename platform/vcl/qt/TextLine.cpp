@@ -187,7 +187,15 @@ bool StampArea(QPainter& p, const QRectF& ink, const QRect* clipTo, const QImage
     area &= system.boundingRect();
   } else if (system.rectCount() > 1) {
     area &= system.boundingRect();
-    if (!(QRegion(area) - system).isEmpty()) return false;
+    // Within one of the region's rectangles (most lines) it lies within
+    // the region; otherwise the region is asked.
+    bool within = false;
+    for (const QRect& part : system)
+      if (part.contains(area)) {
+        within = true;
+        break;
+      }
+    if (!within && !(QRegion(area) - system).isEmpty()) return false;
   }
   return true;
 }
