@@ -14,7 +14,6 @@ TFieldCache::TFieldCache(TDataSet* DataSet) : TComponent(nullptr), dataSet_(Data
 TFieldCache::~TFieldCache() = default;
 
 void TFieldCache::Clear() {
-  // The watched fields stay watched: a freed one only empties the cache.
   byName_.clear();
   byAddress_.fill(TSlot());
   recordFields_.clear();
@@ -22,17 +21,18 @@ void TFieldCache::Clear() {
   nullFillFields_.clear();
   nullFillTexts_.clear();
   nullFillMade_ = false;
-  count_ = dataSet_ != nullptr ? dataSet_->Fields().Count() : -1;
+  version_ = dataSet_ != nullptr ? dataSet_->Fields().Version() : ~std::uint64_t(0);
 }
 
 void TFieldCache::CheckList() {
-  if (dataSet_ == nullptr || dataSet_->Fields().Count() != count_) Clear();
+  if (dataSet_ == nullptr || dataSet_->Fields().Version() != version_) Clear();
 }
 
 void TFieldCache::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
-  if (AComponent == dataSet_) dataSet_ = nullptr;
+  // Only the dataset is watched; its fields are followed by the list's version.
+  if (Operation != opRemove || AComponent != dataSet_) return;
+  dataSet_ = nullptr;
   Clear();
 }
 
@@ -47,7 +47,6 @@ TField* TFieldCache::Find(std::string_view Name) {
       return f;
   }
   TField* f = dataSet_->FindField(Name);
-  if (f != nullptr) f->FreeNotification(this);
   if (it != byName_.end())
     it->second = f;
   else
@@ -70,7 +69,6 @@ TField* TFieldCache::ByNameAsked(const char* Name) {
   // slots, not also among the names asked as texts.
   TField* f = dataSet_ != nullptr ? dataSet_->FindField(name) : nullptr;
   if (f == nullptr) return ByName(name);
-  f->FreeNotification(this);
   // Only a field of exactly that name is remembered by address; the newest
   // takes the first slot, the one there moves to the second.
   if (f->FieldName == name) {
@@ -84,10 +82,7 @@ const std::vector<TField*>& TFieldCache::RecordFields() {
   CheckList();
   if (!recordFieldsMade_ && dataSet_ != nullptr) {
     for (TField* f : dataSet_->Fields())
-      if (f->FieldKind == fkData && !Is<TDataSetField>(f)) {
-        recordFields_.push_back(f);
-        f->FreeNotification(this);
-      }
+      if (f->FieldKind == fkData && !Is<TDataSetField>(f)) recordFields_.push_back(f);
     recordFieldsMade_ = true;
   }
   return recordFields_;

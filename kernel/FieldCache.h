@@ -1,9 +1,10 @@
 // TFieldCache: the fields of one dataset, each looked up by name once. Rules
 // that read the same fields at every line ask here instead of searching the
-// dataset's field list each time. A field that is freed, or a field list
-// that grows or shrinks, empties the cache; a field renamed since is looked
-// up again. A name the dataset lacks is remembered as missing until its
-// field list changes.
+// dataset's field list each time. Any change of the field list (a field
+// added, freed, moved to another dataset or to another place: the list's
+// version) empties the cache, so no field is watched one by one; a field
+// renamed since is looked up again. A name the dataset lacks is remembered
+// as missing until its field list changes.
 #pragma once
 
 #include <array>
@@ -37,7 +38,7 @@ class TFieldCache : public vcl::TComponent {
   // ByName for a name that is a C string, answered by its address when it
   // was asked for before (inline: the rules ask thousands of times a load).
   vcl::TField* ByName(const char* Name) {
-    if (dataSet_ != nullptr && dataSet_->Fields().Count() == count_) {
+    if (dataSet_ != nullptr && dataSet_->Fields().Version() == version_) {
       const TSlot* pair = PairOf(Name);
       if (pair[0].Name == Name && Holds(pair[0])) return pair[0].Field;
       if (pair[1].Name == Name && Holds(pair[1])) return pair[1].Field;
@@ -56,11 +57,13 @@ class TFieldCache : public vcl::TComponent {
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
  private:
-  // Empties the cache when the dataset's field list changed size.
+  // Empties the cache when the dataset's field list changed since it was
+  // last emptied: every field kept was in the list at that version, so none
+  // of them can have been freed while the version stays.
   void CheckList();
   void Clear();
   vcl::TDataSet* dataSet_;
-  int count_ = -1;
+  std::uint64_t version_ = ~std::uint64_t(0);
   // Names asked as texts, looked up as views of the name (no copy made to
   // ask); a name asked by address is kept in its slots alone.
   struct TNameHash {

@@ -168,11 +168,14 @@ void TfrmDIZO27HF::LoadLossLines(const AnsiString& Item, const AnsiString& Seque
   } catch (const Exception&) {
   }
   if (!hand->IsEmpty()) return;
-  RefreshClone();
   Variant rows;
   Broker->CallCounter("SimpleSQL", VarArrayOf({LossStepsSql(Item, Sequence), AnsiString(LossStepsColumns)}),
                       rows);
   if (!rows.IsArray()) return;
+  // The clone the loaded lines' checks read, made again only when there are
+  // lines to load (most bill lines have none); a check after an empty load
+  // finds it again by the master's record, as any check does.
+  RefreshClone();
   // The fields as the data module keeps them, each name looked up once.
   auto L = [dm](const char* name) { return dm->Hand(name); };
   // The component line's values are read at each line, as the rules of the

@@ -154,6 +154,65 @@ TEST(FieldCache, RecordFieldsLeaveOutNestedAndCalculatedFields) {
   EXPECT_EQ(names, (std::vector<std::string>{"TC004", "TC005"}));
 }
 
+// The cache watches no field: every change of the list is seen by its
+// version. Fields freed and made again at the same count, moved to another
+// place in the list, moved away and back: the record fields, the null-fill
+// fields and the names asked by address and as texts follow, and a cache
+// freed before its fields leaves them none the worse.
+TEST(FieldCache, KeptListsFollowEveryChangeOfTheFieldList) {
+  Rows rows;
+  TFieldCache cache(rows.ds);
+  static const char kItem[] = "TC005";
+  auto names = [&](const std::vector<TField*>& fields) {
+    std::vector<std::string> out;
+    for (TField* f : fields) out.push_back(f->FieldName);
+    return out;
+  };
+  auto listNames = [&]() {
+    std::vector<std::string> out;
+    for (TField* f : rows.ds->Fields())
+      if (f->FieldKind == fkData && !Is<TDataSetField>(f)) out.push_back(f->FieldName);
+    return out;
+  };
+  auto check = [&](const char* step) {
+    EXPECT_EQ(names(cache.RecordFields()), listNames()) << step;
+    EXPECT_EQ(cache.NullFillFields(), cache.RecordFields()) << step;  // texts and numbers only
+    EXPECT_EQ(cache.NullFillTexts().size(), cache.NullFillFields().size()) << step;
+    EXPECT_EQ(cache.Find("TC008"), rows.ds->FindField("TC008")) << step;
+    if (TField* expected = rows.ds->FindField(kItem)) {
+      EXPECT_EQ(cache.ByName(kItem), expected) << step;
+    } else {
+      EXPECT_THROW(cache.ByName(kItem), EDatabaseError) << step;
+    }
+  };
+  check("first");
+  const int count = rows.ds->Fields().Count();
+  delete rows.ds->FieldByName(kItem);
+  TField* again = rows.Add<TStringField>(kItem);
+  ASSERT_EQ(rows.ds->Fields().Count(), count);
+  check("freed and made again");
+  EXPECT_EQ(cache.ByName(kItem), again);
+
+  again->SetIndex(0);
+  check("moved to the front");
+  EXPECT_EQ(names(cache.RecordFields()).front(), kItem);
+
+  Rows other;
+  TField* number = rows.ds->FieldByName("TC008");
+  number->SetDataSet(other.ds);
+  check("moved away");
+  number->SetDataSet(rows.ds);
+  check("moved back");
+
+  {
+    TFieldCache brief(rows.ds);
+    ASSERT_EQ(brief.ByName(kItem), again);
+    ASSERT_FALSE(brief.RecordFields().empty());
+  }
+  check("another cache gone");
+  EXPECT_EQ(again->FieldName, kItem);
+}
+
 TEST(FieldCache, ADataSetFreedLeavesNoField) {
   auto rows = std::make_unique<Rows>();
   TFieldCache cache(rows->ds);

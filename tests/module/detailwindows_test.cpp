@@ -560,6 +560,58 @@ TEST_F(DetailWindows, AThresholdRepeatsOnlyAcrossComponentLines) {
   dm->cdsHand->Cancel();
 }
 
+// A load that finds no loss steps leaves the threshold checks as they were:
+// a repeated threshold is refused in its own component line, also right
+// after such a load of another line, and is its own in the line just
+// loaded empty; a load with steps checks each loaded line against the lines
+// of its own component line.
+TEST_F(DetailWindows, ThresholdChecksHoldAroundLoadsWithAndWithoutSteps) {
+  EditFirstLine();
+  ASSERT_TRUE(dm->cdsFoot->Locate("TC004", "0010", {}));
+  dm->FilterLossLines("0001", "0010");
+  ASSERT_EQ(dm->cdsHand->RecordCount(), 2);
+  dm->cdsHand->First();
+  const double taken = L("TL005")->AsFloat();
+  host->Messages["E100100"] = "%s";
+  auto refused = [&](double threshold) {
+    dm->cdsHand->Append();
+    SetFieldTextQuiet(L("TL005"), FloatToStr(threshold), false);
+    host->Asked.clear();
+    const bool passes = Hand()->CheckRequired(dm->cdsHand);
+    dm->cdsHand->Cancel();
+    EXPECT_EQ(host->Asked.empty(), passes);
+    return !passes;
+  };
+  // A new line whose bill line has no loss steps: the load asks and adds nothing.
+  dm->cdsFoot->Append();
+  SetFieldTextQuiet(F("TC004"), "0088", false);
+  SetFieldTextQuiet(F("TC005"), "PU-3006", false);
+  dm->cdsFoot->Post();
+  CounterAnswer = Variant();
+  Calls.clear();
+  Hand()->LoadLossLines("FG-1022", "0088");
+  EXPECT_EQ(CallsOf("SimpleSQL").size(), 1u);
+  EXPECT_TRUE(dm->cdsHand->IsEmpty());
+  EXPECT_FALSE(refused(taken));
+  // Back at the line with steps, its thresholds are still taken.
+  ASSERT_TRUE(dm->cdsFoot->Locate("TC004", "0010", {}));
+  dm->FilterLossLines("0001", "0010");
+  EXPECT_TRUE(refused(taken));
+  EXPECT_FALSE(refused(taken + 12345));
+  // A load with steps: a step repeating one threshold of its answer is
+  // refused (one line kept), and the line's own lines are checked after it.
+  dm->cdsFoot->Append();
+  SetFieldTextQuiet(F("TC004"), "0099", false);
+  SetFieldTextQuiet(F("TC005"), "PU-3006", false);
+  SetFieldTextQuiet(F("TC013"), "20240301", false);  // not the line 0088's key
+  dm->cdsFoot->Post();
+  CounterAnswer = VarArrayOf({VarArrayOf({100, 0.05, 2, "R"}), VarArrayOf({100, 0.06, 3, "S"})});
+  Hand()->LoadLossLines("FG-1022", "0099");
+  EXPECT_EQ(dm->cdsHand->RecordCount(), 1);
+  EXPECT_TRUE(refused(100));
+  EXPECT_FALSE(refused(taken + 12345));
+}
+
 TEST_F(DetailWindows, ALossLineOfTheBillIsFlaggedNotDeleted) {
   EditFirstLine();
   ASSERT_TRUE(dm->cdsFoot->Locate("TC004", "0010", {}));
