@@ -156,29 +156,30 @@ int TFDBGrid::LastDrawnRow() {
   return last;
 }
 
-TRect TFDBGrid::BlankArea() {
-  int last = LastDrawnRow();
-  if (last < 0 || last != RowCount() - 1) return {};  // the rows go on below the client area
+TFDBGrid::TBlankRows TFDBGrid::BlankRows() {
+  TBlankRows b;
+  b.last = LastDrawnRow();
+  if (b.last < 0 || b.last != RowCount() - 1) return b;  // the rows go on below the client area
   TRect client = ClientRect();
   if (BorderStyle == bsSingle) InflateRect(client, -1, -1);
   int col = TCustomGrid::FixedCols() > 0 ? 0 : LeftCol();
-  int top = CellRect(col, last).Bottom + GridLineWidth();
+  int top = CellRect(col, b.last).Bottom + GridLineWidth();
   int right = 0;
   for (int k = 0; k < ColCount(); ++k) {
-    TRect r = CellRect(k, last);
+    TRect r = CellRect(k, b.last);
     if (r.Width() > 0) right = std::max(right, r.Right + GridLineWidth());
   }
   right = std::min(right, client.Right);
-  if (top >= client.Bottom || right <= client.Left) return {};
-  return Rect(client.Left, top, right, client.Bottom);
+  if (top >= client.Bottom || right <= client.Left) return b;
+  b.area = Rect(client.Left, top, right, client.Bottom);
+  int step = RowHeights(RowCount() > 1 ? 1 : 0) + GridLineWidth();
+  b.rows = b.area.Height() > 0 && step > 0 ? b.area.Height() / step + 1 : 0;
+  return b;
 }
 
-int TFDBGrid::BlankRowCount() {
-  TRect blank = BlankArea();
-  if (blank.Height() <= 0) return 0;
-  int step = RowHeights(RowCount() > 1 ? 1 : 0) + GridLineWidth();
-  return step > 0 ? blank.Height() / step + 1 : 0;
-}
+TRect TFDBGrid::BlankArea() { return BlankRows().area; }
+
+int TFDBGrid::BlankRowCount() { return BlankRows().rows; }
 
 int TFDBGrid::DataColumnAtX(int x) {
   int last = LastDrawnRow();
@@ -197,7 +198,8 @@ void TFDBGrid::Paint() {
 
 bool TFDBGrid::CoversBelowRows(const TRect& area) {
   if (!drawBlank_ || DataSet() == nullptr || area.Width() <= 0 || area.Height() <= 0) return false;
-  const int rows = BlankRowCount();
+  const TBlankRows b = BlankRows();
+  const int rows = b.rows;
   const int line = GridLineWidth();
   const int height = RowHeights(RowCount() > 1 ? 1 : 0);
   if (rows <= 0 || line <= 0 || height <= 0 || !Options().Contains(dgColLines) ||
@@ -205,7 +207,7 @@ bool TFDBGrid::CoversBelowRows(const TRect& area) {
     return false;
   // The blank rows' columns side by side, each a line after the one
   // before, a data column among them: each row filled, every line drawn.
-  const int last = LastDrawnRow();
+  const int last = b.last;
   int left = 0, right = 0;
   bool any = false, data = false;
   for (int k = 0; k < ColCount(); ++k) {
@@ -217,17 +219,18 @@ bool TFDBGrid::CoversBelowRows(const TRect& area) {
     data = data || k >= TCustomGrid::FixedCols();
     right = span.Right + line;
   }
-  const TRect blank = BlankArea();
+  const TRect& blank = b.area;
   return data && left <= area.Left && right >= area.Right && blank.Top <= area.Top &&
          blank.Top + rows * (height + line) >= area.Bottom;
 }
 
 void TFDBGrid::DrawBlankRows() {
-  int rows = BlankRowCount();
+  const TBlankRows b = BlankRows();
+  const int rows = b.rows;
   if (rows <= 0) return;
-  TRect blank = BlankArea();
+  const TRect& blank = b.area;
   TCanvas& c = *Canvas();
-  int last = LastDrawnRow();
+  int last = b.last;
   int line = GridLineWidth();
   int height = RowHeights(RowCount() > 1 ? 1 : 0);
   int fixedCols = TCustomGrid::FixedCols();

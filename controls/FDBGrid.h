@@ -62,6 +62,15 @@ class TFDBGrid : public vcl::TwwDBGrid {
   bool CoversBelowRows(const vcl::TRect& area) override;
 
  private:
+  // The last drawn row, the empty area below it and the blank rows drawn
+  // into it (none where the rows go on below the client area), found at
+  // once for a paint.
+  struct TBlankRows {
+    int last = -1;
+    vcl::TRect area{};
+    int rows = 0;
+  };
+  TBlankRows BlankRows();
   void DrawBlankRows();
   // The data column whose span holds x (-1 for none).
   int DataColumnAtX(int x);

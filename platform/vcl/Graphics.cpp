@@ -510,11 +510,12 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& r) const {
   QRect target(r.Left, r.Top, r.Width(), r.Height());
   if (Transparent()) {
     QImage img = image_->image.convertToFormat(QImage::Format_ARGB32);
-    QRgb key = qt::ToQColor(TransparentColor()).rgb();
+    const QRgb key = qt::ToQColor(TransparentColor()).rgb() & 0xFFFFFF;
+    const int width = img.width();
     for (int y = 0; y < img.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-      for (int x = 0; x < img.width(); ++x)
-        if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
+      for (int x = 0; x < width; ++x)
+        if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
     }
     p->drawImage(target, img);
   } else {

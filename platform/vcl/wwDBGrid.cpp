@@ -117,11 +117,16 @@ bool TwwDBGrid::CheckBoxValues(TField* field, AnsiString& checkedValue, AnsiStri
   if (ds == nullptr) return false;
   AnsiString kind, params;
   if (!ds->FindControlType(field->FieldName, kind, params) || !SameText(kind, "CheckBox")) return false;
+  CheckBoxParams(params, checkedValue, uncheckedValue);
+  return true;
+}
+
+void TwwDBGrid::CheckBoxParams(const AnsiString& params, AnsiString& checkedValue,
+                               AnsiString& uncheckedValue) {
   // The parameters are "Checked;Unchecked".
   const auto split = params.find(';');
   checkedValue = params.empty() ? AnsiString("True") : params.substr(0, split);
   uncheckedValue = split == AnsiString::npos ? AnsiString("False") : params.substr(split + 1);
-  return true;
 }
 
 bool TwwDBGrid::CanEditShow() {
@@ -140,6 +145,12 @@ TWinControl* TwwDBGrid::CustomEditControl(TField* field) const {
   AnsiString kind, name;
   if (ds == nullptr || !ds->FindControlType(field->FieldName, kind, name) || !SameText(kind, "CustomEdit"))
     return nullptr;
+  return CustomEditNamed(name);
+}
+
+TWinControl* TwwDBGrid::CustomEditNamed(const AnsiString& name) const {
+  TComponent* root = Owner() != nullptr ? Owner() : GetParentForm(this);
+  if (root == nullptr) return nullptr;
   auto* control = As<TWinControl>(root->FindComponent(Trim(name)));
   return control != this ? control : nullptr;
 }
@@ -413,12 +424,15 @@ void TwwDBGrid::DrawDataCell(int dataCol, const TRect& rect, TGridDrawState stat
     if (OnDrawDataCell) OnDrawDataCell(this, rect, f, state);
     return;
   }
-  AnsiString on, off;
-  if (CheckBoxValues(f, on, off)) {
+  // The entry found tells the cell's kind: it is not looked up again.
+  if (SameText(kind, "CheckBox")) {
+    AnsiString on, off;
+    CheckBoxParams(params, on, off);
     TRect box = Bounds((rect.Left + rect.Right) / 2 - 6, (rect.Top + rect.Bottom) / 2 - 6, 13, 13);
     DrawFrameControl(&c, box, DFC_BUTTON,
                      DFCS_BUTTONCHECK | (DBValueMatches(on, f->AsString()) ? DFCS_CHECKED : 0));
-  } else if (auto* combo = As<TwwDBCustomComboBox>(CustomEditControl(f))) {
+  } else if (auto* combo =
+                 As<TwwDBCustomComboBox>(SameText(kind, "CustomEdit") ? CustomEditNamed(params) : nullptr)) {
     // A combo's cell shows the display text of the stored value.
     TRect text = Rect(rect.Left + 2, rect.Top, rect.Right - 2, rect.Bottom);
     c.Brush()->SetStyle(bsClear);

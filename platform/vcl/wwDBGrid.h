@@ -132,6 +132,11 @@ class TwwDBGrid : public TCustomDBGrid {
   void RemoveCustomEdit();
 
  private:
+  // The checked and unchecked values a check-box entry's parameters give.
+  static void CheckBoxParams(const AnsiString& params, AnsiString& checkedValue, AnsiString& uncheckedValue);
+  // The control a "CustomEdit" entry names: a component of the grid's owner
+  // (else of its form); nullptr for none.
+  TWinControl* CustomEditNamed(const AnsiString& name) const;
   void SelectedChanged(TObject*);
   // The placed control's keys and exit, chained before its own handlers.
   void CustomEditKeyDown(TObject* Sender, Word& Key, TShiftState Shift);

@@ -32,17 +32,18 @@ inline QImage* RasterImageOf(QPainter& p, QPoint& shift) {
 // The one pixel value every pixel of the area of a 32-bit image holds (an
 // opaque one), or false.
 inline bool Uniform(const QImage& image, const QRect& area, quint32& ground) {
-  ground = reinterpret_cast<const quint32*>(image.constScanLine(area.top()))[area.left()];
+  const uchar* bits = image.constBits();
+  const qsizetype stride = image.bytesPerLine();
+  const quint32* first = reinterpret_cast<const quint32*>(bits + area.top() * stride) + area.left();
+  ground = first[0];
   if (qAlpha(ground) != 255) return false;
   // The first row pixel by pixel, the others as the same bytes as it.
-  const quint32* first = reinterpret_cast<const quint32*>(image.constScanLine(area.top())) + area.left();
   for (int x = 0; x < area.width(); ++x)
     if (first[x] != ground) return false;
   const std::size_t bytes = std::size_t(area.width()) * sizeof(quint32);
+  const uchar* row = reinterpret_cast<const uchar*>(first);
   for (int y = area.top() + 1; y <= area.bottom(); ++y)
-    if (std::memcmp(reinterpret_cast<const quint32*>(image.constScanLine(y)) + area.left(), first, bytes) !=
-        0)
-      return false;
+    if (std::memcmp(row += stride, first, bytes) != 0) return false;
   return true;
 }
 
@@ -52,11 +53,13 @@ inline bool Uniform(const QImage& image, const QRect& area, quint32& ground) {
 // paints.
 inline void CopyPixels(const QImage& target, const QRect& area, const QImage& kept) {
   // The painter writes through the buffer it was given: no detach here.
-  uchar* bits = const_cast<uchar*>(target.constBits());
+  uchar* to = const_cast<uchar*>(target.constBits()) + area.top() * target.bytesPerLine() +
+              qsizetype(area.left()) * 4;
   const qsizetype stride = target.bytesPerLine();
+  const uchar* from = kept.constBits();
+  const qsizetype keptStride = kept.bytesPerLine();
   const std::size_t bytes = std::size_t(area.width()) * sizeof(quint32);
-  for (int y = 0; y < area.height(); ++y)
-    std::memcpy(bits + (area.top() + y) * stride + qsizetype(area.left()) * 4, kept.constScanLine(y), bytes);
+  for (int y = 0; y < area.height(); ++y, to += stride, from += keptStride) std::memcpy(to, from, bytes);
 }
 
 }  // namespace vcl::qt

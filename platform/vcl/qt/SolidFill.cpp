@@ -5,6 +5,7 @@
 #include <QRegion>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -139,7 +140,9 @@ void FillSolids(QPainter& p, std::span<const TSolidRect> fills) {
   const QColor* pixelOf = nullptr;  // the colour pixel was made of
   for (const TSolidRect& f : fills) {
     const QRect& r = f.rect;
-    if (pixelOf == nullptr || !(f.color == *pixelOf)) {
+    // The same bytes are the same colour (QColor's comparison is a call;
+    // bytes that differ only make the pixel again).
+    if (pixelOf == nullptr || std::memcmp(&f.color, pixelOf, sizeof(QColor)) != 0) {
       pixel = f.color.rgba();
       pixelOf = &f.color;
     }

@@ -187,7 +187,15 @@ bool StampArea(QPainter& p, const QRectF& ink, const QRect* clipTo, const QImage
     area &= system.boundingRect();
   } else if (system.rectCount() > 1) {
     area &= system.boundingRect();
-    if (!(QRegion(area) - system).isEmpty()) return false;
+    // Within one of the region's rectangles (most lines) it lies within
+    // the region; otherwise the region is asked.
+    bool within = false;
+    for (const QRect& part : system)
+      if (part.contains(area)) {
+        within = true;
+        break;
+      }
+    if (!within && !(QRegion(area) - system).isEmpty()) return false;
   }
   return true;
 }
@@ -195,11 +203,12 @@ bool StampArea(QPainter& p, const QRectF& ink, const QRect* clipTo, const QImage
 // Whether the area of the image holds the pixels of before.
 bool SameArea(const QImage& image, const QRect& area, const QImage& before) {
   if (before.size() != area.size()) return false;
+  const qsizetype stride = image.bytesPerLine(), beforeStride = before.bytesPerLine();
+  const uchar* at = image.constBits() + area.top() * stride + qsizetype(area.left()) * 4;
+  const uchar* was = before.constBits();
   const std::size_t bytes = std::size_t(area.width()) * sizeof(quint32);
-  for (int y = 0; y < area.height(); ++y)
-    if (std::memcmp(reinterpret_cast<const quint32*>(image.constScanLine(area.top() + y)) + area.left(),
-                    before.constScanLine(y), bytes) != 0)
-      return false;
+  for (int y = 0; y < area.height(); ++y, at += stride, was += beforeStride)
+    if (std::memcmp(at, was, bytes) != 0) return false;
   return true;
 }
 

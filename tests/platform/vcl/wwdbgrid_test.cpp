@@ -269,5 +269,41 @@ TEST(wwDBGrid, CheckBoxColumnTogglesBetweenItsValues) {
   EXPECT_TRUE(g->SelectedList().empty());
 }
 
+// A check-box cell is the box alone over the cell's colour, checked where
+// the field holds the entry's first value.
+TEST(wwDBGrid, CheckBoxCellsShowTheirValueAsTheirEntryGivesIt) {
+  Order o;
+  TwwDBGrid* g = o.grid;
+  o.lines->SetRecNo(2);
+  o.lines->Edit();
+  o.lines->FieldByName("Done")->SetAsString("Y");
+  o.lines->Post();
+  o.lines->First();
+  Application->ProcessMessages();
+  auto shot = o.form->GetFormImage();
+  const TPoint origin = g->ClientOrigin(), formOrigin = o.form->ClientOrigin();
+  const int dx = origin.x - formOrigin.x,
+            dy = shot->Height() - o.form->ClientHeight() + origin.y - formOrigin.y;
+  for (int row = 1; row <= 2; ++row) {  // the lines after the current one: "Y", then "N"
+    SCOPED_TRACE(row);
+    const TRect cell = g->CellRect(3, g->TitleOffset() + row);
+    TBitmap want;
+    want.SetSize(cell.Width(), cell.Height());
+    TCanvas& c = *want.Canvas();
+    c.Brush()->SetColor(g->Color());
+    c.FillRect(Rect(0, 0, cell.Width(), cell.Height()));
+    TRect box = Bounds((cell.Left + cell.Right) / 2 - 6 - cell.Left,
+                       (cell.Top + cell.Bottom) / 2 - 6 - cell.Top, 13, 13);
+    DrawFrameControl(&c, box, DFC_BUTTON, DFCS_BUTTONCHECK | (row == 1 ? DFCS_CHECKED : 0));
+    int differing = 0;
+    for (int y = 0; y < cell.Height(); ++y)
+      for (int x = 0; x < cell.Width(); ++x)
+        if (ColorToRGB(shot->Canvas()->Pixels(cell.Left + dx + x, cell.Top + dy + y)) !=
+            ColorToRGB(c.Pixels(x, y)))
+          ++differing;
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 }  // namespace
 }  // namespace vcl
