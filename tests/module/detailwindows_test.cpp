@@ -29,6 +29,16 @@ class DetailWindows : public DetailWindowsFixture {
     EditLine("0001");
     dm->cdsBody1->Post();
   }
+  // EditFirstLine, then its component line 0010's loss lines shown; Taken
+  // is the first one's threshold (TL005).
+  void ShowLossLinesOf0010(double& Taken) {
+    EditFirstLine();
+    ASSERT_TRUE(dm->cdsFoot->Locate("TC004", "0010", {}));
+    dm->FilterLossLines("0001", "0010");
+    ASSERT_EQ(dm->cdsHand->RecordCount(), 2);
+    dm->cdsHand->First();
+    Taken = L("TL005")->AsFloat();
+  }
   // The first body line turned to a configured item without component lines.
   AnsiString ConfiguredLineWithoutComponents() {
     const AnsiString item = FreeConfiguredItem();
@@ -530,12 +540,8 @@ TEST_F(DetailWindows, NoLossLinesAreLoadedWhileBrowsing) {
 }
 
 TEST_F(DetailWindows, AThresholdRepeatsOnlyAcrossComponentLines) {
-  EditFirstLine();
-  ASSERT_TRUE(dm->cdsFoot->Locate("TC004", "0010", {}));
-  dm->FilterLossLines("0001", "0010");
-  ASSERT_EQ(dm->cdsHand->RecordCount(), 2);
-  dm->cdsHand->First();
-  const double taken = L("TL005")->AsFloat();
+  double taken = 0;
+  ASSERT_NO_FATAL_FAILURE(ShowLossLinesOf0010(taken));
   dm->cdsHand->Append();
   SetFieldTextQuiet(L("TL005"), FloatToStr(taken), false);
   host->Asked.clear();
@@ -566,12 +572,8 @@ TEST_F(DetailWindows, AThresholdRepeatsOnlyAcrossComponentLines) {
 // loaded empty; a load with steps checks each loaded line against the lines
 // of its own component line.
 TEST_F(DetailWindows, ThresholdChecksHoldAroundLoadsWithAndWithoutSteps) {
-  EditFirstLine();
-  ASSERT_TRUE(dm->cdsFoot->Locate("TC004", "0010", {}));
-  dm->FilterLossLines("0001", "0010");
-  ASSERT_EQ(dm->cdsHand->RecordCount(), 2);
-  dm->cdsHand->First();
-  const double taken = L("TL005")->AsFloat();
+  double taken = 0;
+  ASSERT_NO_FATAL_FAILURE(ShowLossLinesOf0010(taken));
   host->Messages["E100100"] = "%s";
   auto refused = [&](double threshold) {
     dm->cdsHand->Append();
