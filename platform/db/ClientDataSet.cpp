@@ -226,12 +226,12 @@ std::size_t TCustomClientDataSet::DataSize() const { return store_ ? store_->Mem
 // The view
 
 TCustomClientDataSet* TCustomClientDataSet::MasterCursor() {
-  TCustomClientDataSet* master = MasterCursorOf();
+  TCustomClientDataSet* master = FindMasterCursor();
   if (master != nullptr) master->isMaster_ = true;
   return master;
 }
 
-TCustomClientDataSet* TCustomClientDataSet::MasterCursorOf() {
+TCustomClientDataSet* TCustomClientDataSet::FindMasterCursor() {
   if (cloneMaster_ != nullptr) return cloneMaster_;
   if (DataSetField() == nullptr) return nullptr;
   TDataSet* m = DataSetField()->DataSet();

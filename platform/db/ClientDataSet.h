@@ -222,7 +222,8 @@ class TCustomClientDataSet : public TDataSet, private TRowListener {
   TRowList* ParentList(TCustomClientDataSet** master = nullptr);
   // The master cursor of the rows (marked a master, see Moved).
   TCustomClientDataSet* MasterCursor();
-  TCustomClientDataSet* MasterCursorOf();
+  // The same, not marked.
+  TCustomClientDataSet* FindMasterCursor();
   TClass masterClass_ = nullptr;  // the class MasterCursor last met, and whether it is a client dataset's
   bool masterIsClientDataSet_ = false;
   bool Accept(TRowNode* row);

@@ -138,9 +138,7 @@ bool TwwDBGrid::CanEditShow() {
 // --- Custom controls in cells
 
 TWinControl* TwwDBGrid::CustomEditControl(TField* field) const {
-  // The control is a component of the grid's owner (else of its form).
-  TComponent* root = Owner() != nullptr ? Owner() : GetParentForm(this);
-  if (field == nullptr || root == nullptr) return nullptr;
+  if (field == nullptr) return nullptr;
   auto* ds = As<TwwClientDataSet>(field->DataSet());
   AnsiString kind, name;
   if (ds == nullptr || !ds->FindControlType(field->FieldName, kind, name) || !SameText(kind, "CustomEdit"))
