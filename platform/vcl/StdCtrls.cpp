@@ -432,8 +432,12 @@ class TMemoStrings : public TStrings {
     return v[size_t(index)];
   }
   void Put(int index, const AnsiString& s) override {
-    auto v = Lines();
-    if (index < 0 || index >= int(v.size())) IndexError(index);
+    const auto& lines = Lines();
+    if (index < 0 || index >= int(lines.size())) IndexError(index);
+    // The same line in a text of CR LF breaks joins to the same text, which
+    // the memo keeps without a change.
+    if (crlfOnly_ && lines[size_t(index)] == s) return;
+    auto v = lines;
     v[size_t(index)] = s;
     Join(v);
   }
@@ -462,12 +466,16 @@ class TMemoStrings : public TStrings {
     AnsiString t = memo_->Text();
     if (t == splitText_) return lines_;
     lines_.clear();
+    crlfOnly_ = true;
     if (!t.empty()) {
       size_t start = 0;
       for (size_t i = 0; i <= t.size(); ++i) {
         if (i == t.size() || t[i] == '\r' || t[i] == '\n') {
           lines_.push_back(t.substr(start, i - start));
-          if (i < t.size() && t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+          if (i < t.size() && t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
+            ++i;
+          else if (i < t.size())
+            crlfOnly_ = false;
           start = i + 1;
         }
       }
@@ -489,6 +497,7 @@ class TMemoStrings : public TStrings {
   TMemo* memo_;
   mutable AnsiString splitText_;
   mutable std::vector<AnsiString> lines_;
+  mutable bool crlfOnly_ = true;  // every break of splitText_ is CR LF
 };
 }  // namespace
 

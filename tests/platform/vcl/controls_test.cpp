@@ -115,5 +115,39 @@ TEST(Controls, AMemosLinesFollowItsText) {
   f->Free();
 }
 
+// Putting a line the memo already has: the text stays as it was, with no
+// change event, when all its breaks are CR LF; a text with other breaks is
+// joined again with CR LF (a change), as any put does.
+TEST(Controls, PuttingAMemosOwnLineChangesNothingButItsBreaks) {
+  struct TCase {
+    const char* Text;
+    int Line;
+    const char* Put;
+    const char* After;
+    int Changes;
+  };
+  const TCase cases[] = {
+      {"one\r\ntwo\r\nthree", 1, "two", "one\r\ntwo\r\nthree", 0},
+      {"one\r\ntwo\r\n", 2, "", "one\r\ntwo\r\n", 0},
+      {"one\r\ntwo\r\nthree", 1, "TWO", "one\r\nTWO\r\nthree", 1},
+      {"one\ntwo\r\nthree", 1, "two", "one\r\ntwo\r\nthree", 1},
+      {"one\rtwo", 0, "one", "one\r\ntwo", 1},
+      {"one\r\ntwo\r", 2, "", "one\r\ntwo\r\n", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TForm* f = CreateForm<TForm>(nullptr);
+    auto* memo = new TMemo(f);
+    memo->SetParent(f);
+    memo->SetText(c.Text);
+    int changes = 0;
+    memo->OnChange = TNotifyEvent::Function([&](TObject*) { ++changes; });
+    memo->Lines()->Put(c.Line, c.Put);
+    EXPECT_EQ(memo->Text(), c.After);
+    EXPECT_EQ(changes, c.Changes);
+    f->Free();
+  }
+}
+
 }  // namespace
 }  // namespace vcl
