@@ -260,6 +260,16 @@ bool InheritsFromClassNamed(const TObject* Obj, const char* Name) {
   return false;
 }
 
+// The reader TReaderFactory makes for a component.
+enum class TReaderKind { Component, ComboBox, GridComboBox };
+
+TReaderKind ReaderKindOf(const TComponent* Component) {
+  if (Component != nullptr && InheritsFromClassNamed(Component, "TwwDBCustomComboBox"))
+    return TReaderKind::GridComboBox;
+  if (Is<TCustomComboBox>(Component)) return TReaderKind::ComboBox;
+  return TReaderKind::Component;
+}
+
 // ItemIndex of a combo box, kept around ReadAll.
 int ComboIndex(TComponent* Combo) {
   if (auto* c = As<TCustomComboBox>(Combo)) return c->ItemIndex();
@@ -278,6 +288,59 @@ void SetComboIndex(TComponent* Combo, int Index) {
 }
 
 }  // namespace
+
+// What depends only on a component's class, found once per class and name:
+// a window has runs of components of one class (buttons, menu items), and
+// every package of its class chain sets the form's own texts again.
+class TLangProperties {
+ public:
+  // TextProperty(Obj, Name).
+  PPropInfo Text(TObject* Obj, const AnsiString& Name) {
+    TFound& found = Find(Obj->ClassType(), Name);
+    if (!found.TextKnown) {
+      found.Text = TextProperty(Obj, Name);
+      found.TextKnown = true;
+    }
+    return found.Text;
+  }
+  // The property Name of Obj when it holds an object, or none.
+  PPropInfo Object(const TObject* Obj, const AnsiString& Name) {
+    TFound& found = Find(Obj->ClassType(), Name);
+    if (!found.ObjectKnown) {
+      PPropInfo prop = GetPropInfo(Obj, Name);
+      found.Object = prop != nullptr && prop->PropType->Kind == tkClass ? prop : nullptr;
+      found.ObjectKnown = true;
+    }
+    return found.Object;
+  }
+  TReaderKind Reader(const TComponent* Component) {
+    TClassFound& found = classes_[Component->ClassType()];
+    if (!found.ReaderKnown) {
+      found.Reader = ReaderKindOf(Component);
+      found.ReaderKnown = true;
+    }
+    return found.Reader;
+  }
+
+ private:
+  struct TFound {
+    AnsiString Name;
+    PPropInfo Text = nullptr, Object = nullptr;
+    bool TextKnown = false, ObjectKnown = false;
+  };
+  struct TClassFound {
+    std::vector<TFound> Names;  // a class meets few names
+    TReaderKind Reader = TReaderKind::Component;
+    bool ReaderKnown = false;
+  };
+  TFound& Find(TClass Class, const AnsiString& Name) {
+    std::vector<TFound>& names = classes_[Class].Names;
+    for (TFound& found : names)
+      if (found.Name == Name) return found;
+    return names.emplace_back(TFound{Name});
+  }
+  std::unordered_map<TClass, TClassFound> classes_;
+};
 
 TComponentRead::TComponentRead(TComponent* AComponent, const IXMLDOMNodePtr& ANode,
                                const AnsiString& UICodePage)
@@ -316,6 +379,12 @@ void TComponentRead::ApplyText(const AnsiString& Path, const AnsiString& Text) {
   ApplyPath(TLangPath::Of(Path), Text);
 }
 
+TObject* TComponentRead::ObjectProp(TObject* Obj, const AnsiString& Name) const {
+  if (properties_ == nullptr || Obj == nullptr) return GetObjectPropByName(Obj, Name);
+  PPropInfo prop = properties_->Object(Obj, Name);
+  return prop != nullptr ? GetObjectProp(Obj, prop) : nullptr;
+}
+
 void TComponentRead::ApplyPath(const TLangPath& Path, const AnsiString& Text) {
   if (component_ == nullptr) return;
   const std::vector<TLangPathPart>& parts = Path.Parts;
@@ -327,7 +396,7 @@ void TComponentRead::ApplyPath(const TLangPath& Path, const AnsiString& Text) {
     if (!Path.RemainsAfter(i)) break;
     const TLangPathPart& part = parts[i];
     if (!part.HasUnderscore) {
-      current = GetObjectPropByName(current, part.Whole);
+      current = ObjectProp(current, part.Whole);
       if (current == nullptr) return;
       continue;
     }
@@ -349,7 +418,7 @@ void TComponentRead::ApplyPath(const TLangPath& Path, const AnsiString& Text) {
       continue;
     }
     if (Is<TListItems>(current)) continue;
-    current = GetObjectPropByName(current, part.Name);
+    current = ObjectProp(current, part.Name);
     if (current == nullptr) return;
   }
 
@@ -358,7 +427,7 @@ void TComponentRead::ApplyPath(const TLangPath& Path, const AnsiString& Text) {
   if (current == component_ && last.HasNumber) {
     // A line of the component's text list.
     if (!IsOneOf(last.Name, {"Items", "Lines", "Tabs", "Hints"})) return;
-    auto* list = As<TStrings>(GetObjectPropByName(current, last.Name));
+    auto* list = As<TStrings>(ObjectProp(current, last.Name));
     if (list != nullptr) StoreLine(component_, list, last.Number, value);
     return;
   }
@@ -379,7 +448,8 @@ void TComponentRead::ApplyPath(const TLangPath& Path, const AnsiString& Text) {
     return;
   }
   // The property as SetPropPath would find it again by its name (a part has no dot).
-  if (PPropInfo prop = TextProperty(current, last.Name)) {
+  if (PPropInfo prop =
+          properties_ != nullptr ? properties_->Text(current, last.Name) : TextProperty(current, last.Name)) {
     try {
       SetPropByInfo(current, prop, value);
     } catch (const Exception&) {
@@ -402,10 +472,14 @@ void TwwDBCustomComboBoxRead::ReadAll() {
 
 ILangReadPtr TReaderFactory::CreateReader(TComponent* Component, const IXMLDOMNodePtr& Node,
                                           const AnsiString& UICodePage) {
-  if (Component != nullptr && InheritsFromClassNamed(Component, "TwwDBCustomComboBox"))
-    return std::make_shared<TwwDBCustomComboBoxRead>(Component, Node, UICodePage);
-  if (Is<TCustomComboBox>(Component))
-    return std::make_shared<TCustomComboBoxRead>(Component, Node, UICodePage);
+  switch (ReaderKindOf(Component)) {
+    case TReaderKind::GridComboBox:
+      return std::make_shared<TwwDBCustomComboBoxRead>(Component, Node, UICodePage);
+    case TReaderKind::ComboBox:
+      return std::make_shared<TCustomComboBoxRead>(Component, Node, UICodePage);
+    case TReaderKind::Component:
+      break;
+  }
   return std::make_shared<TComponentRead>(Component, Node, UICodePage);
 }
 
@@ -479,23 +553,45 @@ class TFormOrDataModule {
   TSeen seen_[16];
 };
 
+// Applies texts read before to a component with the reader the factory
+// makes for it (made here, for the call).
+void ReadTexts(TComponent* Component, const TLangTexts& Texts, const AnsiString& UICodePage,
+               TLangProperties& Properties) {
+  auto read = [&](TComponentRead& reader) {
+    reader.SetTexts(&Texts, &Properties);
+    reader.ReadAll();
+  };
+  switch (Properties.Reader(Component)) {
+    case TReaderKind::GridComboBox: {
+      TwwDBCustomComboBoxRead reader(Component, nullptr, UICodePage);
+      read(reader);
+      return;
+    }
+    case TReaderKind::ComboBox: {
+      TCustomComboBoxRead reader(Component, nullptr, UICodePage);
+      read(reader);
+      return;
+    }
+    case TReaderKind::Component: {
+      TComponentRead reader(Component, nullptr, UICodePage);
+      read(reader);
+      return;
+    }
+  }
+}
+
 // The reading of TLangReader::ReadComponent (with no component excluded and
 // no events) from a package read before.
 void ReadPackageTexts(const TLangPackage& Package, TComponent* Component, const AnsiString& UICodePage,
-                      TFormOrDataModule& FormOrDataModule) {
+                      TFormOrDataModule& FormOrDataModule, TLangProperties& Properties) {
   if (Component == nullptr) return;
-  auto apply = [&](const TLangTexts& texts) {
-    ILangReadPtr reader = TReaderFactory::CreateReader(Component, nullptr, UICodePage);
-    // Every reader the factory makes is a TComponentRead.
-    static_cast<TComponentRead*>(reader.get())->SetTexts(&texts);
-    reader->ReadAll();
-  };
   if (FormOrDataModule.Of(Component)) {
-    if (const TLangTexts* root = Package.Root()) apply(*root);
+    if (const TLangTexts* root = Package.Root()) ReadTexts(Component, *root, UICodePage, Properties);
   }
-  if (const TLangTexts* texts = Package.FirstNamed(Component->Name())) apply(*texts);
+  if (const TLangTexts* texts = Package.FirstNamed(Component->Name()))
+    ReadTexts(Component, *texts, UICodePage, Properties);
   for (int i = 0; i < Component->ComponentCount(); ++i)
-    ReadPackageTexts(Package, Component->Components(i), UICodePage, FormOrDataModule);
+    ReadPackageTexts(Package, Component->Components(i), UICodePage, FormOrDataModule, Properties);
 }
 
 }  // namespace
@@ -608,7 +704,8 @@ void TLanguageController::ReadPackage(TComponent* Component) {
   if (package->Failed()) throw LanguageControllerError(package->Reason() + " (" + fileName_ + ")");
   if (package->Root() == nullptr) throw LanguageControllerError("No active LanguageController!");
   TFormOrDataModule formOrDataModule(TCustomForm::StaticClass(), TDataModule::StaticClass());
-  ReadPackageTexts(*package, Component, UICodePage, formOrDataModule);
+  if (properties_ == nullptr) properties_ = std::make_unique<TLangProperties>();
+  ReadPackageTexts(*package, Component, UICodePage, formOrDataModule, *properties_);
 }
 
 TLangReader* TLanguageController::GetLangReader() const {

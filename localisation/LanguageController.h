@@ -81,6 +81,10 @@ AnsiString LangTextForInterface(const AnsiString& Text, const AnsiString& UICode
 IXMLDOMDocumentPtr LangLoadXMLText(const AnsiString& Text);
 IXMLDOMDocumentPtr LangLoadXMLFile(const AnsiString& FileName);
 
+// What a reading found out about the classes of the components it read:
+// the properties the texts name (defined in the reader's unit).
+class TLangProperties;
+
 // Reading one component from its node.
 inline constexpr const char* IID_ILangRead = "{B0CB6881-FA13-4102-805C-97686F87497B}";
 class ILangRead {
@@ -117,14 +121,23 @@ class TComponentRead : public TObject, public ILangRead {
   // The same for a path taken apart before.
   void ApplyPath(const TLangPath& Path, const AnsiString& Text);
   // Texts read before from the node (TLangPackage): ReadAll applies them,
-  // in their order, instead of the node's attributes.
-  void SetTexts(const TLangTexts* Texts) { texts_ = Texts; }
+  // in their order, instead of the node's attributes. Properties, when
+  // given, finds the properties they name once for each class.
+  void SetTexts(const TLangTexts* Texts, TLangProperties* Properties = nullptr) {
+    texts_ = Texts;
+    properties_ = Properties;
+  }
 
  protected:
   TComponent* component_;
   IXMLDOMNodePtr node_;
   AnsiString uiCodePage_;
   const TLangTexts* texts_ = nullptr;
+  TLangProperties* properties_ = nullptr;
+
+ private:
+  // The object property Name of Obj, as GetObjectPropByName finds it.
+  TObject* ObjectProp(TObject* Obj, const AnsiString& Name) const;
 };
 
 // Combo boxes keep their selected item while their items are replaced.
@@ -234,6 +247,8 @@ class TLanguageController : public TComponent {
   vcl::TStringList excludeControls_;
   IXMLDOMDocumentPtr document_;
   std::unique_ptr<TLangReader> reader_;
+  // The properties the packages read before name, by class.
+  std::unique_ptr<TLangProperties> properties_;
   bool storedActive_ = false;
   bool clearing_ = false;
 };

@@ -209,6 +209,53 @@ TEST_F(LangPackagesTest, KeptPackagesGiveWhatADocumentGives) {
   }
 }
 
+// A window shown again and again reads the packages of its class chain with
+// one controller: from the kept packages it gets what opening each document
+// gives, while components of one class and texts of one name come again
+// (in a package, in the next one, at the next show), code has changed texts
+// since the last show (set back), and a memo already has a line.
+TEST_F(LangPackagesTest, ShowingAgainFromKeptPackagesGivesWhatDocumentsGive) {
+  Package("CHS",
+          "<TfrmA Caption=\"甲\" Hint=\"\"><lblTitle Caption=\"标题\" Font.Name=\"宋体\"/>"
+          "<lblInner Caption=\"里面\" Font.Name=\"宋体\"/><lblSecond Caption=\"第二\" Hint=\"h\"/>"
+          "<edtNote Text=\"注\"/><cboKind Items_0=\"一般\" Text=\"typed\"/><cboUrgent Items_1=\"急\"/>"
+          "<memNote Lines_0=\"one\" Lines_1=\"二\"/><memOther Lines_0=\"其他\"/>"
+          "<mnuSave Caption=\"保存\"/></TfrmA>",
+          "TfrmA");
+  Package("CHS",
+          "<TfrmB Hint=\"乙\"><lblTitle Hint=\"标\"/><lblSecond Caption=\"再\"/><mnuOpen Caption=\"打开\"/>"
+          "<memNote Lines_1=\"二\"/><cboKind Items_1=\"紧急\"/></TfrmB>",
+          "TfrmB");
+  Settle();
+  auto newForm = [] {
+    TForm* form = NewForm();
+    TComponent* more[] = {new TLabel(form), new TEdit(form), new TMemo(form), new TMenuItem(form)};
+    const char* const names[] = {"lblSecond", "edtNote", "memOther", "mnuOpen"};
+    for (size_t i = 0; i < std::size(more); ++i) more[i]->SetName(names[i]);
+    return form;
+  };
+  std::unique_ptr<TForm> opened(newForm()), kept(newForm());
+  auto* openedController = new TMzLangController(opened.get());
+  openedController->AfterOpen = TNotifyEvent::Function([this](TObject*) { ++opens_; });
+  auto* keptController = new TMzLangController(kept.get());
+  const std::vector<AnsiString> chain = {"TfrmA", "TfrmB"};
+  for (int show = 0; show < 3; ++show) {
+    SCOPED_TRACE(show);
+    if (show > 0)
+      for (TForm* form : {opened.get(), kept.get()}) {
+        As<TLabel>(form->FindComponent("lblTitle"))->SetCaption("changed");
+        As<TMemo>(form->FindComponent("memNote"))->Lines()->SetText("x\ny\nz");
+      }
+    opens_ = 0;
+    openedController->ReadPackages(opened.get(), chain);
+    keptController->ReadPackages(kept.get(), chain);
+    EXPECT_EQ(opens_, 2);
+    EXPECT_EQ(Snapshot(kept.get()), Snapshot(opened.get()));
+  }
+  EXPECT_EQ(As<TLabel>(kept->FindComponent("lblTitle"))->Caption(), "标题");
+  EXPECT_EQ(As<TMemo>(kept->FindComponent("memNote"))->Text(), "one\r\n二\r\nz");
+}
+
 TEST_F(LangPackagesTest, AKeptPackageFollowsItsFileAndTheCodePage) {
   const AnsiString file = Package("CHS", "<TfrmLang Caption=\"中文一\"/>");
   Settle();
