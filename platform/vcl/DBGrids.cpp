@@ -227,26 +227,37 @@ void TCustomDBGrid::LayoutChanged() {
   LayoutDone();
 }
 
+TCustomDBGrid::TFieldLayout TCustomDBGrid::TFieldLayout::Of(TField* f) {
+  return {f, f->Visible, f->DisplayWidth(), f->Alignment, f->DataType(), f->DisplayLabel()};
+}
+
+TCustomDBGrid::TLayoutHead TCustomDBGrid::CurrentLayoutHead() const {
+  return {link_->Active() ? link_->DataSet() : nullptr, Font()->Name(), Font()->Height(), Font()->Style()};
+}
+
 TCustomDBGrid::TLayoutSource TCustomDBGrid::CurrentLayoutSource() const {
-  TLayoutSource source;
-  source.dataSet = link_->Active() ? link_->DataSet() : nullptr;
-  source.fontName = Font()->Name();
-  source.fontHeight = Font()->Height();
-  source.fontStyle = Font()->Style();
-  if (source.dataSet == nullptr) return source;
-  const TFields& fields = source.dataSet->Fields();
+  TLayoutSource source{CurrentLayoutHead(), {}};
+  if (source.head.dataSet == nullptr) return source;
+  const TFields& fields = source.head.dataSet->Fields();
   source.fields.reserve(size_t(fields.Count()));
-  for (int i = 0; i < fields.Count(); ++i) {
-    TField* f = fields.Fields(i);
-    source.fields.push_back(
-        {f, f->Visible, f->DisplayWidth(), f->Alignment, f->DataType(), f->DisplayLabel()});
-  }
+  for (int i = 0; i < fields.Count(); ++i) source.fields.push_back(TFieldLayout::Of(fields.Fields(i)));
   return source;
+}
+
+bool TCustomDBGrid::LayoutSourceChanged() const {
+  const TLayoutHead head = CurrentLayoutHead();
+  if (!(head == builtFrom_.head)) return true;
+  if (head.dataSet == nullptr) return !builtFrom_.fields.empty();
+  const TFields& fields = head.dataSet->Fields();
+  if (size_t(fields.Count()) != builtFrom_.fields.size()) return true;
+  for (int i = 0; i < fields.Count(); ++i)
+    if (!(TFieldLayout::Of(fields.Fields(i)) == builtFrom_.fields[size_t(i)])) return true;
+  return false;
 }
 
 void TCustomDBGrid::DataChanged() {
   if (building_) return;
-  if (CurrentLayoutSource() != builtFrom_) return LayoutChanged();
+  if (LayoutSourceChanged()) return LayoutChanged();
   // The same columns: only the rows and the cells' contents change.
   Syncing([&] { HideEditor(); });
   SyncRow();

@@ -189,24 +189,34 @@ class TCustomDBGrid : public TCustomGrid {
 
  private:
   void ApplyGridOptions();
-  // What the columns were last built from.
+  // What the columns were last built from: the dataset and the grid's font,
+  // and each of the dataset's fields as it was.
   struct TFieldLayout {
     TField* field;
     bool visible;
     int displayWidth, alignment;
     TFieldType dataType;
     AnsiString label;
+    static TFieldLayout Of(TField* f);
     bool operator==(const TFieldLayout&) const = default;
   };
-  struct TLayoutSource {
+  struct TLayoutHead {
     TDataSet* dataSet = nullptr;
     AnsiString fontName;
     int fontHeight = 0;
     TFontStyles fontStyle;
-    std::vector<TFieldLayout> fields;
-    bool operator==(const TLayoutSource&) const = default;
+    bool operator==(const TLayoutHead&) const = default;
   };
+  struct TLayoutSource {
+    TLayoutHead head;
+    std::vector<TFieldLayout> fields;
+  };
+  TLayoutHead CurrentLayoutHead() const;
   TLayoutSource CurrentLayoutSource() const;
+  // Whether the dataset, the font or a field is no longer what the columns
+  // were built from, compared field by field without building the whole
+  // layout (a data event comes with every record appended or posted).
+  bool LayoutSourceChanged() const;
   std::unique_ptr<TGridDataLink> link_;
   TLayoutSource builtFrom_;
   std::unique_ptr<TFont> titleFont_;

@@ -145,13 +145,23 @@ TEST(DBGrid, ADataSetChangeAfterAFieldsLayoutChangedRebuildsTheColumns) {
     std::function<void(TDataSet&, TDBGrid&)> change;
     std::function<void(TDBGrid&)> expect;
   };
+  // Built again, the Qty column is as wide as its field's display width.
+  const auto rebuilt = [](TDBGrid& g) {
+    const int width = g.Fields(1)->DisplayWidth() * g.CharWidth() + 4;
+    ASSERT_NE(width, 77) << "the width set before tells nothing";
+    EXPECT_EQ(g.ColWidths(2), width);
+  };
   const std::vector<Case> cases = {
       {"hidden", [](TDataSet& ds, TDBGrid&) { ds.FieldByName("Note")->Visible = false; },
        [](TDBGrid& g) { EXPECT_EQ(g.ColCount(), 3); }},
       {"width", [](TDataSet& ds, TDBGrid&) { ds.FieldByName("Qty")->SetDisplayWidth(30); },
        [](TDBGrid& g) { EXPECT_EQ(g.ColWidths(2), 30 * g.CharWidth() + 4); }},
-      {"font", [](TDataSet&, TDBGrid& g) { g.Font()->SetSize(g.Font()->Size() + 8); },
-       [](TDBGrid& g) { EXPECT_EQ(g.ColWidths(2), g.Fields(1)->DisplayWidth() * g.CharWidth() + 4); }},
+      {"font", [](TDataSet&, TDBGrid& g) { g.Font()->SetSize(g.Font()->Size() + 8); }, rebuilt},
+      {"font name", [](TDataSet&, TDBGrid& g) { g.Font()->SetName("Courier New"); }, rebuilt},
+      {"font style", [](TDataSet&, TDBGrid& g) { g.Font()->SetStyle(TFontStyles{fsBold}); }, rebuilt},
+      {"alignment", [](TDataSet& ds, TDBGrid&) { ds.FieldByName("Qty")->Alignment = taCenter; }, rebuilt},
+      {"label", [](TDataSet& ds, TDBGrid&) { ds.FieldByName("Code")->SetDisplayLabel("Item"); }, rebuilt},
+      {"nothing", [](TDataSet&, TDBGrid&) {}, [](TDBGrid& g) { EXPECT_EQ(g.ColWidths(2), 77); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
