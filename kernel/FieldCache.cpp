@@ -1,11 +1,24 @@
 #include "kernel/FieldCache.h"
 
+#include <algorithm>
+
 #include "kernel/knlDataSets.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace dizo {
 
 using namespace vcl;
+
+namespace {
+
+// The first 8 bytes of a name, zero-padded.
+std::uint64_t HeadOf(std::string_view Name) {
+  std::uint64_t head = 0;
+  if (!Name.empty()) std::memcpy(&head, Name.data(), std::min(Name.size(), sizeof head));
+  return head;
+}
+
+}  // namespace
 
 TFieldCache::TFieldCache(TDataSet* DataSet) : TComponent(nullptr), dataSet_(DataSet) {
   if (dataSet_ != nullptr) dataSet_->FreeNotification(this);
@@ -39,18 +52,20 @@ void TFieldCache::Notification(TComponent* AComponent, TOperation Operation) {
 TField* TFieldCache::Find(std::string_view Name) {
   CheckList();
   if (dataSet_ == nullptr) return nullptr;
-  auto it = byName_.find(Name);
-  if (it != byName_.end()) {
-    TField* f = it->second;
+  const std::uint64_t head = HeadOf(Name);
+  for (TNamed& named : byName_) {
+    // The same length and first bytes: the same name, if no longer than those.
+    if (named.Head != head || named.Name.size() != Name.size()) continue;
+    if (Name.size() > sizeof head && named.Name != Name) continue;
+    TField* f = named.Field;
     // A field renamed since is looked up again.
     if (f == nullptr || (f->DataSet() == dataSet_ && (f->FieldName == Name || SameText(f->FieldName, Name))))
       return f;
+    named.Field = dataSet_->FindField(Name);
+    return named.Field;
   }
   TField* f = dataSet_->FindField(Name);
-  if (it != byName_.end())
-    it->second = f;
-  else
-    byName_.emplace(std::string(Name), f);
+  byName_.push_back({head, std::string(Name), f});
   return f;
 }
 

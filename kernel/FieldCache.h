@@ -10,10 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/db/DataSet.h"
@@ -64,13 +62,16 @@ class TFieldCache : public vcl::TComponent {
   void Clear();
   vcl::TDataSet* dataSet_;
   std::uint64_t version_ = ~std::uint64_t(0);
-  // Names asked as texts, looked up as views of the name (no copy made to
-  // ask); a name asked by address is kept in its slots alone.
-  struct TNameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view Name) const { return std::hash<std::string_view>()(Name); }
+  // Names asked as texts and their answers (nullptr: missing), in the order
+  // first asked; a name asked by address is kept in its slots alone. A
+  // window asks a handful of names, so a scan that tells them apart by their
+  // length and first bytes costs less than hashing the name asked.
+  struct TNamed {
+    std::uint64_t Head;  // the name's first 8 bytes, zero-padded
+    std::string Name;
+    vcl::TField* Field;
   };
-  std::unordered_map<std::string, vcl::TField*, TNameHash, std::equal_to<>> byName_;
+  std::vector<TNamed> byName_;
   // The same answers by the address of the name asked for (a rule asks with
   // the same literal each time), one slot per address hash; a hit counts
   // only when the field still has exactly that name.

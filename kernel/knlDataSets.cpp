@@ -1,6 +1,8 @@
 #include "kernel/knlDataSets.h"
 
+#include <algorithm>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "kernel/FieldCache.h"
@@ -60,9 +62,9 @@ bool IsOnLastFetched(TDataSet* dataSet) {
   return count == 0 || dataSet->RecNo() >= count;
 }
 
-AnsiString KeyOf(TDataSet* dataSet, const std::vector<AnsiString>& names) {
+AnsiString KeyOf(TDataSet* dataSet, const std::vector<std::string_view>& names) {
   AnsiString key;
-  for (const AnsiString& name : names) {
+  for (std::string_view name : names) {
     key += dataSet->FieldByName(name)->AsString();
     key += '\t';
   }
@@ -278,10 +280,11 @@ void NextSerial(TDataSet* DataSet, const AnsiString& FieldName, AnsiString& Text
 bool IsDuplicateKey(TCustomClientDataSet* Clone, TField* Field, const AnsiString& Fields) {
   if (Clone == nullptr || Field == nullptr || Field->DataSet() == nullptr) return false;
   TDataSet* source = Field->DataSet();
-  std::vector<AnsiString> names;
-  // The "+"-separated names, trimmed.
+  // The "+"-separated names, trimmed, read in place.
+  std::vector<std::string_view> names;
+  names.reserve(std::size_t(std::count(Fields.begin(), Fields.end(), '+')) + 1);
   AnyPiece(Fields, '+', [&](std::string_view piece) {
-    if (const std::string_view name = TrimmedView(piece); !name.empty()) names.emplace_back(name);
+    if (const std::string_view name = TrimmedView(piece); !name.empty()) names.push_back(name);
     return false;
   });
   if (names.empty()) names.push_back(Field->FieldName);
@@ -293,7 +296,7 @@ bool IsDuplicateKey(TCustomClientDataSet* Clone, TField* Field, const AnsiString
   std::vector<AnsiString> parts;
   parts.reserve(names.size());
   bool tabs = false;
-  for (const AnsiString& name : names) {
+  for (std::string_view name : names) {
     parts.push_back(source->FieldByName(name)->AsString());
     tabs = tabs || parts.back().find('\t') != AnsiString::npos;
   }
@@ -305,7 +308,8 @@ bool IsDuplicateKey(TCustomClientDataSet* Clone, TField* Field, const AnsiString
     // The rows read in place, and the clone then put where the walk below
     // would leave it: on the row found, or past the last.
     std::vector<TField*> cloneFields;
-    for (const AnsiString& name : names) cloneFields.push_back(Clone->FindField(name));
+    cloneFields.reserve(names.size());
+    for (std::string_view name : names) cloneFields.push_back(Clone->FindField(name));
     const int found = Clone->FindRowTexts(cloneFields, parts, currentRow);
     if (found != -2) {
       Clone->First();
@@ -321,7 +325,7 @@ bool IsDuplicateKey(TCustomClientDataSet* Clone, TField* Field, const AnsiString
     bool same = currentRow != nullptr ? Clone->CurrentRow() == currentRow : Clone->RecNo() == currentRecNo;
     if (same) continue;
     if (fields.empty())
-      for (const AnsiString& name : names) fields.push_back(Clone->FieldByName(name));
+      for (std::string_view name : names) fields.push_back(Clone->FieldByName(name));
     if (!tabs) {
       std::size_t i = 0;
       while (i < fields.size() && fields[i]->AsString() == parts[i]) ++i;

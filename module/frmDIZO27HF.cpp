@@ -119,7 +119,9 @@ void TfrmDIZO27HF::FillKeyFields() {
 bool TfrmDIZO27HF::KeyExistsInClone(TDataSet* DataSet, TField* Field, const AnsiString& Fields) {
   auto* clone = As<TCustomClientDataSet>(DataSet);
   if (clone == nullptr || Field == nullptr) return false;
-  clone->SetIndexFieldNames("");
+  // No order by field names; a clone without one is left as it is (its view
+  // follows the rows, so ordering it again would show the same).
+  if (!clone->IndexFieldNames().empty()) clone->SetIndexFieldNames("");
   return IsDuplicateKey(clone, Field, Fields.empty() ? Field->FieldName : Fields);
 }
 

@@ -80,6 +80,35 @@ TEST(FieldCache, AnswersAsTheDataSetDoes) {
   EXPECT_EQ(cache.Find("TC108"), again);
 }
 
+// Names asked as texts are told apart by all their bytes: names alike in
+// their first eight bytes, prefixes of one another, in another case, the
+// empty name; each answer is FindField's, asked in either order and after
+// long names were renamed.
+TEST(FieldCache, NamesAskedAsTextsAreToldApartByAllTheirBytes) {
+  Rows rows;
+  for (const char* name : {"ABCDEFGH", "ABCDEFGH_ONE", "ABCDEFGH_TWO", "ABCDEFGHI", "TC0", "TC00", "TC0041"})
+    rows.Add<TStringField>(name);
+  const std::vector<std::string> asked = {"ABCDEFGH_TWO", "ABCDEFGH_ONE", "abcdefgh_one", "ABCDEFGH",
+                                          "ABCDEFGHI",    "ABCDEFGH_TW",  "ABCDEFGH_TWOX", "TC0",
+                                          "TC00",         "TC004",        "TC0041",        "tc0041",
+                                          "TC00410",      "",             "ABCDEFG"};
+  TFieldCache cache(rows.ds);
+  auto check = [&](const char* step) {
+    for (int round = 0; round < 2; ++round)
+      for (std::size_t i = 0; i < asked.size(); ++i) {
+        const std::string& name = asked[round == 0 ? i : asked.size() - 1 - i];
+        EXPECT_EQ(cache.Find(name), rows.ds->FindField(name)) << step << " " << name;
+      }
+  };
+  check("first");
+  // (A name remembered as missing stays so until the field list changes.)
+  TField* one = rows.ds->FieldByName("ABCDEFGH_ONE");
+  rows.ds->FieldByName("ABCDEFGH_TWO")->FieldName = "ABCDEFGH_ONE";
+  one->FieldName = "ABCDEFGH_THREE";
+  EXPECT_EQ(cache.Find("ABCDEFGH_THREE"), one);
+  check("renamed");
+}
+
 // Names asked by address: far more names than slots, so that several share
 // one; every answer is FindField's, in any order, and a field renamed to a
 // name of the same length or of another is told apart.

@@ -566,6 +566,34 @@ TEST_F(DetailWindows, AThresholdRepeatsOnlyAcrossComponentLines) {
   dm->cdsHand->Cancel();
 }
 
+// The threshold check reads the clone in the rows' own order, whatever order
+// the clone was left in: a repeated threshold is found, the clone stays on
+// it and keeps no order of fields.
+TEST_F(DetailWindows, TheThresholdCheckReadsTheCloneInTheRowsOwnOrder) {
+  double taken = 0;
+  ASSERT_NO_FATAL_FAILURE(ShowLossLinesOf0010(taken));
+  host->Messages["E100100"] = "%s";
+  dm->cdsHand->Append();
+  SetFieldTextQuiet(L("TL005"), FloatToStr(taken), false);
+  ASSERT_FALSE(Hand()->CheckRequired(dm->cdsHand));  // the clone made under line 0010
+  TClientDataSet* clone = Hand()->DetailClone;
+  for (const char* order : {"TL005", "", "TL004;TL005", "TL005"}) {
+    clone->SetIndexFieldNames(order);
+    host->Asked.clear();
+    EXPECT_FALSE(Hand()->CheckRequired(dm->cdsHand)) << order;
+    EXPECT_EQ(host->Asked, (std::vector<AnsiString>{"E100100"})) << order;
+    EXPECT_EQ(clone->IndexFieldNames(), "") << order;
+    EXPECT_EQ(clone->FieldByName("TL004")->AsString(), "0010") << order;
+    EXPECT_EQ(clone->FieldByName("TL005")->AsFloat(), taken) << order;
+  }
+  SetFieldTextQuiet(L("TL005"), FloatToStr(taken + 12345), false);
+  clone->SetIndexFieldNames("TL005");
+  EXPECT_TRUE(Hand()->CheckRequired(dm->cdsHand));
+  EXPECT_EQ(clone->IndexFieldNames(), "");
+  EXPECT_TRUE(clone->Eof());
+  dm->cdsHand->Cancel();
+}
+
 // A load that finds no loss steps leaves the threshold checks as they were:
 // a repeated threshold is refused in its own component line, also right
 // after such a load of another line, and is its own in the line just
