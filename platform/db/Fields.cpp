@@ -53,6 +53,13 @@ bool NullOrEmpty(const Variant& v) {
   return t == varNull || t == varEmpty;
 }
 
+// The text of a text value without its outer blanks; an ANSI text is read
+// in place.
+AnsiString TrimmedText(const Variant& v) {
+  if (const AnsiString* text = v.AnsiText()) return Trim(*text);
+  return Trim(v.AsString());
+}
+
 }  // namespace
 
 // A field takes no notice of the other components of its dataset (its
@@ -251,7 +258,10 @@ void TField::FocusControl() {
 
 Variant TStringField::Convert(const Variant& value) const {
   if (NullOrEmpty(value)) return Null();
-  AnsiString s = value.AsString();
+  const AnsiString* text = value.AnsiText();
+  // A text the field holds whole is stored as it is.
+  if (text != nullptr && (size_ <= 0 || text->size() <= std::size_t(size_))) return value;
+  AnsiString s = text != nullptr ? *text : value.AsString();
   if (size_ > 0 && s.size() > std::size_t(size_)) {
     // Cut at Size bytes, but not inside a double-byte character.
     std::size_t i = 0;
@@ -289,7 +299,7 @@ Variant TIntegerField::Convert(const Variant& value) const {
   if (NullOrEmpty(value)) return Null();
   Int64 n;
   if (VarIsStr(value)) {
-    AnsiString s = Trim(value.AsString());
+    AnsiString s = TrimmedText(value);
     if (s.empty()) return Null();
     if (!TryStrToInt64(s, n)) throw EConvertError("'" + s + "' is not a valid integer value");
   } else {
@@ -314,7 +324,7 @@ AnsiString TIntegerField::FormatText(const Variant& value, bool displayText) con
 Variant TLargeintField::Convert(const Variant& value) const {
   if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
-    AnsiString s = Trim(value.AsString());
+    AnsiString s = TrimmedText(value);
     if (s.empty()) return Null();
     Int64 n;
     if (!TryStrToInt64(s, n)) throw EConvertError("'" + s + "' is not a valid integer value");
@@ -342,7 +352,7 @@ double TextToFloat(const AnsiString& text) {
 Variant TFloatField::Convert(const Variant& value) const {
   if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
-    AnsiString s = Trim(value.AsString());
+    AnsiString s = TrimmedText(value);
     if (s.empty()) return Null();
     return Variant(TextToFloat(s));
   }
@@ -371,7 +381,7 @@ Variant TCurrencyField::Convert(const Variant& value) const {
 Variant TBCDField::Convert(const Variant& value) const {
   if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
-    AnsiString s = Trim(value.AsString());
+    AnsiString s = TrimmedText(value);
     if (s.empty()) return Null();
     return Variant(Currency::FromDouble(TextToFloat(s)));
   }
@@ -404,7 +414,7 @@ void BoolTexts(const AnsiString& displayValues, AnsiString& t, AnsiString& f) {
 Variant TBooleanField::Convert(const Variant& value) const {
   if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
-    AnsiString s = Trim(value.AsString());
+    AnsiString s = TrimmedText(value);
     if (s.empty()) return Null();
     AnsiString t, f;
     BoolTexts(DisplayValues, t, f);
@@ -428,7 +438,7 @@ AnsiString TBooleanField::FormatText(const Variant& value, bool) const {
 Variant TDateTimeField::Convert(const Variant& value) const {
   if (NullOrEmpty(value)) return Null();
   if (VarIsStr(value)) {
-    AnsiString s = Trim(value.AsString());
+    AnsiString s = TrimmedText(value);
     if (s.empty()) return Null();
     TDateTime d;
     bool ok = dataType_ == ftDate   ? TryStrToDate(s, d)

@@ -741,6 +741,9 @@ void Variant::Storage::DestroyOwned() noexcept {
 }
 
 Variant::Storage Variant::Storage::CopyOwned(const Storage& other) {
+  // The commonest owned kind made straight in the new storage: there is no
+  // earlier value to keep should the copy fail.
+  if (other.kind_ == kKindOf<AnsiString>) return Storage(std::in_place_type<AnsiString>, other.s_);
   Storage copy;
   copy.CopyInPlace(other);
   return copy;

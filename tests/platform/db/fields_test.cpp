@@ -254,3 +254,58 @@ TEST(FieldIsNull, OfACalculatedField) {
   }
 }
 }  // namespace
+
+namespace {
+
+// What a write stores, whatever the kind of value written: a text field
+// keeps an ANSI text that fits as it is and cuts a longer one (never inside
+// a double-byte character), and takes the text of any other value; number
+// fields read a text (ANSI or wide, through a reference too) without its
+// outer blanks.
+TEST(FieldWrite, StoresTheConvertedValueOfAnyKindOfValue) {
+  TComponent owner(nullptr);
+  auto* ds = new TClientDataSet(&owner);
+  ds->FieldDefs().Add("S", ftString, 4);
+  ds->FieldDefs().Add("I", ftInteger);
+  ds->FieldDefs().Add("F", ftFloat);
+  ds->CreateDataSet();
+  ds->Append();
+  Variant target = "xy";
+  Variant spaced = " 7 ";
+  const struct {
+    const char* field;
+    Variant written;
+    Variant stored;
+  } cases[] = {
+      {"S", "abcd", "abcd"},                // exactly the size
+      {"S", "abcde", "abcd"},               // one byte over
+      {"S", "abc\xD6\xD0", "abc"},          // a double-byte character across the size
+      {"S", "", ""},                        // empty is not null
+      {"S", Variant(u"wide"), "wide"},      // a wide text
+      {"S", Variant(u"wider"), "wide"},     // a wide text, cut
+      {"S", 12, "12"},                      // a number
+      {"S", Variant::ByRef(target), "xy"},  // through a reference
+      {"S", Null(), Null()},
+      {"I", " 42 ", 42},
+      {"I", Variant(u" 5"), 5},
+      {"I", Variant::ByRef(spaced), 7},
+      {"I", "  ", Null()},  // only blanks
+      {"F", " 1.5", 1.5},
+      {"F", Variant(u"2.25 "), 2.25},
+  };
+  for (const auto& c : cases) {
+    TField* f = ds->FieldByName(c.field);
+    f->SetValue(c.written);
+    const Variant v = f->Value();
+    EXPECT_EQ(v.Type(), c.stored.Type()) << c.field << " " << VarToStr(c.written);
+    EXPECT_FALSE(v.IsByRef());
+    if (!c.stored.IsNull()) {
+      EXPECT_EQ(v, c.stored) << c.field << " " << VarToStr(c.written);
+    }
+  }
+  // The value referred to is read, not taken over or changed.
+  EXPECT_EQ(target, "xy");
+  ds->Cancel();
+}
+
+}  // namespace
