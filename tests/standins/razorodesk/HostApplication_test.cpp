@@ -570,7 +570,9 @@ TEST(Calculator, ExpressionsAndTheirFaults) {
     SCOPED_TRACE(c.text);
     EXPECT_DOUBLE_EQ(EvaluateExpression(c.text), c.value);
   }
-  for (const char* bad : {"", "1/0", "1+", "(1+2", "1..2", "abc", "2)", std::string(100, '(').c_str()}) {
+  // Named: a temporary in the list would be gone before the loop reads it.
+  const std::string deep(100, '(');
+  for (const char* bad : {"", "1/0", "1+", "(1+2", "1..2", "abc", "2)", deep.c_str()}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(EvaluateExpression(bad), EConvertError);
   }
