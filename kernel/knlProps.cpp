@@ -75,10 +75,15 @@ void SetMethodPropByName(TObject* Obj, const AnsiString& Name, const TMethod& Me
 
 bool HasProperty(TObject* Obj, const AnsiString& Name) { return FindProp(Obj, Name) != nullptr; }
 
+PPropInfo ObjectPropInfo(const TObject* Obj, const AnsiString& Name) {
+  if (Obj == nullptr) return nullptr;
+  PPropInfo prop = GetPropInfo(Obj, Name);
+  return prop != nullptr && prop->PropType->Kind == tkClass ? prop : nullptr;
+}
+
 TObject* GetObjectPropByName(TObject* Obj, const AnsiString& Name) {
-  PPropInfo prop = FindProp(Obj, Name);
-  if (prop == nullptr || prop->PropType->Kind != tkClass) return nullptr;
-  return GetObjectProp(Obj, prop);
+  PPropInfo prop = ObjectPropInfo(Obj, Name);
+  return prop != nullptr ? GetObjectProp(Obj, prop) : nullptr;
 }
 
 void SetPropPath(TObject* Obj, const AnsiString& Path, const Variant& Value) {

@@ -43,6 +43,8 @@ void SetOrdPropByName(TObject* Obj, const AnsiString& Name, Int64 Value);
 vcl::TMethod GetMethodPropByName(TObject* Obj, const AnsiString& Name);
 void SetMethodPropByName(TObject* Obj, const AnsiString& Name, const vcl::TMethod& Method);
 bool HasProperty(TObject* Obj, const AnsiString& Name);
+// The class-typed property Name of Obj; nullptr for other kinds or when absent.
+vcl::PPropInfo ObjectPropInfo(const TObject* Obj, const AnsiString& Name);
 // The object of a class-typed property; nullptr for other kinds or when absent.
 TObject* GetObjectPropByName(TObject* Obj, const AnsiString& Name);
 

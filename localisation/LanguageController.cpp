@@ -307,8 +307,7 @@ class TLangProperties {
   PPropInfo Object(const TObject* Obj, const AnsiString& Name) {
     TFound& found = Find(Obj->ClassType(), Name);
     if (!found.ObjectKnown) {
-      PPropInfo prop = GetPropInfo(Obj, Name);
-      found.Object = prop != nullptr && prop->PropType->Kind == tkClass ? prop : nullptr;
+      found.Object = ObjectPropInfo(Obj, Name);
       found.ObjectKnown = true;
     }
     return found.Object;
