@@ -534,12 +534,16 @@ bool TCustomDBGrid::CellHighlighted(int row, TGridDrawState state, bool dataRow)
          (dbOptions_.Contains(dgMultiSelect) && dataRow && IsSelectedRecord());
 }
 
+TRect TCustomDBGrid::TitleTextRect(const TRect& cell) const {
+  return Rect(cell.Left + 2, cell.Top, std::min(cell.Right, ClientWidth()) - 2, cell.Bottom);
+}
+
 void TCustomDBGrid::DrawTitleCell(int dataCol, const TRect& rect, TGridDrawState) {
   TCanvas& c = *Canvas();
   c.Font()->Assign(titleFont_.get());
   c.Brush()->SetColor(TitleColor);
   c.FillRect(rect);
-  TRect text = Rect(rect.Left + 2, rect.Top, rect.Right - 2, rect.Bottom);
+  TRect text = TitleTextRect(rect);
   c.Brush()->SetStyle(bsClear);
   DrawText(&c, ColumnTitle(dataCol), -1, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CENTER);
   c.Brush()->SetStyle(bsSolid);
@@ -790,7 +794,7 @@ void TDBGrid::DrawTitleCell(int dataCol, const TRect& rect, TGridDrawState state
   c.Font()->Assign(TitleFont());
   c.Brush()->SetColor(col->Title()->Color);
   c.FillRect(rect);
-  TRect text = Rect(rect.Left + 2, rect.Top, rect.Right - 2, rect.Bottom);
+  TRect text = TitleTextRect(rect);
   c.Brush()->SetStyle(bsClear);
   DrawText(&c, ColumnTitle(dataCol), -1, text,
            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | AlignFlag(col->Title()->Alignment));

@@ -159,6 +159,10 @@ class TCustomDBGrid : public TCustomGrid {
   // the current one while it runs; dataRow is false in the empty rows of a
   // dataset without records).
   virtual void DrawTitleCell(int dataCol, const TRect& rect, TGridDrawState state);
+  // The part of a title cell's rectangle inside the client area, where a
+  // centred or right-aligned title is placed: a column wider than the view
+  // still shows its title.
+  TRect TitleTextRect(const TRect& cell) const;
   virtual void DrawDataCell(int dataCol, const TRect& rect, TGridDrawState state, bool dataRow,
                             bool highlight);
   // The default drawing of a data cell: background in the canvas's brush,

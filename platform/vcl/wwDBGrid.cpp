@@ -456,14 +456,16 @@ void TwwDBGrid::DrawTitleCell(int dataCol, const TRect& rect, TGridDrawState sta
   c.FillRect(rect);
   TRect inner = rect;
   if (TitleButtons) DrawEdge(&c, inner, EDGE_RAISED, BF_RECT | BF_ADJUST);
-  TRect text = Rect(inner.Left + 2, inner.Top, inner.Right - 2, inner.Bottom);
+  TRect text = TitleTextRect(inner);
   TwwTitleImageAttributes image;
   if (OnCalcTitleImage && f != nullptr) OnCalcTitleImage(this, f, image);
   if (titleImages_ != nullptr && image.ImageIndex >= 0 && image.ImageIndex < titleImages_->Count()) {
+    // Placed, like the text, in the part of the title that is in view.
+    const int right = text.Right + 2;
     int w = titleImages_->Width, y = (inner.Top + inner.Bottom - titleImages_->Height) / 2;
     int x = image.Alignment == taLeftJustify ? inner.Left + image.Margin
-            : image.Alignment == taCenter    ? (inner.Left + inner.Right - w) / 2
-                                             : inner.Right - image.Margin - w;
+            : image.Alignment == taCenter    ? (inner.Left + right - w) / 2
+                                             : right - image.Margin - w;
     titleImages_->Draw(&c, x, y, image.ImageIndex);
     // The text keeps clear of an image at a side.
     if (image.Alignment == taLeftJustify) text.Left = x + w + 2;

@@ -53,6 +53,20 @@ struct Lines {
     int dy = shot->Height() - form->ClientHeight() + origin.y - formOrigin.y;
     return ColorToRGB(shot->Canvas()->Pixels(x + origin.x - formOrigin.x, y + dy));
   }
+  // Text pixels (much darker than the title's face) in a rectangle of the
+  // grid's client area, from one picture of the form.
+  int InkIn(const TRect& r) {
+    auto shot = form->GetFormImage();
+    TPoint origin = grid->ClientOrigin(), formOrigin = form->ClientOrigin();
+    int dx = origin.x - formOrigin.x, dy = shot->Height() - form->ClientHeight() + origin.y - formOrigin.y;
+    int ink = 0;
+    for (int x = r.Left; x < r.Right; ++x)
+      for (int y = r.Top; y < r.Bottom; ++y) {
+        const TColor c = ColorToRGB(shot->Canvas()->Pixels(x + dx, y + dy));
+        if ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 200) ++ink;
+      }
+    return ink;
+  }
 };
 
 TEST(wwDBGridTitles, AttributesAndImagesArePaintedPerField) {
@@ -90,6 +104,36 @@ TEST(wwDBGridTitles, AttributesAndImagesArePaintedPerField) {
   own.reset();
   EXPECT_EQ(g->TitleImageList(), nullptr);
   l.form->GetFormImage();
+}
+
+// A column wider than the view shows its centred title and its right-hand
+// image in the part that is in view, and a column in view keeps its own.
+TEST(wwDBGridTitles, AColumnWiderThanTheViewShowsItsTitleInView) {
+  Lines l;
+  TwwDBGrid* g = l.grid;
+  g->Selected()->Clear();
+  g->Selected()->Add("LineNo\t10\tLine");
+  g->Selected()->Add("Qty\t150\tQuantity");
+  g->OnCalcTitleImage =
+      TwwCalcTitleImageEvent::Function([&](TObject*, TField* f, TwwTitleImageAttributes& a) {
+        if (f->FieldName == "Qty") a.ImageIndex = 0;
+      });
+  g->SetTitleImageList(l.images);
+  const TRect line = g->CellRect(g->DataColumnToGrid(0), 0);
+  const TRect qty = g->CellRect(g->DataColumnToGrid(1), 0);
+  const int view = g->ClientWidth();
+  ASSERT_GT(qty.Right, view + 100) << "the column must reach well past the view";
+  auto ink = [&](int from, int to, const TRect& cell) {
+    return l.InkIn(Rect(from, cell.Top + 2, to, cell.Bottom - 2));
+  };
+  EXPECT_GT(ink(line.Left + 2, line.Right - 2, line), 5);
+  // Centred in the visible part, left of the image: ink on both sides of
+  // its middle.
+  const int middle = (qty.Left + view - 12) / 2;
+  EXPECT_GT(ink(qty.Left + 2, middle, qty), 5);
+  EXPECT_GT(ink(middle, view - 14, qty), 5);
+  const int cy = (qty.Top + qty.Bottom) / 2;
+  EXPECT_EQ(l.PixelAt(view - 3 - 4, cy), TColor(0x0000FF)) << "the image at the visible right edge";
 }
 
 TEST(wwDBGridTitles, TitleButtonsReportTheirField) {
