@@ -534,18 +534,15 @@ bool TCustomDBGrid::CellHighlighted(int row, TGridDrawState state, bool dataRow)
          (dbOptions_.Contains(dgMultiSelect) && dataRow && IsSelectedRecord());
 }
 
-TRect TCustomDBGrid::TitleTextRect(const TRect& cell) const {
-  return Rect(cell.Left + 2, cell.Top, std::min(cell.Right, ClientWidth()) - 2, cell.Bottom);
-}
-
 void TCustomDBGrid::DrawTitleCell(int dataCol, const TRect& rect, TGridDrawState) {
   TCanvas& c = *Canvas();
   c.Font()->Assign(titleFont_.get());
   c.Brush()->SetColor(TitleColor);
   c.FillRect(rect);
-  TRect text = TitleTextRect(rect);
+  const AnsiString title = ColumnTitle(dataCol);
+  TRect text = TitleTextRect(rect, [&] { return c.TextWidth(title); });
   c.Brush()->SetStyle(bsClear);
-  DrawText(&c, ColumnTitle(dataCol), -1, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CENTER);
+  DrawText(&c, title, -1, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CENTER);
   c.Brush()->SetStyle(bsSolid);
 }
 
@@ -794,10 +791,10 @@ void TDBGrid::DrawTitleCell(int dataCol, const TRect& rect, TGridDrawState state
   c.Font()->Assign(TitleFont());
   c.Brush()->SetColor(col->Title()->Color);
   c.FillRect(rect);
-  TRect text = TitleTextRect(rect);
+  const AnsiString title = ColumnTitle(dataCol);
+  TRect text = TitleTextRect(rect, [&] { return c.TextWidth(title); });
   c.Brush()->SetStyle(bsClear);
-  DrawText(&c, ColumnTitle(dataCol), -1, text,
-           DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | AlignFlag(col->Title()->Alignment));
+  DrawText(&c, title, -1, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | AlignFlag(col->Title()->Alignment));
   c.Brush()->SetStyle(bsSolid);
 }
 

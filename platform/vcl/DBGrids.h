@@ -159,10 +159,17 @@ class TCustomDBGrid : public TCustomGrid {
   // the current one while it runs; dataRow is false in the empty rows of a
   // dataset without records).
   virtual void DrawTitleCell(int dataCol, const TRect& rect, TGridDrawState state);
-  // The part of a title cell's rectangle inside the client area, where a
-  // centred or right-aligned title is placed: a column wider than the view
-  // still shows its title.
-  TRect TitleTextRect(const TRect& cell) const;
+  // Where a title is placed in its cell: a column reaching past the view
+  // places it in the part in view, when its content (contentWidth(), asked
+  // only then) fits there; otherwise, and for a column in view, in the whole
+  // cell. A centred title of a wide column so stays in view, and a sliver of
+  // a column shows no fragment of one.
+  template <class ContentWidth>
+  TRect TitleTextRect(const TRect& cell, ContentWidth contentWidth) const {
+    const int view = ClientWidth();
+    const bool inPart = cell.Right > view && contentWidth() <= view - cell.Left - 4;
+    return Rect(cell.Left + 2, cell.Top, (inPart ? view : cell.Right) - 2, cell.Bottom);
+  }
   virtual void DrawDataCell(int dataCol, const TRect& rect, TGridDrawState state, bool dataRow,
                             bool highlight);
   // The default drawing of a data cell: background in the canvas's brush,

@@ -456,11 +456,14 @@ void TwwDBGrid::DrawTitleCell(int dataCol, const TRect& rect, TGridDrawState sta
   c.FillRect(rect);
   TRect inner = rect;
   if (TitleButtons) DrawEdge(&c, inner, EDGE_RAISED, BF_RECT | BF_ADJUST);
-  TRect text = TitleTextRect(inner);
   TwwTitleImageAttributes image;
   if (OnCalcTitleImage && f != nullptr) OnCalcTitleImage(this, f, image);
-  if (titleImages_ != nullptr && image.ImageIndex >= 0 && image.ImageIndex < titleImages_->Count()) {
-    // Placed, like the text, in the part of the title that is in view.
+  const bool imaged = titleImages_ != nullptr && image.ImageIndex >= 0 && image.ImageIndex < titleImages_->Count();
+  const AnsiString title = ColumnTitle(dataCol);
+  TRect text = TitleTextRect(
+      inner, [&] { return c.TextWidth(title) + (imaged ? titleImages_->Width + image.Margin + 2 : 0); });
+  if (imaged) {
+    // Placed, like the text, in the part of the title it is drawn in.
     const int right = text.Right + 2;
     int w = titleImages_->Width, y = (inner.Top + inner.Bottom - titleImages_->Height) / 2;
     int x = image.Alignment == taLeftJustify ? inner.Left + image.Margin
@@ -473,7 +476,7 @@ void TwwDBGrid::DrawTitleCell(int dataCol, const TRect& rect, TGridDrawState sta
   }
   c.Brush()->SetStyle(bsClear);
   UINT flag = align == taRightJustify ? DT_RIGHT : align == taCenter ? DT_CENTER : DT_LEFT;
-  DrawText(&c, ColumnTitle(dataCol), -1, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | flag);
+  DrawText(&c, title, -1, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | flag);
   c.Brush()->SetStyle(bsSolid);
   (void)state;
 }

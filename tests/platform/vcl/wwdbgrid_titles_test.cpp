@@ -134,6 +134,20 @@ TEST(wwDBGridTitles, AColumnWiderThanTheViewShowsItsTitleInView) {
   EXPECT_GT(ink(middle, view - 14, qty), 5);
   const int cy = (qty.Top + qty.Bottom) / 2;
   EXPECT_EQ(l.PixelAt(view - 3 - 4, cy), TColor(0x0000FF)) << "the image at the visible right edge";
+
+  // A sliver of a column too narrow for its title shows no piece of it.
+  g->SetTitleImageList(nullptr);
+  int chars = 10;
+  TRect sliver;
+  for (; chars < 200; ++chars) {
+    g->Selected()->Clear();
+    g->Selected()->Add("LineNo\t" + std::to_string(chars) + "\tLine");
+    g->Selected()->Add("Qty\t150\tQuantity");
+    sliver = g->CellRect(g->DataColumnToGrid(1), 0);
+    if (sliver.Left >= view - 14) break;
+  }
+  ASSERT_LT(sliver.Left, view - 4) << "no width of the first column leaves a sliver of the second";
+  EXPECT_EQ(ink(sliver.Left + 1, view, sliver), 0);
 }
 
 TEST(wwDBGridTitles, TitleButtonsReportTheirField) {
