@@ -46,23 +46,26 @@ struct Lines {
   }
   ~Lines() { form->Free(); }
 
+  // Where the grid's client area starts in a picture of the form.
+  TPoint GridOrigin(const TBitmap& shot) {
+    TPoint origin = grid->ClientOrigin(), formOrigin = form->ClientOrigin();
+    return {origin.x - formOrigin.x, shot.Height() - form->ClientHeight() + origin.y - formOrigin.y};
+  }
   // The colour at a point of the grid's client area in the form's picture.
   TColor PixelAt(int x, int y) {
     auto shot = form->GetFormImage();
-    TPoint origin = grid->ClientOrigin(), formOrigin = form->ClientOrigin();
-    int dy = shot->Height() - form->ClientHeight() + origin.y - formOrigin.y;
-    return ColorToRGB(shot->Canvas()->Pixels(x + origin.x - formOrigin.x, y + dy));
+    const TPoint at = GridOrigin(*shot);
+    return ColorToRGB(shot->Canvas()->Pixels(x + at.x, y + at.y));
   }
   // Text pixels (much darker than the title's face) in a rectangle of the
   // grid's client area, from one picture of the form.
   int InkIn(const TRect& r) {
     auto shot = form->GetFormImage();
-    TPoint origin = grid->ClientOrigin(), formOrigin = form->ClientOrigin();
-    int dx = origin.x - formOrigin.x, dy = shot->Height() - form->ClientHeight() + origin.y - formOrigin.y;
+    const TPoint at = GridOrigin(*shot);
     int ink = 0;
     for (int x = r.Left; x < r.Right; ++x)
       for (int y = r.Top; y < r.Bottom; ++y) {
-        const TColor c = ColorToRGB(shot->Canvas()->Pixels(x + dx, y + dy));
+        const TColor c = ColorToRGB(shot->Canvas()->Pixels(x + at.x, y + at.y));
         if ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 200) ++ink;
       }
     return ink;
