@@ -772,6 +772,8 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
   const AnsiString item = Stored(Sender);
   const bool changed = item != Stored(Body("OLDTB104"));
   if (item.empty()) {
+    // Nothing below can refuse a cleared item: its component lines go first.
+    if (changed) DeleteComponentLines();
     TRecordGuard guard(cdsBody1, Sender, FieldsOf(bodyFields_, cdsBody1).RecordFields());
     for (const char* name :
          {"TB004C1", "TB004C2", "TB004C3", "TB004C4", "TB004C5", "TB004C6", "TB105", "TB106"})
@@ -787,7 +789,6 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
     SetFieldText(Body("TB119"), "4", true);
     SetFieldText(Body("TB020"), "N", true);
     SetFieldText(Body("TB120"), "N", true);
-    if (changed) DeleteComponentLines();
     guard.Release();
     return;
   }

@@ -242,7 +242,16 @@ TEST_F(Dizo27Fixture, BillsThatCannotGiveANewVersionOrWhoseValuesAreRefusedChang
 TEST_F(Dizo27Fixture, ClearingTheMainItemResetsTheLineWithoutAMessage) {
   EditDocument("EC01", "20240116001");
   EditLine("0002");
+  ASSERT_GT(dm->cdsFoot->RecordCount(), 0);
+  dm->cdsFoot->AfterDelete =
+      TDataSetNotifyEvent::Function([this](TDataSet*) { log.push_back("#FootDeleted"); });
+  Watch(dm->cdsBody1);
   B("TB104")->SetText("");
+  // The component lines go before the line is cleared.
+  ASSERT_NE(At("#FootDeleted"), -1);
+  EXPECT_LT(At("#FootDeleted"), At("TB004C1="));
+  EXPECT_LT(At("TB004C1="), At("TB004="));
+  dm->cdsFoot->AfterDelete = nullptr;
   EXPECT_TRUE(B("TB007")->AsString().empty());
   EXPECT_TRUE(B("TB107")->AsString().empty());
   EXPECT_EQ(B("TB008")->AsFloat(), 1.0);
