@@ -827,8 +827,11 @@ void TdmDizo27::cdsBody1TB007SetText(TField* Sender, const AnsiString& Text) {
     Sender->SetAsString(ZeroPad(Sender->Size(), 1));
     return;
   }
-  int version = 0;
-  if (!ReadVersion(Text, version)) Refuse("E", "200801");
+  // A text that is no whole number raises the conversion error and stores
+  // nothing; a whole number that is no version (below 0 or above 9999, too
+  // long for the field) is refused as a version.
+  const Integer version = StrToInt(Text);
+  if (version < 0 || version > 9999) Refuse("E", "200801");
   Sender->SetAsString(ZeroPad(Sender->Size(), version));
 }
 

@@ -280,11 +280,20 @@ TEST_F(Dizo27Fixture, TypedVersionsArePaddedAndChecked) {
     B("TB007")->SetText(text);
     EXPECT_EQ(B("TB007")->AsString(), stored) << text;
   }
-  for (const char* bad : {"abc", "1.5", "-2"}) {
+  // A text that is no whole number is the conversion error, without a coded
+  // message; a whole number that is no version is refused with E 200801.
+  const std::pair<const char*, bool> bad[] = {
+      {"abc", false}, {"1.5", false}, {"7a", false}, {"-2", true}, {"10000", true}};
+  for (auto [text, coded] : bad) {
     log.clear();
-    EXPECT_THROW(B("TB007")->SetText(bad), EAbort) << bad;
-    EXPECT_EQ(Messages(), (TLog{"E200801"})) << bad;
-    EXPECT_EQ(B("TB007")->AsString(), "9999");
+    if (coded) {
+      EXPECT_THROW(B("TB007")->SetText(text), EAbort) << text;
+      EXPECT_EQ(Messages(), (TLog{"E200801"})) << text;
+    } else {
+      EXPECT_THROW(B("TB007")->SetText(text), EConvertError) << text;
+      EXPECT_TRUE(Messages().empty()) << text;
+    }
+    EXPECT_EQ(B("TB007")->AsString(), "9999") << text;
   }
   log.clear();
   EXPECT_THROW(B("TB007")->SetText("1"), EAbort);
