@@ -1149,9 +1149,9 @@ void TdmDizo27::StrTransFloatGetText(TField* Sender, AnsiString& Text, bool) {
   int decimals = QuantityDecimals();
   if (decimals == -1) decimals = GetFieldDecimals(Sender->FieldName, -1);
   if (decimals < 0) return;
+  // A text that is not a number is shown as 0 in the pattern.
   double value = 0;
-  // A text that is not a number is shown as it is: painting never fails.
-  if (!TryStrToFloat(Trim(Text), value)) return;
+  if (!TryStrToFloat(Trim(Text), value)) value = 0;
   Text = FormatFloat(QuantityPattern(decimals, QuantityThousands, QuantityZeroPadding), value);
 }
 

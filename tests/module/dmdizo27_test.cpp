@@ -535,8 +535,11 @@ TEST_F(Dizo27Fixture, QuantityAndPercentCopiesOfTheBeforeValuesDisplay) {
   EXPECT_EQ(L("TL106C")->DisplayText(), "5.00%");
   SetFieldText(L("TL105C"), "abc", false);
   SetFieldText(L("TL106C"), "x", false);
-  EXPECT_EQ(L("TL105C")->DisplayText(), "abc");
+  EXPECT_EQ(L("TL105C")->DisplayText(), "0");
   EXPECT_EQ(L("TL106C")->DisplayText(), "x");
+  dm->QuantityZeroPadding = true;
+  EXPECT_EQ(L("TL105C")->DisplayText(), "0.000");
+  dm->QuantityZeroPadding = false;
   SetFieldText(L("TL107C"), "", false);
   EXPECT_EQ(L("TL107C")->DisplayText(), "");
 }
