@@ -69,13 +69,13 @@ void TControlInfo::Changed() {
 void TControlInfo::SetKind(Byte kind) {
   if (kind == kind_) return;
   kind_ = kind;
-  if (kind != 4) valueText_.clear();
+  // The value text stays with the two kinds that have no other texts.
+  if (kind != 1 && kind != 4) valueText_.clear();
   if (kind != 2) {
     checked_.clear();
     unchecked_.clear();
   }
   if (kind == 3) {
-    valueText_.clear();
     if (!pickList_) pickList_ = std::make_unique<TGridStrings>();
   } else {
     pickList_.reset();
