@@ -157,8 +157,9 @@ vcl::TStream* TStringAlignGrid::SaveCellsToStream(vcl::TStream* Stream, char Sep
 
 void TStringAlignGrid::LoadCellsFromStream(vcl::TStream* Stream, char Separator, vcl::TGridRect Block) {
   if (Stream == nullptr) return;
+  // Open edges are judged against the clamped top and left.
   int top = std::max(0, Block.Top), left = std::max(0, Block.Left);
-  bool noBottom = Block.Bottom < Block.Top, noRight = Block.Right < Block.Left;
+  bool noBottom = Block.Bottom < top, noRight = Block.Right < left;
   Stream->SetPosition(0);
   AnsiString data(size_t(Stream->Size()), '\0');
   if (!data.empty()) Stream->ReadBuffer(data.data(), vcl::Int64(data.size()));

@@ -155,6 +155,10 @@ TEST(StringAlignGridExchange, LoadingGrowsTheGridAndKeepsToTheBlock) {
       {"1\n2\n3\n4\n5\n", {1, 1, 1, 0}, 4, 6, {{1, 5, "5"}}},                 // LF only, grows down
       {"a\tb\tc\r\nd\te\tf\r\n", {1, 1, 1, 1}, 4, 4, {{1, 1, "a"}, {2, 1, ""}, {1, 2, ""}}},
       {"a\tb", {1, 1, 2, 1}, 4, 4, {{1, 1, "a"}, {2, 1, "b"}}},  // no final separator
+      // Negative edges: top and left become 0, and the open bottom and right
+      // are judged against them.
+      {"a\tb\r\nc\r\n", {-1, -1, -1, -1}, 4, 4, {{0, 0, "a"}, {1, 0, "b"}, {0, 1, "c"}}},
+      {"a\tb\tc\td\te\r\nf\r\n", {-3, 1, -1, 1}, 5, 4, {{0, 1, "a"}, {4, 1, "e"}, {0, 2, ""}}},
       {"\"x\ty\"\t\"say \"\"hi\"\"\"\t\"l1\r\nl2\"\t\r\n",
        {1, 1, -1, -1},
        4,
