@@ -200,8 +200,10 @@ void ReadControlRecord(vcl::TReader& reader, TControlInfo& info) {
   AnsiString lines = reader.ReadString();
   AnsiString checked = reader.ReadString();
   AnsiString unchecked = reader.ReadString();
-  info.SetKind(Byte(kind));
+  // The value text is set under kind 4 only, and kind 1 keeps it too.
+  info.SetKind(4);
   info.SetValueText(value);
+  info.SetKind(Byte(kind));
   info.SetCheckedValue(checked);
   info.SetUncheckedValue(unchecked);
   // Only a pick-list control has a list to read the record into.
