@@ -110,6 +110,7 @@ TEST(StringAlignGridExchange, ExchangingRowsAndColumns) {
   EXPECT_EQ(g.grid->GetCellAlignment(1, 3), alRight);
   EXPECT_EQ(g.grid->FixedRowEntry(2)->Alignment, alCenter) << "the fixed-row store stays";
   EXPECT_EQ(g.grid->Row(), 3) << "the current row follows";
+  EXPECT_EQ(g.grid->Selection(), (TGridRect{1, 3, 1, 3})) << "the selected cell follows with it";
   g.grid->SetColAlignment(1, alCenter);
   g.grid->SetCellHint(1, 3, "h");
   g.grid->ExchangeColumns(1, 3);
@@ -117,6 +118,9 @@ TEST(StringAlignGridExchange, ExchangingRowsAndColumns) {
   EXPECT_EQ(g.grid->GetCellHint(3, 3), "h");
   EXPECT_EQ(g.grid->ColEntry(3)->Alignment, alCenter);
   EXPECT_EQ(g.grid->ColEntry(1), nullptr);
+  g.grid->SetCol(3);
+  g.grid->ExchangeColumns(3, 2);
+  EXPECT_EQ(g.grid->Selection(), (TGridRect{2, 3, 2, 3}));
 }
 
 TEST(StringAlignGridExchange, StreamTextAndBlockCompletion) {
