@@ -69,13 +69,13 @@ void TControlInfo::Changed() {
 void TControlInfo::SetKind(Byte kind) {
   if (kind == kind_) return;
   kind_ = kind;
-  if (kind != 4) valueText_.clear();
+  // The value text stays with the two kinds that have no other texts.
+  if (kind != 1 && kind != 4) valueText_.clear();
   if (kind != 2) {
     checked_.clear();
     unchecked_.clear();
   }
   if (kind == 3) {
-    valueText_.clear();
     if (!pickList_) pickList_ = std::make_unique<TGridStrings>();
   } else {
     pickList_.reset();
@@ -200,8 +200,10 @@ void ReadControlRecord(vcl::TReader& reader, TControlInfo& info) {
   AnsiString lines = reader.ReadString();
   AnsiString checked = reader.ReadString();
   AnsiString unchecked = reader.ReadString();
-  info.SetKind(Byte(kind));
+  // The value text is set under kind 4 only, and kind 1 keeps it too.
+  info.SetKind(4);
   info.SetValueText(value);
+  info.SetKind(Byte(kind));
   info.SetCheckedValue(checked);
   info.SetUncheckedValue(unchecked);
   // Only a pick-list control has a list to read the record into.

@@ -68,7 +68,8 @@ class TControlInfo : public vcl::TObject {
 
   vcl::TNotifyEvent OnChange;
   Byte Kind() const { return kind_; }
-  // Clears what the new kind does not use (kind 3 makes its pick list).
+  // Clears the texts of the other kinds and frees the pick list (kinds 1 and
+  // 4 keep the value text; kind 3 makes its pick list).
   void SetKind(Byte kind);
   const AnsiString& ValueText() const { return valueText_; }
   void SetValueText(const AnsiString& text);

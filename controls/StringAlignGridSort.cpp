@@ -8,6 +8,16 @@
 
 namespace dizo {
 
+namespace {
+// An index on one of two exchanged lines goes to the other.
+void FollowExchange(int& index, int a, int b) {
+  if (index == a)
+    index = b;
+  else if (index == b)
+    index = a;
+}
+}  // namespace
+
 void TStringAlignGrid::ExchangeRows(int RowA, int RowB) {
   if (RowA == RowB || RowA < 0 || RowB < 0 || RowA >= RowCount() || RowB >= RowCount()) return;
   bool reshow = EditorVisible() && (Row() == RowA || Row() == RowB);
@@ -25,10 +35,9 @@ void TStringAlignGrid::ExchangeRows(int RowA, int RowB) {
     SetObjects(c, RowA, ob);
     SetObjects(c, RowB, oa);
   }
-  if (cur_.Y == RowA)
-    cur_.Y = RowB;
-  else if (cur_.Y == RowB)
-    cur_.Y = RowA;
+  // The current cell, and the selection's anchor with it, follow their row.
+  FollowExchange(cur_.Y, RowA, RowB);
+  FollowExchange(anchor_.Y, RowA, RowB);
   Invalidate();
   if (reshow) ShowEditor();
 }
@@ -48,10 +57,8 @@ void TStringAlignGrid::ExchangeColumns(int ColA, int ColB) {
     SetObjects(ColA, r, ob);
     SetObjects(ColB, r, oa);
   }
-  if (cur_.X == ColA)
-    cur_.X = ColB;
-  else if (cur_.X == ColB)
-    cur_.X = ColA;
+  FollowExchange(cur_.X, ColA, ColB);
+  FollowExchange(anchor_.X, ColA, ColB);
   Invalidate();
   if (reshow) ShowEditor();
 }
@@ -157,8 +164,9 @@ vcl::TStream* TStringAlignGrid::SaveCellsToStream(vcl::TStream* Stream, char Sep
 
 void TStringAlignGrid::LoadCellsFromStream(vcl::TStream* Stream, char Separator, vcl::TGridRect Block) {
   if (Stream == nullptr) return;
+  // Open edges are judged against the clamped top and left.
   int top = std::max(0, Block.Top), left = std::max(0, Block.Left);
-  bool noBottom = Block.Bottom < Block.Top, noRight = Block.Right < Block.Left;
+  bool noBottom = Block.Bottom < top, noRight = Block.Right < left;
   Stream->SetPosition(0);
   AnsiString data(size_t(Stream->Size()), '\0');
   if (!data.empty()) Stream->ReadBuffer(data.data(), vcl::Int64(data.size()));

@@ -110,6 +110,7 @@ TEST(StringAlignGridExchange, ExchangingRowsAndColumns) {
   EXPECT_EQ(g.grid->GetCellAlignment(1, 3), alRight);
   EXPECT_EQ(g.grid->FixedRowEntry(2)->Alignment, alCenter) << "the fixed-row store stays";
   EXPECT_EQ(g.grid->Row(), 3) << "the current row follows";
+  EXPECT_EQ(g.grid->Selection(), (TGridRect{1, 3, 1, 3})) << "the selected cell follows with it";
   g.grid->SetColAlignment(1, alCenter);
   g.grid->SetCellHint(1, 3, "h");
   g.grid->ExchangeColumns(1, 3);
@@ -117,6 +118,9 @@ TEST(StringAlignGridExchange, ExchangingRowsAndColumns) {
   EXPECT_EQ(g.grid->GetCellHint(3, 3), "h");
   EXPECT_EQ(g.grid->ColEntry(3)->Alignment, alCenter);
   EXPECT_EQ(g.grid->ColEntry(1), nullptr);
+  g.grid->SetCol(3);
+  g.grid->ExchangeColumns(3, 2);
+  EXPECT_EQ(g.grid->Selection(), (TGridRect{2, 3, 2, 3}));
 }
 
 TEST(StringAlignGridExchange, StreamTextAndBlockCompletion) {
@@ -155,6 +159,10 @@ TEST(StringAlignGridExchange, LoadingGrowsTheGridAndKeepsToTheBlock) {
       {"1\n2\n3\n4\n5\n", {1, 1, 1, 0}, 4, 6, {{1, 5, "5"}}},                 // LF only, grows down
       {"a\tb\tc\r\nd\te\tf\r\n", {1, 1, 1, 1}, 4, 4, {{1, 1, "a"}, {2, 1, ""}, {1, 2, ""}}},
       {"a\tb", {1, 1, 2, 1}, 4, 4, {{1, 1, "a"}, {2, 1, "b"}}},  // no final separator
+      // Negative edges: top and left become 0, and the open bottom and right
+      // are judged against them.
+      {"a\tb\r\nc\r\n", {-1, -1, -1, -1}, 4, 4, {{0, 0, "a"}, {1, 0, "b"}, {0, 1, "c"}}},
+      {"a\tb\tc\td\te\r\nf\r\n", {-3, 1, -1, 1}, 5, 4, {{0, 1, "a"}, {4, 1, "e"}, {0, 2, ""}}},
       {"\"x\ty\"\t\"say \"\"hi\"\"\"\t\"l1\r\nl2\"\t\r\n",
        {1, 1, -1, -1},
        4,

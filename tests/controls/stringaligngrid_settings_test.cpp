@@ -235,8 +235,11 @@ TEST(StringAlignGrid, ControlKindClearsWhatItDoesNotUse) {
   info.SetValueText("v");
   EXPECT_EQ(info.ValueText(), "v");
   info.SetKind(1);
-  EXPECT_EQ(info.ValueText(), "");
+  EXPECT_EQ(info.ValueText(), "v") << "kinds 1 and 4 keep the value text";
+  info.SetValueText("w");
+  EXPECT_EQ(info.ValueText(), "v") << "set only while the kind is 4";
   info.SetKind(0);
+  EXPECT_EQ(info.ValueText(), "");
   EXPECT_EQ(changes, 9);
   info.SetKind(0);
   EXPECT_EQ(changes, 9) << "no change, no notification";

@@ -89,6 +89,8 @@ TEST(StringAlignGridStorage, EveryPropertyRoundTrips) {
   s->GetColControlInfo(2)->PickList()->DropDownCount = 300;
   SetGridCellControl(s, -1, 3, false, "Y;N", 2);
   SetGridCellControl(s, 3, 1, false, "value", 4);
+  SetGridCellControl(s, 1, 2, false, "stays", 4);
+  s->GetCellControlInfo(1, 2)->SetKind(1);  // an ellipsis button keeps the value text
   s->SetFixedColAlignment(0, alCenter);
   s->GetFixedRowFont(0)->SetColor(vcl::clBlue);
   s->SetCellHint(2, 2, "提示");
@@ -118,6 +120,8 @@ TEST(StringAlignGridStorage, EveryPropertyRoundTrips) {
   EXPECT_TRUE(t->IsCheckBoxCell(1, 3));
   EXPECT_EQ(t->GetControlInfoForCell(1, 3)->UncheckedValue(), "N");
   EXPECT_EQ(t->GetControlInfoForCell(3, 1)->ValueText(), "value");
+  EXPECT_EQ(t->GetControlInfoForCell(1, 2)->Kind(), 1);
+  EXPECT_EQ(t->GetControlInfoForCell(1, 2)->ValueText(), "stays");
   EXPECT_EQ(t->GetCellAlignment(0, 2), alCenter);
   EXPECT_EQ(t->GetFontForCell(2, 0)->Color(), vcl::clBlue);
   EXPECT_EQ(t->GetCellHint(2, 2), "提示");
