@@ -5,9 +5,10 @@
 // 950 with the registry option on.
 //
 //   lead 0x81-0xFE, trail 0x80-0xA0  <->  ((trail + 0x20) << 8) + (lead - 0x80)
-//   lead 0xA3, trail 0xC0-0xE0, 0xE2-0xFE  <->  0xC100 + (trail - 0xBF)
+//   lead 0xA3, trail 0xC0-0xDF, 0xE2-0xFE  <->  0xC100 + (trail - 0xBF)
 //
-// A3 E1 keeps the system's euro sign.
+// A3 E0 is no extension pair and keeps the system's result; A3 E1 keeps the
+// system's euro sign (the formula's 0xC122 would hide it).
 #pragma once
 
 #include "platform/rtl/Types.h"

@@ -57,6 +57,7 @@ class Big5Extension : public ::testing::Test {
 };
 
 TEST_F(Big5Extension, PairsAndCharactersBothWays) {
+  const std::u16string plainA3E0 = ToWide("\xA3\xE0");
   ASSERT_TRUE(InstallCodePageHooks());
   struct Case {
     const char* bytes;
@@ -66,7 +67,7 @@ TEST_F(Big5Extension, PairsAndCharactersBothWays) {
       {"\x81\x80", u"\uA001", true},
       {"\xFE\xA0", u"\uC07E", true},
       {"\xA3\xC0", u"\uC101", true},
-      {"\xA3\xE0", u"\uC121", true},
+      {"\xA3\xDF", u"\uC120", true},
       {"\xA3\xE1", u"\u20AC", true},  // the system's euro sign stays
       {"\xA3\xE2", u"\uC123", true},
       {"\xA3\xFE", u"\uC13F", true},
@@ -84,6 +85,8 @@ TEST_F(Big5Extension, PairsAndCharactersBothWays) {
       EXPECT_EQ(ToBytes(c.wide), c.bytes);
     }
   }
+  EXPECT_EQ(ToWide("\xA3\xE0"), plainA3E0) << "A3 E0 is no extension pair";
+  EXPECT_EQ(ToBytes(u"\uC121"), "?") << "nor is its place in the formula";
   EXPECT_EQ(ToBytes(u"\uA07F"), "?") << "low byte 7F has no pair";
   EXPECT_EQ(ToBytes(u"\uC122"), "?") << "the euro's place in the formula is not a pair";
 }
