@@ -2,6 +2,7 @@
 
 #include "kernel/ZaradaIniC.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Registry.h"
 
 namespace dizo {
@@ -36,10 +37,22 @@ bool WideToExtendedBig5(char16_t Ch, Byte& Lead, Byte& Trail) {
 }
 
 bool UseExtendedBIG5() {
-  TRegistry reg(KEY_READ);
-  reg.SetRootKey(HKEY_LOCAL_MACHINE);
-  if (!reg.OpenKeyReadOnly(ZaradaRegistryKey) || !reg.ValueExists("UseKBIG5")) return true;
-  return reg.ReadString("UseKBIG5") != "0";
+  try {
+    TRegistry reg(KEY_READ);
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKeyReadOnly(ZaradaRegistryKey)) return true;
+    switch (reg.GetDataType("UseKBIG5")) {
+      case rdString:
+      case rdExpandString:
+        return reg.ReadString("UseKBIG5") != "0";
+      case rdInteger:
+        return reg.ReadInteger("UseKBIG5") != 0;
+      default:
+        return true;
+    }
+  } catch (const ERegistryException&) {
+    return true;
+  }
 }
 
 namespace {

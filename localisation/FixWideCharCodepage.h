@@ -25,7 +25,9 @@ bool WideToExtendedBig5(char16_t Ch, Byte& Lead, Byte& Trail);
 
 // Whether the option wants the extension: the value "UseKBIG5" of
 // HKEY_LOCAL_MACHINE\Software\Vad\Zarada, wanted unless it reads "0" (a
-// missing key or value counts as wanted).
+// DWORD reads as its decimal text; a missing key or value, one of another
+// type and a registry that cannot be read count as wanted). Never raises:
+// it runs while the library loads.
 bool UseExtendedBIG5();
 
 // At the library's load: installs the extension when the ANSI code page is
