@@ -8,7 +8,9 @@
 //   lead 0xA3, trail 0xC0-0xDF, 0xE2-0xFE  <->  0xC100 + (trail - 0xBF)
 //
 // A3 E0 is no extension pair and keeps the system's result; A3 E1 keeps the
-// system's euro sign (the formula's 0xC122 would hide it).
+// system's euro sign (the formula's 0xC122 would hide it). 0xFF leads no
+// pair: the table reads it as one byte, and its characters (low byte 0x7F)
+// could not be written back.
 #pragma once
 
 #include "platform/rtl/Types.h"
