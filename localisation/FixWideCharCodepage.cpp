@@ -2,6 +2,7 @@
 
 #include "kernel/ZaradaIniC.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Registry.h"
 
 namespace dizo {
@@ -13,7 +14,7 @@ bool ExtendedBig5ToWide(Byte Lead, Byte Trail, char16_t& Ch) {
     Ch = char16_t(((Trail + 0x20) << 8) + (Lead - 0x80));
     return true;
   }
-  if (Lead == 0xA3 && Trail >= 0xC0 && Trail <= 0xFE && Trail != 0xE1) {
+  if (Lead == 0xA3 && ((Trail >= 0xC0 && Trail <= 0xDF) || (Trail >= 0xE2 && Trail <= 0xFE))) {
     Ch = char16_t(0xC100 + (Trail - 0xBF));
     return true;
   }
@@ -27,7 +28,7 @@ bool WideToExtendedBig5(char16_t Ch, Byte& Lead, Byte& Trail) {
     Trail = Byte(high - 0x20);
     return true;
   }
-  if (Ch >= 0xC101 && Ch <= 0xC13F && Ch != 0xC122) {
+  if ((Ch >= 0xC101 && Ch <= 0xC120) || (Ch >= 0xC123 && Ch <= 0xC13F)) {
     Lead = 0xA3;
     Trail = Byte(low + 0xBF);
     return true;
@@ -36,10 +37,22 @@ bool WideToExtendedBig5(char16_t Ch, Byte& Lead, Byte& Trail) {
 }
 
 bool UseExtendedBIG5() {
-  TRegistry reg(KEY_READ);
-  reg.SetRootKey(HKEY_LOCAL_MACHINE);
-  if (!reg.OpenKeyReadOnly(ZaradaRegistryKey) || !reg.ValueExists("UseKBIG5")) return true;
-  return reg.ReadString("UseKBIG5") != "0";
+  try {
+    TRegistry reg(KEY_READ);
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKeyReadOnly(ZaradaRegistryKey)) return true;
+    switch (reg.GetDataType("UseKBIG5")) {
+      case rdString:
+      case rdExpandString:
+        return reg.ReadString("UseKBIG5") != "0";
+      case rdInteger:
+        return reg.ReadInteger("UseKBIG5") != 0;
+      default:
+        return true;
+    }
+  } catch (const ERegistryException&) {
+    return true;
+  }
 }
 
 namespace {

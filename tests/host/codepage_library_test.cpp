@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/rtl/CodePage.h"
 #include "tests/TestFolder.h"
@@ -32,6 +33,15 @@ TEST(CodePageLibrary, LoadInstallsAndUnloadRemovesTheBig5Extension) {
 
   // On a GB system nothing is installed.
   SetACP(936);
+  library = dlopen(DIZO27C_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  EXPECT_EQ(GetBig5Extension(), nullptr);
+  dlclose(library);
+
+  // The option as a DWORD 0 turns it off on a Big5 system; the load succeeds.
+  SetACP(950);
+  std::ofstream(folder + "/registry.reg", std::ios::binary)
+      << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n\"UseKBIG5\"=dword:00000000\r\n";
   library = dlopen(DIZO27C_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   EXPECT_EQ(GetBig5Extension(), nullptr);

@@ -34,10 +34,11 @@ class Big5Extension : public ::testing::Test {
     SetACP(acp_);
     std::filesystem::remove_all(folder_);
   }
-  // The registry with the option's value; nullptr writes no value.
-  void Option(const char* value) {
+  // The registry with the option's data as the file writes it ("\"0\"",
+  // "dword:00000000"); nullptr writes no value.
+  void Option(const char* data) {
     AnsiString text = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Vad\\Zarada]\r\n";
-    if (value != nullptr) text += AnsiString("\"UseKBIG5\"=\"") + value + "\"\r\n";
+    if (data != nullptr) text += AnsiString("\"UseKBIG5\"=") + data + "\r\n";
     WriteFileAtomic(folder_ + "/registry.reg", text);
   }
   static std::u16string ToWide(const std::string& bytes, UINT cp = 950) {
@@ -57,6 +58,7 @@ class Big5Extension : public ::testing::Test {
 };
 
 TEST_F(Big5Extension, PairsAndCharactersBothWays) {
+  const std::u16string plainA3E0 = ToWide("\xA3\xE0");
   ASSERT_TRUE(InstallCodePageHooks());
   struct Case {
     const char* bytes;
@@ -66,7 +68,7 @@ TEST_F(Big5Extension, PairsAndCharactersBothWays) {
       {"\x81\x80", u"\uA001", true},
       {"\xFE\xA0", u"\uC07E", true},
       {"\xA3\xC0", u"\uC101", true},
-      {"\xA3\xE0", u"\uC121", true},
+      {"\xA3\xDF", u"\uC120", true},
       {"\xA3\xE1", u"\u20AC", true},  // the system's euro sign stays
       {"\xA3\xE2", u"\uC123", true},
       {"\xA3\xFE", u"\uC13F", true},
@@ -84,6 +86,8 @@ TEST_F(Big5Extension, PairsAndCharactersBothWays) {
       EXPECT_EQ(ToBytes(c.wide), c.bytes);
     }
   }
+  EXPECT_EQ(ToWide("\xA3\xE0"), plainA3E0) << "A3 E0 is no extension pair";
+  EXPECT_EQ(ToBytes(u"\uC121"), "?") << "nor is its place in the formula";
   EXPECT_EQ(ToBytes(u"\uA07F"), "?") << "low byte 7F has no pair";
   EXPECT_EQ(ToBytes(u"\uC122"), "?") << "the euro's place in the formula is not a pair";
 }
@@ -149,8 +153,10 @@ TEST_F(Big5Extension, InstalledByTheAnsiCodePageAndTheOption) {
     const char* option;  // nullptr: no value
     bool installed;
   } cases[] = {
-      {950, "0", false},    {950, "1", true},  {950, "no", true},
-      {950, nullptr, true}, {936, "1", false}, {936, nullptr, false},
+      {950, "\"0\"", false}, {950, "\"1\"", true},           {950, "\"no\"", true},
+      {950, nullptr, true},  {950, "dword:00000000", false}, {950, "dword:00000001", true},
+      {950, "hex:30", true},  // binary data does not read "0"
+      {936, "\"1\"", false}, {936, nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.acp) + " " + (c.option ? c.option : "(none)"));
@@ -165,6 +171,9 @@ TEST_F(Big5Extension, InstalledByTheAnsiCodePageAndTheOption) {
   SetACP(950);
   std::filesystem::remove(folder_ + "/registry.reg");
   EXPECT_TRUE(UseExtendedBIG5());
+  // A registry file that cannot be read does not stop the library's load.
+  WriteFileAtomic(folder_ + "/registry.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\r\n");
+  EXPECT_NO_THROW(EXPECT_TRUE(InstallCodePageHooks()));
 }
 
 }  // namespace
