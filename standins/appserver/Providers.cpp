@@ -426,6 +426,10 @@ class Resolver {
     if (row.Kind == vcl::ukInsert) {
       if (confirmColumn >= 0) documentSaved_ = vcl::VarToStr(row.Values.Get(layout, confirmColumn));
       if (!rights_.CanAdd()) return Refuse(row, "you have no right to add documents");
+      // A document added invalid is invalidated by its creator.
+      if (Invalidating("", documentSaved_) &&
+          !rights_.Allows(DocumentAction::Invalidate, s_.user, userGroup_, s_.user, userGroup_))
+        return Refuse(row, "you have no right to invalidate documents");
       return true;
     }
     std::vector<Variant> args;

@@ -476,6 +476,20 @@ TEST_P(ServerTrustTest, InvalidatingFollowsTheInvalidateRight) {
     if (k.more) k.more(*c);
     ExpectRefused(*c, k.message);
   }
+  // Nor is a new document added invalid without the right.
+  {
+    auto c = NewClient("wangxm");
+    c->Open();
+    c->Query("1=2");
+    c->head->Append();
+    for (auto [n, v] : {std::pair<const char*, const char*>{"TA001", "EC01"},
+                        {"TA002", "20240199001"},
+                        {"TA009", "20240105"},
+                        {"TA007", "V"}})
+      c->head->FieldByName(n)->SetValue(v);
+    c->head->Post();
+    ExpectRefused(*c, "no right to invalidate");
+  }
   // The invalidate right alone invalidates and restores, the lines' confirm
   // state with the head's.
   auto db = demo_.Open();
