@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <functional>
@@ -284,6 +285,10 @@ class Resolver {
       return;
     }
     if (root && !Permitted(level, layout, row)) return;
+    if (confirmStateOnly_ && !ChangesOnlyConfirmState(level, layout, row)) {
+      Fail(row, 0, KeyText(level, layout, row.Values) + ": you have no right to change this document");
+      return;
+    }
     // The confirm stamps of every row (ConfirmSaveRule.h).
     const std::string refusal = ConfirmRuleRefusal(level, layout, row);
     if (!refusal.empty()) {
@@ -408,16 +413,23 @@ class Resolver {
 
   // The session user's rights on a document (the top-level row and all
   // below it): add for a new one; edit or delete by the stored record's
-  // creator and group. Keeps the document's stored confirm state for the
+  // creator and group; invalidate for a save that makes it invalid or
+  // restores it, which without the edit right may change nothing but the
+  // confirm state. Keeps the document's stored confirm state for the
   // confirm-stamp rule of its rows.
   bool Permitted(const Level& level, const vcl::TRecordLayout& layout, const vcl::TDeltaRow& row) {
     const char* confirm = DocumentStateColumn(level.table->name);
     const int confirmColumn = confirm ? layout.IndexOf(confirm) : -1;
     documentState_.clear();
     documentSaved_.clear();
+    confirmStateOnly_ = false;
     if (row.Kind == vcl::ukInsert) {
       if (confirmColumn >= 0) documentSaved_ = vcl::VarToStr(row.Values.Get(layout, confirmColumn));
       if (!rights_.CanAdd()) return Refuse(row, "you have no right to add documents");
+      // A document added invalid is invalidated by its creator.
+      if (Invalidating("", documentSaved_) &&
+          !rights_.Allows(DocumentAction::Invalidate, s_.user, userGroup_, s_.user, userGroup_))
+        return Refuse(row, "you have no right to invalidate documents");
       return true;
     }
     std::vector<Variant> args;
@@ -437,10 +449,44 @@ class Resolver {
                          ? std::string(vcl::VarToStr(row.Changes.Get(layout, confirmColumn)))
                          : documentState_;
     const bool deleting = row.Kind == vcl::ukDelete;
-    if (!rights_.Allows(deleting ? DocumentAction::Delete : DocumentAction::Edit, creator, group, s_.user,
-                        userGroup_))
+    auto allows = [&](DocumentAction action) {
+      return rights_.Allows(action, creator, group, s_.user, userGroup_);
+    };
+    if (Invalidating(documentState_, documentSaved_)) {
+      if (!allows(DocumentAction::Invalidate))
+        return Refuse(row,
+                      KeyText(level, layout, row.Values) + ": you have no right to invalidate this document");
+      confirmStateOnly_ = !allows(DocumentAction::Edit);
+      return true;
+    }
+    if (!allows(deleting ? DocumentAction::Delete : DocumentAction::Edit))
       return Refuse(row, KeyText(level, layout, row.Values) + ": you have no right to " +
                              (deleting ? "delete" : "change") + " this document");
+    return true;
+  }
+
+  // A save that makes the document invalid or restores an invalid one.
+  static bool Invalidating(const std::string& stored, const std::string& saved) {
+    const std::string before = vcl::Trim(stored), after = vcl::Trim(saved);
+    return before != after && (before == "V" || after == "V");
+  }
+
+  // The row changes nothing but the confirm stamps of its table (the
+  // server writes the system columns itself).
+  bool ChangesOnlyConfirmState(const Level& level, const vcl::TRecordLayout& layout,
+                               const vcl::TDeltaRow& row) {
+    if (row.Kind == vcl::dkUnchanged) return true;
+    if (row.Kind != vcl::ukModify) return false;
+    const std::vector<std::string> stamps = ConfirmColumnsOf(level.table->name);
+    for (size_t i = 0; i < layout.Columns.size(); ++i) {
+      const vcl::TColumn& c = layout.Columns[i];
+      if (c.Storage == vcl::TStorage::Nested || !row.Changed[i] || !level.table->Find(c.Name) ||
+          IsSystemColumn(c.Name))
+        continue;
+      if (std::none_of(stamps.begin(), stamps.end(),
+                       [&](const std::string& stamp) { return vcl::SameText(stamp, c.Name); }))
+        return false;
+    }
     return true;
   }
 
@@ -678,6 +724,8 @@ class Resolver {
   // The confirm state of the document whose rows are being resolved: stored,
   // and as this save leaves it.
   std::string documentState_, documentSaved_;
+  // The user may invalidate or restore the document but not edit it.
+  bool confirmStateOnly_ = false;
 };
 
 // --- The document providers ---------------------------------------------------

@@ -424,6 +424,93 @@ TEST_P(ServerTrustTest, SavesFollowTheUsersRightsAndTheConfirmState) {
   EXPECT_EQ(wang->head->ApplyUpdates(0), 0);
 }
 
+// Invalidating and restoring are saves that need the invalidate right on
+// the document: the edit right does not give it, and without the edit right
+// such a save changes nothing but the confirm state.
+TEST_P(ServerTrustTest, InvalidatingFollowsTheInvalidateRight) {
+  // lixh may invalidate every document (no record-level rights) but edit none.
+  demo_.Open()->Exec("UPDATE ADMMG SET MG003 = 'X,N,N,YNNNNYNNNNNY' WHERE MG001 = 'lixh'");
+  const auto setState = [](Client& c, const char* state) {
+    c.head->Edit();
+    c.head->FieldByName("TA007")->SetValue(state);
+    Stamp(c.head);
+    c.head->Post();
+  };
+  const auto markLines = [](Client& c, const char* column, const char* value) {
+    for (c.body->First(); !c.body->Eof(); c.body->Next()) {
+      c.body->Edit();
+      c.body->FieldByName(column)->SetValue(value);
+      c.body->Post();
+    }
+  };
+  struct Case {
+    const char* what;
+    const char* user;
+    const char* type;
+    const char* number;
+    const char* state;
+    std::function<void(Client&)> more;
+    const char* message;
+  };
+  const Case cases[] = {
+      // wangxm may edit his own documents, not invalidate them.
+      {"edit right only: invalidating", "wangxm", "EC01", "20240121001", "V", {}, "no right to invalidate"},
+      {"edit right only: restoring", "wangxm", "EC01", "20240115001", "N", {}, "no right to invalidate"},
+      {"invalidate right only: a head change beside", "lixh", "EC02", "M0009", "V",
+       [](Client& c) {
+         c.head->Edit();
+         c.head->FieldByName("TA005")->SetValue("edited");
+         c.head->Post();
+       },
+       "no right to change"},
+      {"invalidate right only: a line change beside", "lixh", "EC02", "M0009", "V",
+       [&](Client& c) { markLines(c, "TB010", "edited"); }, "no right to change"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto c = NewClient(k.user);
+    c->Open();
+    c->OpenDocument(k.type, k.number);
+    ASSERT_EQ(c->head->RecordCount(), 1);
+    setState(*c, k.state);
+    if (k.more) k.more(*c);
+    ExpectRefused(*c, k.message);
+  }
+  // Nor is a new document added invalid without the right.
+  {
+    auto c = NewClient("wangxm");
+    c->Open();
+    c->Query("1=2");
+    c->head->Append();
+    for (auto [n, v] : {std::pair<const char*, const char*>{"TA001", "EC01"},
+                        {"TA002", "20240199001"},
+                        {"TA009", "20240105"},
+                        {"TA007", "V"}})
+      c->head->FieldByName(n)->SetValue(v);
+    c->head->Post();
+    ExpectRefused(*c, "no right to invalidate");
+  }
+  // The invalidate right alone invalidates and restores, the lines' confirm
+  // state with the head's.
+  auto db = demo_.Open();
+  const auto stored = [&] {
+    return VarToStr(db->Query("SELECT TA007 FROM BOMTA WHERE TA002 = 'M0009' AND COMPANY = '01'")[0][0]) +
+           ":" +
+           VarToStr(db->Query(
+               "SELECT GROUP_CONCAT(TB012) FROM BOMTB WHERE TB002 = 'M0009' AND COMPANY = '01'")[0][0]);
+  };
+  for (const char* state : {"V", "N"}) {
+    SCOPED_TRACE(state);
+    auto c = NewClient("lixh");
+    c->Open();
+    c->OpenDocument("EC02", "M0009");
+    setState(*c, state);
+    markLines(*c, "TB012", state);
+    EXPECT_EQ(c->head->ApplyUpdates(0), 0);
+    EXPECT_EQ(stored(), std::string(state) + ":" + state + "," + state + "," + state);
+  }
+}
+
 TEST_P(ServerTrustTest, TheServerWritesTheSystemColumnsAndStepsFlag) {
   const std::string today = FormatDateTime("yyyymmdd", Date());
   auto c = NewClient("admin");
