@@ -1,5 +1,6 @@
 #include "kernel/knlProps.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -436,7 +437,7 @@ void AddSelectedItems(TCheckListBox* Source, TCheckListBox* Target) {
 void CollectPageFocusControls(TPageControl* PageControl, TStrings& Names, TWinControl*& LastControl) {
   LastControl = nullptr;
   if (PageControl == nullptr) return;
-  const int pages = PageControl->PageCount();
+  const int pages = std::min(PageControl->PageCount(), MaxFocusPages);
   std::vector<TWinControl*> entry(size_t(pages), nullptr);
   if (TComponent* owner = PageControl->Owner()) {
     for (int i = 0; i < owner->ComponentCount(); ++i) {
@@ -450,9 +451,10 @@ void CollectPageFocusControls(TPageControl* PageControl, TStrings& Names, TWinCo
       if (kept == nullptr || control->TabOrder() > kept->TabOrder()) kept = control;
     }
   }
-  int counted = pages;
+  int counted = PageControl->PageCount();
   if (counted > 0 && SameText(PageControl->Pages(counted - 1)->Name(), "TbsBrowse")) --counted;
   if (counted > 0 && SameText(PageControl->Pages(counted - 1)->Name(), "TbsUDF")) --counted;
+  counted = std::min(counted, pages);
   for (int i = 0; i < counted; ++i) {
     if (entry[size_t(i)] == nullptr) continue;
     Names.Add(entry[size_t(i)]->Name());

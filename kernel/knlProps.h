@@ -152,14 +152,17 @@ void FitGridColumns(vcl::TCustomDBGrid* Grid);
 // yet (compared without regard to case).
 void AddSelectedItems(vcl::TCheckListBox* Source, vcl::TCheckListBox* Target);
 
+// The number of pages, from the first, that CollectPageFocusControls looks at.
+inline constexpr int MaxFocusPages = 16;
 // Names of the controls where the focus enters each page of a document
 // window: among the windowed controls that the page control's owner owns,
 // that are visible and enabled and lie directly on a page, the one with
-// the highest tab order (the first of equal ones) per page. The last page
-// is left out when it is "TbsBrowse", and the page before it (or the last
-// one when there is no browse page) when it is "TbsUDF" (without regard
-// to case). The names are appended to Names in page order; LastControl is
-// the control of the last page that has one (nullptr when none has).
+// the highest tab order (the first of equal ones) per page, for the first
+// MaxFocusPages pages. The last page is left out when it is "TbsBrowse",
+// and the page before it (or the last one when there is no browse page)
+// when it is "TbsUDF" (without regard to case). The names are appended to
+// Names in page order; LastControl is the control of the last page that
+// has one (nullptr when none has).
 void CollectPageFocusControls(vcl::TPageControl* PageControl, vcl::TStrings& Names,
                               vcl::TWinControl*& LastControl);
 

@@ -23,10 +23,11 @@ class CharScanner {
  public:
   CharScanner() : codePage_(vcl::GetACP()) {}
   std::size_t Length(std::string_view s, std::size_t i) const {
-    if (i + 1 < s.size() && s[i + 1] != '\0' &&
-        vcl::IsDBCSLeadByteEx(codePage_, static_cast<vcl::Byte>(s[i])))
-      return 2;
-    return 1;
+    return i + 1 < s.size() && IsPair(s[i], s[i + 1]) ? 2 : 1;
+  }
+  // Whether lead and the byte after it form one character.
+  bool IsPair(char lead, char next) const {
+    return next != '\0' && vcl::IsDBCSLeadByteEx(codePage_, static_cast<vcl::Byte>(lead));
   }
 
  private:
@@ -45,6 +46,47 @@ std::size_t FindOnBoundary(std::string_view s, std::string_view sub, std::size_t
     if (end == i + sub.size()) return i;
   }
   return npos;
+}
+
+// Text with every match of old (starting and ending on character
+// boundaries) replaced, in one sweep from left to right: the part done so
+// far is kept apart from the part left, and a match is found when the done
+// part ends with old. A replacement shorter than old goes back in front of
+// the part left, so that it is searched again together with the text
+// before it, as a search from the start after each replacement would find
+// it; this ends because every replacement shortens the text. One that is
+// not shorter is never searched again (it may hold old).
+AnsiString ReplaceMatches(std::string_view text, std::string_view old, std::string_view replacement) {
+  if (old.empty()) return AnsiString(text);
+  const bool searchAgain = replacement.size() < old.size();
+  const CharScanner chars;
+  AnsiString done;
+  std::vector<bool> charStart;  // charStart[i]: a character begins at done[i]
+  std::size_t matchFrom = 0;    // matches begin at or after this place of done
+  AnsiString left(text.rbegin(), text.rend());  // last byte first
+  auto take = [&](bool starts) {
+    done += left.back();
+    left.pop_back();
+    charStart.push_back(starts);
+  };
+  while (!left.empty()) {
+    const bool pair = left.size() > 1 && chars.IsPair(left.back(), left[left.size() - 2]);
+    take(true);
+    if (pair) take(false);
+    if (done.size() < matchFrom + old.size()) continue;
+    const std::size_t at = done.size() - old.size();
+    if (!charStart[at] || done.compare(at, old.size(), old) != 0) continue;
+    done.resize(at);
+    charStart.resize(at);
+    if (searchAgain) {
+      left.append(replacement.rbegin(), replacement.rend());
+    } else {
+      done += replacement;
+      charStart.resize(done.size(), false);
+      matchFrom = done.size();
+    }
+  }
+  return done;
 }
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -265,7 +307,7 @@ AnsiString ZeroPad(int Digits, Int64 Value) {
 
 void ReplaceAll(const AnsiString& Text, const AnsiString& Old, const AnsiString& New, AnsiString& Result,
                 bool TrimResult) {
-  AnsiString replaced = vcl::StringReplace(Text, Old, New, vcl::TReplaceFlags{vcl::rfReplaceAll});
+  AnsiString replaced = ReplaceMatches(Text, Old, New);
   Result = TrimResult ? vcl::Trim(replaced) : std::move(replaced);
 }
 

@@ -51,10 +51,13 @@ AnsiString PadRight(const AnsiString& Text, int Width, char PadChar = ' ');
 // Value with at least Digits digits, zeros in front, a minus sign before
 // them ("-007"); at least one digit for any Digits.
 AnsiString ZeroPad(int Digits, Int64 Value);
-// Every occurrence of Old replaced by New in one left-to-right pass: the
-// replaced text is never searched again, so New may contain Old ("'" by
-// "''"). An empty Old replaces nothing; Old and New that differ in case only
-// are replaced. Result is trimmed when TrimResult.
+// Every occurrence of Old replaced by New. When New is shorter than Old the
+// text is searched again after each replacement, from where the
+// replacement may have made a new occurrence ("a    b" with "  " by " "
+// gives "a b"). A New that is not shorter is never searched again, so that
+// New may contain Old ("'" by "''"): one left-to-right pass. An empty Old
+// replaces nothing; Old and New that differ in case only are replaced.
+// Result is trimmed when TrimResult.
 void ReplaceAll(const AnsiString& Text, const AnsiString& Old, const AnsiString& New, AnsiString& Result,
                 bool TrimResult);
 // A sort clause as a bare comma list of field names in capitals: the words

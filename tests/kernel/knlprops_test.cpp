@@ -547,6 +547,17 @@ TEST(KnlProps, CollectPageFocusControlsLeavesOutBrowseAndUDFPages) {
       {{"TbsBrowse"}, "", ""},
       {{"TbsUDF", "TbsBrowse"}, "", ""},
       {{"A"}, "edA\r\n", "edA"},
+      // Only the first sixteen pages count.
+      {{"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9", "P10", "P11", "P12", "P13", "P14", "P15",
+        "P16", "P17", "TbsUDF", "TbsBrowse"},
+       "edP1\r\nedP2\r\nedP3\r\nedP4\r\nedP5\r\nedP6\r\nedP7\r\nedP8\r\nedP9\r\nedP10\r\nedP11\r\n"
+       "edP12\r\nedP13\r\nedP14\r\nedP15\r\nedP16\r\n",
+       "edP16"},
+      {{"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9", "P10", "P11", "P12", "P13", "P14", "P15",
+        "TbsUDF", "TbsBrowse"},
+       "edP1\r\nedP2\r\nedP3\r\nedP4\r\nedP5\r\nedP6\r\nedP7\r\nedP8\r\nedP9\r\nedP10\r\nedP11\r\n"
+       "edP12\r\nedP13\r\nedP14\r\nedP15\r\n",
+       "edP15"},
   };
   for (const Case& c : cases) {
     PagedForm f({});

@@ -151,6 +151,31 @@ TEST(KnlStringsFill, ReplaceAllIsOnePassAndEnds) {
   }
 }
 
+TEST(KnlStringsFill, ReplaceAllSearchesAgainWhenNewIsShorter) {
+  CodePageScope cp(936);
+  struct Case {
+    AnsiString text, oldText, newText, expected;
+  } cases[] = {
+      {"aaaa", "aa", "a", "a"},
+      {"a    b", "  ", " ", "a b"},
+      {"a     b  c", "  ", " ", "a b c"},
+      {"aabb", "ab", "", ""},
+      {"X AS AS Y", " AS ", " ", "X Y"},
+      {"\r\r\n\n", "\r\n", "\n", "\n\n"},
+      // A new occurrence counts only on character boundaries: the "|" that
+      // ends a double-byte character never joins the one after it.
+      {GbkBar + "||", "||", "|", GbkBar + "|"},
+      {GbkBar + "|aa", "|a", "", GbkBar + "a"},
+      // A New that is not shorter is not searched again.
+      {"aab", "ab", "ba", "aba"},
+  };
+  for (const auto& c : cases) {
+    AnsiString result = "old";
+    ReplaceAll(c.text, c.oldText, c.newText, result, false);
+    EXPECT_EQ(result, c.expected) << c.text << " / " << c.oldText << " / " << c.newText;
+  }
+}
+
 TEST(KnlStringsFill, StripSortDirectionsLeavesFieldNames) {
   struct Case {
     AnsiString text, expected;
