@@ -84,18 +84,24 @@ void ReadXmlValue(const AnsiString& Xml, const AnsiString& Path, const AnsiStrin
   Result = Default;
   IXMLDOMNodePtr root = doc->documentElement();
   if (root == nullptr) return;
-  IXMLDOMNodePtr node = root->selectSingleNode(Path);
-  if (node == nullptr) return;
   AnsiString attr = Trim(AttributeName);
   if (attr.empty()) {
-    Result = node->text();
+    IXMLDOMNodePtr node = root->selectSingleNode(Path);
+    if (node != nullptr) Result = node->text();
     return;
   }
-  // The attribute is read from the node rather than through an XPath built
-  // from the name, so that a name cannot change the query.
-  if (node->nodeType() != NODE_ELEMENT) return;
-  Variant v = node->getAttribute(attr);
-  if (!VarIsNull(v)) Result = VarToStr(v);
+  // The attribute is read from the nodes rather than through an XPath built
+  // from the name, so that a name cannot change the query: the first of the
+  // nodes Path selects that has it.
+  IXMLDOMNodeListPtr nodes = root->selectNodes(Path);
+  for (int i = 0; i < nodes->length(); ++i) {
+    IXMLDOMNodePtr node = nodes->item(i);
+    if (!IsElement(node)) continue;
+    Variant v = node->getAttribute(attr);
+    if (VarIsNull(v)) continue;
+    Result = VarToStr(v);
+    return;
+  }
 }
 
 // ---------------------------------------------------------------------------

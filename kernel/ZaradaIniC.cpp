@@ -194,9 +194,6 @@ bool TZaradaIniReader::LocateIniFile(const AnsiString& rootValueName, const Ansi
     Status = StatusNoRegistryKey;
     return false;
   }
-  // Without a folder there is no file to read: a bare file name would be
-  // whatever file the current folder holds.
-  if (loc.RootPath.empty()) return false;
   RootPath = loc.RootPath;
   ProfilePath = loc.ProfilePath;
   UserFolderName = loc.UserFolderName;
@@ -220,7 +217,7 @@ TZaradaIniC::~TZaradaIniC() = default;
 
 bool TZaradaIniC::Read(int edition) {
   ReadDefaultCodePages(edition);
-  if (!LocateIniFile("ClientPath", "ZaradaC.ini", ClientPath)) return false;
+  if (!LocateIniFile("ClientPath", "ZaradaC.ini", ClientPath) || ClientPath.empty()) return false;
 
   Sources.push_back(TConfigSource::Of(IniFileName));
   TMemIniFile ini(IniFileName);

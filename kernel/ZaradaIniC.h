@@ -125,8 +125,9 @@ class TZaradaIniReader : public vcl::TObject {
   void ReadDefaultCodePages(int edition);
   // Finds the INI file through the registry value rootValueName and stores
   // where it lies; RootPath := the folder (with a backslash). False, with
-  // the status set, when the registry key is missing; false when it names
-  // no folder.
+  // the status set, when the registry key is missing. A key that names no
+  // folder leaves RootPath and IniFileName empty: there is no file to read
+  // (a bare file name would be whatever file the current folder holds).
   bool LocateIniFile(const AnsiString& rootValueName, const AnsiString& iniName, AnsiString& RootPath);
   // [ProductVersion] Version and the [CodePage] section, then the modes.
   void ReadCodePages(vcl::TCustomIniFile& ini, int edition);

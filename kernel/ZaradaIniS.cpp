@@ -30,7 +30,9 @@ bool TZaradaIniS::Read(int edition) {
   ReadDefaultCodePages(edition);
   if (!LocateIniFile("ServerPath", "ZaradaS.ini", ServerPath)) return false;
 
-  Sources.push_back(TConfigSource::Of(IniFileName));
+  // Without a server folder no file is read, and every setting takes its
+  // default as from a missing file.
+  if (!IniFileName.empty()) Sources.push_back(TConfigSource::Of(IniFileName));
   TMemIniFile ini(IniFileName);
   const char* dbe = "DBE Setting";
   const AnsiString defaultUser = DefaultDBUserName();

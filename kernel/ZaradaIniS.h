@@ -22,7 +22,9 @@ class TZaradaIniS : public TZaradaIniReader {
   explicit TZaradaIniS(int edition = EDITION);
   ~TZaradaIniS() override;
 
-  AnsiString ServerPath;  // ends with a backslash; empty when not set
+  // Ends with a backslash; empty when not set, and then no file is read:
+  // the settings keep the defaults of a missing file.
+  AnsiString ServerPath;
   // Rows 0 to 3 (TDBSettingRow) by columns 0 to 7: alias, user name,
   // password, database type, database name, server or driver name,
   // connection time-out, command time-out (the control row: computer name,

@@ -409,14 +409,17 @@ TEST(MTDoc, ListIdsGivesTheLastFiveCharacters) {
 }
 
 TEST(MTDoc, ReadXmlValue) {
-  const AnsiString xml = "<answer><head code=\"0\" note=\"\"><text>完成</text></head></answer>";
+  const AnsiString xml =
+      "<answer><head code=\"0\" note=\"\"><text>完成</text></head><row/><row id=\"7\"/></answer>";
   struct Case {
     const char* path;
     const char* attr;
     const char* expected;
   } cases[] = {{"head", "code", "0"},    {"head", " code ", "0"},    {"head", "note", ""},
                {"head", "none", "dflt"}, {"head/text", "", "完成"},  {"head/text", "  ", "完成"},
-               {"missing", "", "dflt"},  {"missing", "code", "dflt"}};
+               {"missing", "", "dflt"},  {"missing", "code", "dflt"},
+               // The first of the nodes the path selects that has the attribute.
+               {"row", "id", "7"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + "@" + c.attr);
     AnsiString result = "untouched";

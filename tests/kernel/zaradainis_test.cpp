@@ -96,21 +96,37 @@ TEST_F(ZaradaIniSTest, EditionFiveLeavesItsUnreadKeysEmpty) {
   EXPECT_EQ(Cell(ini, 0, 0), "Razoro");
 }
 
-TEST_F(ZaradaIniSTest, NoServerFolderReadsNothing) {
-  // A file in the current folder must not stand in for the server's.
-  WriteRegistry({{"ProfileType", "0"}});
-  std::string cwd = vcl::GetCurrentDir();
-  ASSERT_TRUE(vcl::SetCurrentDir(root_.string()));
-  WriteFile((root_ / "ZaradaS.ini").string(), "[DBE Setting]\r\nMainAlias=Stray\r\n");
-  TZaradaIniS ini(90);
-  vcl::SetCurrentDir(cwd);
-  EXPECT_EQ(ini.Status, "");
-  EXPECT_EQ(ini.ServerPath, "");
-  EXPECT_EQ(ini.IniFileName, "");
-  EXPECT_TRUE(ini.DBSettings.GetElement({0, 0}).IsEmpty());
+TEST_F(ZaradaIniSTest, NoServerFolderReadsNoFileAndKeepsTheDefaults) {
+  // A file in the current folder must not stand in for the server's; the
+  // settings are those of a missing file.
+  const AnsiString user = OSAccountName();
+  for (const char* profileType : {"0", "1"}) {
+    SCOPED_TRACE(profileType);
+    WriteRegistry({{"ProfileType", profileType}});
+    std::string cwd = vcl::GetCurrentDir();
+    ASSERT_TRUE(vcl::SetCurrentDir(root_.string()));
+    WriteFile((root_ / "ZaradaS.ini").string(), "[DBE Setting]\r\nMainAlias=Stray\r\n");
+    WriteFile((root_ / "Profile" / user / "ZaradaS.ini").string(), "[DBE Setting]\r\nMainAlias=Stray\r\n");
+    TZaradaIniS ini(90);
+    vcl::SetCurrentDir(cwd);
+    EXPECT_EQ(ini.Status, "");
+    EXPECT_EQ(ini.ServerPath, "");
+    EXPECT_EQ(ini.IniFileName, "");
+    EXPECT_EQ(Cell(ini, 0, 0), "Razoro");
+    EXPECT_EQ(Cell(ini, 0, 1), "sa");
+    EXPECT_EQ(Cell(ini, 1, 3), "PARADOX");
+    EXPECT_EQ(Cell(ini, 2, 1), "211");
+    EXPECT_EQ(Cell(ini, 3, 0), "EDIDATA");
+    ASSERT_EQ(ini.WorkDLLPaths->Count(), 1);
+    EXPECT_EQ((*ini.WorkDLLPaths)[0], "S_PKG\\");
+  }
 
+  // Without the registry key nothing is read at all.
   WriteEmptyRegistry();
-  EXPECT_EQ(TZaradaIniS(90).Status, "E;000015");
+  TZaradaIniS none(90);
+  EXPECT_EQ(none.Status, "E;000015");
+  EXPECT_TRUE(none.DBSettings.GetElement({0, 0}).IsEmpty());
+  EXPECT_EQ(none.WorkDLLPaths->Count(), 0);
 }
 
 TEST_F(ZaradaIniSTest, DefaultUserNameIsASetting) {
