@@ -78,6 +78,39 @@ class DetailWindows : public DetailWindowsFixture {
   }
 };
 
+// --- Creation ----------------------------------------------------------------
+
+// The owner without its detail windows: each test makes its own.
+class DetailWindowsUnbuilt : public DetailWindows {
+ protected:
+  DetailWindowsUnbuilt() { CreateDetails = false; }
+};
+
+TEST_F(DetailWindowsUnbuilt, AWindowThatCannotBeBuiltGivesNothing) {
+  // Without the owner's data module the grid has no rows to show: the
+  // window says so and is not made, and its creation raises nothing.
+  host->Messages["E000032"] = "%s";
+  TdmRadical* const module = owner->DataModule;
+  const TNotifyEvent footState = dm->dsFoot->OnStateChange, handState = dm->dsHand->OnStateChange;
+  const std::pair<const char*, TCustomForm* (*)(TComponent*)> creations[] = {
+      {"component lines", &CreateDizo27FF}, {"loss lines", &CreateDIZO27HF}};
+  for (auto [what, create] : creations) {
+    SCOPED_TRACE(what);
+    host->Asked.clear();
+    const int owned = owner->ComponentCount();
+    owner->DataModule = nullptr;
+    TCustomForm* made = nullptr;
+    EXPECT_NO_THROW(made = create(owner));
+    owner->DataModule = module;
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(host->Asked, (std::vector<AnsiString>{"E000032"}));
+    EXPECT_EQ(owner->ComponentCount(), owned);
+  }
+  // Nothing was taken over.
+  EXPECT_TRUE(dm->dsFoot->OnStateChange == footState);
+  EXPECT_TRUE(dm->dsHand->OnStateChange == handState);
+}
+
 // --- New lines and their checks -------------------------------------------
 
 TEST_F(DetailWindows, NewLinesTakeTheBodyKeysAndDefaultsByTheMainItem) {
