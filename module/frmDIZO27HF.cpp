@@ -86,8 +86,10 @@ void TfrmDIZO27HF::InitControls() {
 void TfrmDIZO27HF::UpdateActions() {
   TfrmSimpleBody::UpdateActions();
   if (btnRedact == nullptr) return;
+  // The inherited rule (the document is edited) and the component lines'
+  // toggle both allow it.
   TfrmDizo27FF* foot = FootWindow();
-  const bool allowed = foot != nullptr && foot->btnRedact->Down();
+  const bool allowed = btnRedact->Enabled() && foot != nullptr && foot->btnRedact->Down();
   if (!allowed) {
     if (btnRedact->Down()) btnRedact->SetDown(false);
     EditMode = false;

@@ -782,6 +782,19 @@ TEST_F(DetailWindows, TheLossLinesToggleFollowsTheComponentLines) {
   }
 }
 
+TEST_F(DetailWindows, TheLossLinesToggleNeedsTheDocumentEditedToo) {
+  EditFirstLine();
+  Foot()->SetEditMode(true);
+  ASSERT_TRUE(Foot()->btnRedact->Down());
+  for (bool edited : {true, false}) {
+    SCOPED_TRACE(edited);
+    if (!edited) dm->cdsMain->Cancel();
+    Hand()->UpdateActions();
+    EXPECT_EQ(Hand()->btnRedact->Enabled(), edited);
+    EXPECT_EQ(Hand()->miRedact->Enabled(), edited);
+  }
+}
+
 // --- What the data module asks of the main window ----------------------------
 
 TEST_F(DetailWindows, TheDataModuleReachesTheWindowsThroughTheOwner) {
