@@ -575,7 +575,8 @@ void TfrmDizo27FF::RefuseKeptLineDeletion() {
 }
 
 bool TfrmDizo27FF::DeleteRecord(bool Ask) {
-  RefuseKeptLineDeletion();
+  // Edition 5.0 guards no deletion.
+  if (EDITION != 50) RefuseKeptLineDeletion();
   return TfrmSimpleBody::DeleteRecord(Ask);
 }
 

@@ -56,7 +56,7 @@ class TfrmDizo27FF : public TfrmSimpleBody, public IDizo27FootWindow {
   void InitDefaults() override;
   bool CheckRequired(vcl::TDataSet* DataSet) override;
   void FillKeyFields() override;
-  // Refuses (E 100546) the deletion of a line kept from the bill.
+  // Refuses (E 100546, edition 9.0) the deletion of a line kept from the bill.
   bool DeleteRecord(bool Ask) override;
 
   // Shows the component line of TC004 as it was before the change.
