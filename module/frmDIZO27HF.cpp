@@ -86,8 +86,10 @@ void TfrmDIZO27HF::InitControls() {
 void TfrmDIZO27HF::UpdateActions() {
   TfrmSimpleBody::UpdateActions();
   if (btnRedact == nullptr) return;
+  // The inherited rule (the document is edited) and the component lines'
+  // toggle both allow it.
   TfrmDizo27FF* foot = FootWindow();
-  const bool allowed = foot != nullptr && foot->btnRedact->Down();
+  const bool allowed = btnRedact->Enabled() && foot != nullptr && foot->btnRedact->Down();
   if (!allowed) {
     if (btnRedact->Down()) btnRedact->SetDown(false);
     EditMode = false;
@@ -233,13 +235,26 @@ void TfrmDIZO27HF::LoadLossLines(const AnsiString& Item, const AnsiString& Seque
   hand->EnableControls();
 }
 
-void TfrmDIZO27HF::DBGridKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
+void TfrmDIZO27HF::RefuseKeptLineDeletion() {
   TdmDizo27* dm = Dm();
-  if (dm != nullptr && Key == VK_DELETE && Shift.Contains(ssCtrl) && !DBGrid->ReadOnly() && DetailHasRows() &&
-      !dm->cdsHand->FieldByName("TL104")->AsString().empty()) {
-    Key = 0;
-    Broker->MsgBox("E", "201073", {AnsiString()}, false);
-    Abort();
+  if (dm == nullptr || !DetailHasRows() || dm->cdsHand->FieldByName("TL104")->AsString().empty()) return;
+  Broker->MsgBox("E", "201073", {AnsiString()}, false);
+  Abort();
+}
+
+bool TfrmDIZO27HF::DeleteRecord(bool Ask) {
+  RefuseKeptLineDeletion();
+  return TfrmSimpleBody::DeleteRecord(Ask);
+}
+
+void TfrmDIZO27HF::DBGridKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
+  if (Key == VK_DELETE && Shift.Contains(ssCtrl) && !DBGrid->ReadOnly()) {
+    try {
+      RefuseKeptLineDeletion();
+    } catch (const EAbort&) {
+      Key = 0;  // the refused key does not reach the grid
+      throw;
+    }
   }
   TfrmSimpleBody::DBGridKeyDown(Sender, Key, Shift);
 }

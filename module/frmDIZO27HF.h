@@ -40,6 +40,8 @@ class TfrmDIZO27HF : public TfrmSimpleBody, public IDizo27HandWindow {
   void UpdateActions() override;
   bool CheckRequired(vcl::TDataSet* DataSet) override;
   void FillKeyFields() override;
+  // Refuses (E 201073) the deletion of a line kept from the bill.
+  bool DeleteRecord(bool Ask) override;
 
   // Loads the loss lines of a main item's BOM line into the current view
   // of the loss lines, only while the main window edits and only when the
@@ -57,6 +59,11 @@ class TfrmDIZO27HF : public TfrmSimpleBody, public IDizo27HandWindow {
   void Define();
 
   TdmDizo27* Dm() const;
+
+ private:
+  // A loss line that existed before the change is not deleted (its
+  // deletion flag TL024 is ticked instead): E 201073 and the silent abort.
+  void RefuseKeptLineDeletion();
 };
 
 }  // namespace dizo

@@ -565,14 +565,29 @@ void TfrmDizo27FF::cboTC004GKeyPress(TObject* Sender, char& Key) {
   if (!((Key >= '0' && Key <= '9') || Key == '\b')) Key = 0;
 }
 
-void TfrmDizo27FF::DBGridKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
+void TfrmDizo27FF::RefuseKeptLineDeletion() {
   TdmDizo27* dm = Dm();
-  if (dm != nullptr && Key == VK_DELETE && Shift.Contains(ssCtrl) && !DBGrid->ReadOnly() && DetailHasRows() &&
-      dm->cdsBody1->FieldByName("TB004C3")->AsString() == "C" &&
-      !dm->cdsFoot->FieldByName("TC104")->AsString().empty()) {
-    Key = 0;
-    Broker->MsgBox("E", "100546", {AnsiString("此笔信息不可删除")}, false);
-    Abort();
+  if (dm == nullptr || !DetailHasRows() || dm->cdsBody1->FieldByName("TB004C3")->AsString() != "C" ||
+      dm->cdsFoot->FieldByName("TC104")->AsString().empty())
+    return;
+  Broker->MsgBox("E", "100546", {AnsiString("此笔信息不可删除")}, false);
+  Abort();
+}
+
+bool TfrmDizo27FF::DeleteRecord(bool Ask) {
+  // Edition 5.0 guards no deletion.
+  if (EDITION != 50) RefuseKeptLineDeletion();
+  return TfrmSimpleBody::DeleteRecord(Ask);
+}
+
+void TfrmDizo27FF::DBGridKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
+  if (Key == VK_DELETE && Shift.Contains(ssCtrl) && !DBGrid->ReadOnly()) {
+    try {
+      RefuseKeptLineDeletion();
+    } catch (const EAbort&) {
+      Key = 0;  // the refused key does not reach the grid
+      throw;
+    }
   }
   TfrmSimpleBody::DBGridKeyDown(Sender, Key, Shift);
 }

@@ -56,6 +56,8 @@ class TfrmDizo27FF : public TfrmSimpleBody, public IDizo27FootWindow {
   void InitDefaults() override;
   bool CheckRequired(vcl::TDataSet* DataSet) override;
   void FillKeyFields() override;
+  // Refuses (E 100546, edition 9.0) the deletion of a line kept from the bill.
+  bool DeleteRecord(bool Ask) override;
 
   // Shows the component line of TC004 as it was before the change.
   void ShowComponentBeforeChange(vcl::TField* Field);
@@ -86,6 +88,9 @@ class TfrmDizo27FF : public TfrmSimpleBody, public IDizo27FootWindow {
  private:
   // Whether the control is the grid or lies inside it.
   bool OnGrid(const vcl::TWinControl* Control) const;
+  // A line of a configured main item that existed before the change is
+  // not deleted: E 100546 and the silent abort.
+  void RefuseKeptLineDeletion();
   // The close checks of the body line; false (after the message) keeps the
   // window open.
   bool CloseChecksPass();

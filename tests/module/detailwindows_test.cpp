@@ -70,6 +70,40 @@ class DetailWindows : public DetailWindowsFixture {
     for (auto [name, value] : Values) SetFieldTextQuiet(B(name), value, false);
     dm->cdsBody1->Post();
   }
+  // Neither the grid's Ctrl+Delete (in edit mode) nor the delete command
+  // (F8, outside edit mode) removes the current line of Window, found again
+  // by its Key field: Message comes instead of a question.
+  void ExpectTheLineStays(TfrmSimpleBody* Window, const char* Key, const AnsiString& Message) {
+    struct Path {
+      const char* what;
+      Word key;
+      TShiftState shift;
+      bool editMode;
+    };
+    for (const Path& p : {Path{"Ctrl+Delete in the grid", VK_DELETE, TShiftState{ssCtrl}, true},
+                          Path{"F8, the delete command", VK_F8, TShiftState{}, false}}) {
+      SCOPED_TRACE(p.what);
+      const int lines = Window->DetailDataSet->RecordCount();
+      const AnsiString line = Window->DetailDataSet->FieldByName(Key)->AsString();
+      ShowModal(Window, [&](TCustomForm& form) {
+        // The user may delete: the command is on while the line browses.
+        Window->CanDelete = true;
+        Window->SetEditMode(p.editMode);
+        Window->UpdateActions();
+        ASSERT_TRUE(Window->DetailDataSet->Locate(Key, line, {}));
+        Window->DBGrid->SetFocus();
+        host->Asked.clear();
+        driver.DefaultResult = mrOk;
+        try {
+          SendKey(&form, p.key, p.shift);
+        } catch (const EAbort&) {
+        }
+        driver.DefaultResult = mrCancel;
+      });
+      EXPECT_EQ(host->Asked, (std::vector<AnsiString>{Message}));
+      EXPECT_EQ(Window->DetailDataSet->RecordCount(), lines);
+    }
+  }
   int BillLines(const AnsiString& Item) {
     return std::stoi(Scalar("SELECT COUNT(*) FROM BOMMD WHERE MD001=?", {Item}));
   }
@@ -77,6 +111,39 @@ class DetailWindows : public DetailWindowsFixture {
     return std::stoi(Scalar("SELECT COUNT(*) FROM BOMMQ WHERE MQ001=?", {Item}));
   }
 };
+
+// --- Creation ----------------------------------------------------------------
+
+// The owner without its detail windows: each test makes its own.
+class DetailWindowsUnbuilt : public DetailWindows {
+ protected:
+  DetailWindowsUnbuilt() { CreateDetails = false; }
+};
+
+TEST_F(DetailWindowsUnbuilt, AWindowThatCannotBeBuiltGivesNothing) {
+  // Without the owner's data module the grid has no rows to show: the
+  // window says so and is not made, and its creation raises nothing.
+  host->Messages["E000032"] = "%s";
+  TdmRadical* const module = owner->DataModule;
+  const TNotifyEvent footState = dm->dsFoot->OnStateChange, handState = dm->dsHand->OnStateChange;
+  const std::pair<const char*, TCustomForm* (*)(TComponent*)> creations[] = {
+      {"component lines", &CreateDizo27FF}, {"loss lines", &CreateDIZO27HF}};
+  for (auto [what, create] : creations) {
+    SCOPED_TRACE(what);
+    host->Asked.clear();
+    const int owned = owner->ComponentCount();
+    owner->DataModule = nullptr;
+    TCustomForm* made = nullptr;
+    EXPECT_NO_THROW(made = create(owner));
+    owner->DataModule = module;
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(host->Asked, (std::vector<AnsiString>{"E000032"}));
+    EXPECT_EQ(owner->ComponentCount(), owned);
+  }
+  // Nothing was taken over.
+  EXPECT_TRUE(dm->dsFoot->OnStateChange == footState);
+  EXPECT_TRUE(dm->dsHand->OnStateChange == handState);
+}
 
 // --- New lines and their checks -------------------------------------------
 
@@ -447,6 +514,15 @@ TEST_F(DetailWindows, ALineOfTheBillUnderAConfiguredItemCannotBeDeleted) {
   EXPECT_EQ(dm->cdsFoot->RecordCount(), lines);
 }
 
+TEST_F(DetailWindows, NoCommandDeletesALineOfTheBillUnderAConfiguredItem) {
+  ConfiguredLineWithoutComponents();
+  ShowModal(Foot());
+  ASSERT_FALSE(dm->cdsFoot->IsEmpty());
+  dm->cdsFoot->First();
+  ASSERT_FALSE(F("TC104")->AsString().empty());
+  ExpectTheLineStays(Foot(), "TC004", "E100546");
+}
+
 // --- Loss lines --------------------------------------------------------------
 
 TEST_F(DetailWindows, TheLossLineButtonFollowsTheLineAndOpensItsLossLines) {
@@ -676,6 +752,21 @@ TEST_F(DetailWindows, ALossLineOfTheBillIsFlaggedNotDeleted) {
   EXPECT_EQ(dm->cdsHand->RecordCount(), 2);
 }
 
+TEST_F(DetailWindows, NoCommandDeletesALossLineOfTheBill) {
+  EditFirstLine();
+  ASSERT_TRUE(dm->cdsFoot->Locate("TC004", "0010", {}));
+  dm->FilterLossLines("0001", "0010");
+  dm->cdsHand->First();
+  dm->cdsHand->Edit();
+  SetFieldTextQuiet(L("TL104"), "0010", false);
+  dm->cdsHand->Post();
+  // The loss lines are shown from the component lines in edit mode.
+  ShowModal(Foot(), [&](TCustomForm&) {
+    Foot()->SetEditMode(true);
+    ExpectTheLineStays(Hand(), "TL005", "E201073");
+  });
+}
+
 TEST_F(DetailWindows, TheLossLinesToggleFollowsTheComponentLines) {
   EditFirstLine();
   for (bool down : {true, false, true}) {
@@ -688,6 +779,19 @@ TEST_F(DetailWindows, TheLossLinesToggleFollowsTheComponentLines) {
       EXPECT_FALSE(Hand()->EditMode);
     }
     if (down) Hand()->SetEditMode(true);
+  }
+}
+
+TEST_F(DetailWindows, TheLossLinesToggleNeedsTheDocumentEditedToo) {
+  EditFirstLine();
+  Foot()->SetEditMode(true);
+  ASSERT_TRUE(Foot()->btnRedact->Down());
+  for (bool edited : {true, false}) {
+    SCOPED_TRACE(edited);
+    if (!edited) dm->cdsMain->Cancel();
+    Hand()->UpdateActions();
+    EXPECT_EQ(Hand()->btnRedact->Enabled(), edited);
+    EXPECT_EQ(Hand()->miRedact->Enabled(), edited);
   }
 }
 
