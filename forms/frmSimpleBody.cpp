@@ -689,6 +689,7 @@ bool TfrmSimpleBody::EditRecord() { return true; }
 
 bool TfrmSimpleBody::DeleteRecord(bool Ask) {
   if (!DetailHasRows()) return false;
+  RefuseDeletion();
   if (Ask && (Broker == nullptr || Broker->MsgBox("C", "000001", {AnsiString()}, false) != mrOk))
     return false;
   try {
@@ -880,6 +881,7 @@ void TfrmSimpleBody::FormKeyPress(TObject* Sender, char& Key) {
 void TfrmSimpleBody::DBGridKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
   if (Key == VK_DELETE && Shift.Contains(ssCtrl) && !DBGrid->ReadOnly() && DetailHasRows()) {
     Key = 0;
+    RefuseDeletion();
     if (Broker != nullptr && Broker->MsgBox("C", "000005", {AnsiString()}, false) == mrOk)
       DetailDataSet->Delete();
     return;

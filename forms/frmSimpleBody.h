@@ -107,6 +107,10 @@ class TfrmSimpleBody : public TfrmBase {
   virtual void PrepareDetailPost() {}
   virtual bool RejectDetailRecord() { return false; }
   virtual bool CheckDetailValue() { return false; }
+  // Raises (after its message) when the current line may not be deleted;
+  // every delete path (the command and Ctrl+Delete) asks it before its
+  // question.
+  virtual void RefuseDeletion() {}
 
   // --- Overrides.
   void InitControls() override;

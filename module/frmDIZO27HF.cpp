@@ -23,7 +23,6 @@ VCL_FORM_DEFINITION(TfrmDIZO27HF, Define)
 VCL_PUBLISHED(TfrmDIZO27HF) {
   Method("FormCreate", &TfrmDIZO27HF::FormCreate);
   Method("FormShow", &TfrmDIZO27HF::FormShow);
-  Method("DBGridKeyDown", &TfrmDIZO27HF::DBGridKeyDown);
 }
 
 const char* const LossStepsColumns = "MQ003,MQ004,MQ005,MQ006";
@@ -40,7 +39,6 @@ void TfrmDIZO27HF::Define() {
   SetCaption("frmDIZO27HF");
   OnCreate = TNotifyEvent(this, &TfrmDIZO27HF::FormCreate);
   OnShow = TNotifyEvent(this, &TfrmDIZO27HF::FormShow);
-  DBGrid->OnKeyDown = TKeyEvent(this, &TfrmDIZO27HF::DBGridKeyDown);
   cboTL010G = new TwwDBComboDlg(this);
   cboTL010G->SetName("cboTL010G");
   cboTL010G->SetParent(this);
@@ -235,28 +233,11 @@ void TfrmDIZO27HF::LoadLossLines(const AnsiString& Item, const AnsiString& Seque
   hand->EnableControls();
 }
 
-void TfrmDIZO27HF::RefuseKeptLineDeletion() {
+void TfrmDIZO27HF::RefuseDeletion() {
   TdmDizo27* dm = Dm();
   if (dm == nullptr || !DetailHasRows() || dm->cdsHand->FieldByName("TL104")->AsString().empty()) return;
   Broker->MsgBox("E", "201073", {AnsiString()}, false);
   Abort();
-}
-
-bool TfrmDIZO27HF::DeleteRecord(bool Ask) {
-  RefuseKeptLineDeletion();
-  return TfrmSimpleBody::DeleteRecord(Ask);
-}
-
-void TfrmDIZO27HF::DBGridKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
-  if (Key == VK_DELETE && Shift.Contains(ssCtrl) && !DBGrid->ReadOnly()) {
-    try {
-      RefuseKeptLineDeletion();
-    } catch (const EAbort&) {
-      Key = 0;  // the refused key does not reach the grid
-      throw;
-    }
-  }
-  TfrmSimpleBody::DBGridKeyDown(Sender, Key, Shift);
 }
 
 }  // namespace dizo

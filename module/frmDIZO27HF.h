@@ -40,8 +40,9 @@ class TfrmDIZO27HF : public TfrmSimpleBody, public IDizo27HandWindow {
   void UpdateActions() override;
   bool CheckRequired(vcl::TDataSet* DataSet) override;
   void FillKeyFields() override;
-  // Refuses (E 201073) the deletion of a line kept from the bill.
-  bool DeleteRecord(bool Ask) override;
+  // A loss line that existed before the change is not deleted (its
+  // deletion flag TL024 is ticked instead): E 201073 and the silent abort.
+  void RefuseDeletion() override;
 
   // Loads the loss lines of a main item's BOM line into the current view
   // of the loss lines, only while the main window edits and only when the
@@ -54,16 +55,12 @@ class TfrmDIZO27HF : public TfrmSimpleBody, public IDizo27HandWindow {
   // --- Published handlers.
   void FormCreate(TObject* Sender);
   void FormShow(TObject* Sender);
-  void DBGridKeyDown(TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
 
   void Define();
 
   TdmDizo27* Dm() const;
 
  private:
-  // A loss line that existed before the change is not deleted (its
-  // deletion flag TL024 is ticked instead): E 201073 and the silent abort.
-  void RefuseKeptLineDeletion();
 };
 
 }  // namespace dizo

@@ -28,7 +28,6 @@ VCL_PUBLISHED(TfrmDizo27FF) {
   Method("FormCreate", &TfrmDizo27FF::FormCreate);
   Method("FormShow", &TfrmDizo27FF::FormShow);
   Method("FormCloseQuery", &TfrmDizo27FF::FormCloseQuery);
-  Method("DBGridKeyDown", &TfrmDizo27FF::DBGridKeyDown);
   Method("cboTC004GKeyPress", &TfrmDizo27FF::cboTC004GKeyPress);
   Method("btnTC004Click", &TfrmDizo27FF::btnTC004Click);
   Method("btnHandClick", &TfrmDizo27FF::btnHandClick);
@@ -116,11 +115,10 @@ void TfrmDizo27FF::Define() {
   SetCaption("工程变更子单身档");
   OnCreate = TNotifyEvent(this, &TfrmDizo27FF::FormCreate);
 #if EDITION != 50
-  // Edition 5.0 fills no lines from the bill and checks nothing on closing
-  // or on Ctrl+Delete: the single-grid window's own handlers serve.
+  // Edition 5.0 fills no lines from the bill and checks nothing on closing:
+  // the single-grid window's own handlers serve.
   OnShow = TNotifyEvent(this, &TfrmDizo27FF::FormShow);
   OnCloseQuery = TCloseQueryEvent(this, &TfrmDizo27FF::FormCloseQuery);
-  DBGrid->OnKeyDown = TKeyEvent(this, &TfrmDizo27FF::DBGridKeyDown);
 #endif
 
   btnTC004 = new TToolButton(this);
@@ -565,32 +563,16 @@ void TfrmDizo27FF::cboTC004GKeyPress(TObject* Sender, char& Key) {
   if (!((Key >= '0' && Key <= '9') || Key == '\b')) Key = 0;
 }
 
-void TfrmDizo27FF::RefuseKeptLineDeletion() {
+void TfrmDizo27FF::RefuseDeletion() {
+  // Edition 5.0 guards no deletion.
   TdmDizo27* dm = Dm();
-  if (dm == nullptr || !DetailHasRows() || dm->cdsBody1->FieldByName("TB004C3")->AsString() != "C" ||
+  if (EDITION == 50 || dm == nullptr || !DetailHasRows() || dm->cdsBody1->FieldByName("TB004C3")->AsString() != "C" ||
       dm->cdsFoot->FieldByName("TC104")->AsString().empty())
     return;
   Broker->MsgBox("E", "100546", {AnsiString("此笔信息不可删除")}, false);
   Abort();
 }
 
-bool TfrmDizo27FF::DeleteRecord(bool Ask) {
-  // Edition 5.0 guards no deletion.
-  if (EDITION != 50) RefuseKeptLineDeletion();
-  return TfrmSimpleBody::DeleteRecord(Ask);
-}
-
-void TfrmDizo27FF::DBGridKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
-  if (Key == VK_DELETE && Shift.Contains(ssCtrl) && !DBGrid->ReadOnly()) {
-    try {
-      RefuseKeptLineDeletion();
-    } catch (const EAbort&) {
-      Key = 0;  // the refused key does not reach the grid
-      throw;
-    }
-  }
-  TfrmSimpleBody::DBGridKeyDown(Sender, Key, Shift);
-}
 
 bool TfrmDizo27FF::CloseChecksPass() {
   TdmDizo27* dm = Dm();

@@ -56,8 +56,9 @@ class TfrmDizo27FF : public TfrmSimpleBody, public IDizo27FootWindow {
   void InitDefaults() override;
   bool CheckRequired(vcl::TDataSet* DataSet) override;
   void FillKeyFields() override;
-  // Refuses (E 100546, edition 9.0) the deletion of a line kept from the bill.
-  bool DeleteRecord(bool Ask) override;
+  // A line of a configured main item that existed before the change is
+  // not deleted: E 100546 and the silent abort (edition 9.0).
+  void RefuseDeletion() override;
 
   // Shows the component line of TC004 as it was before the change.
   void ShowComponentBeforeChange(vcl::TField* Field);
@@ -76,7 +77,6 @@ class TfrmDizo27FF : public TfrmSimpleBody, public IDizo27FootWindow {
   void FormCreate(TObject* Sender);
   void FormShow(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
-  void DBGridKeyDown(TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
   void cboTC004GKeyPress(TObject* Sender, char& Key);
   void btnTC004Click(TObject* Sender);
   void btnHandClick(TObject* Sender);
@@ -88,9 +88,6 @@ class TfrmDizo27FF : public TfrmSimpleBody, public IDizo27FootWindow {
  private:
   // Whether the control is the grid or lies inside it.
   bool OnGrid(const vcl::TWinControl* Control) const;
-  // A line of a configured main item that existed before the change is
-  // not deleted: E 100546 and the silent abort.
-  void RefuseKeptLineDeletion();
   // The close checks of the body line; false (after the message) keeps the
   // window open.
   bool CloseChecksPass();
