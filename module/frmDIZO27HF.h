@@ -59,8 +59,6 @@ class TfrmDIZO27HF : public TfrmSimpleBody, public IDizo27HandWindow {
   void Define();
 
   TdmDizo27* Dm() const;
-
- private:
 };
 
 }  // namespace dizo

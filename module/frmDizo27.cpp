@@ -6,7 +6,6 @@
 #include "controls/F2Button.h"
 #include "controls/FDBGrid.h"
 #include "controls/LabelledEdits.h"
-#include "kernel/knlLog.h"
 #include "module/Dizo27Details.h"
 #include "module/Dizo27View.h"
 #include "platform/db/DataModule.h"
@@ -443,21 +442,12 @@ void TfrmDizo27::InitControls() {
 
 bool TfrmDizo27::Initialize(const Variant& Params) {
   if (!TfrmDouble::Initialize(Params)) return false;
-  FootWindow = CreateDetailWindow(&CreateDizo27FF, "component-line");
+  // A window that cannot be created is logged and left out.
+  FootWindow = CreateDizo27FF(this);
   // Edition 5.0 has no loss lines.
-  if (EDITION != 50) HandWindow = CreateDetailWindow(&CreateDIZO27HF, "loss-line");
+  if (EDITION != 50) HandWindow = CreateDIZO27HF(this);
   btnFoot->SetEnabled(FootWindow != nullptr);
   return true;
-}
-
-TCustomForm* TfrmDizo27::CreateDetailWindow(TCustomForm* (*Create)(TComponent*), const char* What) {
-  try {
-    return Create(this);
-  } catch (const std::exception& e) {
-    WriteAlertLog("frmDizo27",
-                  AnsiString("frmDizo27: the ") + What + " window could not be created: " + e.what());
-    return nullptr;
-  }
 }
 
 void TfrmDizo27::AfterFormShow() {

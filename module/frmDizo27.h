@@ -139,8 +139,6 @@ class TfrmDizo27 : public TfrmDouble, public IDizo27Owner {
   // Checks the default selections of every body line that has component
   // lines; the current body line is restored afterwards.
   void CheckAllDefaultSelections();
-  // Creates a detail window; a failure is logged and leaves nullptr.
-  vcl::TCustomForm* CreateDetailWindow(vcl::TCustomForm* (*Create)(vcl::TComponent*), const char* What);
   // The detail windows' interfaces (the rules reach them at every line),
   // cast again only when the window changes.
   IDizo27FootWindow* Foot();

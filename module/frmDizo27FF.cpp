@@ -564,15 +564,14 @@ void TfrmDizo27FF::cboTC004GKeyPress(TObject* Sender, char& Key) {
 }
 
 void TfrmDizo27FF::RefuseDeletion() {
-  // Edition 5.0 guards no deletion.
+  if (EDITION == 50) return;  // edition 5.0 guards no deletion
   TdmDizo27* dm = Dm();
-  if (EDITION == 50 || dm == nullptr || !DetailHasRows() || dm->cdsBody1->FieldByName("TB004C3")->AsString() != "C" ||
+  if (dm == nullptr || !DetailHasRows() || dm->cdsBody1->FieldByName("TB004C3")->AsString() != "C" ||
       dm->cdsFoot->FieldByName("TC104")->AsString().empty())
     return;
   Broker->MsgBox("E", "100546", {AnsiString("此笔信息不可删除")}, false);
   Abort();
 }
-
 
 bool TfrmDizo27FF::CloseChecksPass() {
   TdmDizo27* dm = Dm();
