@@ -308,8 +308,14 @@ TFieldCache* TdmDizo27::FieldCacheOf(TDataSet* DataSet) {
   return nullptr;
 }
 
+void TdmDizo27::DefineConnection() {
+  MIDAS->SetServerName(Dizo27ServerName);
+  MIDAS->SetAddress(TSocketConnection::LocalAddress);
+}
+
 #if EDITION != 50
 void TdmDizo27::Define() {
+  DefineConnection();
   cdsMain->ProviderName = "pvdMain";
   AddFields(this, cdsMain, kHeadFields);
   AddCommonFields(this, cdsMain);

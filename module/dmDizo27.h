@@ -22,6 +22,10 @@
 
 namespace dizo {
 
+// The application server's class as the change-order module names it on its
+// connection (the servers compare class names without regard to case).
+inline constexpr const char* Dizo27ServerName = "RavUN52T.Class1";
+
 // The filter that narrows the loss lines to one component line: its body
 // line number and BOM sequence, each quoted with inner quotes doubled.
 AnsiString LossLineFilter(const AnsiString& LineNo, const AnsiString& Sequence);
@@ -130,6 +134,9 @@ class TdmDizo27 : public TdmDouble {
 
  private:
   IDizo27Owner* Windows() const;
+  // The connection as the module defines it: the server's class and the
+  // local address, until connecting puts the configured address in.
+  void DefineConnection();
   // The cache of a dataset's fields, made at its first use.
   static TFieldCache& FieldsOf(std::unique_ptr<TFieldCache>& Cache, TDataSet* DataSet) {
     if (Cache == nullptr || Cache->DataSet() != DataSet) MakeFieldCache(Cache, DataSet);

@@ -129,6 +129,7 @@ constexpr const char* kInsertPositionsBefore[] = {"TC121", "TC122", "TC123", "TC
 }  // namespace
 
 void TdmDizo27::Define() {
+  DefineConnection();
   cdsMain->ProviderName = "pvdMain";
   AddFields(this, cdsMain, kHeadFields);
   AddFields(this, cdsMain, kSystemFields);

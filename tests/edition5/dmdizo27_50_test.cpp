@@ -64,6 +64,16 @@ TEST(Attributes50, ConfigurableKindsByEdition) {
   }
 }
 
+// The connection is defined as in edition 9.0: the server's class as the
+// module names it and the local address until connecting.
+TEST(Dizo27Connection50, TheModuleNamesItsServerAndTheLocalAddressUntilItConnects) {
+  TDizo27Window window;
+  TdmDizo27* module = CreateDataModule<TdmDizo27>(&window);
+  EXPECT_EQ(module->MIDAS->ServerName(), "RavUN52T.Class1");
+  EXPECT_EQ(module->MIDAS->Address(), "127.0.0.1");
+  EXPECT_FALSE(module->MIDAS->Connected());
+}
+
 TEST_F(Dizo27Module50, ThreeLevelsWithTheEditionsFieldLists) {
   EXPECT_FALSE(dm->cdsHand->Active()) << "no loss lines in this edition";
   EXPECT_EQ(dm->cdsHand->FieldCount(), 0);

@@ -148,6 +148,23 @@ TEST(Dizo27Helpers, LossLineFilterQuotesBothKeys) {
 
 // --- Record levels ----------------------------------------------------------
 
+// Until it connects, the module's connection names the application server
+// as the module does and the local address; connecting puts in the address
+// of the client configuration and reaches the server under that name.
+TEST(Dizo27Connection, TheModuleNamesItsServerAndTheLocalAddressUntilItConnects) {
+  TDizo27Window window;
+  TdmDizo27* module = CreateDataModule<TdmDizo27>(&window);
+  EXPECT_EQ(module->MIDAS->ServerName(), "RavUN52T.Class1");
+  EXPECT_EQ(module->MIDAS->Address(), "127.0.0.1");
+  EXPECT_FALSE(module->MIDAS->Connected());
+}
+
+TEST_F(Dizo27Fixture, TheServerIsReachedUnderTheModulesNameForIt) {
+  EXPECT_EQ(dm->MIDAS->ServerName(), "RavUN52T.Class1");
+  EXPECT_TRUE(dm->MIDAS->Connected());
+  EXPECT_TRUE(dm->cdsMain->Active());
+}
+
 // Every client dataset of the module checks entered texts against the
 // fields' edit masks.
 TEST_F(Dizo27Fixture, EveryClientDatasetValidatesEnteredTextsWithTheMask) {
