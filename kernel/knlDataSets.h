@@ -46,8 +46,8 @@ inline bool DeleteAllRecords(vcl::TDataSet* DataSet, bool Nested) {
 }
 #endif
 
-// On the last fetched record (or past it) fetches the next packet;
-// otherwise moves to the last fetched record without fetching.
+// Past the last fetched record fetches the next packet; on it or before
+// it, moves to the last fetched record without fetching.
 void FetchNextPacket(vcl::TDataSet* DataSet);
 // Only on the last fetched record and browsing: fetches the next packet
 // with the controls disabled and the data source's OnStateChange and
