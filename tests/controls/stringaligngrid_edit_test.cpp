@@ -7,6 +7,7 @@
 #include "controls/StringAlignGrid.h"
 #include "controls/StringAlignGridEditor.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -393,6 +394,12 @@ TEST(StringAlignGridEdit, FixedCellClicksAndTheLastColumnsWidth) {
   EXPECT_EQ(g.grid->ColWidths(3), g.grid->ClientWidth() - others - 4 * g.grid->GridLineWidth());
   g.grid->SetBounds(0, 0, 360, 200);
   EXPECT_EQ(g.grid->ColWidths(3), g.grid->ClientWidth() - others - 4 * g.grid->GridLineWidth());
+  // A wider grid line narrows the last column, also when set by name.
+  g.grid->SetGridLineWidth(3);
+  EXPECT_EQ(g.grid->ColWidths(3), g.grid->ClientWidth() - others - 4 * 3);
+  vcl::SetOrdProp(g.grid, "GridLineWidth", 2);
+  EXPECT_EQ(g.grid->GridLineWidth(), 2);
+  EXPECT_EQ(g.grid->ColWidths(3), g.grid->ClientWidth() - others - 4 * 2);
 }
 
 }  // namespace
