@@ -316,6 +316,24 @@ TEST_F(QBEFormTest, ValueEditorsFollowTheField) {
   }
 }
 
+TEST_F(QBEFormTest, ACheckBoxValueStartsWithoutAValue) {
+  q.PrepareHead();
+  dialog->cboField->SetItemIndex(q.IndexOfEntry(dialog->cboField, "TA011"));
+  dialog->PrepareValueEditor();
+  TField* qbe = dialog->cdsTemp->FieldByName("QBE");
+  EXPECT_TRUE(qbe->IsNull()) << "no value before the box is clicked";
+  // Adding the untouched box is refused as an empty value.
+  const size_t before = q.w.Messages().size();
+  dialog->BbAssignClick(nullptr);
+  ASSERT_EQ(q.w.Messages().size(), before + 1);
+  EXPECT_EQ(Trim(q.w.Messages().back().Text), dialog->MsgLine(0));
+  EXPECT_EQ(dialog->Memo1->Lines()->Count(), 0);
+  // Checked, the box gives its checked value.
+  dialog->ckbValue->Toggle();
+  dialog->BbAssignClick(nullptr);
+  EXPECT_EQ(Items(dialog->Memo1->Lines()), (std::vector<AnsiString>{"(DIZ27.TA011 = 'Y')"}));
+}
+
 TEST_F(QBEFormTest, GridGrowsAndShrinksByKeys) {
   q.PrepareHead();
   TStringAlignGrid* g = dialog->sg1;
