@@ -376,6 +376,23 @@ TEST_F(QBEFormTest, GridGrowsAndShrinksByKeys) {
   dialog->sg1MouseWheel(g, {}, -120, TPoint{}, handled);
   EXPECT_TRUE(handled);
   EXPECT_EQ(g->RowCount(), 2);
+  // Rows without a field go, the last one left is emptied; each counts.
+  const struct {
+    std::vector<std::vector<AnsiString>> rows;
+    int removed, rowsLeft;
+  } shrinks[] = {{{{"单别", "等于", "x", "AND"}, {"", "等于", "", "AND"}, {"", "", "", ""}}, 2, 2},
+                 {{{"", "等于", "1", "AND"}, {"", "", "", ""}}, 2, 2},
+                 {{{"", "", "", ""}}, 1, 2},
+                 {{{"单别", "", "", ""}}, 0, 2}};
+  for (const auto& s : shrinks) {
+    q.SetRows(s.rows);
+    EXPECT_EQ(dialog->RemoveEmptyRows(), s.removed) << s.rows.size();
+    EXPECT_EQ(g->RowCount(), s.rowsLeft);
+  }
+  q.SetRows({{"", "", "", ""}});
+  key = VK_DOWN;
+  dialog->sg1KeyDown(g, key, {});
+  EXPECT_EQ(key, 0) << "the emptied row counts: the key is consumed";
   // Enter in the last column with no row allowed wraps to the first cell.
   q.SetRows({{"单别", "等于", "x", "AND"}, {"", "等于", "", "AND"}});
   g->FocusCell(3, 2);
