@@ -159,8 +159,9 @@ TEST(StringAlignGridDraw, OnDrawCellSkipsCheckBoxesOnlyWhenTheGridDrawsThem) {
   SetGridCellControl(s, 1, -1, false, "Y;N", 2);
   s->SetCells(1, 1, "Y");
   std::set<std::pair<int, int>> drawn;
-  s->OnDrawCell = vcl::TDrawCellEvent::Function(
-      [&](vcl::TObject*, int c, int r, TRect, vcl::TGridDrawState) { drawn.insert({c, r}); });
+  s->OnDrawCell = vcl::TDrawCellEvent::Function([&](vcl::TObject*, int c, int r, TRect, vcl::TGridDrawState) {
+    drawn.insert({c, r});
+  });
   for (bool defaultDrawing : {true, false}) {
     SCOPED_TRACE(defaultDrawing);
     s->DefaultDrawing = defaultDrawing;

@@ -12,9 +12,12 @@ TConditionContext Context() {
   TConditionContext c;
   c.Operators = SplitLines(C_Operators);
   c.Fields = {
-      {"A", "A", true, mkNone, {}},    {"B", "B", false, mkNone, {}},
-      {"N", "T.N", true, mkNone, {}},  {"S", "T.S", false, mkNone, {"Open\tO", "Closed\tC"}},
-      {"D", "T.D", false, mkDate, {}}, {"YM", "T.YM", false, mkYearMonth, {}},
+      {"A", "A", true, mkNone, {}},
+      {"B", "B", false, mkNone, {}},
+      {"N", "T.N", true, mkNone, {}},
+      {"S", "T.S", false, mkNone, {"Open\tO", "Closed\tC"}},
+      {"D", "T.D", false, mkDate, {}},
+      {"YM", "T.YM", false, mkYearMonth, {}},
       {"P", "T.P", false, mkNone, {"Y", "N"}},
   };
   return c;
