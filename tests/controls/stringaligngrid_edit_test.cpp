@@ -314,6 +314,35 @@ TEST(StringAlignGridEdit, PickListSearchesAsTyped) {
   EXPECT_EQ(search.SearchText.size(), 32u) << "at most 32 characters";
 }
 
+TEST(StringAlignGridEdit, EscAndEnterOnADroppedListOnlyCloseTheList) {
+  for (bool listOnly : {true, false}) {
+    SCOPED_TRACE(listOnly);
+    Grid g;
+    SetGridCellControl(g.grid, 1, -1, listOnly, "AND\r\nOR", 3);
+    g.grid->SetCells(1, 1, "AND");
+    g.OpenAt(1, 1);
+    ASSERT_EQ(g.Editor()->EditStyle(), vcl::esPickList);
+    vcl::SendKey(g.form, vcl::VK_DOWN, {vcl::ssAlt});
+    ASSERT_TRUE(g.Editor()->ListVisible());
+    vcl::SendKey(g.form, vcl::VK_ESCAPE);
+    EXPECT_FALSE(g.Editor()->ListVisible());
+    EXPECT_TRUE(g.log.empty()) << "the edit goes on: " << (g.log.empty() ? "" : g.log[0]);
+    EXPECT_TRUE(g.grid->EditorMode());
+    EXPECT_EQ(g.Editor()->Text(), "AND");
+    // Enter takes the chosen item and leaves the editor open too.
+    vcl::SendKey(g.form, vcl::VK_DOWN, {vcl::ssAlt});
+    vcl::SendKey(g.form, vcl::VK_DOWN);
+    vcl::SendKey(g.form, vcl::VK_RETURN);
+    EXPECT_FALSE(g.Editor()->ListVisible());
+    EXPECT_EQ(GridCellText(g.grid, 1, 1), "OR");
+    EXPECT_TRUE(g.log.empty());
+    EXPECT_TRUE(g.grid->EditorMode());
+    // Esc with the list closed cancels the edit.
+    vcl::SendKey(g.form, vcl::VK_ESCAPE);
+    EXPECT_EQ(g.log, (Log{"cancel 1,1"}));
+  }
+}
+
 TEST(StringAlignGridEdit, CheckBoxCellsToggleBySpaceAndMouse) {
   Grid g;
   SetGridCellControl(g.grid, 2, -1, false, "Y;N", 2);
