@@ -110,10 +110,10 @@ bool RangeOutOfOrder(const TRangeRules& Rules, const AnsiString& From, const Ans
     case vt_Date: {
       if (!Rules.AutoChangeDateSite || !plain()) return false;
       if (Rules.DateType == dt_NoneCare) return From > To;
-      TDateTime from, to;
-      if (!ReadSelectDate(From, Rules.DateType, Rules.DateSign, Rules.EmptyMaskText, from) ||
-          !ReadSelectDate(To, Rules.DateType, Rules.DateSign, Rules.EmptyMaskText, to))
-        return false;
+      // A text that gives no date counts as the earliest date.
+      TDateTime from = 0, to = 0;
+      if (!ReadSelectDate(From, Rules.DateType, Rules.DateSign, Rules.EmptyMaskText, from)) return false;
+      if (!ReadSelectDate(To, Rules.DateType, Rules.DateSign, Rules.EmptyMaskText, to)) return true;
       return from > to;
     }
     case vt_Float:

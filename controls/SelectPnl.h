@@ -52,8 +52,8 @@ struct TRangeRules {
 bool ReadSelectDate(const AnsiString& Text, TSelectDateType Type, const AnsiString& Sign,
                     const AnsiString& EmptyMaskText, vcl::TDateTime& Date);
 // Whether the from and to texts are to be swapped. Numbers are 64-bit
-// integers (0 for no number); a date that cannot be read leaves the order
-// alone; decimals compare as typed (EConvertError for a text that is no
+// integers (0 for no number); a date that cannot be read counts as the
+// earliest; decimals compare as typed (EConvertError for a text that is no
 // decimal number); other masks are never swapped.
 bool RangeOutOfOrder(const TRangeRules& Rules, const AnsiString& From, const AnsiString& To);
 

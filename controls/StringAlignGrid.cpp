@@ -44,6 +44,7 @@ VCL_PUBLISHED(TStringAlignGrid) {
   Prop("OnFixedRowClick", &TStringAlignGrid::OnFixedRowClick);
   Prop("RedrawWhileScroll", &TStringAlignGrid::RedrawWhileScroll);
   Prop("GridLineColor", &TStringAlignGrid::GridLineColor, &TStringAlignGrid::SetGridLineColor, "TColor");
+  Prop("GridLineWidth", &TStringAlignGrid::GridLineWidth, &TStringAlignGrid::SetGridLineWidth);
   Prop("OnEditButtonClick", &TStringAlignGrid::OnEditButtonClick);
   Prop("OnComboBoxClick", &TStringAlignGrid::OnComboBoxClick);
   Prop("OnCalcCellColors", &TStringAlignGrid::OnCalcCellColors);
@@ -115,6 +116,11 @@ void TStringAlignGrid::SetDrawSelection(bool value) {
 }
 void TStringAlignGrid::SetAutoAdjustLastCol(bool value) {
   autoAdjustLastCol_ = value;
+  AdjustLastCol();
+}
+
+void TStringAlignGrid::SetGridLineWidth(int value) {
+  vcl::TStringGrid::SetGridLineWidth(value);
   AdjustLastCol();
 }
 

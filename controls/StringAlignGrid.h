@@ -96,6 +96,9 @@ class TStringAlignGrid : public vcl::TStringGrid, public TAlignGridTexts {
   T_lastcell AfterLastCellTab = lc_first;
   bool AutoAdjustLastCol() const { return autoAdjustLastCol_; }
   void SetAutoAdjustLastCol(bool value);
+  // The platform's line width; a change adjusts the last column.
+  int GridLineWidth() const { return vcl::TStringGrid::GridLineWidth(); }
+  void SetGridLineWidth(int value);
   bool RedrawWhileScroll = false;
 
   TShowHintCellProc OnShowHintCell;

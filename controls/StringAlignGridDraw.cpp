@@ -24,8 +24,9 @@ void Outline(TCanvas& c, const TRect& r, TColor color, int width) {
 void TStringAlignGrid::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AState) {
   if (DefaultDrawing) DrawCellButtons(ACol, ARow, ARect, AState);
   DrawCellBackground(ACol, ARow, ARect, AState);
-  if (!IsFixedCell(ACol, ARow) && IsCheckBoxCell(ACol, ARow)) {
-    if (DefaultDrawing) DrawCheckBox(ACol, ARow, ARect, AState);
+  // Without default drawing a check-box cell is the owner's to draw, as any other.
+  if (DefaultDrawing && !IsFixedCell(ACol, ARow) && IsCheckBoxCell(ACol, ARow)) {
+    DrawCheckBox(ACol, ARow, ARect, AState);
     return;
   }
   DrawCellText(ACol, ARow, ARect, AState);

@@ -168,7 +168,15 @@ void TNewInplaceEdit::KeyDown(vcl::Word& key, vcl::TShiftState shift) {
   TStringAlignGrid* g = AlignGrid();
   bool alt = shift.Contains(vcl::ssAlt), ctrl = shift.Contains(vcl::ssCtrl);
   if (g == nullptr) return vcl::TInplaceEditList::KeyDown(key, shift);
-  if (EditStyle() == vcl::esPickList && DoDropDownKeys(key, shift)) return;
+  if (EditStyle() == vcl::esPickList) {
+    const vcl::Word pressed = key;
+    if (DoDropDownKeys(key, shift)) {
+      // Enter or Esc closed the list: the edit goes on without their characters.
+      if (pressed == vcl::VK_RETURN || pressed == vcl::VK_ESCAPE)
+        eatChar_ = pressed == vcl::VK_RETURN ? '\r' : 27;
+      return;
+    }
+  }
   if (EditStyle() == vcl::esEllipsis && key == vcl::VK_RETURN && shift == vcl::TShiftState{vcl::ssAlt} &&
       !Multiline) {
     key = 0;
@@ -177,7 +185,7 @@ void TNewInplaceEdit::KeyDown(vcl::Word& key, vcl::TShiftState shift) {
   }
   if (key == vcl::VK_RETURN && !alt && !ctrl && !Multiline) {
     g->KeyDown(key, shift);
-    eatReturn_ = key == 0;
+    if (key == 0) eatChar_ = '\r';
     key = 0;
     return;
   }
@@ -208,7 +216,7 @@ void TNewInplaceEdit::KeyDown(vcl::Word& key, vcl::TShiftState shift) {
 void TNewInplaceEdit::KeyPress(char& key) {
   TStringAlignGrid* g = AlignGrid();
   if (g == nullptr) return vcl::TInplaceEditList::KeyPress(key);
-  if (std::exchange(eatReturn_, false) && key == '\r') {
+  if (const char eat = std::exchange(eatChar_, 0); eat != 0 && key == eat) {
     key = 0;
     return;
   }

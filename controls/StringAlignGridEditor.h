@@ -76,7 +76,9 @@ class TNewInplaceEdit : public vcl::TInplaceEditList {
   bool IsListOnly() const;
   // Enters the item: the editor text and the cell take it.
   void EnterItem(const AnsiString& item);
-  bool eatReturn_ = false;  // the grid took Enter: its character is dropped
+  // The character of a key that was handled as a key (Enter taken by the
+  // grid, Enter or Esc closing the list): dropped when it follows.
+  char eatChar_ = 0;
 };
 
 }  // namespace dizo

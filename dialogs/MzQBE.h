@@ -168,7 +168,8 @@ class TQBEForm : public TMzForm, public IQueryDialog {
   // --- The condition grid.
   // Whether a row may be appended below the current one.
   bool NextRowIndex() const;
-  // Deletes the data rows without a field (one row stays); the number removed.
+  // Deletes the data rows without a field (one row stays, emptied and
+  // counted when it has no field either); the number removed.
   int RemoveEmptyRows();
   void PrefillKeyRows();
   // Fills the row's value cell editor from the field chosen in its field cell.

@@ -113,7 +113,6 @@ void TQBEForm::PrepareEditorFor(TField* field, TDataSet* data, TwwDBComboBox* va
     check->ValueUnchecked = semi == AnsiString::npos ? AnsiString() : params.substr(semi + 1);
     check->SetVisible(true);
     value->SetVisible(false);
-    qbe->SetAsString(check->ValueUnchecked);
   } else if (SameText(kind, "CustomEdit") && window != nullptr) {
     if (auto* source = As<TwwDBCustomComboBox>(window->FindComponent(Trim(params)))) {
       value->Style = source->Style;
@@ -176,17 +175,18 @@ void TQBEForm::AssignLine(bool Body) {
   TClientDataSet* cds = Body ? cdsTemp2 : cdsTemp;
   TDataSet* data = Body ? bodyDataSet_ : dataSet_;
   const std::vector<AnsiString>& names = Body ? bodyFieldNames_ : headFieldNames_;
-  // The editor's entry reaches the record first; a refused entry keeps the
-  // focus and adds nothing.
+  // The editor's entry (the value combo's or the check box's) reaches the
+  // record first; a refused entry keeps the focus and adds nothing.
   try {
     TField* qbe = QBEField(cds);
-    if (value->Visible()) {
-      if (value->Focused() && (Body ? BbAssign2 : BbAssign)->CanFocus())
-        (Body ? BbAssign2 : BbAssign)->SetFocus();
-      cds->UpdateRecord();
-      if (qbe->AsString() != value->Value() && !value->Value().empty() && qbe->EditMask.empty())
-        qbe->SetAsString(value->Value());
-    }
+    TDBCheckBox* check = Body ? ckbValue2 : ckbValue;
+    TWinControl* editor = value->Visible() || check == nullptr ? static_cast<TWinControl*>(value) : check;
+    TWinControl* button = Body ? BbAssign2 : BbAssign;
+    if (editor->Focused() && button->CanFocus()) button->SetFocus();
+    cds->UpdateRecord();
+    if (value->Visible() && qbe->AsString() != value->Value() && !value->Value().empty() &&
+        qbe->EditMask.empty())
+      qbe->SetAsString(value->Value());
   } catch (const EAbort&) {
     return;
   }

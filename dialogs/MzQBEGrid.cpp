@@ -147,10 +147,8 @@ int TQBEForm::RemoveEmptyRows() {
     ++removed;
   }
   if (sg1->RowCount() == 2 && Trim(sg1->Cells(kFieldCol, 1)).empty()) {
-    bool anything = false;
-    for (int c = 0; c < sg1->ColCount(); ++c) anything = anything || !sg1->Cells(c, 1).empty();
     EmptyRow(sg1, 1);
-    if (anything) ++removed;
+    ++removed;
   }
   return removed;
 }

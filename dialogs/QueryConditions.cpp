@@ -118,7 +118,8 @@ AnsiString PickListValue(const std::vector<AnsiString>& lines, const AnsiString&
     AnsiString display = line.substr(0, tab);
     if (display == text) {
       if (matched != nullptr) *matched = true;
-      return tab == AnsiString::npos ? AnsiString() : line.substr(tab + 1);
+      // A line without a value part stands for itself.
+      return tab == AnsiString::npos ? line : line.substr(tab + 1);
     }
   }
   if (matched != nullptr) *matched = false;

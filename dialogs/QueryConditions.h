@@ -28,7 +28,8 @@ class EQueryCondition : public vcl::Exception {
 extern const char* const C_Operators;
 
 // The value part of the first "display<TAB>value" line whose display part
-// equals text; text itself when none does (matched tells which).
+// equals text (a line without a TAB is its own value); text itself when none
+// does (matched tells which).
 AnsiString PickListValue(const std::vector<AnsiString>& lines, const AnsiString& text,
                          bool* matched = nullptr);
 // The lines of a multi-line text (CR LF, LF or CR ends a line).

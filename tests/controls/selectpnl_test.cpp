@@ -56,7 +56,9 @@ TEST(SelectPanelRules, RangeOrderTable) {
       {vt_Date, "2008/05", "2008/04/30", true, dt_YYYYMMDD},  // the first of May
       {vt_Date, "2008/04", "2008/04/30", false, dt_YYYYMMDD},
       {vt_Date, "97/05/01", "2008/04/30", false, dt_YYMMDD},      // 97 + 1911, against a year 3919
-      {vt_Date, "2008/13/01", "2008/01/01", false, dt_YYYYMMDD},  // no date: the order stays
+      {vt_Date, "2008/13/01", "2008/01/01", false, dt_YYYYMMDD},  // no date: the earliest
+      {vt_Date, "2008/01/01", "2008/13/01", true, dt_YYYYMMDD},
+      {vt_Date, "2008/x/01", "2008/02/30", false, dt_YYYYMMDD},  // two non-dates are equal
       {vt_Date, "05/2008", "04/30/2008", true, dt_MMDDYYYY},
       {vt_Date, "2008/05/01", "2008/04/30", true},  // dt_NoneCare compares the texts
       {vt_Float, "1.5", "1.25", true},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "controls/StringAlignGrid.h"
 #include "controls/StringAlignGridEditor.h"
@@ -150,6 +151,26 @@ TEST(StringAlignGridDraw, ButtonsCheckBoxesAndSelection) {
   EXPECT_EQ(CountColor(*plain, vcl::Rect(combo.Right - 16, combo.Top + 2, combo.Right, combo.Bottom - 2),
                        vcl::clBtnFace),
             0);
+}
+
+TEST(StringAlignGridDraw, OnDrawCellSkipsCheckBoxesOnlyWhenTheGridDrawsThem) {
+  Grid g(3, 3);
+  TStringAlignGrid* s = g.grid;
+  SetGridCellControl(s, 1, -1, false, "Y;N", 2);
+  s->SetCells(1, 1, "Y");
+  std::set<std::pair<int, int>> drawn;
+  s->OnDrawCell = vcl::TDrawCellEvent::Function([&](vcl::TObject*, int c, int r, TRect, vcl::TGridDrawState) {
+    drawn.insert({c, r});
+  });
+  for (bool defaultDrawing : {true, false}) {
+    SCOPED_TRACE(defaultDrawing);
+    s->DefaultDrawing = defaultDrawing;
+    drawn.clear();
+    ControlShot(g.form, s);
+    EXPECT_EQ(drawn.count({1, 1}), defaultDrawing ? 0u : 1u) << "the check-box cell";
+    EXPECT_EQ(drawn.count({1, 0}), 1u) << "a fixed cell of the column";
+    EXPECT_EQ(drawn.count({2, 1}), 1u) << "a plain cell";
+  }
 }
 
 TEST(StringAlignGridDraw, CalcCellColorsChangesFontAndBrush) {

@@ -7,6 +7,7 @@
 #include "controls/StringAlignGrid.h"
 #include "controls/StringAlignGridEditor.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -313,6 +314,35 @@ TEST(StringAlignGridEdit, PickListSearchesAsTyped) {
   EXPECT_EQ(search.SearchText.size(), 32u) << "at most 32 characters";
 }
 
+TEST(StringAlignGridEdit, EscAndEnterOnADroppedListOnlyCloseTheList) {
+  for (bool listOnly : {true, false}) {
+    SCOPED_TRACE(listOnly);
+    Grid g;
+    SetGridCellControl(g.grid, 1, -1, listOnly, "AND\r\nOR", 3);
+    g.grid->SetCells(1, 1, "AND");
+    g.OpenAt(1, 1);
+    ASSERT_EQ(g.Editor()->EditStyle(), vcl::esPickList);
+    vcl::SendKey(g.form, vcl::VK_DOWN, {vcl::ssAlt});
+    ASSERT_TRUE(g.Editor()->ListVisible());
+    vcl::SendKey(g.form, vcl::VK_ESCAPE);
+    EXPECT_FALSE(g.Editor()->ListVisible());
+    EXPECT_TRUE(g.log.empty()) << "the edit goes on: " << (g.log.empty() ? "" : g.log[0]);
+    EXPECT_TRUE(g.grid->EditorMode());
+    EXPECT_EQ(g.Editor()->Text(), "AND");
+    // Enter takes the chosen item and leaves the editor open too.
+    vcl::SendKey(g.form, vcl::VK_DOWN, {vcl::ssAlt});
+    vcl::SendKey(g.form, vcl::VK_DOWN);
+    vcl::SendKey(g.form, vcl::VK_RETURN);
+    EXPECT_FALSE(g.Editor()->ListVisible());
+    EXPECT_EQ(GridCellText(g.grid, 1, 1), "OR");
+    EXPECT_TRUE(g.log.empty());
+    EXPECT_TRUE(g.grid->EditorMode());
+    // Esc with the list closed cancels the edit.
+    vcl::SendKey(g.form, vcl::VK_ESCAPE);
+    EXPECT_EQ(g.log, (Log{"cancel 1,1"}));
+  }
+}
+
 TEST(StringAlignGridEdit, CheckBoxCellsToggleBySpaceAndMouse) {
   Grid g;
   SetGridCellControl(g.grid, 2, -1, false, "Y;N", 2);
@@ -393,6 +423,12 @@ TEST(StringAlignGridEdit, FixedCellClicksAndTheLastColumnsWidth) {
   EXPECT_EQ(g.grid->ColWidths(3), g.grid->ClientWidth() - others - 4 * g.grid->GridLineWidth());
   g.grid->SetBounds(0, 0, 360, 200);
   EXPECT_EQ(g.grid->ColWidths(3), g.grid->ClientWidth() - others - 4 * g.grid->GridLineWidth());
+  // A wider grid line narrows the last column, also when set by name.
+  g.grid->SetGridLineWidth(3);
+  EXPECT_EQ(g.grid->ColWidths(3), g.grid->ClientWidth() - others - 4 * 3);
+  vcl::SetOrdProp(g.grid, "GridLineWidth", 2);
+  EXPECT_EQ(g.grid->GridLineWidth(), 2);
+  EXPECT_EQ(g.grid->ColWidths(3), g.grid->ClientWidth() - others - 4 * 2);
 }
 
 }  // namespace

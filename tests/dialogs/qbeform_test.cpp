@@ -316,6 +316,24 @@ TEST_F(QBEFormTest, ValueEditorsFollowTheField) {
   }
 }
 
+TEST_F(QBEFormTest, ACheckBoxValueStartsWithoutAValue) {
+  q.PrepareHead();
+  dialog->cboField->SetItemIndex(q.IndexOfEntry(dialog->cboField, "TA011"));
+  dialog->PrepareValueEditor();
+  TField* qbe = dialog->cdsTemp->FieldByName("QBE");
+  EXPECT_TRUE(qbe->IsNull()) << "no value before the box is clicked";
+  // Adding the untouched box is refused as an empty value.
+  const size_t before = q.w.Messages().size();
+  dialog->BbAssignClick(nullptr);
+  ASSERT_EQ(q.w.Messages().size(), before + 1);
+  EXPECT_EQ(Trim(q.w.Messages().back().Text), dialog->MsgLine(0));
+  EXPECT_EQ(dialog->Memo1->Lines()->Count(), 0);
+  // Checked, the box gives its checked value.
+  dialog->ckbValue->Toggle();
+  dialog->BbAssignClick(nullptr);
+  EXPECT_EQ(Items(dialog->Memo1->Lines()), (std::vector<AnsiString>{"(DIZ27.TA011 = 'Y')"}));
+}
+
 TEST_F(QBEFormTest, GridGrowsAndShrinksByKeys) {
   q.PrepareHead();
   TStringAlignGrid* g = dialog->sg1;
@@ -358,6 +376,23 @@ TEST_F(QBEFormTest, GridGrowsAndShrinksByKeys) {
   dialog->sg1MouseWheel(g, {}, -120, TPoint{}, handled);
   EXPECT_TRUE(handled);
   EXPECT_EQ(g->RowCount(), 2);
+  // Rows without a field go, the last one left is emptied; each counts.
+  const struct {
+    std::vector<std::vector<AnsiString>> rows;
+    int removed, rowsLeft;
+  } shrinks[] = {{{{"单别", "等于", "x", "AND"}, {"", "等于", "", "AND"}, {"", "", "", ""}}, 2, 2},
+                 {{{"", "等于", "1", "AND"}, {"", "", "", ""}}, 2, 2},
+                 {{{"", "", "", ""}}, 1, 2},
+                 {{{"单别", "", "", ""}}, 0, 2}};
+  for (const auto& s : shrinks) {
+    q.SetRows(s.rows);
+    EXPECT_EQ(dialog->RemoveEmptyRows(), s.removed) << s.rows.size();
+    EXPECT_EQ(g->RowCount(), s.rowsLeft);
+  }
+  q.SetRows({{"", "", "", ""}});
+  key = VK_DOWN;
+  dialog->sg1KeyDown(g, key, {});
+  EXPECT_EQ(key, 0) << "the emptied row counts: the key is consumed";
   // Enter in the last column with no row allowed wraps to the first cell.
   q.SetRows({{"单别", "等于", "x", "AND"}, {"", "等于", "", "AND"}});
   g->FocusCell(3, 2);

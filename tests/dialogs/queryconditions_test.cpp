@@ -12,9 +12,13 @@ TConditionContext Context() {
   TConditionContext c;
   c.Operators = SplitLines(C_Operators);
   c.Fields = {
-      {"A", "A", true, mkNone, {}},    {"B", "B", false, mkNone, {}},
-      {"N", "T.N", true, mkNone, {}},  {"S", "T.S", false, mkNone, {"Open\tO", "Closed\tC"}},
-      {"D", "T.D", false, mkDate, {}}, {"YM", "T.YM", false, mkYearMonth, {}},
+      {"A", "A", true, mkNone, {}},
+      {"B", "B", false, mkNone, {}},
+      {"N", "T.N", true, mkNone, {}},
+      {"S", "T.S", false, mkNone, {"Open\tO", "Closed\tC"}},
+      {"D", "T.D", false, mkDate, {}},
+      {"YM", "T.YM", false, mkYearMonth, {}},
+      {"P", "T.P", false, mkNone, {"Y", "N"}},
   };
   return c;
 }
@@ -54,6 +58,9 @@ TEST(QueryConditions, GridRowsGiveExactWhereTexts) {
       {{{"N", Op("LLIKE"), "12", "AND"}}, " (T.N like '12%' ) "},
       {{{"B", Op("IN"), "a, b", "AND"}}, " (B IN ('a','b') ) "},
       {{{"S", Op("IN"), "Open,Closed,x'y", "AND"}}, " (T.S IN ('O','C','x''y') ) "},
+      // A pick list of bare values: the chosen value is the stored one.
+      {{{"P", Op("="), "Y", "AND"}}, " (T.P = 'Y' ) "},
+      {{{"P", Op("IN"), "Y,N", "AND"}}, " (T.P IN ('Y','N') ) "},
       {{{"N", Op("IN"), "1, 2", "AND"}}, " (T.N IN (1,2) ) "},
       {{{"N", Op("IN"), "1,,2,", "AND"}}, " (T.N IN (1,2) ) "},
       {{{"D", Op(">="), "2024/1/5", "AND"}}, " (T.D >= '20240105' ) "},
@@ -211,6 +218,7 @@ TEST(QueryConditions, PickListValue) {
   EXPECT_TRUE(matched);
   EXPECT_EQ(PickListValue(lines, "closed", &matched), "closed");
   EXPECT_FALSE(matched);
-  EXPECT_EQ(PickListValue(lines, "Bare", &matched), "");
+  matched = false;
+  EXPECT_EQ(PickListValue(lines, "Bare", &matched), "Bare") << "a line without a code is its own value";
   EXPECT_TRUE(matched);
 }
