@@ -352,9 +352,8 @@ bool ApplyUpdatesWithLog(TDataSet* DataSet) {
     auto* cds = As<TCustomClientDataSet>(DataSet);
     if (cds == nullptr) throw EDatabaseError("Dataset '" + DataSet->Name() + "' is not a client dataset");
     return cds->ApplyUpdates(0) == 0;
-  } catch (const EAbort&) {
-    throw;
   } catch (const Exception& e) {
+    // Every platform exception, the silent abort of a record check too.
     WriteAlertLog(SaveLogName, e.Message);
     throw;
   }

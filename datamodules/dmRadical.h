@@ -222,8 +222,9 @@ void InstallDataModuleConversion(TdmRadical* DataModule);
 void InstallFieldConversion(TdmRadical* DataModule, TDataSet* DataSet);
 // The save path: posts what is being edited (so that its checks run), turns
 // the pending change counters of the current document into stored ones and
-// sends one update; True when it had no errors. A platform exception is
-// logged to SaveLogName and raised again.
+// sends one update; True when it had no errors. A platform exception (the
+// silent abort included) is logged to SaveLogName and raised again; any
+// other exception is raised again without a log line.
 bool ApplyUpdatesWithLog(TDataSet* DataSet);
 // Turns negative FLAG values into their absolute values: for a nested
 // dataset every row (filters lifted for the pass), for the head its current

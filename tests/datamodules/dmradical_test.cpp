@@ -5,6 +5,9 @@
 // columns, the code-page text handlers and key conditions. The server is the
 // application server's own module over a copy of the demo database; only
 // the faults (a server date that cannot be read) are staged.
+#include <functional>
+#include <stdexcept>
+
 #include "platform/rtl/DateUtils.h"
 #include "standins/appserver/SocketServer.h"
 #include "tests/datamodules/AppServerFixture.h"
@@ -19,6 +22,8 @@ class TdmRootDoc : public TdmTest {
   using TdmTest::TdmTest;
   TwwClientDataSet *cdsMain = nullptr, *cdsBody1 = nullptr, *cdsHand = nullptr;
   bool RequireTB004 = false;
+  // Raised by a body line's BeforePost when set.
+  std::function<void()> FailBodyPost;
 
   void Define() {
     cdsMain = new TwwClientDataSet(this);
@@ -36,6 +41,7 @@ class TdmRootDoc : public TdmTest {
   void RecordBeforePost(TDataSet* DataSet) {
     if (RequireTB004 && DataSet == cdsBody1 && cdsBody1->FieldByName("TB004")->AsString().empty())
       throw EDatabaseError("TB004 is required");
+    if (FailBodyPost && DataSet == cdsBody1) FailBodyPost();
     StampSystemFields(DataSet);
   }
   bool OpenData() override {
@@ -343,6 +349,51 @@ TEST_F(DmRadicalTest, RequiredChecksRunBeforeThePassAndASaveFailureIsLogged) {
   ASSERT_TRUE(dm->SaveChanges(dm->cdsMain));
   EXPECT_EQ(env.Query("SELECT FLAG, TB004 FROM BOMTB WHERE TB002 = '20240105001' AND TB003 = '0003'"),
             "1,FG-1003");
+}
+
+// Whatever stops the save reaches the caller; the platform's exceptions,
+// the silent abort of a record check among them, leave a line in the save
+// log first, other exceptions none.
+TEST_F(DmRadicalTest, EveryPlatformExceptionOfTheSaveIsLoggedAndRaisedAgain) {
+  ASSERT_TRUE(dm->ConnectServer());
+  dm->Today = "20240315";
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    const char* logged;  // the text of the log line, or nullptr for none
+  };
+  const Case cases[] = {
+      {"database error", [] { throw EDatabaseError("line 0003 refused"); }, "line 0003 refused"},
+      {"silent abort", [] { Abort(); }, "Operation aborted"},
+      {"conversion error", [] { throw EConvertError("not a number"); }, "not a number"},
+      {"foreign exception", [] { throw std::runtime_error("outside the platform"); }, nullptr},
+  };
+  auto* body = dm->cdsBody1;
+  for (const Case& c : cases) {
+    body->Append();
+    body->FieldByName("TB001")->SetAsString("EC01");
+    body->FieldByName("TB002")->SetAsString("20240105001");
+    body->FieldByName("TB003")->SetAsString("0003");
+    dm->FailBodyPost = c.fail;
+    const std::string before = env.Log(SaveLogName);
+    bool raised = false;
+    try {
+      dm->SaveChanges(dm->cdsMain);
+    } catch (...) {
+      raised = true;
+    }
+    EXPECT_TRUE(raised) << c.name;
+    const std::string after = env.Log(SaveLogName);
+    if (c.logged != nullptr) {
+      ASSERT_GT(after.size(), before.size()) << c.name;
+      EXPECT_NE(after.substr(before.size()).find(c.logged), std::string::npos) << c.name << ": " << after;
+    } else {
+      EXPECT_EQ(after, before) << c.name;
+    }
+    dm->FailBodyPost = nullptr;
+    body->Cancel();
+  }
+  EXPECT_EQ(env.proxy.Count("AS_ApplyUpdates"), 0);
 }
 
 TEST_F(DmRadicalTest, ServerDateFallsBackToTheLocalDateWithALogLine) {
