@@ -205,6 +205,10 @@ void TdmDouble::NextLineNumber(TDataSet* DataSet, const AnsiString& FieldName, A
 }
 #endif
 
+void TdmDouble::GetBodyFieldFlags(int Count, Variant& Flags, const Variant&) {
+  Flags = VarArrayCreate({0, std::max(Count, -1)}, varBoolean);
+}
+
 void TdmDouble::CopyHeadKeysToBody() {
   const int count = std::min(KeyCount(MainKeyFields), KeyCount(BodyKeyFields));
   for (int n = 1; n <= count; ++n) {

@@ -64,6 +64,10 @@ class TdmDouble : public TdmSingle {
   // --- Further overridable operations, in their order.
   virtual bool RejectBodyRecord() { return false; }
   virtual void NextLineNumber(TDataSet* DataSet, const AnsiString& FieldName, AnsiString& Text);
+  // Hooks for a module's own checks of a body line; this level passes
+  // nothing: False, and Flags Count + 1 False flags (bounds 0 to Count).
+  virtual bool CheckBodyValue() { return false; }
+  virtual void GetBodyFieldFlags(int Count, Variant& Flags, const Variant& Values);
   virtual void PrepareBodyEdit() {}
 
   bool OpenData() override;

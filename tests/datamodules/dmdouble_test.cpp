@@ -38,6 +38,19 @@ TEST_F(DmDoubleTest, ALineIsAddedOnlyWhileTheHeadIsEdited) {
   EXPECT_EQ(dm->cdsMain->State(), dsBrowse);
 }
 
+TEST_F(DmDoubleTest, TheBodyCheckHooksPassEveryLineAndFlagNoField) {
+  EXPECT_FALSE(dm->CheckBodyValue());
+  for (int count : {0, 1, 5}) {
+    SCOPED_TRACE(count);
+    Variant flags = VarArrayOf({true});
+    dm->GetBodyFieldFlags(count, flags, VarArrayOf({"TB004"}));
+    ASSERT_TRUE(flags.IsArray());
+    EXPECT_EQ(flags.LowBound(1), 0);
+    EXPECT_EQ(flags.HighBound(1), count);
+    for (int i = 0; i <= count; ++i) EXPECT_FALSE(flags.GetElement({i}).AsBoolean()) << i;
+  }
+}
+
 TEST_F(DmDoubleTest, ANewDocumentsLinesGetPlaceholdersUntilTheyAreReKeyed) {
   Connect();
   auto* head = dm->cdsMain;
