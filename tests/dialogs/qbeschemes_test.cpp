@@ -257,6 +257,37 @@ TEST_F(SchemesTest, AnotherUsersSchemesAreNeitherListedNorChanged) {
   EXPECT_EQ(Listed(), std::vector<AnsiString>{"mine"});
 }
 
+TEST_F(SchemesTest, TheRenameCallTakesBothKeysWithPlainStrings) {
+  q.SetRows({{"单别", "等于", "A01", "AND"}});
+  Save("甲");
+  TListItem* item = Item("甲");
+  ASSERT_NE(item, nullptr);
+  auto server = std::make_shared<TFakeService>(std::initializer_list<const char*>{"ChangeConName"});
+  server->Handlers["ChangeConName"] = [](std::vector<Variant>&) { return Variant(AnsiString()); };
+  const Variant real = q.w.window->DataModule->AppServer;
+  q.w.window->DataModule->AppServer = Variant(IDispatchPtr(server));
+  AnsiString renamed = "乙";
+  q.dialog->lstConditionEdited(nullptr, item, renamed);
+  q.w.window->DataModule->AppServer = real;
+  const TFakeService::TCall* call = server->Last("ChangeConName");
+  ASSERT_NE(call, nullptr);
+  ASSERT_EQ(call->Args.size(), 2u);
+  const TBrokers* broker = q.w.window->Broker;
+  const std::vector<AnsiString> expected[2] = {{"甲", broker->UserID, broker->ProgramID},
+                                               {"乙", broker->UserID, broker->ProgramID}};
+  for (size_t k = 0; k < 2; ++k) {
+    const Variant& key = call->Args[k];
+    ASSERT_TRUE(key.IsArray()) << k;
+    ASSERT_EQ(key.ElementCount(), 3) << k;
+    for (int i = 0; i < 3; ++i) {
+      const Variant element = key.GetElement({key.LowBound(1) + i});
+      EXPECT_EQ(element.Type(), varString) << k << " " << i;
+      EXPECT_EQ(VarToStr(element), expected[k][size_t(i)]) << k << " " << i;
+    }
+  }
+  EXPECT_EQ(Stored("乙", "ActivePage"), "0");  // the local row follows
+}
+
 TEST_F(SchemesTest, ViewStylesCycle) {
   EXPECT_EQ(q.dialog->lstCondition->ViewStyle(), vsIcon);
   EXPECT_TRUE(q.dialog->miLargeIcon->Checked());
