@@ -43,6 +43,38 @@ TEST(SchemeText, PackedGridAndItsRoundTrip) {
   EXPECT_TRUE(back.empty());
 }
 
+// A value comes back as it was typed, blanks and all, so that a scheme
+// applied again asks what it asked when it was saved; the words around it
+// are trimmed.
+TEST(SchemeText, UnpackedValuesKeepTheirBlanks) {
+  const struct {
+    TConditionRow row;
+    const char* value;
+  } cases[] = {{{"单别", "等于", " A01 ", "AND"}, " A01 "},
+               {{"单别", "包含", "a  b", "OR"}, "a  b"},
+               {{"单别", "等于", "   ", "AND"}, "   "},
+               {{"", "等于", " x", "OR"}, " x"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    AnsiString top;
+    std::vector<TConditionRow> back;
+    UnpackGridScheme(PackGridScheme("500", {c.row}), top, back);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].Value, c.value);
+    EXPECT_EQ(back[0].Field, c.row.Field);
+    EXPECT_EQ(back[0].Operator, c.row.Operator);
+    EXPECT_EQ(back[0].Logic, c.row.Logic);
+  }
+  AnsiString top;
+  std::vector<TConditionRow> back;
+  UnpackGridScheme("500\7 单别 \r\n 等于 \r\n v \r\n OR \b", top, back);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].Field, "单别");
+  EXPECT_EQ(back[0].Operator, "等于");
+  EXPECT_EQ(back[0].Value, " v ");
+  EXPECT_EQ(back[0].Logic, "OR");
+}
+
 TEST(SchemeText, PackedAdvancedPagesAndTheirRoundTrip) {
   TAdvancedScheme s;
   s.TopRows = "200";
