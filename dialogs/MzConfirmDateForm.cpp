@@ -150,21 +150,19 @@ void InitConfirmDateForm(TMzConfirmDateForm* Form, const AnsiString& Mode, const
   if (Form == nullptr) return;
   const TDateTime date = Mode == "1" ? Date() : DBDateToDate(DateText);
   Form->edDate01->SetText(DisplayDate(Form->DateLayout, Form->DateSeparator, date));
+  // The packages' texts are the interface's already, and so is the window's
+  // field label; only the built-in texts are converted for the interface.
   AnsiString confirm, label, ok, cancel;
-  Form->GetLangString(kSection, "sConfirm", confirm, false, "审核");
+  Form->GetLangString(kSection, "sConfirm", confirm, true, "审核");
   if (ActionName.find(confirm) == AnsiString::npos)
     label = confirm + ActionName;
   else
-    Form->GetLangString(kSection, "sConfirmDate", label, false, "审核日期");
-  Form->GetLangString(kSection, "btnOK", ok, false, "确定");
-  Form->GetLangString(kSection, "btnCancel", cancel, false, "取消");
-  TCodeConverter* converter = Form->MzConverter;
-  auto ui = [converter](const AnsiString& text) {
-    return VarToStr(converter->ConvertUIValue(Variant(text)));
-  };
-  Form->lbl01->SetCaption(ui(label));
-  Form->btnOK->SetCaption(ui(ok));
-  Form->btnCancel->SetCaption(ui(cancel));
+    Form->GetLangString(kSection, "sConfirmDate", label, true, "审核日期");
+  Form->GetLangString(kSection, "btnOK", ok, true, "确定");
+  Form->GetLangString(kSection, "btnCancel", cancel, true, "取消");
+  Form->lbl01->SetCaption(label);
+  Form->btnOK->SetCaption(ok);
+  Form->btnCancel->SetCaption(cancel);
   // The edit 5 pixels right of the label and 3 higher, the button beside it.
   Form->edDate01->SetLeft(Form->lbl01->Left() + Form->lbl01->Width() + 5);
   Form->edDate01->SetTop(Form->lbl01->Top() - 3);

@@ -282,8 +282,12 @@ void TQBEForm::PrepareBody(TDataSet* DataSet, const AnsiString& BodyTable, const
   bodyDataSet_ = DataSet;
   bodyTable_ = BodyTable;
   bodyKeyFields_ = BodyKeyFields;
+#if EDITION != 50
+  // Edition 5.0 offers no select-list expressions and counts the body
+  // lines without the joins of the body's select statement.
   bodySelectList_ = Trim(BodySelectList);
   if (!Trim(BodyJoins).empty()) bodyJoins_ = BodyJoins;
+#endif
   bodyPrepared_ = true;
   chkBody->SetVisible(Panel2->Visible());
   FillBodyFieldLists();

@@ -288,10 +288,12 @@ class TQBEForm : public TMzForm, public IQueryDialog {
   void ShowError(const AnsiString& Text);
   void ApplyGridScheme(const AnsiString& Text);
   void ApplyAdvancedScheme(const AnsiString& Text);
-  // The key of a scheme as a server call takes it, and as the local scheme
-  // dataset's index holds it.
+  // The key of a scheme [name, user, program], the name in the database's
+  // encoding: with wide strings as the delete call takes it, and with plain
+  // strings as the rename call takes it and the local scheme dataset's index
+  // holds it.
   Variant SchemeKey(const AnsiString& Name) const;
-  Variant LocalSchemeKey(const AnsiString& Name) const;
+  Variant PlainSchemeKey(const AnsiString& Name) const;
   void SchemesChanged();
   void SetupSchemeColumns();
   void HideListHint();

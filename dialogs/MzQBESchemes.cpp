@@ -52,7 +52,7 @@ Variant TQBEForm::SchemeKey(const AnsiString& Name) const {
                                broker != nullptr ? broker->ProgramID : AnsiString()});
 }
 
-Variant TQBEForm::LocalSchemeKey(const AnsiString& Name) const {
+Variant TQBEForm::PlainSchemeKey(const AnsiString& Name) const {
   TfrmRadical* window = Window();
   TBrokers* broker = window != nullptr ? window->Broker : nullptr;
   return VarArrayOf({RevertData(Name), broker != nullptr ? broker->UserID : AnsiString(),
@@ -243,7 +243,7 @@ void TQBEForm::btnOpenClick(TObject* Sender) {
   TListItem* item = lstCondition->Selected();
   TClientDataSet* schemes = SchemeDataSet(Window());
   if (item == nullptr || schemes == nullptr) return;
-  if (!schemes->Locate("NCONDITION;CREATOR;PROGRAMME", LocalSchemeKey(item->Caption()), {})) return;
+  if (!schemes->Locate("NCONDITION;CREATOR;PROGRAMME", PlainSchemeKey(item->Caption()), {})) return;
   if (!ApplyScheme(schemes->FieldByName("ActivePage")->AsInteger(),
                    schemes->FieldByName("VCONDITION")->AsString()))
     ShowError(MsgLine(4));
@@ -283,15 +283,16 @@ void TQBEForm::lstConditionEdited(TObject* Sender, TListItem* Item, AnsiString& 
   if (S == current) return;
   TfrmRadical* window = Window();
   if (window == nullptr || window->DataModule == nullptr) return refuse(11);
-  const AnsiString result = VarToStr(
-      OleObject(window->DataModule->AppServer).Invoke("ChangeConName", {SchemeKey(current), SchemeKey(S)}));
+  const AnsiString result =
+      VarToStr(OleObject(window->DataModule->AppServer)
+                   .Invoke("ChangeConName", {PlainSchemeKey(current), PlainSchemeKey(S)}));
   if (!result.empty()) {
     refuse(11);
     throw Exception(result);
   }
 #if EDITION != 50
   if (TClientDataSet* schemes = SchemeDataSet(window);
-      schemes != nullptr && schemes->Locate("NCONDITION;CREATOR;PROGRAMME", LocalSchemeKey(current), {})) {
+      schemes != nullptr && schemes->Locate("NCONDITION;CREATOR;PROGRAMME", PlainSchemeKey(current), {})) {
     // The server has the new name already: the local row follows it and
     // keeps no change of its own.
     TField* name = schemes->FieldByName("NCONDITION");

@@ -23,7 +23,8 @@ std::vector<AnsiString> EndedPieces(const AnsiString& Text, char End, AnsiString
   return pieces;
 }
 
-// The four lines of a packed row (missing lines empty).
+// The four lines of a packed row (missing lines empty): the field, operator
+// and AND/OR words trimmed, the value as it was typed.
 std::vector<AnsiString> RowLines(const AnsiString& Piece) {
   std::vector<AnsiString> lines;
   size_t start = 0;
@@ -35,7 +36,7 @@ std::vector<AnsiString> RowLines(const AnsiString& Piece) {
   }
   lines.push_back(Piece.substr(start));
   lines.resize(4);
-  for (AnsiString& l : lines) l = Trim(l);
+  for (int i : {0, 1, 3}) lines[size_t(i)] = Trim(lines[size_t(i)]);
   return lines;
 }
 

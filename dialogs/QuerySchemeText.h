@@ -17,7 +17,7 @@ namespace dizo {
 AnsiString PackGridScheme(const AnsiString& TopRows, const std::vector<TConditionRow>& Rows);
 // The limit and the rows of a packed grid. A text without #7 is all limit
 // and no rows. Each row's four lines are split before they are trimmed, so
-// that an empty cell keeps its place.
+// that an empty cell keeps its place; the value keeps its blanks, as typed.
 void UnpackGridScheme(const AnsiString& Text, AnsiString& TopRows, std::vector<TConditionRow>& Rows);
 
 struct TAdvancedScheme {

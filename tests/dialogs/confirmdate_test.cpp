@@ -171,6 +171,28 @@ TEST_F(ConfirmDateTest, F2AndTheButtonPickADateFromTheCalendar) {
   dialog->Hide();
 }
 
+// Under a Big5 interface the label and the buttons show the package's
+// traditional texts, converted once, beside the field's label as the window
+// shows it.
+TEST(ConfirmDateLook, TraditionalChineseTextsAreConvertedOnce) {
+  TDialogsWorld w("950");
+  auto* dialog = w.NewDialog<TMzConfirmDateForm>();
+  auto ui = [&](const char* text) {
+    return VarToStr(w.window->MzConverter->ConvertUIValue(Variant(AnsiString(text))));
+  };
+  const struct {
+    const char *action, *label;
+  } cases[] = {{"单据日期", "审核单据日期"}, {"审核日期", "审核日期"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    InitConfirmDateForm(dialog, "0", "20240305", ui(c.action));
+    EXPECT_EQ(dialog->lbl01->Caption(), ui(c.label));
+    EXPECT_EQ(dialog->btnOK->Caption(), ui("确定"));
+    EXPECT_EQ(dialog->btnCancel->Caption(), ui("取消"));
+  }
+  dialog->Free();
+}
+
 // The dialog as a person sees it, in Chinese and in English.
 TEST(ConfirmDateLook, ScreenshotsInChineseAndEnglish) {
   for (const char* codePage : {"936", "437"}) {

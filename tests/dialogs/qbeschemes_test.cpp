@@ -43,6 +43,38 @@ TEST(SchemeText, PackedGridAndItsRoundTrip) {
   EXPECT_TRUE(back.empty());
 }
 
+// A value comes back as it was typed, blanks and all, so that a scheme
+// applied again asks what it asked when it was saved; the words around it
+// are trimmed.
+TEST(SchemeText, UnpackedValuesKeepTheirBlanks) {
+  const struct {
+    TConditionRow row;
+    const char* value;
+  } cases[] = {{{"单别", "等于", " A01 ", "AND"}, " A01 "},
+               {{"单别", "包含", "a  b", "OR"}, "a  b"},
+               {{"单别", "等于", "   ", "AND"}, "   "},
+               {{"", "等于", " x", "OR"}, " x"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    AnsiString top;
+    std::vector<TConditionRow> back;
+    UnpackGridScheme(PackGridScheme("500", {c.row}), top, back);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].Value, c.value);
+    EXPECT_EQ(back[0].Field, c.row.Field);
+    EXPECT_EQ(back[0].Operator, c.row.Operator);
+    EXPECT_EQ(back[0].Logic, c.row.Logic);
+  }
+  AnsiString top;
+  std::vector<TConditionRow> back;
+  UnpackGridScheme("500\7 单别 \r\n 等于 \r\n v \r\n OR \b", top, back);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].Field, "单别");
+  EXPECT_EQ(back[0].Operator, "等于");
+  EXPECT_EQ(back[0].Value, " v ");
+  EXPECT_EQ(back[0].Logic, "OR");
+}
+
 TEST(SchemeText, PackedAdvancedPagesAndTheirRoundTrip) {
   TAdvancedScheme s;
   s.TopRows = "200";
@@ -255,6 +287,37 @@ TEST_F(SchemesTest, AnotherUsersSchemesAreNeitherListedNorChanged) {
   EXPECT_TRUE(refused("DeleteConTable", SchemeCallArgs(q.dialog, {"mine", "bob", "DIZO27"})));
   q.dialog->LoadSchemes();
   EXPECT_EQ(Listed(), std::vector<AnsiString>{"mine"});
+}
+
+TEST_F(SchemesTest, TheRenameCallTakesBothKeysWithPlainStrings) {
+  q.SetRows({{"单别", "等于", "A01", "AND"}});
+  Save("甲");
+  TListItem* item = Item("甲");
+  ASSERT_NE(item, nullptr);
+  auto server = std::make_shared<TFakeService>(std::initializer_list<const char*>{"ChangeConName"});
+  server->Handlers["ChangeConName"] = [](std::vector<Variant>&) { return Variant(AnsiString()); };
+  const Variant real = q.w.window->DataModule->AppServer;
+  q.w.window->DataModule->AppServer = Variant(IDispatchPtr(server));
+  AnsiString renamed = "乙";
+  q.dialog->lstConditionEdited(nullptr, item, renamed);
+  q.w.window->DataModule->AppServer = real;
+  const TFakeService::TCall* call = server->Last("ChangeConName");
+  ASSERT_NE(call, nullptr);
+  ASSERT_EQ(call->Args.size(), 2u);
+  const TBrokers* broker = q.w.window->Broker;
+  const std::vector<AnsiString> expected[2] = {{"甲", broker->UserID, broker->ProgramID},
+                                               {"乙", broker->UserID, broker->ProgramID}};
+  for (size_t k = 0; k < 2; ++k) {
+    const Variant& key = call->Args[k];
+    ASSERT_TRUE(key.IsArray()) << k;
+    ASSERT_EQ(key.ElementCount(), 3) << k;
+    for (int i = 0; i < 3; ++i) {
+      const Variant element = key.GetElement({key.LowBound(1) + i});
+      EXPECT_EQ(element.Type(), varString) << k << " " << i;
+      EXPECT_EQ(VarToStr(element), expected[k][size_t(i)]) << k << " " << i;
+    }
+  }
+  EXPECT_EQ(Stored("乙", "ActivePage"), "0");  // the local row follows
 }
 
 TEST_F(SchemesTest, ViewStylesCycle) {

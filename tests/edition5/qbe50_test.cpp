@@ -194,5 +194,29 @@ TEST_F(QBE50, AdvancedPageListsNumberedFieldsAndAddsSqlLines) {
   EXPECT_EQ(dialog->LastOrderBy(), "TA002 asc,TA009 desc");
 }
 
+TEST_F(QBE50, TheBodySubQueryCountsTheBodyTableWithoutJoins) {
+  Prepare("TA001,TA002");
+  auto* body = new TClientDataSet(dialog);
+  for (const char* name : {"TB001", "TB002", "TB104"}) body->FieldDefs().Add(name, ftString, 20);
+  body->CreateDataSet();
+  // The window hands over the body select list and joins as edition 9.0's
+  // does; this edition's sub-query uses neither.
+  dialog->PrepareBody(body, "BOMTB", "TB001,TB002", "BOMTB.TB104, X.MB002 TB005C",
+                      " LEFT JOIN INVMB X ON X.MB001=BOMTB.TB004");
+  dialog->PageControl1->SetActivePage(dialog->TabSheet2);
+  dialog->chkBody->SetChecked(true);
+  ASSERT_EQ(dialog->PageControl1->ActivePage(), dialog->TabSheet3);
+  dialog->cboField2->SetItemIndex(dialog->cboField2->Items()->IndexOf("TB104 TB104"));
+  ASSERT_GE(dialog->cboField2->ItemIndex(), 0);
+  dialog->PrepareBodyValueEditor();
+  dialog->CbOperator2->SetItemIndex(0);
+  dialog->cdsTemp2->FieldByName("QBE")->SetAsString("X");
+  dialog->BbAssign2Click(nullptr);
+  dialog->BBOKClick(nullptr);
+  EXPECT_EQ(dialog->LastWhereWithBody,
+            " ( select count(*) FROM ..BOMTB BOMTB where  (BOMTA.TA001=BOMTB.TB001) and "
+            " (BOMTA.TA002=BOMTB.TB002) and  ( (BOMTB.TB104 = 'X') ) ) > 0 ");
+}
+
 }  // namespace
 }  // namespace dizo
