@@ -419,7 +419,8 @@ class TfrmDouble : public TfrmSingle {
 
   // --- Confirming, unconfirming and invalidating (frmDoubleConfirm.cpp).
   // Enables a group of the confirm commands: 0 confirm, 1 unconfirm, 2
-  // invalidate off, 3 invalidate by the rights, 4 restore (a "V" document).
+  // invalidate off, 3 invalidate by the rights, 4 every invalidate command
+  // off (a "V" document).
   void SetConfirmCommands(int Group, bool Flag);
   // Shows the transaction's answer [code, coded message, text]; a failure
   // with a coded message of kind "E" aborts silently after the message.

@@ -164,20 +164,24 @@ void TfrmDouble::SetConfirmCommands(int Group, bool Flag) {
 #endif
       break;
     case 2:
-    case 3:
-    case 4: {
-      // 2 off; 3 invalidating by the rights; 4 restoring an invalid
-      // document: the same command, pressed, restores it.
-      const bool enabled = Group != 2 && CanInvalidate && (Permissions & pmInvalidate) != 0;
-      set(btnInvalid, miInvalid, enabled);
-      btnInvalid->SetDown(Group == 4 && enabled);
-      miInvalid->SetChecked(Group == 4 && enabled);
+    case 3: {
+      // 2 off; 3 invalidating by the rights.
+      set(btnInvalid, miInvalid, Group == 3 && CanInvalidate && (Permissions & pmInvalidate) != 0);
+      btnInvalid->SetDown(false);
+      miInvalid->SetChecked(false);
 #if EDITION != 50
       miGoInvalid->SetEnabled(Group == 3 && CanSignOff && (Permissions & pmInvalidate) != 0);
       miGoInvalid->SetChecked(false);
 #endif
       break;
     }
+    case 4:
+      // An invalid document: nothing more is done with it.
+      set(btnInvalid, miInvalid, false);
+#if EDITION != 50
+      miGoInvalid->SetEnabled(false);
+#endif
+      break;
     default:
       break;
   }

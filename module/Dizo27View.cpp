@@ -8,13 +8,17 @@ using namespace vcl;
 
 namespace {
 
+// The status being sent writes ":" after its value in either list.
 std::vector<AnsiString> SignOffLines(const char* Separator) {
   static const char* const kValues[][2] = {
       {"0", "待处理"},     {"S", "传送中"}, {"1", "签核中"},     {"2", "退件"},           {"3", "已核准"},
       {"4", "撤销审核中"}, {"5", "作废中"}, {"6", "取消作废中"}, {"N", "不运行电子签核"},
   };
   std::vector<AnsiString> lines;
-  for (const auto& v : kValues) lines.push_back(AnsiString(v[0]) + Separator + v[1] + "\t" + v[0]);
+  for (const auto& v : kValues) {
+    const char* separator = AnsiString(v[0]) == "S" ? ":" : Separator;
+    lines.push_back(AnsiString(v[0]) + separator + v[1] + "\t" + v[0]);
+  }
   return lines;
 }
 

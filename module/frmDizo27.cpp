@@ -600,7 +600,8 @@ void TfrmDizo27::gdBody1KeyPress(TObject*, char& Key) {
 }
 
 void TfrmDizo27::btnFootClick(TObject*) {
-  if (DataModule != nullptr && Editing(Dm()->cdsBody1)) Dm()->cdsBody1->Post();
+  // Edition 5.0 shows the component lines of the line as it stands.
+  if (EDITION != 50 && DataModule != nullptr && Editing(Dm()->cdsBody1)) Dm()->cdsBody1->Post();
   if (FootWindow != nullptr) FootWindow->ShowModal();
 }
 

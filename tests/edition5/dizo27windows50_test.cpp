@@ -4,12 +4,16 @@
 // whose one phrase editor serves the insert positions.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "controls/DBLabel.h"
 #include "controls/F2Button.h"
 #include "module/frmDizo27.h"
 #include "module/frmDizo27FF.h"
+#include "platform/db/FieldDefs.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/MzLookup.h"
@@ -114,6 +118,38 @@ TEST_F(Dizo27Windows50, TheComponentWindowHasNoLossLinesAndOnePhraseEditorForThe
   EXPECT_EQ(foot->Memo1->Lines()->Strings(19), "投料间距");
   foot->SetLossButtonEnabled(true);  // nothing to enable, no crash
   EXPECT_EQ(window->HandWindow, nullptr);
+}
+
+// The component-line button shows the window at once: a body line being
+// entered stays as it is, unposted, while its component lines are shown.
+TEST_F(Dizo27Windows50, TheComponentLineButtonShowsTheLineUnposted) {
+  TdmDizo27* dm = window->Dm();
+  // The body's definitions, its nested component lines' included, from the
+  // persistent fields; the head's come from its own when it is created.
+  std::function<void(TDataSet*)> defineFrom = [&](TDataSet* DataSet) {
+    for (TField* f : DataSet->Fields()) {
+      if (f->FieldKind != fkData) continue;
+      TFieldDef* d = DataSet->FieldDefs().Add(f->FieldName, f->DataType(), f->Size(), f->Required);
+      if (auto* nested = As<TDataSetField>(f); nested != nullptr && nested->NestedDataSet() != nullptr) {
+        defineFrom(nested->NestedDataSet());
+        d->ChildDefs().Assign(&nested->NestedDataSet()->FieldDefs());
+      }
+    }
+  };
+  defineFrom(dm->cdsBody1);
+  dm->cdsMain->CreateDataSet();
+  dm->cdsMain->Append();
+  ASSERT_TRUE(dm->cdsBody1->Active());
+  dm->cdsBody1->Append();
+  window->FootWindow = new TForm(window);
+  TDataSetState shown = dsInactive;
+  driver.Answer([&](TCustomForm&) { shown = dm->cdsBody1->State(); });
+  window->btnFootClick(nullptr);
+  EXPECT_EQ(driver.PendingAnswers(), 0u) << "the window was shown";
+  EXPECT_EQ(shown, dsInsert);
+  EXPECT_EQ(dm->cdsBody1->State(), dsInsert);
+  dm->cdsBody1->Cancel();
+  dm->cdsMain->Cancel();
 }
 
 }  // namespace

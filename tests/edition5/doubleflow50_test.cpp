@@ -286,6 +286,9 @@ TEST_F(FlowWindow50, TheSignOffItemsAreOfferedWhereTheDirectCommandIs) {
       // Under sign-off everything is off; "N" offers nothing to send.
       {"S", "N", true, false, false, false, false, false, false},
       {"N", "N", true, false, true, false, false, false, true},
+      // An invalid document offers neither restoring nor sending.
+      {"0", "V", true, false, false, false, false, false, false},
+      {"N", "V", true, false, false, false, false, false, false},
   };
   for (const auto& c : cases) {
     w->CanConfirm = c.Right;
@@ -302,6 +305,9 @@ TEST_F(FlowWindow50, TheSignOffItemsAreOfferedWhereTheDirectCommandIs) {
     EXPECT_EQ(w->miGoInvalid->Enabled(), c.GoInvalid) << at;
     EXPECT_EQ(w->btnInvalid->Enabled(), c.Invalid) << at;
     EXPECT_EQ(w->miInvalid->Enabled(), w->btnInvalid->Enabled()) << at;
+    // Nothing presses the command: restoring is never offered.
+    EXPECT_FALSE(w->miInvalid->Checked()) << at;
+    EXPECT_FALSE(w->btnInvalid->Down()) << at;
   }
   EXPECT_EQ(w->miGoConfirm->Caption(), "送签-审核");
 }

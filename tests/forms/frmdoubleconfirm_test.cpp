@@ -136,8 +136,8 @@ TEST_F(ConfirmWindowTest, CommandsAndStampByStateRightsAndPermissionBits) {
       {"", true, all, true, false, true, false, 0},
       {"Y", true, all, false, true, false, false, 1},
       {"U", true, all, true, true, false, false, 3},
-      // An invalid document offers restoring: the invalidate command, pressed.
-      {"V", true, all, false, false, true, true, 2},
+      // An invalid document offers nothing, not even the invalidate command.
+      {"V", true, all, false, false, false, false, 2},
       {"X", true, all, false, false, false, false, 0},
       // Without the rights, or without the host's bits, nothing is offered.
       {"N", false, all, false, false, false, false, 0},
@@ -564,19 +564,22 @@ TEST_F(ConfirmWindowTest, InvalidatingAndRestoringAreOneSaveEach) {
   EXPECT_EQ(head->FieldByName("FLAG")->AsString(),
             AnsiString(Scalar("SELECT FLAG FROM BOMTA WHERE TA002='" + std::string(number) + "'")));
   EXPECT_EQ(PixelsOf(*w->ImgConfirm->Picture()->Bitmap()), PixelsOf(*w->StampInvalid));
-  EXPECT_TRUE(w->miInvalid->Checked());
-  EXPECT_TRUE(w->btnInvalid->Enabled());
+  EXPECT_FALSE(w->miInvalid->Checked());
+  EXPECT_FALSE(w->btnInvalid->Down());
+  EXPECT_FALSE(w->btnInvalid->Enabled());
+  EXPECT_FALSE(w->miInvalid->Enabled());
   EXPECT_FALSE(w->btnConfirm->Enabled());
+  EXPECT_FALSE(w->btnUnConfirm->Enabled());
 
-  // The pressed command restores it.
-  driver.AnswerWith(mrOk);
-  w->miInvalid->Click();
+  // Restoring is a save of its own as well.
+  EXPECT_TRUE(w->ChangeConfirm(0, false));
   ASSERT_EQ(w->TestDm()->Saves.size(), 2u);
   EXPECT_EQ(w->TestDm()->Saves[1].substr(0, 8), "TA007=N ");
   EXPECT_EQ(Head(number, "TA007"), "N");
   EXPECT_EQ(Lines(number), "N,N,N");
   EXPECT_FALSE(w->miInvalid->Checked());
   EXPECT_TRUE(w->btnConfirm->Enabled());
+  EXPECT_TRUE(w->btnInvalid->Enabled());
 }
 
 TEST_F(ConfirmWindowTest, AFailedInvalidationLeavesNothingBehind) {

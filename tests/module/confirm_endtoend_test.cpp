@@ -2,7 +2,8 @@
 // server, as processes, with the transaction manager's client registered as
 // the workstation has it. A person confirms a change order with its date
 // (the bill of materials changes), unconfirms it (the bill is as it was),
-// invalidates and restores it, and confirms three selected rows in a batch.
+// invalidates it (which ends what can be done with it), and confirms three
+// selected rows in a batch.
 #include "tests/module/EndToEnd.h"
 
 namespace dizo::test {
@@ -68,7 +69,7 @@ std::string Today() {
   return text;
 }
 
-TEST_F(ConfirmEndToEnd, ConfirmWithTheDateUnconfirmInvalidateAndRestore) {
+TEST_F(ConfirmEndToEnd, ConfirmWithTheDateUnconfirmAndInvalidate) {
   WriteClientIni("CHS");
   const std::string before = Bill(kDoc);
   ASSERT_FALSE(before.empty());
@@ -96,22 +97,21 @@ TEST_F(ConfirmEndToEnd, ConfirmWithTheDateUnconfirmInvalidateAndRestore) {
   EXPECT_EQ(Bill(kDoc), before);
   Shot(*host, "confirm-unconfirmed-CHS");
 
-  // Invalidate after the question, agreed to; then restore the same way.
+  // Invalidate after the question, agreed to; the invalid document offers
+  // the command no more.
   host->Send("modal-shot " + Png("confirm-invalidate-question-CHS") + " ok");
   Click(*host, "btnInvalid");
   EXPECT_EQ(State(kDoc).substr(0, 2), "V|");
   EXPECT_EQ(State(kDoc).substr(State(kDoc).rfind('|')), "|V\n");
   Shot(*host, "confirm-invalid-CHS");
-  host->Send("modal-shot " + Png("confirm-restore-question-CHS") + " ok");
-  Click(*host, "miInvalid");
-  EXPECT_EQ(State(kDoc).substr(0, 2), "N|");
-  EXPECT_EQ(State(kDoc).substr(State(kDoc).rfind('|')), "|N\n");
+  host->Send("click DIZO27C miInvalid");
+  EXPECT_TRUE(host->WaitFor("event error miInvalid is disabled")) << HostLog();
+  EXPECT_EQ(State(kDoc).substr(0, 2), "V|");
   EXPECT_EQ(Bill(kDoc), before);
-  Shot(*host, "confirm-restored-CHS");
-  // The date dialog (no message text) and the two questions: no failure
+  // The date dialog (no message text) and the one question: no failure
   // came up.
   const std::vector<std::string> dialogs = Dialogs(*host);
-  ASSERT_EQ(dialogs.size(), 3u) << ::testing::PrintToString(dialogs);
+  ASSERT_EQ(dialogs.size(), 2u) << ::testing::PrintToString(dialogs);
   EXPECT_EQ(dialogs[0], reinterpret_cast<const char*>(u8"dialog 工程变更单录入作业[示范]: "));
   for (size_t i = 1; i < dialogs.size(); ++i)
     EXPECT_NE(dialogs[i].find(reinterpret_cast<const char*>(u8"确定要作废(或取消作废)这张单据吗?")),

@@ -37,7 +37,9 @@ TEST(Dizo27View, ListsKeepTheDisplayTextBeforeTheTabAndTheValueAfterIt) {
       EXPECT_EQ(line.substr(tab + 1), line.substr(0, 1)) << line;
     }
   }
-  EXPECT_EQ(SignOffStatusItems(true)[1], "S:传送中\tS");
+  // The status being sent has ":" after its value in the head's list too.
+  for (bool gridColumn : {false, true}) EXPECT_EQ(SignOffStatusItems(gridColumn)[1], "S:传送中\tS");
+  EXPECT_EQ(SignOffStatusItems(false)[2], "1.签核中\t1");
 }
 
 TEST(Dizo27View, TheRelationTextIsTheLineOfTheValueWithoutItsTab) {

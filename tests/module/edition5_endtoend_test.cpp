@@ -86,9 +86,10 @@ TEST_F(Dizo27EndToEnd, EditionFiveSavesANewChangeOrderWithoutBodyLines) {
   EXPECT_EQ(std::stoi(Query(lineless)), before + 1);
 }
 
-// Edition 5.0 invalidates and restores a change order through its window;
-// each steps FLAG, so that a concurrent change is refused.
-TEST_F(Dizo27EndToEnd, EditionFiveInvalidatesAndRestoresSteppingFlag) {
+// Edition 5.0 invalidates a change order through its window, stepping
+// FLAG so that a concurrent change is refused; the invalid document then
+// offers the command no more.
+TEST_F(Dizo27EndToEnd, EditionFiveInvalidatesSteppingFlagAndOffersNoRestore) {
   WriteClientIni("CHS");
   const std::string doc = Query(
       "SELECT TA002 FROM BOMTA WHERE COMPANY='01' AND TA001='EC01' AND TA007='N' AND TA011='N' "
@@ -109,10 +110,11 @@ TEST_F(Dizo27EndToEnd, EditionFiveInvalidatesAndRestoresSteppingFlag) {
   host->Send("click DIZO27C btnInvalid");
   ASSERT_TRUE(host->WaitFor("event clicked DIZO27C btnInvalid")) << HostLog();
   EXPECT_EQ(Query(state), "V|" + std::to_string((flag + 1) % 1000) + "\n");
-  host->Send("modal-shot " + question + " ok");
-  host->Send("click DIZO27C btnInvalid");
-  ASSERT_TRUE(host->WaitFor("event clicked DIZO27C btnInvalid")) << HostLog();
-  EXPECT_EQ(Query(state), "N|" + std::to_string((flag + 2) % 1000) + "\n");
+  for (const char* command : {"btnInvalid", "miInvalid"}) {
+    host->Send(std::string("click DIZO27C ") + command);
+    EXPECT_TRUE(host->WaitFor(std::string("event error ") + command + " is disabled")) << HostLog();
+  }
+  EXPECT_EQ(Query(state), "V|" + std::to_string((flag + 1) % 1000) + "\n");
   host->Send("close DIZO27C");
   ASSERT_TRUE(host->WaitFor("event closed DIZO27C")) << HostLog();
   host->CloseInput();
