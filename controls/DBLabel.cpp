@@ -53,9 +53,10 @@ TDBLabel::TDBLabel(TComponent* AOwner) : TCustomLabel(AOwner) {
 
 void TDBLabel::SetFocusControl(TWinControl* value) {
   if (value == TCustomLabel::FocusControl) return;
+  // The labels the parent owns (a form owns those on its panels too).
   if (value != nullptr && Parent() != nullptr)
-    for (int i = 0; i < Parent()->ControlCount(); ++i)
-      if (auto* other = dynamic_cast<TDBLabel*>(Parent()->Controls(i));
+    for (int i = 0; i < Parent()->ComponentCount(); ++i)
+      if (auto* other = dynamic_cast<TDBLabel*>(Parent()->Components(i));
           other != nullptr && other != this && other->FocusControl() == value) {
         MessageDlg("不能同时有两个 DBLabel 指到同一个 Control.", mtError, {mbOK}, 0);
         return;

@@ -24,8 +24,8 @@ class TDBLabel : public vcl::TCustomLabel {
   VCL_CLASS(TDBLabel, vcl::TCustomLabel)
   explicit TDBLabel(vcl::TComponent* AOwner);
 
-  // Another TDBLabel of the same parent may not label the control too: the
-  // error dialog is shown and the old control kept.
+  // Another TDBLabel that the label's parent owns may not label the control
+  // too: the error dialog is shown and the old control kept.
   vcl::TWinControl* FocusControl() const { return TCustomLabel::FocusControl; }
   void SetFocusControl(vcl::TWinControl* value);
   TDBLabelPos Pos() const { return pos_; }

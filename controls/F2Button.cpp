@@ -22,9 +22,10 @@ TF2Button::TF2Button(TComponent* AOwner) : TGSpeedButton(AOwner) {
 
 void TF2Button::SetF2Control(TWinControl* value) {
   if (value == f2Control_) return;
+  // The buttons the parent owns (a form owns those on its panels too).
   if (value != nullptr && Parent() != nullptr)
-    for (int i = 0; i < Parent()->ControlCount(); ++i)
-      if (auto* other = dynamic_cast<TF2Button*>(Parent()->Controls(i));
+    for (int i = 0; i < Parent()->ComponentCount(); ++i)
+      if (auto* other = dynamic_cast<TF2Button*>(Parent()->Components(i));
           other != nullptr && other != this && other->F2Control() == value) {
         MessageDlg("不能同时有两个 F2Button 指到同一个 Edit.", mtError, {mbOK}, 0);
         return;

@@ -10,8 +10,9 @@ class TF2Button : public TGSpeedButton {
   VCL_CLASS(TF2Button, TGSpeedButton)
   explicit TF2Button(vcl::TComponent* AOwner);
 
-  // The edit the button serves. Another TF2Button of the same parent may not
-  // serve it too: the error dialog is shown and the old control kept.
+  // The edit the button serves. Another TF2Button that the button's parent
+  // owns may not serve it too: the error dialog is shown and the old control
+  // kept.
   vcl::TWinControl* F2Control() const { return f2Control_; }
   void SetF2Control(vcl::TWinControl* value);
   // Square, as high as the control, Gap pixels right of it.

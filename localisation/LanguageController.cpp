@@ -658,18 +658,14 @@ void TLanguageController::Open() {
   document_.reset();
   reader_.reset();
   IXMLDOMDocumentPtr document;
-  AnsiString source;
-  if (xmlText_.Count() > 0) {
+  if (xmlText_.Count() > 0)
     document = LangLoadXMLText(xmlText_.Text());
-    source = "the XML text";
-  } else if (fileName_.empty()) {
+  else if (fileName_.empty())
     throw LanguageControllerError(Format("Cannot Find File %s!", {fileName_}));
-  } else {
+  else
     document = LangLoadXMLFile(fileName_);
-    source = fileName_;
-  }
-  if (document->parseError()->errorCode() != 0)
-    throw LanguageControllerError(document->parseError()->reason() + " (" + source + ")");
+  // The parser's reason, as it stands (a missing file's names the file).
+  if (document->parseError()->errorCode() != 0) throw LanguageControllerError(document->parseError()->reason());
   auto reader = std::make_unique<TLangReader>(document, UICodePage);
   reader->ExcludeControls.Assign(&excludeControls_);
   reader->BeforeLoadComponent = BeforeLoadComponent;
@@ -700,7 +696,7 @@ void TLanguageController::ReadPackage(TComponent* Component) {
     return;
   }
   const std::shared_ptr<const TLangPackage> package = ReadLangPackage(fileName_);
-  if (package->Failed()) throw LanguageControllerError(package->Reason() + " (" + fileName_ + ")");
+  if (package->Failed()) throw LanguageControllerError(package->Reason());
   if (package->Root() == nullptr) throw LanguageControllerError("No active LanguageController!");
   TFormOrDataModule formOrDataModule(TCustomForm::StaticClass(), TDataModule::StaticClass());
   if (properties_ == nullptr) properties_ = std::make_unique<TLangProperties>();

@@ -210,7 +210,7 @@ class TLanguageController : public TComponent {
   bool GetActive() const;
   // Opens or closes the package. Opening raises LanguageControllerError
   // "Cannot Find File %s!" with neither XML text nor a file name, and with
-  // the parser's reason (and the file) for a package that does not load.
+  // the parser's reason for a package that does not load.
   void SetActive(bool Value);
   IXMLDOMDocumentPtr Document() const { return document_; }
   // The open reader; LanguageControllerError "No active LanguageController!"

@@ -10,6 +10,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "tests/controls/ControlShot.h"
 
 namespace dizo {
@@ -167,6 +168,41 @@ TEST(DBLabel, OneLabelPerControlAndFreedControlsAreForgotten) {
   d.edit = nullptr;
   EXPECT_EQ(a->FocusControl(), nullptr);
   a->UpdateCaptionAndPlace();
+}
+
+// The labels checked are those the new label's parent owns: a form owns the
+// labels on its panels, a panel owns none unless made their owner.
+TEST(DBLabel, TheLabelsCheckedAreThoseItsParentOwns) {
+  struct Case {
+    const char* what;
+    bool firstOnPanel, secondOnPanel, panelOwns;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"both on the form", false, false, false, true},
+      {"the first on a panel of the form", true, false, false, true},
+      {"the second on a panel owning nothing", false, true, false, false},
+      {"both on a panel owning nothing", true, true, false, false},
+      {"both on a panel owning them", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Data d;
+    auto* panel = new TPanel(d.form);
+    panel->SetParent(d.form);
+    panel->SetBounds(0, 100, 360, 90);
+    TComponent* owner = c.panelOwns ? static_cast<TComponent*>(panel) : d.form;
+    auto* a = new TDBLabel(owner);
+    a->SetParent(c.firstOnPanel ? static_cast<TWinControl*>(panel) : d.form);
+    a->SetFocusControl(d.edit);
+    auto* b = new TDBLabel(owner);
+    b->SetParent(c.secondOnPanel ? static_cast<TWinControl*>(panel) : d.form);
+    TScriptedModalDriver driver;
+    driver.DefaultResult = mrOk;
+    b->SetFocusControl(d.edit);
+    EXPECT_EQ(driver.Records.size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(b->FocusControl(), c.refused ? nullptr : static_cast<TWinControl*>(d.edit));
+  }
 }
 
 TEST(ExtPageControl, TabsDrawInCaptionColoursUnlessReplaced) {

@@ -149,6 +149,42 @@ TEST(F2Button, TwoButtonsMayNotServeOneEdit) {
   EXPECT_TRUE(f.form->got.empty());
 }
 
+// The buttons checked are those the new button's parent owns: a form owns
+// the buttons on its panels, a panel owns none unless made its owner.
+TEST(F2Button, TheButtonsCheckedAreThoseItsParentOwns) {
+  struct Case {
+    const char* what;
+    bool firstOnPanel, secondOnPanel, panelOwns;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"both on the form", false, false, false, true},
+      {"the first on a panel of the form", true, false, false, true},
+      {"the second on a panel owning nothing", false, true, false, false},
+      {"both on a panel owning nothing", true, true, false, false},
+      {"both on a panel owning them", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form f;
+    auto* panel = f.Add<TPanel>(f.form, 0, 100, 380, 100);
+    auto* edit = f.Add<TEdit>(f.form, 20, 20, 100, 21);
+    auto* edit2 = f.Add<TEdit>(f.form, 20, 60, 100, 21);
+    TComponent* owner = c.panelOwns ? static_cast<TComponent*>(panel) : f.form;
+    auto* a = new TF2Button(owner);
+    a->SetParent(c.firstOnPanel ? static_cast<TWinControl*>(panel) : f.form);
+    a->SetF2Control(edit);
+    auto* b = new TF2Button(owner);
+    b->SetParent(c.secondOnPanel ? static_cast<TWinControl*>(panel) : f.form);
+    b->SetF2Control(edit2);
+    TScriptedModalDriver driver;
+    driver.DefaultResult = mrOk;
+    b->SetF2Control(edit);
+    EXPECT_EQ(driver.Records.size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(b->F2Control(), c.refused ? static_cast<TWinControl*>(edit2) : edit);
+  }
+}
+
 TEST(LabelledEdits, LabelPlaces) {
   TRect edit = Bounds(100, 50, 120, 20);
   struct Case {

@@ -520,15 +520,29 @@ TEST_F(LanguageControllerTest, OpeningFailuresAndTheMissingReader) {
   EXPECT_EQ(message([&] { controller->SetActive(true); }), "Cannot Find File !");
   EXPECT_EQ(message([&] { controller->GetLangReader(); }), "No active LanguageController!");
 
-  controller->SetFileName("C:\\Zarada\\Client\\MultiLanguage\\CHS\\TfrmMissing.Lng");
+  // A package that does not load raises the parser's reason as it stands.
+  auto reasonOfFile = [](const AnsiString& file) { return LangLoadXMLFile(file)->parseError()->reason(); };
+  const AnsiString missingFile = "C:\\Zarada\\Client\\MultiLanguage\\CHS\\TfrmMissing.Lng";
+  controller->SetFileName(missingFile);
   const std::string missing = message([&] { controller->SetActive(true); });
   EXPECT_NE(missing.find("TfrmMissing.Lng"), std::string::npos) << missing;
+  EXPECT_EQ(missing, reasonOfFile(missingFile));
   EXPECT_FALSE(controller->GetActive());
 
-  controller->XMLText()->SetText("<TfrmLang Caption=\"open\"><unclosed></TfrmLang>");
+  Package("CHS", "TfrmBroken", "<TfrmBroken Caption=\"open\"><unclosed></TfrmBroken>");
+  const AnsiString brokenFile = std::string(ClientFolder) + "MultiLanguage\\CHS\\TfrmBroken.Lng";
+  controller->SetFileName(brokenFile);
+  const std::string brokenPackage = message([&] { controller->SetActive(true); });
+  EXPECT_NE(brokenPackage, "no error");
+  EXPECT_EQ(brokenPackage, reasonOfFile(brokenFile));
+  EXPECT_FALSE(controller->GetActive());
+
+  const AnsiString brokenText = "<TfrmLang Caption=\"open\"><unclosed></TfrmLang>";
+  controller->XMLText()->SetText(brokenText);
   EXPECT_EQ(controller->FileName(), "");
   const std::string broken = message([&] { controller->SetActive(true); });
-  EXPECT_NE(broken.find("XML text"), std::string::npos) << broken;
+  EXPECT_NE(broken, "no error");
+  EXPECT_EQ(broken, LangLoadXMLText(controller->XMLText()->Text())->parseError()->reason());
   EXPECT_FALSE(controller->GetActive());
   EXPECT_EQ(message([&] { controller->GetLangReader(); }), "No active LanguageController!");
 
