@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/Schema.h"
+#include "standins/appserver/Storage.h"
 
 namespace appserver {
 
@@ -29,6 +32,7 @@ bool Granted(const std::vector<std::string>& parts, size_t part, size_t position
 
 DocumentRights::DocumentRights(std::string_view rightsText) {
   if (rightsText.empty()) return;
+  query_ = true;
   const auto parts = Parts(rightsText);
   recordLevel_ = parts.size() > 2 && vcl::SameText(parts[2], "Y");
   add_ = Granted(parts, 3, 9);
@@ -48,6 +52,32 @@ bool DocumentRights::Allows(DocumentAction action, std::string_view creator, std
   if (!recordLevel_ || (!owner.empty() && owner == user)) return own_[a];
   if (!userGroup.empty() && vcl::Trim(group) == userGroup) return group_[a];
   return others_[a];
+}
+
+DocumentRights ProgramRights(Database& db, const std::string& user, const std::string& company,
+                             std::string_view program) {
+  auto rows = db.Query("SELECT MG003 FROM ADMMG WHERE MG001 = ? AND MG002 = ? AND COMPANY = ?",
+                       {user, vcl::UpperCase(program), company});
+  return rows.empty() ? DocumentRights() : DocumentRights(vcl::VarToStr(rows[0][0]));
+}
+
+DocumentRights SessionDocumentRights(Database& db, const std::string& user, const std::string& company,
+                                     const std::string& program, std::string_view table) {
+  const std::string_view owner = DocumentProgram(table);
+  if (owner.empty() || !vcl::SameText(owner, program)) return {};
+  return ProgramRights(db, user, company, owner);
+}
+
+bool MayQueryDocuments(Database& db, const std::string& user, const std::string& company,
+                       std::string_view table) {
+  const std::string_view program = DocumentProgram(table);
+  return program.empty() || ProgramRights(db, user, company, program).CanQuery();
+}
+
+void RequireQueryRight(Database& db, const std::string& user, const std::string& company,
+                       std::string_view table, std::string_view what) {
+  if (MayQueryDocuments(db, user, company, table)) return;
+  throw vcl::EDatabaseError(std::string(what) + ": you have no right to query these documents");
 }
 
 }  // namespace appserver

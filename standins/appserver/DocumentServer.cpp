@@ -3,6 +3,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/DocumentRights.h"
 #include "standins/appserver/HostServicesModule.h"
 
 namespace appserver {
@@ -57,8 +58,14 @@ void DocumentServer::RequireRight(Database& db, Integer right, const char* metho
                     Program());
 }
 
+void DocumentServer::RequireQueryRight(Database& db, const char* method) {
+  if (!ProgramRights(db, User(), Company(), Program()).CanQuery())
+    throw EOleError(std::string(method) + ": you have no right to query these documents");
+}
+
 Variant DocumentServer::ListAttachments(const AnsiString& key) {
   Database& db = RequireSession("ListAttachments");
+  RequireQueryRight(db, "ListAttachments");
   auto rows = db.Query(
       "SELECT A.SeqNo, A.FileName, IFNULL(LENGTH(CAST(D.Content AS BLOB)), 0), A.UserID, A.AddDate, "
       "A.AddTime "
@@ -109,6 +116,7 @@ Integer DocumentServer::AddAttachment(const AnsiString& key, const AnsiString& k
 
 Variant DocumentServer::FetchAttachment(const AnsiString& key, Integer seqNo) {
   Database& db = RequireSession("FetchAttachment");
+  RequireQueryRight(db, "FetchAttachment");
   auto rows = db.Query(
       "SELECT A.FileName, D.Content FROM ATTACH A LEFT JOIN ATTACHDATA D ON D.DocID = A.DocID "
       "WHERE A.Parent = ? AND A.CompanyID = ? AND A.KeyValues = ? AND A.SeqNo = ?",

@@ -20,7 +20,8 @@
 // An attachment's name is a bare file name (no folder, no "." or ".."); its
 // contents live in ATTACHDATA by DocID and go with the last row naming them
 // (RemoveUnnamedAttachmentContents).
-// Adding and removing need the add and delete rights on the program.
+// Listing and fetching need the query right on the program (a rights text),
+// adding and removing the add and delete rights.
 #pragma once
 
 #include <string>
@@ -60,6 +61,8 @@ class DocumentServer : public SessionModule {
  private:
   // Raises EOleError unless the session's user holds the right on its program.
   void RequireRight(Database& db, vcl::Integer right, const char* method);
+  // Raises EOleError unless the session's user may query its program's documents.
+  void RequireQueryRight(Database& db, const char* method);
 };
 
 }  // namespace appserver

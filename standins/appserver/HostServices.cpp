@@ -10,6 +10,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/DocumentRights.h"
 #include "standins/appserver/DocumentServer.h"
 #include "standins/appserver/Http.h"
 #include "standins/appserver/PasswordHash.h"
@@ -306,13 +307,15 @@ std::string RetVal(const std::string& errNum, std::string_view errDis, const std
 // document's approval records as RetVal > RetInfo and ApproveInfo >
 // PassNoInfoList > PassNoInfo > BranchInfoList > BranchInfo, each branch's
 // records one after another in it.
-std::string XqApproveAnswer(Database& db, const std::string& company, const Variant& params) {
+std::string XqApproveAnswer(Database& db, const SessionIdentity& id, const Variant& params) {
+  const std::string& company = id.company;
   const std::string form = ParamText(params, 1);
   const std::string codePage = ParamText(params, 3);
   if (!codePage.empty() && codePage != "936")
     return RetVal("1004", "不支持的代码页 " + codePage.substr(0, 10) + "，签核信息只以 936 提供", "");
   const TableDef* table = SignOffHeadTable(db, company, form);
   if (!table) return RetVal("1001", "签核表单 " + form.substr(0, 20) + " 不属于任何作业", "");
+  RequireQueryRight(db, id.user, company, table->name, "GetXqApprove");
   std::string keyNames;
   for (const auto& k : table->key) keyNames += (keyNames.empty() ? "" : ", ") + k;
   auto keys = ParseKeyCondition(ParamText(params, 2), *table);
@@ -411,6 +414,7 @@ Rows HostServices::Run(std::string_view sql, const Variant& params, int paramCou
 std::optional<Variant> HostServices::CheckValue(std::string_view table, std::string_view code,
                                                 const Variant& params) {
   const Check& c = FindCheck(table, code, id_.edition);
+  RequireQueryRight(db_, id_.user, id_.company, c.table, "CheckValue");
   Rows rows = Run(c.sql, params, c.params);
   if (rows.empty()) return std::nullopt;
   return c.list ? RowsOf(rows) : RowOf(rows[0]);
@@ -418,6 +422,7 @@ std::optional<Variant> HostServices::CheckValue(std::string_view table, std::str
 
 Variant HostServices::QueryData(std::string_view table, std::string_view code, const Variant& params) {
   const Check& c = FindCheck(table, code, id_.edition);
+  RequireQueryRight(db_, id_.user, id_.company, c.table, "QueryData");
   return RowsOf(Run(c.sql, params, c.params));
 }
 
@@ -425,6 +430,7 @@ std::optional<std::string> HostServices::QueryMaxSeq(std::string_view table, std
                                                      const Variant& keyValues, std::string_view dateText) {
   const TableDef* def = FindTable(table);
   if (!def) throw EDatabaseError("QueryMaxSeq: unknown table '" + std::string(table.substr(0, 20)) + "'");
+  RequireQueryRight(db_, id_.user, id_.company, def->name, "QueryMaxSeq");
   std::vector<std::string> keys;
   {
     std::string text(keyFields);
@@ -557,7 +563,7 @@ Variant HostServices::GetCounter(std::string_view name, const Variant& params) {
   if (fn == "GETUSERDEFINE") return Variant(ReadUserSection(db_, id_, params));
   if (fn == "SETUSERDEFINE") return WriteUserSetting(db_, id_, params);
   if (fn == "INSERTXQJOB") return QueueSignOffJob(db_, id_, params);
-  if (fn == "GETXQAPPROVE") return Variant(XqApproveAnswer(db_, id_.company, params));
+  if (fn == "GETXQAPPROVE") return Variant(XqApproveAnswer(db_, id_, params));
   if (fn == "CALLWEBSERVICE") return Variant(WebServiceAnswer(db_, id_.company, params));
   throw EDatabaseError("Unknown server function '" + std::string(name.substr(0, 40)) + "'");
 }

@@ -263,12 +263,7 @@ class Resolver {
   Resolver(ProviderSession& s, std::map<std::string, std::unique_ptr<Statement>>& cache, int maxErrors,
            const TableDef* documents)
       : s_(s), cache_(cache), maxErrors_(maxErrors) {
-    // The rights of the program whose documents these are: a session that
-    // connected for another program has none here.
-    auto rights = s.db->Query("SELECT MG003 FROM ADMMG WHERE MG001 = ? AND MG002 = ? AND COMPANY = ?",
-                              {s.user, s.program, s.company});
-    if (!rights.empty() && ProgramHeadTable(s.program) == documents)
-      rights_ = DocumentRights(vcl::VarToStr(rights[0][0]));
+    rights_ = SessionDocumentRights(*s.db, s.user, s.company, s.program, documents->name);
     auto group = s.db->Query("SELECT MA003 FROM ADMMA WHERE MA001 = ?", {s.user});
     if (!group.empty()) userGroup_ = vcl::Trim(vcl::VarToStr(group[0][0]));
     today_ = Variant(AnsiString(Today()));
@@ -755,11 +750,14 @@ class DocumentProvider : public Provider {
     // The keys and the rows of the packet from one snapshot: a head deleted
     // in between would make a full packet look like the last one.
     vcl::TReadSnapshot snapshot(s.db->Handle());
-    if ((options & vcl::grReset) != 0) {
+    // A session without the query right gets the layout and no documents:
+    // the window still opens (and tells the user that he has no rights).
+    const bool mayQuery = MayQueryDocuments(*s.db, s.user, s.company, spec_.table);
+    if (mayQuery && (options & vcl::grReset) != 0) {
       if (!fresh_) query_.Restart(s);
       fresh_ = false;
     }
-    const std::vector<long long> ids = query_.Next(s, count);
+    const std::vector<long long> ids = mayQuery ? query_.Next(s, count) : std::vector<long long>{};
     std::string json = "[";
     for (size_t i = 0; i < ids.size(); ++i) {
       if (i > 0) json += ',';
@@ -793,6 +791,7 @@ class DocumentProvider : public Provider {
       condition = vcl::VarToStr(data);
     }
     if (vcl::SameText(vcl::Trim(condition), "ALL")) condition.clear();
+    RequireQueryRight(*s.db, s.user, s.company, spec_.table, "AS_DataRequest");
     // Raises with nothing changed for a refused condition or order.
     const long long count = query_.Open(s, condition, order);
     fresh_ = true;

@@ -12,6 +12,9 @@
 // subquery of its own, whose keys the server limits to the session's company,
 // the order a plain list of columns. Each packet continues after the last row
 // sent; its nested levels are read with one statement per level and packet.
+// Reading needs the query right of the session over the documents
+// (DocumentRights.h): without it a packet holds the layout and no rows and a
+// query is refused.
 //
 // ApplyUpdates resolves the nested delta in one write transaction: parents
 // before children on insert and update, children before parents on delete;

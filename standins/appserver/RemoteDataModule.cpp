@@ -8,6 +8,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "standins/appserver/DocumentRights.h"
 #include "standins/appserver/HostServices.h"
 #include "standins/appserver/Schema.h"
 #include "standins/appserver/SqlGuard.h"
@@ -251,6 +252,7 @@ Variant RemoteDataModule::GetBaseLimitedRecs(const AnsiString& prefix, const Ans
   for (const auto& l : kLimitedLevels)
     if (p == l.prefix) level = &l;
   if (!level) throw EOleError("GetBaseLimitedRecs: unknown level '" + prefix.substr(0, 10) + "'");
+  RequireQueryRight(db, Session().user, Session().company, level->table, "GetBaseLimitedRecs");
   const TableDef* table = FindTable(level->table);
   auto limits = db.Query("SELECT MG003 FROM ADMMG WHERE MG001 = ? AND MG002 = 'BASELIMIT' AND COMPANY = ?",
                          {Session().user, Session().company});

@@ -239,11 +239,32 @@ const TableDef* FindTable(std::string_view name) {
   return nullptr;
 }
 
+namespace {
+
+// The programs whose documents the server keeps: their head table first.
+struct ProgramTables {
+  const char* program;
+  std::vector<const char*> tables;
+};
+
+const std::vector<ProgramTables>& DocumentPrograms() {
+  static const std::vector<ProgramTables> programs = {{"DIZO27", {"BOMTA", "BOMTB", "BOMTC", "BOMTL"}}};
+  return programs;
+}
+
+}  // namespace
+
 const TableDef* ProgramHeadTable(std::string_view program) {
-  static const std::pair<const char*, const char*> programs[] = {{"DIZO27", "BOMTA"}};
-  for (const auto& [id, table] : programs)
-    if (vcl::SameText(program, id)) return FindTable(table);
+  for (const auto& p : DocumentPrograms())
+    if (vcl::SameText(program, p.program)) return FindTable(p.tables.front());
   return nullptr;
+}
+
+std::string_view DocumentProgram(std::string_view table) {
+  for (const auto& p : DocumentPrograms())
+    for (const char* t : p.tables)
+      if (vcl::SameText(table, t)) return p.program;
+  return {};
 }
 
 std::set<std::string> ClientReadableTables() {

@@ -40,6 +40,9 @@ const TableDef* FindTable(std::string_view name);
 // The head table of a program's documents ("DIZO27": BOMTA); nullptr for a
 // program whose documents the server does not keep.
 const TableDef* ProgramHeadTable(std::string_view program);
+// The program whose documents the table holds, at any level ("BOMTB":
+// "DIZO27"); empty for a table of no program's documents.
+std::string_view DocumentProgram(std::string_view table);
 // The upper-case names of the tables that client SQL may read.
 std::set<std::string> ClientReadableTables();
 // The CREATE TABLE text of one table.

@@ -109,7 +109,8 @@ std::string ColumnList(const TableDef& t, std::string_view prefix, bool withComp
 }
 
 // Makes the session's views over every table client SQL may read: its
-// company's rows, and of a user's own tables the session user's rows.
+// company's rows, of a user's own tables the session user's rows, and of a
+// program's documents none without the user's query right on the program.
 void MakeSessionViews(Database& db) {
   if (db.ScopeCompany().empty() || db.ScopeUser().empty())
     throw EDatabaseError("SQL text refused: the connection has no session login");
@@ -124,6 +125,12 @@ void MakeSessionViews(Database& db) {
            " WHERE COMPANY = " + Quoted(db.ScopeCompany());
     if (const char* user = UserColumnOf(t.name))
       sql += std::string(" AND ") + user + " = " + Quoted(db.ScopeUser());
+    // A program's documents only for a user with the query right on it
+    // (DocumentRights.h), asked at every run: rights changed meanwhile hold.
+    if (const std::string_view program = DocumentProgram(t.name); !program.empty())
+      sql += " AND EXISTS (SELECT 1 FROM main.ADMMG WHERE MG001 = " + Quoted(db.ScopeUser()) +
+             " AND MG002 = " + Quoted(program) + " AND COMPANY = " + Quoted(db.ScopeCompany()) +
+             " AND IFNULL(MG003, '') <> '')";
     sql += ";";
   }
   PolicyScope trusted(db, {});

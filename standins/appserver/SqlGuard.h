@@ -7,8 +7,9 @@
 //    never joins characters into a comment;
 //  - the program's tables are read through the session's views: only the
 //    rows of the session's company (and of the rights, settings and schemes
-//    only the session user's own); a write function writes through them
-//    too, so it reaches only its company's rows;
+//    only the session user's own; of a program's documents none unless the
+//    user may query that program's documents); a write function writes
+//    through them too, so it reaches only its company's rows;
 //  - read functions run read-only; write functions run only INSERT, UPDATE or
 //    DELETE on the tables they own, in one transaction;
 //  - the connection's authorizer allows only the program's and base-data

@@ -89,6 +89,39 @@ TEST_F(DocumentServerTest, AddingAndRemovingNeedTheRights) {
   EXPECT_EQ(rows.HighBound(1) - rows.LowBound(1) + 1, 1);
 }
 
+TEST_F(DocumentServerTest, ListingAndFetchingNeedTheQueryRight) {
+  Session().Invoke("AddAttachment", {"EC02||M0004", "TA001||TA002", "a.txt", "x"});
+  struct Case {
+    const char* what;
+    const char* change;  // of lixh's rights row
+    bool mayQuery;
+  };
+  const Case cases[] = {
+      {"no rights row", "DELETE FROM ADMMG WHERE MG001 = 'lixh'", false},
+      {"empty rights text", "UPDATE ADMMG SET MG003 = '' WHERE MG001 = 'lixh'", false},
+      {"rights for another program", "UPDATE ADMMG SET MG002 = 'BOMI02' WHERE MG001 = 'lixh'", false},
+      {"rights in another company", "UPDATE ADMMG SET COMPANY = '02' WHERE MG001 = 'lixh'", false},
+      {"a rights text", "UPDATE ADMMG SET MG003 = 'X' WHERE MG001 = 'lixh'", true},
+  };
+  const std::string rights =
+      VarToStr(demo.Open()->Query("SELECT MG003 FROM ADMMG WHERE MG001 = 'lixh' AND MG002 = 'DIZO27'")[0][0]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto db = demo.Open();
+    db->Exec("DELETE FROM ADMMG WHERE MG001 = 'lixh'");
+    db->Exec("INSERT INTO ADMMG (COMPANY, MG001, MG002, MG003) VALUES ('01', 'lixh', 'DIZO27', ?)", {rights});
+    db->Exec(c.change);
+    OleObject viewer = Session("lixh");
+    if (c.mayQuery) {
+      EXPECT_FALSE(viewer.Invoke("ListAttachments", {"EC02||M0004"}).IsEmpty());
+      EXPECT_EQ(VarToStr(viewer.Invoke("FetchAttachment", {"EC02||M0004", 1}).GetElement({1})), "x");
+    } else {
+      EXPECT_THROW(viewer.Invoke("ListAttachments", {"EC02||M0004"}), Exception);
+      EXPECT_THROW(viewer.Invoke("FetchAttachment", {"EC02||M0004", 1}), Exception);
+    }
+  }
+}
+
 TEST_F(DocumentServerTest, AnotherCompanysAttachmentsAreNeverSeen) {
   demo.Open()->Exec(
       "INSERT INTO ATTACH (COMPANY, Parent, KeyValues, CompanyID, UserID, Type, SeqNo, FileName, DocID) "
