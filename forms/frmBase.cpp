@@ -492,26 +492,10 @@ void TfrmBase::AfterFormShow() {
 void TfrmBase::LoadRequiredFields() {
   TMT_Doc* doc = GetFormDoc();
   doc->ApplyToForm(this);
-  // Each required node names a control; its bound field is required in the
-  // dataset the control shows.
-  std::vector<std::pair<AnsiString, AnsiString>> fields;  // dataset name, fields
-  IXMLDOMNodeListPtr nodes = doc->DocumentElement()->selectNodes("Components/*[Required='-1']");
-  for (int i = 0; nodes != nullptr && i < nodes->length(); ++i) {
-    TComponent* c = FindComponent(VarToStr(nodes->item(i)->getAttribute("ID")));
-    TDataSet* dataSet = c != nullptr ? BoundDataSet(c) : nullptr;
-    if (dataSet == nullptr || !IsPublishedProp(c, "DataField")) continue;
-    const AnsiString field = Trim(GetStrProp(c, "DataField"));
-    if (field.empty()) continue;
-    auto it =
-        std::find_if(fields.begin(), fields.end(), [&](const auto& e) { return e.first == dataSet->Name(); });
-    if (it == fields.end())
-      fields.emplace_back(dataSet->Name(), field);
-    else
-      it->second += "," + field;
-  }
-  AnsiString list = requiredFields_;
-  for (const auto& [dataSet, names] : fields) list += ";" + dataSet + ":" + names;
-  SetRequiredFields(list);
+  // The ids of the required components end in the head field they stand
+  // for, whether or not this window has such a control.
+  const AnsiString ids = doc->ListIds("Components/*[Required='-1']");
+  if (!ids.empty()) SetRequiredFields(requiredFields_ + ";cdsMain:" + ids);
 }
 
 // ---------------------------------------------------------------------------

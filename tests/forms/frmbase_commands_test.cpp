@@ -479,6 +479,40 @@ TEST_F(BaseCommands, TheFormDocumentsRequiredControlsAddTheirBoundFields) {
   EXPECT_EQ(w->GetFormDoc(), w->GetFormDoc());
 }
 
+// A required component's id names its head field by its last five
+// characters; the window need not have the control.
+TEST_F(BaseCommands, TheFormDocumentsRequiredIdsNameHeadFieldsWithoutTheirControls) {
+  auto document = [](const char* components) {
+    return std::string("<MT_User><Components>") + components + "</Components></MT_User>";
+  };
+  const struct {
+    const char* what;
+    std::string text;  // empty: the server's own document
+    const char* required;
+  } cases[] = {
+      {"the server's document", "", "cdsMain:TA002,TA004,TA005"},
+      {"a field without a control", document("<Component ID=\"edUDF03\"><Required>-1</Required></Component>"),
+       "cdsMain:UDF03,TA005"},
+      {"only required ones",
+       document("<Component ID=\"edTA006\"><Required>0</Required></Component>"
+                "<Component ID=\"edTA009\"><Required>-1</Required></Component>"),
+       "cdsMain:TA009,TA005"},
+      {"none required", document("<Component ID=\"edTA006\"><Width>80</Width></Component>"), "cdsMain:TA005"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.env.proxy.Altered.clear();
+    if (!c.text.empty())
+      world.env.proxy.Altered["GetFormat"] = [&](const Variant&) { return Variant(AnsiToWide(c.text, 936)); };
+    TWindowPtr window = Open();
+    ASSERT_EQ(window->FindComponent("edTA002"), nullptr);
+    window->SetRequiredFields("cdsMain:TA005");
+    window->LoadRequiredFields();
+    EXPECT_EQ(window->RequiredFields(), c.required);
+  }
+  world.env.proxy.Altered.clear();
+}
+
 TEST_F(BaseCommands, AFormDocumentThatCannotBeReadIsAnEmptyOne) {
   const struct {
     const char* what;

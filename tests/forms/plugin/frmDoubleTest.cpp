@@ -39,6 +39,12 @@ bool TdmDoubleTest::OpenData() {
   return true;
 }
 
+void TdmDoubleTest::SetDefaultValues() {
+  TdmDouble::SetDefaultValues();
+  TField* urgent = cdsMain->FindField("TA004");
+  if (urgent != nullptr && urgent->AsString().empty()) urgent->SetAsString("0");
+}
+
 bool TdmDoubleTest::SaveChanges(TDataSet* DataSet) {
   if (DataSet == cdsMain && cdsMain->Active()) {
     AnsiString lines;

@@ -20,6 +20,8 @@ class TdmDoubleTest : public TdmDouble {
   std::vector<AnsiString> Saves;
   bool OpenData() override;
   bool SaveChanges(vcl::TDataSet* DataSet) override;
+  // A new head is not urgent ("0"), as a change order starts.
+  void SetDefaultValues() override;
   void Define();
 };
 
