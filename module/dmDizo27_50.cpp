@@ -251,13 +251,13 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
 
 // The version is stored as typed. Against the version before it is read as
 // a number: both sides in four digits, so "3" passes after "0002". A
-// version that is no number is refused with E 200801 rather than failing
-// in the conversion.
+// version that is no whole number raises the conversion error, which
+// leaves the field as it was.
 void TdmDizo27::cdsBody1TB007Validate(TField* Sender) {
   const AnsiString before = Stored(Body("TB107"));
   if (before.empty()) return;
-  int version = 0, previous = 0;
-  if (!ReadVersion(Stored(Sender), version) || !ReadVersion(before, previous)) Refuse("E", "200801");
+  const Integer version = StrToInt(Trim(Stored(Sender)));
+  const Integer previous = StrToInt(Trim(before));
   if (previous >= version) Refuse("E", "100103");
 }
 

@@ -185,9 +185,10 @@ TEST_F(Dizo27Module50, TheVersionIsStoredAsTypedAndComparedInFourDigits) {
   ASSERT_EQ(B("TB107")->AsString(), "0002");
   struct Case {
     const char* typed;
-    const char* message;  // "" when accepted
-  } cases[] = {{"3", ""}, {"0003", ""}, {"2", "E100103"}, {"0002", "E100103"}, {"0001", "E100103"},
-               {"x3", "E200801"}, {"", "E200801"}};
+    const char* message;  // "" when accepted, "convert" for the conversion error
+  } cases[] = {{"3", ""},           {"0003", ""},           {"2", "E100103"},       {"0002", "E100103"},
+               {"0001", "E100103"}, {"-1", "E100103"},      {"x3", "convert"},      {"", "convert"},
+               {"3.5", "convert"}};
   for (const Case& c : cases) {
     log.clear();
     B("TB007")->SetAsString("0005");
@@ -195,6 +196,10 @@ TEST_F(Dizo27Module50, TheVersionIsStoredAsTypedAndComparedInFourDigits) {
     if (*c.message == '\0') {
       EXPECT_NO_THROW(B("TB007")->SetAsString(c.typed)) << c.typed;
       EXPECT_EQ(B("TB007")->AsString(), c.typed) << "stored as typed";
+    } else if (std::string(c.message) == "convert") {
+      EXPECT_THROW(B("TB007")->SetAsString(c.typed), EConvertError) << c.typed;
+      EXPECT_FALSE(Asked("E200801")) << c.typed;
+      EXPECT_EQ(B("TB007")->AsString(), "0005") << c.typed;
     } else {
       EXPECT_THROW(B("TB007")->SetAsString(c.typed), EAbort) << c.typed;
       EXPECT_TRUE(Asked(c.message)) << c.typed;
