@@ -12,6 +12,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "tests/controls/ControlShot.h"
+#include "tests/controls/OwnedSiblingCases.h"
 
 namespace dizo {
 namespace {
@@ -173,19 +174,7 @@ TEST(DBLabel, OneLabelPerControlAndFreedControlsAreForgotten) {
 // The labels checked are those the new label's parent owns: a form owns the
 // labels on its panels, a panel owns none unless made their owner.
 TEST(DBLabel, TheLabelsCheckedAreThoseItsParentOwns) {
-  struct Case {
-    const char* what;
-    bool firstOnPanel, secondOnPanel, panelOwns;
-    bool refused;
-  };
-  const Case cases[] = {
-      {"both on the form", false, false, false, true},
-      {"the first on a panel of the form", true, false, false, true},
-      {"the second on a panel owning nothing", false, true, false, false},
-      {"both on a panel owning nothing", true, true, false, false},
-      {"both on a panel owning them", true, true, true, true},
-  };
-  for (const Case& c : cases) {
+  for (const test::TOwnedSiblingCase& c : test::kOwnedSiblingCases) {
     SCOPED_TRACE(c.what);
     Data d;
     auto* panel = new TPanel(d.form);

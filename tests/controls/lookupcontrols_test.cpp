@@ -17,6 +17,7 @@
 #include "platform/vcl/Glyphs.h"
 #include "tests/controls/BuiltGlyphs.h"
 #include "tests/controls/ControlShot.h"
+#include "tests/controls/OwnedSiblingCases.h"
 
 namespace dizo {
 
@@ -152,19 +153,7 @@ TEST(F2Button, TwoButtonsMayNotServeOneEdit) {
 // The buttons checked are those the new button's parent owns: a form owns
 // the buttons on its panels, a panel owns none unless made its owner.
 TEST(F2Button, TheButtonsCheckedAreThoseItsParentOwns) {
-  struct Case {
-    const char* what;
-    bool firstOnPanel, secondOnPanel, panelOwns;
-    bool refused;
-  };
-  const Case cases[] = {
-      {"both on the form", false, false, false, true},
-      {"the first on a panel of the form", true, false, false, true},
-      {"the second on a panel owning nothing", false, true, false, false},
-      {"both on a panel owning nothing", true, true, false, false},
-      {"both on a panel owning them", true, true, true, true},
-  };
-  for (const Case& c : cases) {
+  for (const test::TOwnedSiblingCase& c : test::kOwnedSiblingCases) {
     SCOPED_TRACE(c.what);
     Form f;
     auto* panel = f.Add<TPanel>(f.form, 0, 100, 380, 100);
