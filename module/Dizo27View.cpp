@@ -16,7 +16,7 @@ std::vector<AnsiString> SignOffLines(const char* Separator) {
   };
   std::vector<AnsiString> lines;
   for (const auto& v : kValues) {
-    const char* separator = AnsiString(v[0]) == "S" ? ":" : Separator;
+    const char* separator = v[0][0] == 'S' ? ":" : Separator;
     lines.push_back(AnsiString(v[0]) + separator + v[1] + "\t" + v[0]);
   }
   return lines;

@@ -74,10 +74,14 @@ bool MayQueryDocuments(Database& db, const std::string& user, const std::string&
   return program.empty() || ProgramRights(db, user, company, program).CanQuery();
 }
 
+std::string NoQueryRightText(std::string_view what) {
+  return std::string(what) + ": you have no right to query these documents";
+}
+
 void RequireQueryRight(Database& db, const std::string& user, const std::string& company,
                        std::string_view table, std::string_view what) {
   if (MayQueryDocuments(db, user, company, table)) return;
-  throw vcl::EDatabaseError(std::string(what) + ": you have no right to query these documents");
+  throw vcl::EDatabaseError(NoQueryRightText(what));
 }
 
 }  // namespace appserver

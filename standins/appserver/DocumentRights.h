@@ -61,6 +61,9 @@ DocumentRights SessionDocumentRights(Database& db, const std::string& user, cons
 bool MayQueryDocuments(Database& db, const std::string& user, const std::string& company,
                        std::string_view table);
 
+// The refusal of a read without the query right; what names the call.
+std::string NoQueryRightText(std::string_view what);
+
 // Raises EDatabaseError unless MayQueryDocuments; what names the call in the
 // message.
 void RequireQueryRight(Database& db, const std::string& user, const std::string& company,

@@ -59,8 +59,7 @@ void DocumentServer::RequireRight(Database& db, Integer right, const char* metho
 }
 
 void DocumentServer::RequireQueryRight(Database& db, const char* method) {
-  if (!ProgramRights(db, User(), Company(), Program()).CanQuery())
-    throw EOleError(std::string(method) + ": you have no right to query these documents");
+  if (!ProgramRights(db, User(), Company(), Program()).CanQuery()) throw EOleError(NoQueryRightText(method));
 }
 
 Variant DocumentServer::ListAttachments(const AnsiString& key) {
