@@ -13,6 +13,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/VariantStream.h"
+#include "standins/appserver/ConfirmSaveRule.h"
 #include "standins/appserver/Schema.h"
 #include "standins/appserver/WorkflowRecords.h"
 
@@ -28,7 +29,7 @@ constexpr const char* kReturned = "退回";
 constexpr const char* kServiceName = "QUENDA";
 
 // The column of a head table that holds the document's sign-off status.
-const char* StatusColumn(const TableDef& table) { return table.name == "BOMTA" ? "TA011" : nullptr; }
+const char* StatusColumn(const TableDef& table) { return SignOffStateColumn(table.name); }
 
 std::vector<std::string> SplitKeys(const std::string& text) {
   std::vector<std::string> keys;

@@ -3,7 +3,9 @@
 // TB012 to or from "Y" or "U", may not change the confirmer TA010, and
 // changes nothing of a document stored as "Y" (confirmed). Invalidating
 // ("V") and restoring ("N") stay saves; an invalid document is changed only
-// by the save that restores it.
+// by the save that restores it. The sign-off progress of a document ("1" to
+// "6" in TA011) is the workflow's: a save may keep it or write what the
+// window writes itself ("0", "N", "S"), never set it.
 #pragma once
 
 #include <string>
@@ -17,6 +19,9 @@ namespace appserver {
 const char* DocumentStateColumn(std::string_view table);
 // The stamp columns of a table that a save must not set.
 std::vector<std::string> ConfirmColumnsOf(std::string_view table);
+// The column of a document's head table that holds its sign-off status
+// (nullptr for a table that has none).
+const char* SignOffStateColumn(std::string_view table);
 
 // One stamp column a save writes: its stored value ("" for a new row) and
 // the value the save gives it.

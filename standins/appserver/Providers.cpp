@@ -351,12 +351,15 @@ class Resolver {
     return text;
   }
 
-  // The confirm stamps a save may not write (ConfirmSaveRule.h).
+  // The confirm stamps and sign-off states a save may not write
+  // (ConfirmSaveRule.h).
   std::string ConfirmRuleRefusal(const Level& level, const vcl::TRecordLayout& layout,
                                  const vcl::TDeltaRow& row) {
     if (row.Kind == vcl::dkUnchanged) return {};
     std::vector<ConfirmColumnWrite> writes;
-    for (const std::string& column : ConfirmColumnsOf(level.table->name)) {
+    std::vector<std::string> columns = ConfirmColumnsOf(level.table->name);
+    if (const char* signOff = SignOffStateColumn(level.table->name)) columns.emplace_back(signOff);
+    for (const std::string& column : columns) {
       const int c = layout.IndexOf(column);
       if (c < 0) continue;
       if (row.Kind == vcl::ukInsert)

@@ -50,6 +50,15 @@ TEST(ConfirmSaveRule, TableOfWrites) {
       {"BOMTC", "V", "V", {}, true},
       {"BOMTC", "V", "N", {}, false},  // the lines of a document being restored
       {"BOMTA", "U", "U", {}, false},  // a document not approved may be edited
+      // The sign-off state: the workflow's states are not a save's.
+      {"BOMTA", "N", "N", {{"TA011", "0", "3"}}, true},  // approving by a save
+      {"BOMTA", "N", "N", {{"TA011", "S", "1"}}, true},
+      {"BOMTA", "N", "N", {{"TA011", "0", "2"}}, true},
+      {"BOMTA", "", "N", {{"TA011", "", "6"}}, true},  // a new document saved signed off
+      {"BOMTA", "N", "N", {{"TA011", "0", "S"}}, false},  // the window marks a queued job
+      {"BOMTA", "N", "N", {{"TA011", "3", "0"}}, false},  // and starts a document over
+      {"BOMTA", "", "N", {{"TA011", "", "N"}}, false},
+      {"BOMTA", "N", "N", {{"TA011", "3", "3"}}, false},  // kept
   };
   for (const auto& c : cases) {
     const std::string why = ConfirmSaveRefusal(c.table, c.state, c.saved, c.writes);
@@ -61,6 +70,8 @@ TEST(ConfirmSaveRule, TableOfWrites) {
   EXPECT_EQ(ConfirmColumnsOf("bomta"), (std::vector<std::string>{"TA007", "TA010"}));
   EXPECT_EQ(ConfirmColumnsOf("BOMTB"), std::vector<std::string>{"TB012"});
   EXPECT_TRUE(ConfirmColumnsOf("BOMTC").empty());
+  EXPECT_STREQ(SignOffStateColumn("bomta"), "TA011");
+  EXPECT_EQ(SignOffStateColumn("BOMTB"), nullptr);
 }
 
 // A session of the document provider in process, with the head and body.
@@ -133,6 +144,19 @@ TEST_F(ConfirmSaveTest, InvalidatingAndRestoringAreSavesConfirmingIsNot) {
   EXPECT_EQ(Save({{"TA005", "作废后修改"}}), 1) << "an invalid document is changed only by restoring it";
   EXPECT_EQ(Save({{"TA007", "N"}}, "N"), 0);
   EXPECT_EQ(Stored("SELECT TA007 FROM BOMTA WHERE TA002 = '" + open + "'"), "N;");
+}
+
+TEST_F(ConfirmSaveTest, ASaveMarksASignOffButNeverSignsOff) {
+  const std::string open = "20240105001";
+  const std::string signOff = "SELECT TA011 FROM BOMTA WHERE TA002 = '" + open + "'";
+  const std::string before = Stored(signOff);
+  Open(open);
+  for (const char* state : {"1", "3", "6"}) EXPECT_EQ(Save({{"TA011", state}}), 1) << state;
+  EXPECT_EQ(Stored(signOff), before);
+  EXPECT_EQ(Save({{"TA011", "S"}}), 0);
+  EXPECT_EQ(Stored(signOff), "S;");
+  EXPECT_EQ(Save({{"TA011", "0"}}), 0);
+  EXPECT_EQ(Stored(signOff), "0;");
 }
 
 TEST_F(ConfirmSaveTest, AConfirmedDocumentIsNotChangedByASave) {
