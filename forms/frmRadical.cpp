@@ -204,8 +204,9 @@ bool TfrmRadical::Initialize(const Variant& Params) {
 void TfrmRadical::InitDefaults() {
   {
     TZaradaIniC config;
-    ClientFolder =
-        config.ProfileType == "1" && !config.ProfilePath.empty() ? config.ProfilePath : config.ClientPath;
+    // The profile folder is the client folder unless profiles are on and
+    // the user's folder holds a configuration of its own.
+    ClientFolder = config.ProfilePath.empty() ? config.ClientPath : config.ProfilePath;
     ClientIniFile = config.IniFileName;
     CreateGifBeforeSend =
         config.CreateGifBeforeSendXq.empty() ? AnsiString("Y") : config.CreateGifBeforeSendXq;
