@@ -9,6 +9,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysInit.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Grids.h"
@@ -39,6 +40,16 @@ namespace {
 
 // The stand-alone login's section of the client INI file.
 constexpr const char* kLoginSection = "Login";
+
+// The file whose properties Ctrl+Alt+V shows: edition 5.0 keeps no program
+// file and shows the module's own.
+AnsiString PropertiesFile([[maybe_unused]] const AnsiString& ProgramFile) {
+#if EDITION == 50
+  return GetModuleFileName(HInstance);
+#else
+  return ProgramFile;
+#endif
+}
 
 }  // namespace
 
@@ -410,7 +421,7 @@ void TfrmRadical::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
       break;
   }
   if (Key == 'V' && Shift == TShiftState{ssCtrl, ssAlt})
-    ShellExecute(Handle(), "properties", ProgramFile, "", "", SW_SHOW);
+    ShellExecute(Handle(), "properties", PropertiesFile(ProgramFile), "", "", SW_SHOW);
 }
 
 void TfrmRadical::FormKeyPress(TObject* Sender, char& Key) {

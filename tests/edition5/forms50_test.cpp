@@ -8,8 +8,10 @@
 #include "forms/frmDouble.h"
 #include "platform/automation/ComServer.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysInit.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ShellAPI.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/kernel/ConfigFixture.h"
 #include "tests/kernel/FakeHost.h"
@@ -52,6 +54,23 @@ class Radical50 : public test::ConfigFixture {
   TfrmDouble* window = nullptr;
   TButton* probe = nullptr;
 };
+
+// The window keeps no program file: Ctrl+Alt+V shows the properties of the
+// module the code runs in.
+TEST_F(Radical50, CtrlAltVShowsTheModulesOwnFile) {
+  std::vector<TShellCall> calls;
+  TShellExecuteHook previous = SetShellExecuteHook([&](const TShellCall& call) {
+    calls.push_back(call);
+    return true;
+  });
+  Word key = 'V';
+  window->FormKeyDown(window, key, TShiftState{ssCtrl, ssAlt});
+  SetShellExecuteHook(previous);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Verb, "properties");
+  EXPECT_FALSE(calls[0].File.empty());
+  EXPECT_EQ(calls[0].File, GetModuleFileName(HInstance));
+}
 
 TEST_F(Radical50, TheLevelsApplyFromTheRootDownThenTheProgram) {
   EXPECT_FALSE(window->RunningInHost()) << "a test program is no plug-in library";
