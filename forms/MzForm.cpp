@@ -169,8 +169,12 @@ void TMzForm::Define() {
 
 void TMzForm::FormCreate(TObject* Sender) {
   Converted = false;
+#if EDITION != 50
+  // Edition 5.0's forms keep their components as defined: no input-method
+  // names cleared here, no English font, no greyed glyphs.
   TranslateOnShow = true;
   PrepareComponents();
+#endif
 }
 
 void TMzForm::PrepareComponents() {
