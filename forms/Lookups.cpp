@@ -50,12 +50,13 @@ AnsiString FieldNumber(const AnsiString& Name) { return Name.size() > 2 ? Name.s
 AnsiString HelpContextOf(const AnsiString& Base, const THelpTarget& Target, int Edition) {
   if (!Target.HasControl) return Base + "0000";
   if (Target.HelpContext != 0) return IntToStr(Target.HelpContext);
+  // Edition 5.0 takes any field name, without the digit test.
   const bool anyField = Edition == 50;
   if (Target.InDataGrid) {
     if (!Target.GridField.empty() && (anyField || ThirdIsDigit(Target.GridField)))
       return Base + "2" + FieldNumber(Target.GridField);
   } else if (Target.HasDataField && !Target.DataField.empty()) {
-    if (anyField || (Target.DataSetName == "cdsMain" && ThirdIsDigit(Target.DataField)))
+    if (Target.DataSetName == "cdsMain" && (anyField || ThirdIsDigit(Target.DataField)))
       return Base + "1" + FieldNumber(Target.DataField);
   }
   return Base + "0000";

@@ -7,6 +7,7 @@
 
 #include "controls/GSpeedButton.h"
 #include "controls/LabelledEdits.h"
+#include "controls/SelectPnl.h"
 #include "kernel/knlProps.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/vcl/Buttons.h"
@@ -168,8 +169,12 @@ void TMzForm::Define() {
 
 void TMzForm::FormCreate(TObject* Sender) {
   Converted = false;
+#if EDITION != 50
+  // Edition 5.0's forms keep their components as defined: no input-method
+  // names cleared here, no English font, no greyed glyphs.
   TranslateOnShow = true;
   PrepareComponents();
+#endif
 }
 
 void TMzForm::PrepareComponents() {
@@ -185,6 +190,9 @@ void TMzForm::PrepareComponents() {
       DoubleGlyph<TSpeedButton>(edit->F2Button());
     else if (auto* combo = As<TMzBtnDBCombo>(c))
       DoubleGlyph<TSpeedButton>(combo->Button());
+    else if (auto* panel = As<TSelectPanel>(c))
+      // The panel's own buttons (lookup, delete, clear) are owned by it.
+      for (int b = 0; b < panel->ComponentCount(); ++b) DoubleGlyph(As<TSpeedButton>(panel->Components(b)));
     else if (auto* speed = As<TSpeedButton>(c))
       DoubleGlyph(speed);
     else if (auto* bit = As<TBitBtn>(c))

@@ -9,6 +9,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/SysInit.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Grids.h"
@@ -39,6 +40,16 @@ namespace {
 
 // The stand-alone login's section of the client INI file.
 constexpr const char* kLoginSection = "Login";
+
+// The file whose properties Ctrl+Alt+V shows: edition 5.0 keeps no program
+// file and shows the module's own.
+AnsiString PropertiesFile([[maybe_unused]] const AnsiString& ProgramFile) {
+#if EDITION == 50
+  return GetModuleFileName(HInstance);
+#else
+  return ProgramFile;
+#endif
+}
 
 }  // namespace
 
@@ -204,8 +215,9 @@ bool TfrmRadical::Initialize(const Variant& Params) {
 void TfrmRadical::InitDefaults() {
   {
     TZaradaIniC config;
-    ClientFolder =
-        config.ProfileType == "1" && !config.ProfilePath.empty() ? config.ProfilePath : config.ClientPath;
+    // The profile folder is the client folder unless profiles are on and
+    // the user's folder holds a configuration of its own.
+    ClientFolder = config.ProfilePath.empty() ? config.ClientPath : config.ProfilePath;
     ClientIniFile = config.IniFileName;
     CreateGifBeforeSend =
         config.CreateGifBeforeSendXq.empty() ? AnsiString("Y") : config.CreateGifBeforeSendXq;
@@ -409,7 +421,7 @@ void TfrmRadical::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
       break;
   }
   if (Key == 'V' && Shift == TShiftState{ssCtrl, ssAlt})
-    ShellExecute(Handle(), "properties", ProgramFile, "", "", SW_SHOW);
+    ShellExecute(Handle(), "properties", PropertiesFile(ProgramFile), "", "", SW_SHOW);
 }
 
 void TfrmRadical::FormKeyPress(TObject* Sender, char& Key) {

@@ -46,6 +46,13 @@ void SplitEntry(const AnsiString& value, AnsiString& position, AnsiString& width
   hasFormat = true;
 }
 
+// The common layout file of the grid view folder. Edition 5.0 puts the
+// file name directly after the folder as configured, without adding a
+// backslash.
+AnsiString CommonLayoutFile(const AnsiString& GridFolder, const AnsiString& FileName, int Edition) {
+  return (Edition >= 90 ? WithBackslash(GridFolder) : GridFolder) + FileName + ".ugs";
+}
+
 }  // namespace
 
 AnsiString GridViewFolder() {
@@ -118,7 +125,13 @@ void SaveGridLayoutIn(const AnsiString& GridFolder, const AnsiString& Folder, co
                       TDataSet* DataSet, int Index, int Edition) {
   if (DataSet == nullptr || DataSet->Name().empty()) return;
   if (Trim(GridFolder).empty()) throw EInOutError("No grid view folder: the client configuration names none");
-  AnsiString folder = GridLayoutFolder(GridFolder, Edition >= 90 ? Folder : AnsiString());
+  if (Edition < 90) {
+    // Edition 5.0 writes the common file into the configured folder as it
+    // is; writing into a folder that does not exist fails.
+    WriteGridLayoutFileOfEdition(CommonLayoutFile(GridFolder, FileName, Edition), DataSet, Index, Edition);
+    return;
+  }
+  AnsiString folder = GridLayoutFolder(GridFolder, Folder);
   if (!DirectoryExists(folder) && !ForceDirectories(folder))
     throw EInOutError("Cannot create the grid layout folder '" + folder + "'");
   WriteGridLayoutFileOfEdition(folder + FileName + ".ugs", DataSet, Index, Edition);
@@ -127,8 +140,7 @@ void SaveGridLayoutIn(const AnsiString& GridFolder, const AnsiString& Folder, co
 void LoadGridLayoutFrom(const AnsiString& GridFolder, const AnsiString& Folder, const AnsiString& FileName,
                         TDataSet* DataSet, int Index, int Edition) {
   if (DataSet == nullptr || DataSet->Name().empty() || Trim(GridFolder).empty()) return;
-  AnsiString common = GridLayoutFolder(GridFolder, "") + FileName + ".ugs";
-  AnsiString path = common;
+  AnsiString path = CommonLayoutFile(GridFolder, FileName, Edition);
   if (Edition >= 90 && !Folder.empty()) {
     AnsiString own = GridLayoutFolder(GridFolder, Folder) + FileName + ".ugs";
     if (FileExists(own)) path = own;

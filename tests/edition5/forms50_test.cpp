@@ -8,8 +8,11 @@
 #include "forms/frmDouble.h"
 #include "platform/automation/ComServer.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysInit.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ShellAPI.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/kernel/ConfigFixture.h"
 #include "tests/kernel/FakeHost.h"
@@ -52,6 +55,67 @@ class Radical50 : public test::ConfigFixture {
   TfrmDouble* window = nullptr;
   TButton* probe = nullptr;
 };
+
+// A form with what the base form of edition 9.0 would treat at creation:
+// an input-method name, a one-glyph button and a font.
+class TMzForm50Probe : public TMzForm {
+  VCL_CLASS(TMzForm50Probe, TMzForm)
+  explicit TMzForm50Probe(TComponent* AOwner) : TMzForm(AOwner) {}
+  TEdit* edtName = nullptr;
+  TSpeedButton* spdOne = nullptr;
+  void Define() {
+    edtName = new TEdit(this);
+    edtName->SetName("edtName");
+    edtName->SetParent(this);
+    edtName->ImeName = "Chinese (Simplified) - Microsoft Pinyin";
+    TBitmap glyph;
+    glyph.SetSize(8, 6);
+    glyph.Canvas()->Brush()->SetColor(clNavy);
+    glyph.Canvas()->FillRect(Rect(0, 0, 8, 6));
+    spdOne = new TSpeedButton(this);
+    spdOne->SetName("spdOne");
+    spdOne->SetParent(this);
+    spdOne->SetGlyph(&glyph);
+  }
+};
+VCL_IMPLEMENT_CLASS(TMzForm50Probe)
+VCL_FORM_DEFINITION(TMzForm50Probe, Define)
+
+class MzForm50 : public test::ConfigFixture {};
+
+// Edition 5.0's base form only marks its texts unconverted when it is
+// created: an English interface changes no font, a button keeps its one
+// glyph and an edit its input method.
+TEST_F(MzForm50, CreationLeavesTheComponentsAsDefined) {
+  WriteRegistry({{"ClientPath", kClient}});
+  WriteFile(std::string(kClient) + "ZaradaC.ini", "[CodePage]\r\nUICodePage=437\r\nDBCodePage=936\r\n");
+  auto* form = static_cast<TMzForm50Probe*>(CreateForm(TMzForm50Probe::StaticClass(), nullptr));
+  ASSERT_EQ(form->GetUICodePage(), "437");
+  EXPECT_FALSE(form->Converted);
+  EXPECT_EQ(form->edtName->ImeName, "Chinese (Simplified) - Microsoft Pinyin");
+  EXPECT_NE(form->edtName->Font()->Name(), "Tahoma");
+  EXPECT_NE(form->edtName->Font()->Charset(), GB2312_CHARSET);
+  EXPECT_EQ(form->spdOne->NumGlyphs(), 1);
+  EXPECT_EQ(form->spdOne->Glyph()->Width(), 8);
+  form->Free();
+}
+
+// The window keeps no program file: Ctrl+Alt+V shows the properties of the
+// module the code runs in.
+TEST_F(Radical50, CtrlAltVShowsTheModulesOwnFile) {
+  std::vector<TShellCall> calls;
+  TShellExecuteHook previous = SetShellExecuteHook([&](const TShellCall& call) {
+    calls.push_back(call);
+    return true;
+  });
+  Word key = 'V';
+  window->FormKeyDown(window, key, TShiftState{ssCtrl, ssAlt});
+  SetShellExecuteHook(previous);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Verb, "properties");
+  EXPECT_FALSE(calls[0].File.empty());
+  EXPECT_EQ(calls[0].File, GetModuleFileName(HInstance));
+}
 
 TEST_F(Radical50, TheLevelsApplyFromTheRootDownThenTheProgram) {
   EXPECT_FALSE(window->RunningInHost()) << "a test program is no plug-in library";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/MTCtrller.h"
+#include "kernel/ZaradaIniC.h"
 #include "platform/vcl/ShellAPI.h"
 #include "tests/forms/FormsFixture.h"
 
@@ -219,6 +220,34 @@ TEST_F(RadicalTest, ABlankProgramAttributeKeepsThePresetReportProgram) {
   TWindowPtr other(world.NewWindow());
   ASSERT_TRUE(other->Initialize(TFormsWorld::HostParams()));
   EXPECT_EQ(other->ReportProgram, "DIZO27X");
+}
+
+// The client folder is the user's profile folder whenever profiles are on
+// (any type but "0") and it holds a configuration; otherwise the client path.
+TEST_F(RadicalTest, TheClientFolderIsTheProfileFolderWhenProfilesAreOn) {
+  const AnsiString user = OSAccountName();
+  ASSERT_FALSE(user.empty());
+  const std::string registry = (world.env.root / "registry.reg").string();
+  const std::string shared = ReadFileBytes(registry);
+  const std::string clientPath = "\"ClientPath\"=\"C:\\\\Erp\\\\\"\r\n";
+  ASSERT_NE(shared.find(clientPath), std::string::npos);
+  const AnsiString profile = "C:\\Erp\\Profile\\" + user + "\\";
+  ASSERT_TRUE(ForceDirectories(profile));
+  WriteFileAtomic(profile + "ZaradaC.ini", ReadFileBytes("C:\\Erp\\ZaradaC.ini"));
+  const struct {
+    const char* type;
+    AnsiString folder;
+  } cases[] = {{"0", "C:\\Erp\\"}, {"1", profile}, {"2", profile}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::string text = shared;
+    text.insert(text.find(clientPath) + clientPath.size(), std::string("\"ProfileType\"=\"") + c.type + "\"\r\n");
+    WriteFileAtomic(registry, text);
+    window->InitDefaults();
+    EXPECT_EQ(window->ClientFolder, c.folder);
+    EXPECT_EQ(window->ClientIniFile, c.folder + "ZaradaC.ini");
+  }
+  WriteFileAtomic(registry, shared);
 }
 
 class RadicalKeysTest : public RadicalTest {

@@ -63,7 +63,7 @@ TEST(HelpRules, ContextOfTheActiveControl) {
                {"no data field", plain, "11060000", "11060000"},
                {"own help context", own, "4711", "4711"},
                {"head field", edit("TA003", "cdsMain"), "11061003", "11061003"},
-               {"head field of another dataset", edit("TB003", "cdsBody"), "11060000", "11061003"},
+               {"field of another dataset", edit("TB003", "cdsBody"), "11060000", "11060000"},
                {"head field without a number", edit("UDF01", "cdsMain"), "11060000", "11061F01"},
                {"grid field", grid("TB003"), "11062003", "11062003"},
                {"grid field without a number", grid("CREATOR"), "11060000", "11062EAT"},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/LabelledEdits.h"
+#include "controls/SelectPnl.h"
 #include "forms/frmSimpleBody.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/Grids.h"
@@ -35,6 +36,7 @@ class TMzTestForm : public TMzForm {
   TSpeedButton *spdOne = nullptr, *spdTwo = nullptr, *spdEmpty = nullptr;
   TBitBtn* bitOne = nullptr;
   TMzBtnDBEdit* edtLookup = nullptr;
+  TSelectPanel* selRange = nullptr;
 
   template <class T>
   T* Add(const char* name) {
@@ -66,6 +68,14 @@ class TMzTestForm : public TMzForm {
     edtLookup = Add<TMzBtnDBEdit>("edtLookup");
     edtLookup->F2Button()->SetGlyph(&glyph);
     edtLookup->F2Button()->SetNumGlyphs(1);
+    selRange = Add<TSelectPanel>("selRange");
+    for (TSpeedButton* b : std::initializer_list<TSpeedButton*>{selRange->FromButton, selRange->ToButton,
+                                                                 selRange->ListButton, selRange->DeleteButton}) {
+      b->SetGlyph(&glyph);
+      b->SetNumGlyphs(1);
+    }
+    selRange->ClearButton->SetGlyph(&glyph);
+    selRange->ClearButton->SetNumGlyphs(2);
   }
 };
 VCL_IMPLEMENT_CLASS(TMzTestForm)
@@ -138,7 +148,12 @@ TEST_F(MzFormTest, ButtonsWithOneGlyphGetTheirGreyedSecondGlyph) {
   } speed[] = {{"one glyph", form->spdOne, 2, 16},
                {"already two", form->spdTwo, 2, 8},
                {"empty glyph: skipped", form->spdEmpty, 1, 0},
-               {"lookup edit's button", form->edtLookup->F2Button(), 2, 16}};
+               {"lookup edit's button", form->edtLookup->F2Button(), 2, 16},
+               {"select panel's from button", form->selRange->FromButton, 2, 16},
+               {"select panel's to button", form->selRange->ToButton, 2, 16},
+               {"select panel's list button", form->selRange->ListButton, 2, 16},
+               {"select panel's delete button", form->selRange->DeleteButton, 2, 16},
+               {"select panel's clear button: two already", form->selRange->ClearButton, 2, 8}};
   for (const auto& c : speed) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.button->NumGlyphs(), c.glyphs);

@@ -169,6 +169,7 @@ TEST_F(GridLayoutTest, AnUnnamedDatasetIsSkipped) {
 }
 
 TEST_F(GridLayoutTest, Edition50UsesTheCommonFileWithoutFormats) {
+  ASSERT_TRUE(ForceDirectories("C:\\Erp\\c_Data"));
   Amount()->DisplayFormat = "#,##0.00";
   SaveGridLayoutIn("C:\\Erp\\c_Data\\", "DS", "DIZO27C", ds_.get(), -1, 50);
   EXPECT_FALSE(FileExists("C:\\Erp\\c_Data\\DS\\DIZO27C.ugs"));
@@ -178,6 +179,25 @@ TEST_F(GridLayoutTest, Edition50UsesTheCommonFileWithoutFormats) {
   LoadGridLayoutFrom("C:\\Erp\\c_Data\\", "DS", "DIZO27C", ds_.get(), -1, 50);
   EXPECT_EQ(Amount()->DisplayWidth(), 12);
   EXPECT_EQ(Amount()->DisplayFormat, "#,##0.00");
+}
+
+// Edition 5.0 takes the configured folder as it is: the file name follows
+// it directly, and no folder is made for it.
+TEST_F(GridLayoutTest, Edition50PutsTheFileNameRightAfterTheFolderAndMakesNoFolder) {
+  ASSERT_TRUE(ForceDirectories("C:\\Erp"));
+  SaveGridLayoutIn("C:\\Erp\\Grid", "DS", "DIZO27C", ds_.get(), -1, 50);
+  EXPECT_EQ(TMemIniFile("C:\\Erp\\GridDIZO27C.ugs").ReadString("cdsMain", "TA002", ""), "1;11");
+  EXPECT_FALSE(DirectoryExists("C:\\Erp\\Grid"));
+
+  F("TA002")->SetDisplayWidth(3);
+  LoadGridLayoutFrom("C:\\Erp\\Grid", "DS", "DIZO27C", ds_.get(), -1, 50);
+  EXPECT_EQ(F("TA002")->DisplayWidth(), 11) << "read back from the same file";
+
+  EXPECT_THROW(SaveGridLayoutIn("C:\\Erp\\NoSuch\\", "", "DIZO27C", ds_.get(), -1, 50), Exception);
+  EXPECT_FALSE(DirectoryExists("C:\\Erp\\NoSuch"));
+  // Edition 9.0 adds the backslash and makes the folders.
+  SaveGridLayoutIn("C:\\Erp\\Grid", "DS", "DIZO27C", ds_.get(), -1, 90);
+  EXPECT_TRUE(FileExists("C:\\Erp\\Grid\\DS\\DIZO27C.ugs"));
 }
 
 TEST_F(GridLayoutTest, SavingWithoutAGridFolderFails) {
