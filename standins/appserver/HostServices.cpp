@@ -306,7 +306,8 @@ std::string RetVal(const std::string& errNum, std::string_view errDis, const std
 // "GetXqApprove" [user id, sign-off form id, key condition, code page]: the
 // document's approval records as RetVal > RetInfo and ApproveInfo >
 // PassNoInfoList > PassNoInfo > BranchInfoList > BranchInfo, each branch's
-// records one after another in it.
+// records one after another in it; for an edition 5.0 host each record in
+// a pass and branch of its own.
 std::string XqApproveAnswer(Database& db, const SessionIdentity& id, const Variant& params) {
   const std::string& company = id.company;
   const std::string form = ParamText(params, 1);
@@ -336,6 +337,17 @@ std::string XqApproveAnswer(Database& db, const SessionIdentity& id, const Varia
                                            "RecPersonId",      "RecPersonName", "ApprovePersonId",
                                            "ApprovePersonName"};
   std::string list;
+  // Edition 5.0 reads one branch of a pass and one record of a branch: each
+  // record goes as a pass of its own, so that every record is shown.
+  if (id.edition == "5.0") {
+    for (const auto& row : rows) {
+      list += "<PassNoInfo>" + Element("PassNo", vcl::VarToStr(row[0])) + "<BranchInfoList><BranchInfo>" +
+              Element("BranchNo", vcl::VarToStr(row[1])) + Element("FlowRole", vcl::VarToStr(row[2]));
+      for (int c = 0; c < 7; ++c) list += Element(recordTags[c], vcl::VarToStr(row[3 + c]));
+      list += "</BranchInfo></BranchInfoList></PassNoInfo>";
+    }
+    return RetVal("0", "", "<PassNoInfoList>" + list + "</PassNoInfoList>");
+  }
   for (size_t r = 0; r < rows.size();) {
     const std::string pass = vcl::VarToStr(rows[r][0]);
     list += "<PassNoInfo>" + Element("PassNo", pass) + "<BranchInfoList>";
