@@ -117,9 +117,10 @@ AnsiString TakeXmlElement(AnsiString& Text, const AnsiString& Name);
 // the rows of ten values [PassNo, BranchNo, FlowRole, RecTime,
 // ApproveTime, ApproveRet, RecPersonId, RecPersonName, ApprovePersonId,
 // ApprovePersonName] (only when the error number is "0"): one row per
-// approval record of each branch. Edition 5.0 (Edition 50) leaves out
-// branches without a BranchNo and gives a numbered branch without records
-// one row.
+// approval record of each branch. Edition 5.0 (Edition 50) reads of each
+// pass only its first branch, one row per BranchNo it holds (with that
+// branch's next values), so a pass whose first branch has no BranchNo
+// gives no row.
 struct TApproveInfo {
   AnsiString ErrNum, ErrDis;
   std::vector<std::vector<AnsiString>> Rows;

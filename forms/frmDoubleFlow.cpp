@@ -218,6 +218,72 @@ AnsiString TakeXmlElement(AnsiString& Text, const AnsiString& Name) {
   return inner;
 }
 
+namespace {
+
+const char* const kApproveRecordTags[] = {"RecTime",          "ApproveTime",   "ApproveRet",
+                                          "RecPersonId",      "RecPersonName", "ApprovePersonId",
+                                          "ApprovePersonName"};
+
+// The number of times Tag occurs in Text.
+int TagCount(const AnsiString& Text, const char* Tag) {
+  int count = 0;
+  for (size_t at = Text.find(Tag); at != AnsiString::npos; at = Text.find(Tag, at + 1)) ++count;
+  return count;
+}
+
+// A row of the pass and branch columns, then the next approval record's
+// values taken from Branch.
+std::vector<AnsiString> ApproveRow(const AnsiString& PassNo, const AnsiString& BranchNo,
+                                   const AnsiString& Role, AnsiString& Branch) {
+  std::vector<AnsiString> row = {PassNo, BranchNo, Role};
+  for (const char* tag : kApproveRecordTags) row.push_back(TakeXmlElement(Branch, tag));
+  return row;
+}
+
+// Every branch of every pass, one row per approval record ("<RecPersonId>")
+// of a branch.
+void ReadApprovePasses(AnsiString Passes, std::vector<std::vector<AnsiString>>& Rows) {
+  while (!Trim(Passes).empty()) {
+    const size_t before = Passes.size();
+    AnsiString pass = TakeXmlElement(Passes, "PassNoInfo");
+    if (Passes.size() == before) break;  // no more complete element
+    if (Trim(pass).empty()) continue;
+    const AnsiString passNo = TakeXmlElement(pass, "PassNo");
+    AnsiString branches = TakeXmlElement(pass, "BranchInfoList");
+    while (!Trim(branches).empty()) {
+      const size_t left = branches.size();
+      AnsiString branch = TakeXmlElement(branches, "BranchInfo");
+      if (branches.size() == left) break;
+      if (Trim(branch).empty()) continue;
+      const AnsiString branchNo = TakeXmlElement(branch, "BranchNo");
+      const AnsiString role = TakeXmlElement(branch, "FlowRole");
+      for (int r = TagCount(branch, "<RecPersonId>"); r > 0; --r)
+        Rows.push_back(ApproveRow(passNo, branchNo, role, branch));
+    }
+  }
+}
+
+// Edition 5.0's narrower reading: of each pass only the first branch, one
+// row per "<BranchNo>" it holds, each with the branch's next values; further
+// branches and further records of a branch are not read.
+void ReadApprovePasses50(AnsiString Passes, std::vector<std::vector<AnsiString>>& Rows) {
+  while (!Trim(Passes).empty()) {
+    const size_t before = Passes.size();
+    AnsiString pass = TakeXmlElement(Passes, "PassNoInfo");
+    if (Passes.size() == before) break;  // no more complete element
+    const AnsiString passNo = TakeXmlElement(pass, "PassNo");
+    AnsiString branches = TakeXmlElement(pass, "BranchInfoList");
+    AnsiString branch = TakeXmlElement(branches, "BranchInfo");
+    for (int n = TagCount(branch, "<BranchNo>"); n > 0; --n) {
+      const AnsiString branchNo = TakeXmlElement(branch, "BranchNo");
+      const AnsiString role = TakeXmlElement(branch, "FlowRole");
+      Rows.push_back(ApproveRow(passNo, branchNo, role, branch));
+    }
+  }
+}
+
+}  // namespace
+
 TApproveInfo SplitApproveInfo(const AnsiString& Text, int Edition) {
   TApproveInfo info;
   AnsiString text = Text;
@@ -227,42 +293,11 @@ TApproveInfo SplitApproveInfo(const AnsiString& Text, int Edition) {
   info.ErrNum = TakeXmlElement(retInfo, "ErrNum");
   info.ErrDis = TakeXmlElement(retInfo, "ErrDis");
   if (info.ErrNum != "0") return info;
-  AnsiString passes = TakeXmlElement(approve, "PassNoInfoList");
-  static const char* const recordTags[] = {"RecTime",          "ApproveTime",   "ApproveRet",
-                                           "RecPersonId",      "RecPersonName", "ApprovePersonId",
-                                           "ApprovePersonName"};
-  while (!Trim(passes).empty()) {
-    const size_t before = passes.size();
-    AnsiString pass = TakeXmlElement(passes, "PassNoInfo");
-    if (passes.size() == before) break;  // no more complete element
-    if (Trim(pass).empty()) continue;
-    const AnsiString passNo = TakeXmlElement(pass, "PassNo");
-    AnsiString branches = TakeXmlElement(pass, "BranchInfoList");
-    while (!Trim(branches).empty()) {
-      const size_t left = branches.size();
-      AnsiString branch = TakeXmlElement(branches, "BranchInfo");
-      if (branches.size() == left) break;
-      if (Trim(branch).empty()) continue;
-      const bool numbered = branch.find("<BranchNo>") != AnsiString::npos;
-      const AnsiString branchNo = TakeXmlElement(branch, "BranchNo");
-      const AnsiString role = TakeXmlElement(branch, "FlowRole");
-      // One record per "<RecPersonId>" the branch holds.
-      int records = 0;
-      for (size_t at = branch.find("<RecPersonId>"); at != AnsiString::npos;
-           at = branch.find("<RecPersonId>", at + 1))
-        ++records;
-      // Edition 5.0 lists numbered branches only, each at least once.
-      if (Edition == 50) {
-        if (!numbered) continue;
-        records = std::max(records, 1);
-      }
-      for (int r = 0; r < records; ++r) {
-        std::vector<AnsiString> row = {passNo, branchNo, role};
-        for (const char* tag : recordTags) row.push_back(TakeXmlElement(branch, tag));
-        info.Rows.push_back(row);
-      }
-    }
-  }
+  const AnsiString passes = TakeXmlElement(approve, "PassNoInfoList");
+  if (Edition == 50)
+    ReadApprovePasses50(passes, info.Rows);
+  else
+    ReadApprovePasses(passes, info.Rows);
   return info;
 }
 

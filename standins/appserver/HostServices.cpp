@@ -12,6 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "standins/appserver/DocumentRights.h"
 #include "standins/appserver/DocumentServer.h"
+#include "standins/appserver/HostServicesModule.h"
 #include "standins/appserver/Http.h"
 #include "standins/appserver/PasswordHash.h"
 #include "standins/appserver/Schema.h"
@@ -306,7 +307,8 @@ std::string RetVal(const std::string& errNum, std::string_view errDis, const std
 // "GetXqApprove" [user id, sign-off form id, key condition, code page]: the
 // document's approval records as RetVal > RetInfo and ApproveInfo >
 // PassNoInfoList > PassNoInfo > BranchInfoList > BranchInfo, each branch's
-// records one after another in it.
+// records one after another in it; for an edition 5.0 host each record in
+// a pass and branch of its own.
 std::string XqApproveAnswer(Database& db, const SessionIdentity& id, const Variant& params) {
   const std::string& company = id.company;
   const std::string form = ParamText(params, 1);
@@ -336,6 +338,17 @@ std::string XqApproveAnswer(Database& db, const SessionIdentity& id, const Varia
                                            "RecPersonId",      "RecPersonName", "ApprovePersonId",
                                            "ApprovePersonName"};
   std::string list;
+  // Edition 5.0 reads one branch of a pass and one record of a branch: each
+  // record goes as a pass of its own, so that every record is shown.
+  if (id.edition == "5.0") {
+    for (const auto& row : rows) {
+      list += "<PassNoInfo>" + Element("PassNo", vcl::VarToStr(row[0])) + "<BranchInfoList><BranchInfo>" +
+              Element("BranchNo", vcl::VarToStr(row[1])) + Element("FlowRole", vcl::VarToStr(row[2]));
+      for (int c = 0; c < 7; ++c) list += Element(recordTags[c], vcl::VarToStr(row[3 + c]));
+      list += "</BranchInfo></BranchInfoList></PassNoInfo>";
+    }
+    return RetVal("0", "", "<PassNoInfoList>" + list + "</PassNoInfoList>");
+  }
   for (size_t r = 0; r < rows.size();) {
     const std::string pass = vcl::VarToStr(rows[r][0]);
     list += "<PassNoInfo>" + Element("PassNo", pass) + "<BranchInfoList>";
@@ -534,6 +547,69 @@ std::pair<std::string, std::vector<Variant>> BindSources(const std::string& expr
   return {sql, bound};
 }
 
+// While a client's statement runs, its writes to ATTACH keep the rules of
+// the attachment server (DocumentServer.h): a row leaves only a program on
+// which the session's user holds the delete right and enters only one with
+// the add right (a change of a row needs both).
+class AttachmentWriteRights {
+ public:
+  AttachmentWriteRights(Database& db, const SessionIdentity& id) : db_(db) {
+    std::string removable, addable;
+    for (const auto& row :
+         db_.Query("SELECT MG002, MG003 FROM ADMMG WHERE MG001=? AND COMPANY=?", {id.user, id.company})) {
+      const std::string program = vcl::QuotedStr(vcl::UpperCase(vcl::Trim(vcl::VarToStr(row[0]))));
+      const vcl::Integer bits = PermissionBitsOf(vcl::VarToStr(row[1]));
+      if ((bits & kRightDelete) != 0) removable += (removable.empty() ? "" : ",") + program;
+      if ((bits & kRightAdd) != 0) addable += (addable.empty() ? "" : ",") + program;
+    }
+    const std::string refuse = " BEGIN SELECT RAISE(ABORT, 'TransactionSQL: user " + Literal(id.user) +
+                               " has no right to change the attachments of that program'); END;";
+    Run(DropText() + "CREATE TEMP TRIGGER ATTACH_REMOVE_RIGHT BEFORE DELETE ON ATTACH WHEN " +
+        Outside("OLD", removable) + refuse +
+        "CREATE TEMP TRIGGER ATTACH_ADD_RIGHT BEFORE INSERT ON ATTACH WHEN " + Outside("NEW", addable) +
+        refuse + "CREATE TEMP TRIGGER ATTACH_CHANGE_RIGHT BEFORE UPDATE ON ATTACH WHEN " +
+        Outside("OLD", removable) + " OR " + Outside("NEW", addable) + refuse);
+  }
+  ~AttachmentWriteRights() {
+    try {
+      Run(DropText());
+    } catch (const std::exception&) {
+      // The triggers stay on this connection and refuse what they refused.
+    }
+  }
+  AttachmentWriteRights(const AttachmentWriteRights&) = delete;
+  AttachmentWriteRights& operator=(const AttachmentWriteRights&) = delete;
+
+ private:
+  static std::string DropText() {
+    return "DROP TRIGGER IF EXISTS temp.ATTACH_REMOVE_RIGHT; DROP TRIGGER IF EXISTS temp.ATTACH_ADD_RIGHT; "
+           "DROP TRIGGER IF EXISTS temp.ATTACH_CHANGE_RIGHT;";
+  }
+  // The row's program is none of programs (a quoted list, maybe empty).
+  static std::string Outside(const char* row, const std::string& programs) {
+    return std::string("UPPER(TRIM(IFNULL(") + row + ".Parent, ''))) NOT IN (" + programs + ")";
+  }
+  // A text inside the quoted message: quotes doubled.
+  static std::string Literal(const std::string& text) {
+    const std::string quoted = vcl::QuotedStr(text);
+    return quoted.substr(1, quoted.size() - 2);
+  }
+  // The server's own statements, whatever the connection's policy.
+  void Run(const std::string& sql) {
+    const AccessPolicy saved = db_.Policy();
+    db_.SetPolicy({});
+    try {
+      db_.ExecScript(sql);
+    } catch (...) {
+      db_.SetPolicy(saved);
+      throw;
+    }
+    db_.SetPolicy(saved);
+  }
+
+  Database& db_;
+};
+
 }  // namespace
 
 Variant HostServices::ComputedFieldValue(const Variant& params) {
@@ -556,7 +632,11 @@ Variant HostServices::GetCounter(std::string_view name, const Variant& params) {
     return rows.empty() ? Variant() : RowsOf(rows);
   }
   if (fn == "TRANSACTIONSQL") {
-    const int changed = guard_.Execute(db_, ParamText(params, 0), {"ATTACH"});
+    int changed;
+    {
+      AttachmentWriteRights rights(db_, id_);
+      changed = guard_.Execute(db_, ParamText(params, 0), {"ATTACH"});
+    }
     RemoveUnnamedAttachmentContents(db_, id_.company);
     return changed;
   }

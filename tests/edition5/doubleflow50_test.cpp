@@ -56,23 +56,49 @@ const char* const kBranches =
     "<RecPersonId>p8</RecPersonId></BranchInfo></BranchInfoList></PassNoInfo>"
     "</PassNoInfoList></ApproveInfo></RetVal>";
 
-TEST(ApproveInfo50, EveryRecordOfANumberedBranchIsARowAndUnnumberedBranchesNone) {
+TEST(ApproveInfo50, OnlyTheFirstBranchOfAPassIsReadOneRowPerBranchNumber) {
   using R = std::vector<AnsiString>;
+  // The branch of three records gives one row; the pass's further branches
+  // and the second pass, whose first branch has no number, give none.
   const TApproveInfo info = SplitApproveInfo(kBranches, 50);
   EXPECT_EQ(info.ErrNum, "0");
-  const std::vector<R> expected = {
-      R{"1", "1", "经理", "t1", "a1", "同意", "p1", "n1", "p1", "n1"},
-      R{"1", "1", "经理", "t2", "a2", "同意", "p2", "n2", "p2", "n2"},
-      R{"1", "1", "经理", "t3", "", "签核中", "p3", "n3", "", ""},
-      R{"1", "2", "品管", "", "", "", "", "", "", ""},
-  };
-  EXPECT_EQ(info.Rows, expected);
-  // Edition 9.0 reads the records of unnumbered branches and no row of a
-  // branch without records.
+  EXPECT_EQ(info.Rows, (std::vector<R>{R{"1", "1", "经理", "t1", "a1", "同意", "p1", "n1", "p1", "n1"}}));
+  // Edition 9.0 reads every record of every branch.
   const TApproveInfo nine = SplitApproveInfo(kBranches, 90);
   ASSERT_EQ(nine.Rows.size(), 5u);
   EXPECT_EQ(nine.Rows[3][2], "无号");
   EXPECT_EQ(nine.Rows[4][0], "2");
+
+  auto answer = [](const std::string& Passes) {
+    return "<RetVal><RetInfo><ErrNum>0</ErrNum></RetInfo><ApproveInfo><PassNoInfoList>" + Passes +
+           "</PassNoInfoList></ApproveInfo></RetVal>";
+  };
+  const struct {
+    const char* name;
+    std::string passes;
+    std::vector<R> rows;
+  } cases[] = {
+      {"two numbers in one branch: a row each, each with the next values",
+       "<PassNoInfo><PassNo>3</PassNo><BranchInfoList><BranchInfo>"
+       "<BranchNo>1</BranchNo><FlowRole>r1</FlowRole><RecTime>t1</RecTime><RecPersonId>p1</RecPersonId>"
+       "<BranchNo>2</BranchNo><FlowRole>r2</FlowRole><RecTime>t2</RecTime><RecPersonId>p2</RecPersonId>"
+       "</BranchInfo></BranchInfoList></PassNoInfo>",
+       {R{"3", "1", "r1", "t1", "", "", "p1", "", "", ""},
+        R{"3", "2", "r2", "t2", "", "", "p2", "", "", ""}}},
+      {"a pass without its number: an empty pass number",
+       "<PassNoInfo><BranchInfoList><BranchInfo><BranchNo>1</BranchNo><FlowRole>r</FlowRole></BranchInfo>"
+       "</BranchInfoList></PassNoInfo>",
+       {R{"", "1", "r", "", "", "", "", "", "", ""}}},
+      {"one record a pass: every record a row",
+       "<PassNoInfo><PassNo>1</PassNo><BranchInfoList><BranchInfo><BranchNo>1</BranchNo><FlowRole>a</"
+       "FlowRole>"
+       "<RecPersonId>p1</RecPersonId></BranchInfo></BranchInfoList></PassNoInfo>"
+       "<PassNoInfo><PassNo>1</PassNo><BranchInfoList><BranchInfo><BranchNo>1</BranchNo><FlowRole>a</"
+       "FlowRole>"
+       "<RecPersonId>p2</RecPersonId></BranchInfo></BranchInfoList></PassNoInfo>",
+       {R{"1", "1", "a", "", "", "", "p1", "", "", ""}, R{"1", "1", "a", "", "", "", "p2", "", "", ""}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitApproveInfo(answer(c.passes), 50).Rows, c.rows) << c.name;
 }
 
 TEST(ApproveInfo50, AnErrorAnswerHasTheEditionsFixedText) {
@@ -172,6 +198,8 @@ class FlowWindow50 : public ::testing::Test {
         [this](const Variant& rows) { shownRows.push_back(rows); });
     world.env.db->Exec("UPDATE BOMTA SET TA011='0' WHERE TA001='EC03' AND TA002=?",
                        {std::string(kOpenOrder)});
+    // The services of an edition 5.0 host answer in the shapes it reads.
+    world.env.services->SetEdition("5.0");
   }
   void TearDown() override { RegisterSignOffDialogs({}, {}); }
 
@@ -440,7 +468,8 @@ TEST_F(FlowWindow50, TheInformationIsAskedWhateverTheStatus) {
     shownRows.clear();
     w->miViewQuendaClick(nullptr);
     ASSERT_EQ(shownRows.size(), 1u) << status << ::testing::PrintToString(Messages());
-    // Every approval record is a row of ten values.
+    // Every approval record is a row of ten values: the services answer an
+    // edition 5.0 host with each record in a pass of its own.
     EXPECT_EQ(std::to_string(shownRows[0].ElementCount()), records) << status;
     const Variant first = shownRows[0][shownRows[0].LowBound(1)];
     EXPECT_EQ(first.ElementCount(), 10);
@@ -466,7 +495,7 @@ TEST_F(FlowWindow50, AnErrorAnswerIsShownWithTheFixedTextAndGivesNoRows) {
       rows));
   EXPECT_FALSE(VarIsArray(rows));
   EXPECT_TRUE(w->ParseApproveInfo(kBranches, rows));
-  EXPECT_EQ(rows.ElementCount(), 4);
+  EXPECT_EQ(rows.ElementCount(), 1);
 }
 
 VCL_IMPLEMENT_CLASS(TFlowWindow50)

@@ -122,6 +122,47 @@ TEST_F(DocumentServerTest, ListingAndFetchingNeedTheQueryRight) {
   }
 }
 
+TEST_F(DocumentServerTest, AClientStatementChangesAttachmentsOnlyWithTheViewersRights) {
+  auto db = demo.Open();
+  db->Exec(
+      "INSERT INTO ADMMG (COMPANY, MG001, MG002, MG003) VALUES ('01', 'lixh', 'OTHER', "
+      "'X,N,N,YYYNNNNNYNNN')");
+  const int before = Rows("SELECT COUNT(*) FROM ATTACH WHERE COMPANY='01'");
+  ASSERT_GT(before, 0);
+  const char* const remove = "DELETE FROM $$ATTACH WHERE Parent='DIZO27'";
+  const char* const change = "UPDATE $$ATTACH SET FileName='x.txt' WHERE Parent='DIZO27'";
+  const char* const add =
+      "INSERT INTO $$ATTACH (Parent, KeyValues, CompanyID, UserID, Type, SeqNo, FileName, DocID) "
+      "VALUES ('DIZO27', 'EC01||20240105001', '01', 'lixh', 'F', 8, 'a.txt', 'ADEMO0001')";
+  const char* const moveAway = "UPDATE $$ATTACH SET Parent='OTHER' WHERE Parent='DIZO27'";
+  // lixh may only look at the change orders (and add and delete in OTHER);
+  // wangxm may add and delete them, but nothing in OTHER.
+  const struct {
+    const char* user;
+    const char* sql;
+  } refused[] = {{"lixh", remove},   {"lixh", change},     {"lixh", add},
+                 {"lixh", moveAway}, {"wangxm", moveAway}, {"nobody", remove}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string(c.user) + ": " + c.sql);
+    HostServices host{*db, {c.user, kDemoCompany, kDemoDatabase}};
+    EXPECT_THROW(host.GetCounter("TransactionSQL", VarArrayOf({c.sql})), EDatabaseError);
+    EXPECT_EQ(
+        Rows("SELECT COUNT(*) FROM ATTACH WHERE COMPANY='01' AND Parent='DIZO27' AND FileName<>'x.txt'"),
+        before);
+  }
+  // Allowed statements on the same connection; no rule stays behind.
+  HostServices allowed{*db, {"wangxm", kDemoCompany, kDemoDatabase}};
+  EXPECT_EQ(allowed.GetCounter("TransactionSQL", VarArrayOf({add})).AsInteger(), 1);
+  EXPECT_EQ(allowed.GetCounter("TransactionSQL", VarArrayOf({change})).AsInteger(), before + 1);
+  EXPECT_EQ(allowed.GetCounter("TransactionSQL", VarArrayOf({remove})).AsInteger(), before + 1);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM ATTACH WHERE COMPANY='01'"), 0);
+  EXPECT_EQ(
+      db->Query(
+            "SELECT COUNT(*) FROM temp.sqlite_master WHERE type='trigger' AND name LIKE 'ATTACH%RIGHT'")[0][0]
+          .AsInteger(),
+      0);
+}
+
 TEST_F(DocumentServerTest, AnotherCompanysAttachmentsAreNeverSeen) {
   demo.Open()->Exec(
       "INSERT INTO ATTACH (COMPANY, Parent, KeyValues, CompanyID, UserID, Type, SeqNo, FileName, DocID) "

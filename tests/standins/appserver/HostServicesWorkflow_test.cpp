@@ -131,6 +131,30 @@ TEST_F(WorkflowTest, ApprovalInformationOfADocumentUnderSignOff) {
   EXPECT_EQ(Text(doc, "//PassNoInfo[last()]//ApproveTime"), "");
 }
 
+TEST_F(WorkflowTest, AnEdition50HostGetsEachRecordInAPassOfItsOwn) {
+  auto [type, no] = SignedDocument();
+  const std::string keys = type + "||" + no;
+  host.SetEdition("5.0");
+  auto doc = Load(Approve(Condition(type, no)));
+  EXPECT_EQ(Text(doc, "/RetVal/RetInfo/ErrNum"), "0");
+  auto records = db->Query(
+      "SELECT XA003, XA004, XA006, XA010 FROM XQAPPROVE WHERE XA002=? ORDER BY XA003, XA004, XA005", {keys});
+  ASSERT_GT(records.size(), 1u);
+  // That edition reads the first branch of a pass and its first record.
+  auto passes = doc->selectNodes("/RetVal/ApproveInfo/PassNoInfoList/PassNoInfo");
+  ASSERT_EQ(passes->length(), int(records.size()));
+  for (int p = 0; p < passes->length(); ++p) {
+    SCOPED_TRACE(p);
+    auto pass = passes->item(p);
+    EXPECT_EQ(pass->selectNodes("BranchInfoList/BranchInfo")->length(), 1);
+    EXPECT_EQ(pass->selectNodes(".//RecPersonId")->length(), 1);
+    EXPECT_EQ(Text(Load(pass->xml()), "/PassNoInfo/PassNo"), VarToStr(records[p][0]));
+    EXPECT_EQ(Text(Load(pass->xml()), "//BranchNo"), VarToStr(records[p][1]));
+    EXPECT_EQ(Text(Load(pass->xml()), "//FlowRole"), VarToStr(records[p][2]));
+    EXPECT_EQ(Text(Load(pass->xml()), "//RecPersonId"), VarToStr(records[p][3]));
+  }
+}
+
 TEST_F(WorkflowTest, KeyConditionsAsThePlugInWritesThem) {
   auto [type, no] = SignedDocument();
   const int records = Scalar("SELECT COUNT(*) FROM XQAPPROVE WHERE XA002=?", {type + "||" + no});

@@ -81,17 +81,18 @@ inline void SeedSecondCompany(Database& db) {
                {"TB004", "FG-1001"},
                {"TB010", "MARK02 body"}});
   }
-  // One attachment per company (the demo's own make way).
+  // One attachment per company (the demo's own make way), of the program
+  // whose documents carry them.
   db.Exec("DELETE FROM ATTACH");
   InsertRow(db, "ATTACH",
             {{"COMPANY", c02},
-             {"Parent", "BOMTA"},
+             {"Parent", "DIZO27"},
              {"CompanyID", c02},
              {"KeyValues", "EC01-20240105001"},
              {"FileName", "MARK02-file.pdf"}});
   InsertRow(db, "ATTACH",
             {{"COMPANY", "01"},
-             {"Parent", "BOMTA"},
+             {"Parent", "DIZO27"},
              {"CompanyID", "01"},
              {"KeyValues", "EC01-20240105001"},
              {"FileName", "drawing.pdf"}});

@@ -242,8 +242,10 @@ TEST_P(ServerTrustTest, TransactionSqlWritesOnlyTheSessionsCompany) {
             "none||");
   // A delete of every row deletes the company's own.
   EXPECT_EQ(run("DELETE FROM ATTACH").AsInteger(), 1);
+  // A row of a program the user may add attachments to goes into the
+  // session's company.
   EXPECT_EQ(
-      run("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, FileName) VALUES ('BOMTA', '01', 'k', 'f')")
+      run("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, FileName) VALUES ('DIZO27', '01', 'k', 'f')")
           .AsInteger(),
       1);
   EXPECT_EQ(demo_.Open()->Query("SELECT COMPANY FROM ATTACH WHERE KeyValues = 'k'")[0][0].AsString(), "01");
