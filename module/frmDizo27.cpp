@@ -515,7 +515,8 @@ void TfrmDizo27::ShowItemBeforeChange(TField* ItemField) {
   TDataSet* body = dm->cdsBody1;
   auto text = [body](const char* name) { return body->FieldByName(name)->AsString(); };
   TItemBefore values;
-  values.Relation = RelationText(text("TB119"));
+  // Edition 5.0's body lines keep no sub-component relation.
+  if (EDITION != 50) values.Relation = RelationText(text("TB119"));
   values.Item = Trim(ItemField->AsString());
   if (values.Item.empty()) return;
   Variant row;
