@@ -266,12 +266,16 @@ void TfrmDizo27::Define() {
   cboTB013G = gridList(tbsBody1, "cboTB013G", "TB013", ApprovalItems());
 #endif
   auto gridLookup = [this](const char* Name, const char* Field, const char* Hint) {
+#if EDITION == 50
+    auto* combo = Make<TwwDBComboDlg>(this, tbsBody1, Name, 0, 0, 140);
+#else
     auto* combo = Make<TMzDBComboDlg>(this, tbsBody1, Name, 0, 0, 140);
+    combo->LookupProvider = "pvdF2Win";
+    combo->OverLimitText = kOverLimitText;
+#endif
     combo->SetDataField(Field);
     combo->SetVisible(false);
     SetHints(combo, Hint);
-    combo->LookupProvider = "pvdF2Win";
-    combo->OverLimitText = kOverLimitText;
     combo->OnCustomDlg = TNotifyEvent(static_cast<TfrmDouble*>(this), &TfrmDouble::BodyCustomDlg);
     return combo;
   };

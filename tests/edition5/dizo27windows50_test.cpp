@@ -119,6 +119,12 @@ TEST_F(Dizo27Windows50, BodyEditorsListsAndTheCaptionMemo) {
   ASSERT_EQ(window->cboTB004C3G->Items()->Count(), 6);
   EXPECT_EQ(window->cboTB004C3G->Items()->Strings(4), "F:Feature件\tF");
   EXPECT_EQ(window->cboTB104G->Hint(), "[F2]BOM 用量信息查询;[F3]原主件品号信息查询");
+  // Plain combo dialogs opening the window's own look-ups, not the maker's.
+  const TNotifyEvent bodyDialog(static_cast<TfrmDouble*>(window), &TfrmDouble::BodyCustomDlg);
+  for (TwwDBComboDlg* editor : {window->cboTB104G, window->cboTB004G, window->cboTB009G, window->cboTB010G}) {
+    EXPECT_EQ(dynamic_cast<TMzDBComboDlg*>(editor), nullptr) << editor->Name();
+    EXPECT_TRUE(editor->OnCustomDlg == bodyDialog) << editor->Name();
+  }
   EXPECT_EQ(window->btnTB104->ImageIndex, 20);
   ASSERT_EQ(window->Memo1->Lines()->Count(), 8);
   EXPECT_EQ(window->Memo1->Lines()->Strings(7), "工单别");
