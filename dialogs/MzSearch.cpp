@@ -19,11 +19,51 @@ VCL_IMPLEMENT_CLASS(TMzSearchDialog)
 VCL_IMPLEMENT_CLASS(TfrmSearchDlg)
 VCL_FORM_DEFINITION(TfrmSearchDlg, Define)
 
+VCL_PUBLISHED(TMzUserMessages) {
+  Prop("SearchedTextBlank", &TMzUserMessages::SearchedTextBlank);
+  Prop("SearchedTextNotFound", &TMzUserMessages::SearchedTextNotFound);
+}
+
+VCL_PUBLISHED(TMzUserDialogInfo) {
+  Prop("BtnClose", &TMzUserDialogInfo::BtnClose);
+  Prop("BtnNext", &TMzUserDialogInfo::BtnNext);
+  Prop("ChkCaseSentitive", &TMzUserDialogInfo::ChkCaseSentitive);
+  Prop("ChkWholeWords", &TMzUserDialogInfo::ChkWholeWords);
+  Prop("GrpDirection", &TMzUserDialogInfo::GrpDirection);
+  Prop("GrpFields", &TMzUserDialogInfo::GrpFields);
+  Prop("GrpOptions", &TMzUserDialogInfo::GrpOptions);
+  Prop("GrpOrigin", &TMzUserDialogInfo::GrpOrigin);
+  Prop("LblSearchText", &TMzUserDialogInfo::LblSearchText);
+  Prop("RbBackward", &TMzUserDialogInfo::RbBackward);
+  Prop("RbForward", &TMzUserDialogInfo::RbForward);
+  Prop("RbFromBeginning", &TMzUserDialogInfo::RbFromBeginning);
+  Prop("RbFromCursor", &TMzUserDialogInfo::RbFromCursor);
+}
+
+VCL_PUBLISHED(TMzUserIntl) {
+  Prop("DialogFont", &TMzUserIntl::DialogFont, &TMzUserIntl::SetDialogFont);
+  Prop("UserMessages", &TMzUserIntl::UserMessages, &TMzUserIntl::SetUserMessages);
+  Prop("UserDialogInfo", &TMzUserIntl::UserDialogInfo, &TMzUserIntl::SetUserDialogInfo);
+}
+
+VCL_IMPLEMENT_ENUM(TSearchDirection, "sdForward", "sdBackward")
+VCL_IMPLEMENT_ENUM(TSearchOrigin, "soFromCursor", "soFromBeginning")
+VCL_IMPLEMENT_ENUM(TSearchSortFields, "sfSortByFieldName", "sfSortByFieldNo")
+
 VCL_PUBLISHED(TMzSearchDialog) {
   Prop("Caption", &TMzSearchDialog::Caption);
   Prop("CaseSensitive", &TMzSearchDialog::CaseSensitive);
   Prop("WholeWordsOnly", &TMzSearchDialog::WholeWordsOnly);
+  Prop("Direction", &TMzSearchDialog::Direction);
+  Prop("Origin", &TMzSearchDialog::Origin);
+  Prop("SortFields", &TMzSearchDialog::SortFields);
+  Prop("SearchGrid", &TMzSearchDialog::SearchGrid, &TMzSearchDialog::SetSearchGrid);
   Prop("ShowMessages", &TMzSearchDialog::ShowMessages);
+  Prop("UserIntl", &TMzSearchDialog::UserIntl, &TMzSearchDialog::SetUserIntl);
+  Prop("AfterSearch", &TMzSearchDialog::AfterSearch);
+  Prop("BeforeSearch", &TMzSearchDialog::BeforeSearch);
+  Prop("OnInitDialog", &TMzSearchDialog::OnInitDialog);
+  Prop("OnSelectField", &TMzSearchDialog::OnSelectField);
 }
 
 // --- Texts

@@ -30,8 +30,11 @@ class ESearchError : public vcl::Exception {
 };
 
 enum TSearchDirection { sdForward, sdBackward };
+VCL_DECLARE_ENUM(TSearchDirection)
 enum TSearchOrigin { soFromCursor, soFromBeginning };
+VCL_DECLARE_ENUM(TSearchOrigin)
 enum TSearchSortFields { sfSortByFieldName, sfSortByFieldNo };
+VCL_DECLARE_ENUM(TSearchSortFields)
 
 // The messages of the search: the no-dataset text and the blank and
 // not-found texts ("%s" stands for the search text).

@@ -296,11 +296,11 @@ std::vector<TfrmOptions::TSettingWrite> TfrmOptions::ChangedSettings() const {
   std::vector<TSettingWrite> out;
   for (const auto& s : settings)
     if (Changed(s.box)) out.push_back({s.path, BoolToText(s.box->Checked()), s.scope});
-  // The number settings are read under the program id, so they are written
-  // there too.
+  // The number display is kept for all programs, as the two input settings
+  // above; a program's reading of it sees the value kept for all.
   if (Changed(chkNumberThousand) || Changed(chkNumberAutoZero) || Changed(chkMoneyThousand) ||
       Changed(chkMoneyAutoZero))
-    out.push_back({".", NumberFieldsSettingText(), program});
+    out.push_back({".", NumberFieldsSettingText(), kAllPrograms});
   return out;
 }
 

@@ -252,11 +252,13 @@ void TdmDizo27::cdsBody1TB104Validate(TField* Sender) {
 // The version is stored as typed. Against the version before it is read as
 // a number: both sides in four digits, so "3" passes after "0002". A
 // version that is no whole number raises the conversion error, which
-// leaves the field as it was.
+// leaves the field as it was. Without a version, or without one before,
+// there is nothing to compare.
 void TdmDizo27::cdsBody1TB007Validate(TField* Sender) {
   const AnsiString before = Stored(Body("TB107"));
-  if (before.empty()) return;
-  const Integer version = StrToInt(Trim(Stored(Sender)));
+  const AnsiString typed = Stored(Sender);
+  if (before.empty() || typed.empty()) return;
+  const Integer version = StrToInt(Trim(typed));
   const Integer previous = StrToInt(Trim(before));
   if (previous >= version) Refuse("E", "100103");
 }

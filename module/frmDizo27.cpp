@@ -266,12 +266,16 @@ void TfrmDizo27::Define() {
   cboTB013G = gridList(tbsBody1, "cboTB013G", "TB013", ApprovalItems());
 #endif
   auto gridLookup = [this](const char* Name, const char* Field, const char* Hint) {
+#if EDITION == 50
+    auto* combo = Make<TwwDBComboDlg>(this, tbsBody1, Name, 0, 0, 140);
+#else
     auto* combo = Make<TMzDBComboDlg>(this, tbsBody1, Name, 0, 0, 140);
+    combo->LookupProvider = "pvdF2Win";
+    combo->OverLimitText = kOverLimitText;
+#endif
     combo->SetDataField(Field);
     combo->SetVisible(false);
     SetHints(combo, Hint);
-    combo->LookupProvider = "pvdF2Win";
-    combo->OverLimitText = kOverLimitText;
     combo->OnCustomDlg = TNotifyEvent(static_cast<TfrmDouble*>(this), &TfrmDouble::BodyCustomDlg);
     return combo;
   };
@@ -515,7 +519,8 @@ void TfrmDizo27::ShowItemBeforeChange(TField* ItemField) {
   TDataSet* body = dm->cdsBody1;
   auto text = [body](const char* name) { return body->FieldByName(name)->AsString(); };
   TItemBefore values;
-  values.Relation = RelationText(text("TB119"));
+  // Edition 5.0's body lines keep no sub-component relation.
+  if (EDITION != 50) values.Relation = RelationText(text("TB119"));
   values.Item = Trim(ItemField->AsString());
   if (values.Item.empty()) return;
   Variant row;

@@ -68,7 +68,12 @@ class TfrmDizo27 : public TfrmDouble, public IDizo27Owner {
   // --- Grid editors: the browse grid's and the body grid's.
   vcl::TwwDBComboBox *cboTA011G = nullptr, *cboTA007G = nullptr;
   vcl::TwwDBComboBox *cboTB004C3G = nullptr, *cboTB019G = nullptr, *cboTB013G = nullptr;
+#if EDITION == 50
+  // Plain combo dialogs; edition 9.0 looks the values up with the maker's.
+  vcl::TwwDBComboDlg *cboTB104G = nullptr, *cboTB004G = nullptr, *cboTB009G = nullptr;
+#else
   vcl::TMzDBComboDlg *cboTB104G = nullptr, *cboTB004G = nullptr, *cboTB009G = nullptr;
+#endif
   vcl::TwwDBComboDlg* cboTB010G = nullptr;
 
   // --- Other controls.

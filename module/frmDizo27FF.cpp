@@ -353,8 +353,6 @@ void TfrmDizo27FF::ShowComponentBeforeChange(TField* Field) {
   const AnsiString material = type.size() == 1 && type[0] >= '1' && type[0] <= '5'
                                   ? ItemText(cboTC019G, type[0] - '1')
                                   : AnsiString();
-  const AnsiString substitute = ItemText(cboTCC03G, F("TCC04") == "1" ? 1 : 0);
-  const AnsiString cross = ItemText(cboTC034G, F("TC134") == "1" ? 1 : 0);
   AnsiString from, to;
   FormatDateByType(DateLayout, DateSeparator, from, DBDateToDate(F("TC113")));
   FormatDateByType(DateLayout, DateSeparator, to, DBDateToDate(F("TC114")));
@@ -395,6 +393,10 @@ void TfrmDizo27FF::ShowComponentBeforeChange(TField* Field) {
     ShowValueArray(VarArrayOf(captions), VarArrayOf(values), picked);
     return;
   }
+  // The combination substitute and cross scheduling before the change, of
+  // edition 9.0's lines only.
+  const AnsiString substitute = ItemText(cboTCC03G, F("TCC04") == "1" ? 1 : 0);
+  const AnsiString cross = ItemText(cboTC034G, F("TC134") == "1" ? 1 : 0);
   std::vector<std::pair<int, AnsiString>> rows = commonRows(3);
   rows.push_back({20, F("TCC01")});
   const size_t plainUntil = rows.size();

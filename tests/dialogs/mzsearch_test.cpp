@@ -9,6 +9,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/dialogs/DialogsFixture.h"
 
@@ -168,6 +169,45 @@ class SearchDialogTest : public ::testing::Test {
     return out;
   }
 };
+
+// The component's properties as form definitions and the property
+// routines see them, with their defaults; setting the grid or the texts
+// by name links them as the setters do.
+TEST_F(SearchDialogTest, PublishedPropertiesAndTheirDefaults) {
+  const struct {
+    const char *name, *value;
+  } enums[] = {{"Direction", "sdForward"}, {"Origin", "soFromCursor"}, {"SortFields", "sfSortByFieldName"}};
+  for (const auto& e : enums) EXPECT_EQ(GetEnumProp(dlg, e.name), e.value) << e.name;
+  SetEnumProp(dlg, "Direction", "sdBackward");
+  SetEnumProp(dlg, "Origin", "soFromBeginning");
+  SetEnumProp(dlg, "SortFields", "sfSortByFieldNo");
+  EXPECT_EQ(dlg->Direction, sdBackward);
+  EXPECT_EQ(dlg->Origin, soFromBeginning);
+  EXPECT_EQ(dlg->SortFields, sfSortByFieldNo);
+  EXPECT_EQ(GetStrProp(dlg, "Caption"), "Search text");
+  EXPECT_EQ(GetOrdProp(dlg, "ShowMessages"), 1);
+  for (const char* event : {"AfterSearch", "BeforeSearch", "OnInitDialog", "OnSelectField"})
+    EXPECT_TRUE(IsPublishedProp(dlg, event)) << event;
+  SetObjectProp(dlg, "SearchGrid", g.grid);
+  EXPECT_EQ(dlg->SearchGrid(), g.grid);
+  EXPECT_EQ(dlg->GetDataSet(), g.ds);
+  auto* intl = new TMzUserIntl(g.form);
+  SetObjectProp(dlg, "UserIntl", intl);
+  EXPECT_EQ(dlg->UserIntl(), intl);
+  // The linked texts' parts and their defaults.
+  auto* info = As<TMzUserDialogInfo>(GetObjectProp(intl, "UserDialogInfo"));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(GetStrProp(info, "ChkCaseSentitive"), "&Case sentitive");
+  EXPECT_EQ(GetStrProp(info, "RbFromCursor"), "&From cursor");
+  auto* messages = As<TMzUserMessages>(GetObjectProp(intl, "UserMessages"));
+  ASSERT_NE(messages, nullptr);
+  EXPECT_EQ(GetStrProp(messages, "SearchedTextNotFound"), "Search string \"%s\" not found");
+  EXPECT_FALSE(IsPublishedProp(messages, "NoDataSet"));
+  auto* font = As<TFont>(GetObjectProp(intl, "DialogFont"));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->Name(), "MS Sans Serif");
+  EXPECT_EQ(font->Size(), 9);
+}
 
 TEST_F(SearchDialogTest, NoDataSetRaisesBeforeAnyWindow) {
   EXPECT_THROW(

@@ -193,7 +193,7 @@ TEST(OptionsSaving, OKWritesOnlyWhatChangedUnderItsScope) {
        {{"01", "admin", "DIZO27", "InputSettings003/IsColorManage", "True"}}},
       {"money auto-zero",
        [](TfrmOptions& f) { f.chkMoneyAutoZero->SetChecked(false); },
-       {{"01", "admin", "DIZO27", ".", moneyZeroOff}}},
+       {{"01", "admin", kStars, ".", moneyZeroOff}}},
       {"everything, in order",
        [](TfrmOptions& f) {
          for (TCheckBox* box : {f.chkFastInput, f.chkColorManage, f.chkFocusPageOne, f.chkKeepOnAdd,
@@ -204,7 +204,7 @@ TEST(OptionsSaving, OKWritesOnlyWhatChangedUnderItsScope) {
         {"01", "admin", kStars, "InputSettings001/IsFocusPageOne", "False"},
         {"01", "admin", "DIZO27", "InputSettings003/IsColorManage", "True"},
         {"01", "admin", "DIZO27", "InputSettings004/FastInputEnabled", "False"},
-        {"01", "admin", "DIZO27", ".", NumberFieldsSettingXml(false, false, true, false)}}},
+        {"01", "admin", kStars, ".", NumberFieldsSettingXml(false, false, true, false)}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -260,10 +260,14 @@ TEST(OptionsSaving, WrittenSettingsAreReadBackFromTheServer) {
   EXPECT_FALSE(dm->QuantityThousands);
   EXPECT_FALSE(dm->MoneyZeroPadding);
   EXPECT_FALSE(dm->MoneyThousands);
-  // Another program still sees the settings kept for all programs only.
+  // Another program still sees the settings kept for all programs only,
+  // the number display among them.
   const AnsiString other = VarToStr(w.world.env.services->GetCounter(
       "GetUserDefine", VarArrayOf({"01", "admin", "OTHER", "InputSettings002"})));
   EXPECT_EQ(other, "<InputSettings002><IsKeepOnAdd>False</IsKeepOnAdd></InputSettings002>");
+  const AnsiString numbers = VarToStr(w.world.env.services->GetCounter(
+      "GetUserDefine", VarArrayOf({"01", "admin", "OTHER", "NumberFieldsSetting"})));
+  EXPECT_NE(numbers.find("<MoneyFieldThousand>False</MoneyFieldThousand>"), std::string::npos) << numbers;
   EXPECT_EQ(VarToStr(w.world.env.services->GetCounter(
                 "GetUserDefine", VarArrayOf({"01", "admin", "OTHER", "InputSettings003"}))),
             "");
@@ -307,7 +311,7 @@ TEST(OptionsSaving, AFailingWriteIsLoggedAndTheDialogStillCloses) {
   EXPECT_NE(text.find("InputSettings003/IsColorManage (DIZO27): the server refused the setting"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("SetUserDefine . (DIZO27)"), std::string::npos) << text;
+  EXPECT_NE(text.find("SetUserDefine . (" + kStars + ")"), std::string::npos) << text;
 }
 
 TEST(OptionsSaving, TheAnswerOfAWrite) {

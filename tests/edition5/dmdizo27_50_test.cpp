@@ -188,7 +188,9 @@ TEST_F(Dizo27Module50, TheVersionIsStoredAsTypedAndComparedInFourDigits) {
     const char* message;  // "" when accepted, "convert" for the conversion error
   } cases[] = {{"3", ""},           {"0003", ""},        {"2", "E100103"},
                {"0002", "E100103"}, {"0001", "E100103"}, {"-1", "E100103"},
-               {"x3", "convert"},   {"", "convert"},     {"3.5", "convert"}};
+               {"x3", "convert"},   {"3.5", "convert"},
+               // An empty version is not compared with the one before.
+               {"", ""}};
   for (const Case& c : cases) {
     log.clear();
     B("TB007")->SetAsString("0005");
