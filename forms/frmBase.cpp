@@ -1005,6 +1005,13 @@ void TfrmBase::OpenF11Window(Word& Key, TWinControl* Control) {
   Key = 0;
 }
 
+void TfrmBase::GetHelpContext(const AnsiString& Base, AnsiString& Context) {
+  if (editState_ == esBrowse)
+    Context = Base + "0000";
+  else
+    TfrmRadical::GetHelpContext(Base, Context);
+}
+
 void TfrmBase::CharacterPicker(TWinControl* Control, const AnsiString& List, bool AllowReadOnly) {
   if (OpenMode == 10 || DataModule == nullptr || Trim(List).empty() || Control == nullptr) return;
   if ((Is<TMzBtnDBEdit>(Control) || Is<TMzBtnDBCombo>(Control)) && ReadOnlyProp(Control)) return;
