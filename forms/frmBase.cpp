@@ -596,7 +596,10 @@ void TfrmBase::UpdateActions() {
   set(on.Exit, {miExit});
   miViewItem->SetVisible(on.ViewItem);
   miViewItem->SetEnabled(on.ViewItem);
+#if EDITION != 50
+  // Edition 5.0 enables or disables no component by name.
   ApplyControlEnableList();
+#endif
 }
 
 void TfrmBase::ApplyControlEnableList() {

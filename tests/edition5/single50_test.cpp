@@ -207,6 +207,19 @@ TEST_F(Single50, TheCommandsAreTheEditionsOwn) {
   EXPECT_FALSE(w->miBBSelectAll->Enabled());
 }
 
+TEST_F(Single50, NoComponentIsEnabledOrDisabledByName) {
+  TWindow w = OpenDocument();
+  TControl* controls[] = {w->btnAdd, w->btnEdit, w->btnOK, w->btnCancel};
+  w->UpdateActions();
+  std::vector<bool> byRules;
+  for (TControl* c : controls) byRules.push_back(c->Enabled());
+  ASSERT_TRUE(byRules[0]) << "the administrator may add";
+  ASSERT_FALSE(byRules[2]) << "nothing to save while browsing";
+  w->ControlEnableList = "btnAdd=N;btnEdit=N;btnOK=Y;btnCancel=Y";
+  w->UpdateActions();
+  for (size_t i = 0; i < std::size(controls); ++i) EXPECT_EQ(controls[i]->Enabled(), byRules[i]) << i;
+}
+
 TEST_F(Single50, StatusPanelOneTakesTheWidthBeyondOneHundredSeventy) {
   TWindow w = Open();
   ASSERT_EQ(w->Status->PanelCount(), 3);
