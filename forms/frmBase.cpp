@@ -596,7 +596,10 @@ void TfrmBase::UpdateActions() {
   set(on.Exit, {miExit});
   miViewItem->SetVisible(on.ViewItem);
   miViewItem->SetEnabled(on.ViewItem);
+#if EDITION != 50
+  // Edition 5.0 enables or disables no component by name.
   ApplyControlEnableList();
+#endif
 }
 
 void TfrmBase::ApplyControlEnableList() {
@@ -1003,6 +1006,13 @@ void TfrmBase::OpenF11Window(Word& Key, TWinControl* Control) {
   TfrmRadical::OpenF11Window(Key, Control);
   CharacterPicker(Control, DocumentFields, false);
   Key = 0;
+}
+
+void TfrmBase::GetHelpContext(const AnsiString& Base, AnsiString& Context) {
+  if (editState_ == esBrowse)
+    Context = Base + "0000";
+  else
+    TfrmRadical::GetHelpContext(Base, Context);
 }
 
 void TfrmBase::CharacterPicker(TWinControl* Control, const AnsiString& List, bool AllowReadOnly) {

@@ -172,6 +172,9 @@ class TfrmBase : public TfrmRadical, public TCommandFlags {
   void OpenF3Window(vcl::Word& Key, TWinControl* Control) override;
   void OpenF4Window(vcl::Word& Key, TWinControl* Control) override;
   void OpenF11Window(vcl::Word& Key, TWinControl* Control) override;
+  // Browsing shows no field: Base "0000"; the root's rule while a document
+  // is edited or inserted.
+  void GetHelpContext(const AnsiString& Base, AnsiString& Context) override;
   void AfterFormShow() override;
   // Edition 5.0: the inherited levels, then this level's dictionary.
   void ApplyLevelDictionary() override;

@@ -2,7 +2,8 @@
 // commands without preview, voucher formats, batch, tools or colours; the
 // query dialog prepared once; the host's condition always opened; the first
 // head page and the default order before adding and editing; Ctrl+Left and
-// Ctrl+Right step the pages; the browse rows alternate their colours.
+// Ctrl+Right step the pages; the browse rows alternate their colours and
+// the head's document links are loaded at every show.
 #if EDITION == 50
 
 #include "datamodules/dmSingle.h"
@@ -113,6 +114,7 @@ void TfrmSingle::FormShow(TObject* Sender) {
   TfrmRadical::FormShow(Sender);
   LoadConditionMenu();
   if (CloseAfterShow) Close();
+  LoadLinkColumns();
 }
 
 void TfrmSingle::AfterFormShow() {
@@ -208,11 +210,16 @@ void TfrmSingle::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
 
 void TfrmSingle::gdHeadCalcCellColors(TObject* Sender, TField* Field, TGridDrawState State, bool Highlight,
                                       TFont* Font, TBrush* Brush) {
-  if (Highlight) return;
-  auto* dm = As<TdmBase>(DataModule);
-  const int recNo = dm != nullptr && dm->cdsMain->Active() ? dm->cdsMain->RecNo() : 0;
-  Brush->SetColor(AlternateRowColor(recNo));
-  Font->SetColor(clBlack);
+  if (!Highlight) {
+    auto* dm = As<TdmBase>(DataModule);
+    const int recNo = dm != nullptr && dm->cdsMain->Active() ? dm->cdsMain->RecNo() : 0;
+    Brush->SetColor(AlternateRowColor(recNo));
+    Font->SetColor(clBlack);
+  }
+  // A link column's cells show, while browsing, that a Ctrl+click follows them.
+  const bool link = Field != nullptr && EditState() == 0 && IsLinkColumn(Field->FieldName);
+  Font->SetStyle(link ? TFontStyles{fsUnderline} : TFontStyles{});
+  if (link) Font->SetColor(LinkColor);
 }
 
 }  // namespace dizo

@@ -207,6 +207,19 @@ TEST_F(Single50, TheCommandsAreTheEditionsOwn) {
   EXPECT_FALSE(w->miBBSelectAll->Enabled());
 }
 
+TEST_F(Single50, NoComponentIsEnabledOrDisabledByName) {
+  TWindow w = OpenDocument();
+  TControl* controls[] = {w->btnAdd, w->btnEdit, w->btnOK, w->btnCancel};
+  w->UpdateActions();
+  std::vector<bool> byRules;
+  for (TControl* c : controls) byRules.push_back(c->Enabled());
+  ASSERT_TRUE(byRules[0]) << "the administrator may add";
+  ASSERT_FALSE(byRules[2]) << "nothing to save while browsing";
+  w->ControlEnableList = "btnAdd=N;btnEdit=N;btnOK=Y;btnCancel=Y";
+  w->UpdateActions();
+  for (size_t i = 0; i < std::size(controls); ++i) EXPECT_EQ(controls[i]->Enabled(), byRules[i]) << i;
+}
+
 TEST_F(Single50, StatusPanelOneTakesTheWidthBeyondOneHundredSeventy) {
   TWindow w = Open();
   ASSERT_EQ(w->Status->PanelCount(), 3);
@@ -359,6 +372,47 @@ TEST_F(Single50, TheHeadGridDrawsItsRowsAlternatelyExceptTheHighlightedCell) {
   w->pgHead->SetActivePage(w->tbsBrowse);
   w->gdHeadDblClick(w->gdHead);
   EXPECT_EQ(w->pgHead->ActivePage(), w->tbsHead1);
+}
+
+TEST_F(Single50, TheHeadsLinkColumnsAreLoadedAtTheShowAndDrawnAsLinksWhileBrowsing) {
+  TWindow w = Open();
+  // The test program's file names no program: the link definitions are the
+  // change order's, read through the host's counter.
+  w->Broker->ProgramID = "DIZO27";
+  w->Broker->ComList = csValidator | csF2Window | csCounter;
+  ASSERT_TRUE(w->Broker->ConnectServices());
+  w->OpenMode = 2;
+  w->HostCondition = "TA001='EC01'";
+  ASSERT_TRUE(w->LinkColumns.empty());
+  w->Show();
+  // The demo's link definition of the program: the document type.
+  EXPECT_EQ(w->LinkColumns, "TA001");
+  TClientDataSet* head = w->Dm()->cdsMain;
+  TFont font;
+  TBrush brush;
+  const struct {
+    const char* Field;
+    bool Highlight;
+    TColor Color;
+    bool Underline;
+  } cases[] = {{"TA001", false, LinkColor, true},
+               {"TA001", true, LinkColor, true},
+               {"TA005", false, clBlack, false},
+               {"TA005", true, clRed, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Field) + (c.Highlight ? " highlighted" : ""));
+    font.SetColor(clRed);
+    font.SetStyle({fsUnderline});
+    w->gdHeadCalcCellColors(w->gdHead, head->FieldByName(c.Field), {}, c.Highlight, &font, &brush);
+    EXPECT_EQ(font.Color(), c.Color);
+    EXPECT_EQ(font.Style().Contains(fsUnderline), c.Underline);
+  }
+  // While a document is edited no cell is a link.
+  ASSERT_TRUE(w->EditRecord());
+  font.SetStyle({});
+  w->gdHeadCalcCellColors(w->gdHead, head->FieldByName("TA001"), {}, false, &font, &brush);
+  EXPECT_EQ(font.Color(), clBlack);
+  EXPECT_FALSE(font.Style().Contains(fsUnderline));
 }
 
 // ---------------------------------------------------------------------------

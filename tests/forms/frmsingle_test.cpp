@@ -557,6 +557,34 @@ TEST_F(SingleTest, APercentFieldGetsTheCalculatorsResultTimesAHundred) {
 }
 
 // ---------------------------------------------------------------------------
+// Help
+
+TEST_F(SingleTest, TheHelpContextNamesTheFieldOnlyWhileADocumentIsEditedOrInserted) {
+  TSingleWindowPtr w = Open();
+  w->Show();
+  auto contextOn = [&](TWinControl* control) {
+    w->Activate();
+    w->FocusControl(control);
+    AnsiString context;
+    w->GetHelpContext("1106", context);
+    return context;
+  };
+  // Browsing: neither a head edit nor the browse grid names its field.
+  w->pgHead->SetActivePage(w->tbsHead1);
+  EXPECT_EQ(contextOn(w->edTA003), "11060000");
+  w->pgHead->SetActivePage(w->tbsBrowse);
+  w->gdHead->SetSelectedField(w->Dm()->cdsMain->FieldByName("TA003"));
+  EXPECT_EQ(contextOn(w->gdHead), "11060000");
+  // Editing and inserting: the head edit's field.
+  ASSERT_TRUE(w->EditRecord());
+  w->pgHead->SetActivePage(w->tbsHead1);
+  EXPECT_EQ(contextOn(w->edTA003), "11061003");
+  ASSERT_TRUE(w->CancelEdit(false));
+  ASSERT_TRUE(w->AddRecord(true));
+  EXPECT_EQ(contextOn(w->edTA003), "11061003");
+}
+
+// ---------------------------------------------------------------------------
 // Query
 
 TEST_F(SingleTest, TheQueryOpensTheDialogsConditionAndLimitsTopRowsOnlyForSqlTypeZero) {
