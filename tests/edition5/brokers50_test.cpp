@@ -107,6 +107,23 @@ TEST_F(Brokers50Test, PacketCapAndPublishedIdentity) {
   EXPECT_EQ(broker->QuendaSite, "Q1");
 }
 
+TEST_F(Brokers50Test, HostAndTaskManagersArePublishedVariants) {
+  for (const char* name : {"WorkManager", "TaskMgr"}) {
+    PPropInfo prop = GetPropInfo(broker, name);
+    ASSERT_NE(prop, nullptr) << name;
+    EXPECT_TRUE(prop->IsWritable()) << name;
+  }
+  const OleObject manager = GetVariantProp(broker, "WorkManager");
+  ASSERT_TRUE(manager.HasObject());
+  EXPECT_EQ(manager.Get("ProductID").AsInteger(), 9) << "the host manager itself";
+  EXPECT_TRUE(GetVariantProp(broker, "TaskMgr").IsEmpty());
+  SetVariantProp(broker, "TaskMgr", OleObject(host));
+  EXPECT_TRUE(broker->TaskMgr.HasObject());
+  SetVariantProp(broker, "WorkManager", Variant());
+  EXPECT_FALSE(broker->ConnectServices()) << "no host manager after clearing the property";
+  EXPECT_TRUE(host->Fetched.empty());
+}
+
 TEST_F(Brokers50Test, LookupArgumentsAndProgramMaster) {
   broker->ConnectServices();
   owner.Rights = {35, 32};
