@@ -96,8 +96,9 @@ void TfrmSingle::SetupUDFFields() {
     field->Visible = false;
     if (auto* control = As<TControl>(combo)) control->SetLeft(-1000);
     if (!labelsRead) {
+      // The labels of all the table's user-defined fields, in one query.
       labelsRead = true;
-      if (!Broker->CheckValue("ADMMD", "03", VarArrayOf({Broker->GetServerValue("M11_TABLE")}), labels))
+      if (!Broker->QueryData("ADMMD", "03", VarArrayOf({Broker->GetServerValue("M11_TABLE")}), labels))
         labels = Unassigned();
     }
     AnsiString label;

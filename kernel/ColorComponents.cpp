@@ -267,8 +267,9 @@ bool TColorComponents::ApplyGridColors(TComponent* Grid, TField* Field, TBrush* 
       AnsiString keys = StringReplace(KeyFields, ",", ";", {rfReplaceAll});
       while (!keys.empty() && keys.back() == ';') keys.pop_back();
       if (!ColourDataSet->Locate(keys, KeyValues, {})) continue;
-      TField* styleField = ColourDataSet->FindField(item->Key.empty() ? Grid->Name() : item->Key);
-      AnsiString style = styleField != nullptr ? styleField->AsString() : AnsiString();
+      // A rule whose column the colour data lacks fails like any other.
+      const AnsiString style =
+          ColourDataSet->FieldByName(item->Key.empty() ? Grid->Name() : item->Key)->AsString();
       if (style.empty()) continue;
       // Every number is read before anything changes, so a bad one leaves
       // the cell as it was.

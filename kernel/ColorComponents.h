@@ -111,8 +111,10 @@ class TColorComponents : public vcl::TCollection {
   // colour dataset's row of the key values (KeyFields separated by ","). A
   // rule with a key colours its column; a rule without one colours the
   // whole row when no rule is keyed by the drawn field and the colour
-  // dataset has a field named like the grid. False when a rule failed (the
-  // cell keeps what was set before it); the other rules still apply.
+  // dataset has a field named like the grid. False when a rule failed (a
+  // colour that is no number, key fields or a style column that the colour
+  // dataset lacks; the cell keeps what was set before it); the other rules
+  // still apply.
   bool ApplyGridColors(vcl::TComponent* Grid, vcl::TField* Field, vcl::TBrush* Brush, vcl::TFont* Font,
                        vcl::TDataSet* ColourDataSet, const vcl::Variant& KeyValues,
                        const AnsiString& KeyFields);

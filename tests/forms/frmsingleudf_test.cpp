@@ -32,7 +32,22 @@ std::vector<AnsiString> RuleTargets(const TUDFFields& rules) {
 
 class SingleUDFTest : public ::testing::Test {
  protected:
-  SingleUDFTest() { world.env.host->Messages["E000032"] = "E000032 %s"; }
+  SingleUDFTest() {
+    world.env.host->Messages["E000032"] = "E000032 %s";
+    // The validator's queries answer every row, as the host's do.
+    world.env.host->Validator->Handlers["QueryData"] = [this](std::vector<Variant>& args) {
+      args[4] = world.env.services->QueryData(VarToStr(args[0]), VarToStr(args[1]), args[3]);
+      return Variant(VarIsArray(args[4]) && args[4].ElementCount() > 0);
+    };
+  }
+  // The parameters of the validator's calls of Name for the table and check code.
+  std::vector<Variant> ValidatorCalls(const char* name, const char* table, const char* code) const {
+    std::vector<Variant> out;
+    for (const auto& call : world.env.host->Validator->Calls)
+      if (call.Name == name && VarToStr(call.Args[0]) == table && VarToStr(call.Args[1]) == code)
+        out.push_back(call.Args[3]);
+    return out;
+  }
 
   // Without: the user-defined edits the window leaves out.
   TWindow Open(std::initializer_list<const char*> without = {}) {
@@ -302,8 +317,14 @@ TEST_F(SingleUDFTest, ServerLabelsByTheInterfaceCodePage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codePage);
     world.WriteClientIni(c.codePage);
+    world.env.host->Validator->Calls.clear();
     TWindow w = Open();
     EXPECT_EQ(w->Dm()->cdsMain->FieldByName("UDF01")->DisplayLabel(), c.label);
+    // All labels come from one query of the table's rows, not from a check.
+    EXPECT_TRUE(ValidatorCalls("CheckValue", "ADMMD", "03").empty());
+    const std::vector<Variant> queries = ValidatorCalls("QueryData", "ADMMD", "03");
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(VarToStr(queries[0][0]), "BOMTA");
   }
 }
 

@@ -305,6 +305,18 @@ TEST(ColorComponents, AFailingGridRuleReportsFalseAndLeavesTheCell) {
   // Key values that do not match the key fields fail only that cell.
   EXPECT_FALSE(row.rules->ApplyGridColors(row.w.gdBody1, row.body->FieldByName("TB013"), &row.brush,
                                           &row.font, bad.get(), Variant("0001"), "TB003,NOSUCH"));
+
+  // A column rule whose column the colour data lacks fails that cell; the
+  // row rule still colours it.
+  auto rowOnly = ColourData({"TB003", "gdBody1"}, {{"0001", "bkcolor=65535"}});
+  GridCase keyed(
+      "<colormanager><body>"
+      "<component name=\"TB013\" enable=\"Y\"/><component name=\"gdBody1\" enable=\"Y\"/>"
+      "</body></colormanager>");
+  EXPECT_FALSE(keyed.Draw("TB013", rowOnly.get()));
+  EXPECT_EQ(keyed.brush.Color(), clWhite);
+  EXPECT_TRUE(keyed.Draw("TB004", rowOnly.get()));
+  EXPECT_EQ(keyed.brush.Color(), clYellow);
 }
 
 }  // namespace dizo::test
