@@ -32,6 +32,7 @@ namespace dizo {
 class TdmDouble;
 class TUDFField;
 class TUDFFields;
+class TUDFRelatedField;
 class TColorComponents;
 
 // The window messages the lookup buttons' popup sends the window itself.
@@ -80,6 +81,8 @@ bool IsInsideControl(const vcl::TControl* Control, const vcl::TControl* Containe
 bool HasUDFPrefix(const AnsiString& FieldName);
 // "RPAD(Name,Size,' ')".
 AnsiString RpadExpr(const AnsiString& Name, int Size);
+// The first source of any of the rules that holds Field (nullptr for none).
+TUDFRelatedField* FindRuleSource(const TUDFFields* Rules, const vcl::TField* Field);
 // Whether copying a document leaves the field out: a system field, or one
 // whose whole name is an entry of the ","-separated key list (without regard
 // to case or blanks around the entries).
@@ -455,6 +458,13 @@ class TfrmDouble : public TfrmSingle {
   void ShowAttachmentImage();
   void WriteBodyUDFValue(TUDFField* Rule, bool& Reported);
   vcl::TBitmap* LoadStamp(const AnsiString& Name);
+  // The change handler that tracks the sources of computed fields.
+  vcl::TFieldNotifyEvent UDFTracker();
+  // Whether the head's rules track Field (they then chain its own handler).
+  bool IsHeadRuleSource(const vcl::TField* Field) const;
+  // Gives the fields that only the body's rules track their own change
+  // handlers back, and frees the rules.
+  void ReleaseTrackedBodyRules();
   // The stamp picture; none clears it.
   void ShowStamp(vcl::TBitmap* Stamp);
   // The body dataset's in-place control of a field ("Field;Kind;Params").

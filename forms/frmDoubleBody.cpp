@@ -318,6 +318,10 @@ void TfrmDouble::BuildTitleLine() {
 void TfrmDouble::UDFFieldChanged(TField* Field) {
   TfrmSingle::UDFFieldChanged(Field);
   if (BodyUDFFields == nullptr || BodyUDFFields->Count() == 0 || Dm() == nullptr || Field == nullptr) return;
+  // A field that only the body's rules track: the handler it had before.
+  if (TUDFRelatedField* source = FindRuleSource(BodyUDFFields, Field);
+      source != nullptr && source->OldOnChange && !IsHeadRuleSource(Field))
+    source->OldOnChange(Field);
   if (Field->DataSet() == Dm()->cdsMain) {
     for (int i = 0; i < BodyUDFFields->Count(); ++i) {
       TUDFField* rule = BodyUDFFields->GetItem(i);

@@ -368,6 +368,8 @@ void TfrmDouble::OpenWithCondition(TDataSet* DataSet, const AnsiString& Conditio
   if (dm == nullptr || DataSet != dm->cdsMain || !DataSet->Active()) return;
   auto* body = dm->cdsBody1;
   if (!body->Active()) body->Open();
+  // The body's computed fields' sources may be new fields now.
+  TrackUDFSources(BodyUDFFields);
   if (body->IndexFieldNames().empty() && body->IndexName().empty()) {
     const AnsiString entry = Trim(GetToken(dm->BodyKeyFields, ",", KeyCount(dm->MainKeyFields) + 1));
     body->SetIndexFieldNames(entry);

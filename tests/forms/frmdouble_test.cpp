@@ -652,6 +652,51 @@ TEST_F(DoubleWindowTest, ComputedUserDefinedBodyValues) {
   EXPECT_EQ(w->BodyUDFList, "");
 }
 
+TEST_F(DoubleWindowTest, TheBodysRulesAreReadFromTheServerAndFollowTheirSourceFields) {
+  // A rule of the body's set "Z01D" on a body field ("table.field" and one
+  // closing character).
+  world.env.db->Exec(
+      "INSERT INTO ADMTK (COMPANY, TK001, TK002, TK003, TK004, TK005) VALUES ('01', 'DZ0D', 'DIZO27', "
+      "'Z01D', 9, 'Y')",
+      {});
+  world.env.db->Exec(
+      "INSERT INTO ADMTL (COMPANY, TL001, TL002, TL006, TL012, TL013, TL014) VALUES ('01', 'DZ0D', '0001', "
+      "'UDF02', 'BOMTB.TB004]', 'SELECT 1', 'Y')",
+      {});
+  TDoubleWindowPtr w = Open();
+  TDataSet* body = w->TestDm()->cdsBody1;
+  EXPECT_EQ(w->FindUDFSourceField("BOMTB.TB004]"), body->FieldByName("TB004"));
+  EXPECT_EQ(w->FindUDFSourceField("BOMTA.TA005]"), w->TestDm()->cdsMain->FieldByName("TA005"));
+  EXPECT_EQ(w->FindUDFSourceField("BOMTB.TB004"), nullptr);
+  ASSERT_NE(w->BodyUDFFields, nullptr);
+  ASSERT_EQ(w->BodyUDFFields->Count(), 1);
+  EXPECT_EQ(w->BodyUDFFields->GetItem(0)->FieldName, "UDF02");
+  // Typing a line's item computes its value at once.
+  EnterDocument(*w, 2);
+  for (body->First(); !body->Eof(); body->Next())
+    EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "v:" + body->FieldByName("TB004")->AsString());
+  // The field's own change handler still runs, before the rule.
+  std::vector<AnsiString> seen;
+  body->FieldByName("TB004")->OnChange = TFieldNotifyEvent::Function(
+      [&](TField* f) { seen.push_back(f->AsString() + "/" + body->FieldByName("UDF02")->AsString()); });
+  w->TrackUDFSources(w->BodyUDFFields);
+  body->Edit();
+  body->FieldByName("TB004")->SetAsString("P07");
+  EXPECT_EQ(seen, std::vector<AnsiString>{"P07/v:P02"});
+  EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "v:P07");
+  body->Post();
+  // After the save the head reopens; the lines' new fields are followed.
+  ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
+  w->Requery();
+  ASSERT_TRUE(w->EditRecord());
+  body->First();
+  body->Edit();
+  body->FieldByName("TB004")->SetAsString("P08");
+  EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "v:P08");
+  body->Cancel();
+  w->CancelEdit(false);
+}
+
 TEST_F(DoubleWindowTest, AClosedPeriodRefusesEditAndDeleteWithE000009) {
   TDoubleWindowPtr w = Open();
   TDataSet* head = w->TestDm()->cdsMain;
