@@ -961,8 +961,11 @@ void TfrmDouble::OpenF2Window(Word& Key, TWinControl* Control) {
   if (Control != gdBody1 && !IsInsideControl(Control, gdBody1)) return;
   TDataSet* body = Dm()->cdsBody1;
   if (!IsEditing(body)) body->Edit();
-  // The user-defined lookup of a "UDF" body field belongs to the head's
-  // user-defined field support.
+  // A user-defined body field: its lookup or the common phrases, as the
+  // form document's node of the field under the grid's name says.
+  TField* selected = gdBody1->SelectedField();
+  if (selected != nullptr && selected->DataSet() == body && HasUDFPrefix(selected->FieldName))
+    UDFLookup(nullptr, selected, "gdBody1");
 }
 
 void TfrmDouble::BodyCustomDlg(TObject* Sender) {

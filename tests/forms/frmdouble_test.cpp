@@ -609,6 +609,37 @@ TEST_F(DoubleWindowTest, UserDefinedBodyFieldsGetTheirEditorsFromTheFormDocument
   EXPECT_EQ(w->ComponentCount(), components);
 }
 
+TEST_F(DoubleWindowTest, F2OnAUserDefinedBodyColumnOpensWhatTheFormDocumentNames) {
+  world.env.db->Exec(
+      "UPDATE ADMUF SET UF002 = replace(UF002, '</gdBody1>', "
+      "'<Field ID=\"UDF03\"><DataSource>Custom</DataSource></Field></gdBody1>') WHERE UF001 = 'DIZO27'");
+  world.env.host->F2Window->Handlers["GetPhrase2"] = [](std::vector<Variant>& args) {
+    args[3] = Variant(AnsiString("客户要求"));
+    return Variant(Integer(0));
+  };
+  TDoubleWindowPtr w = Open();
+  EnterDocument(*w, 1);
+  TDataSet* body = w->TestDm()->cdsBody1;
+  // The column shown, as a site's layout would show it.
+  body->FieldByName("UDF03")->Visible = true;
+  if (w->gdBody1->Selected()->Count() > 0) w->gdBody1->Selected()->Add("UDF03\t10");
+  w->gdBody1->LayoutChanged();
+  w->gdBody1->SetSelectedField(body->FieldByName("TB004"));
+  Word key = VK_F2;
+  // Another column: no phrases.
+  w->OpenF2Window(key, w->gdBody1);
+  EXPECT_EQ(world.env.host->F2Window->Last("GetPhrase2"), nullptr);
+  // The user-defined column: the common phrases, written into the line.
+  w->gdBody1->SetSelectedField(body->FieldByName("UDF03"));
+  ASSERT_EQ(w->gdBody1->SelectedField(), body->FieldByName("UDF03"));
+  w->OpenF2Window(key, w->gdBody1);
+  EXPECT_NE(world.env.host->F2Window->Last("GetPhrase2"), nullptr);
+  EXPECT_EQ(body->FieldByName("UDF03")->AsString(), "客户要求");
+  if (TField* head = w->TestDm()->cdsMain->FindField("UDF03")) {
+    EXPECT_EQ(head->AsString(), "");
+  }
+}
+
 TEST_F(DoubleWindowTest, ComputedUserDefinedBodyValues) {
   TDoubleWindowPtr w = Open();
   EnterDocument(*w, 2);
