@@ -456,7 +456,9 @@ class TfrmDouble : public TfrmSingle {
   void RefreshAfterQuery(bool ReopenBody);
   // The attachment button's picture by whether the document has files.
   void ShowAttachmentImage();
-  void WriteBodyUDFValue(TUDFField* Rule, bool& Reported);
+  // Computes Rule into its body field; the first failure (Reported) shows
+  // E 000032 with the package's text, or with the built-in one.
+  void WriteBodyUDFValue(TUDFField* Rule, bool& Reported, bool BuiltInText);
   vcl::TBitmap* LoadStamp(const AnsiString& Name);
   // The change handler that tracks the sources of computed fields.
   vcl::TFieldNotifyEvent UDFTracker();

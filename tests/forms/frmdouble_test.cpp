@@ -728,6 +728,41 @@ TEST_F(DoubleWindowTest, TheBodysRulesAreReadFromTheServerAndFollowTheirSourceFi
   w->CancelEdit(false);
 }
 
+TEST_F(DoubleWindowTest, AFailedBodyValueIsReportedInThePackagesTextOnChangeAndInTheBuiltInOneOnRecompute) {
+  world.WriteClientIni("437");
+  TDoubleWindowPtr w = Open();
+  EnterDocument(*w, 1);
+  TDataSet* head = w->TestDm()->cdsMain;
+  TDataSet* body = w->TestDm()->cdsBody1;
+  auto rule = [&](const char* target, TField* source) {
+    TUDFField* r = w->BodyUDFFields->Add();
+    r->FieldName = target;
+    TUDFRelatedField* related = r->RelatedFields()->Add();
+    related->Field = source;
+    related->FieldName = source->FieldName;
+  };
+  rule("UDF02", body->FieldByName("TB004"));
+  rule("UDF03", head->FieldByName("TA005"));
+  const AnsiString label2 = body->FieldByName("UDF02")->DisplayLabel();
+  const AnsiString label3 = body->FieldByName("UDF03")->DisplayLabel();
+  // A line's change: the package's text.
+  body->Edit();
+  body->FieldByName("TB004")->SetAsString("bad");
+  w->UDFFieldChanged(body->FieldByName("TB004"));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("User field (" + label2 + ")"), AnsiString::npos) << Messages()[0];
+  body->FieldByName("TB004")->SetAsString("P01");
+  body->Post();
+  // Every line recomputed after a head change: the built-in text.
+  head->FieldByName("TA005")->SetAsString("bad");
+  w->UDFFieldChanged(head->FieldByName("TA005"));
+  driver.AnswerWith(mrOk);
+  w->RecomputeBodyUDF();
+  ASSERT_EQ(Messages().size(), 3u) << ::testing::PrintToString(Messages());
+  EXPECT_NE(Messages()[2].find("自定义栏位(" + label3 + ")赋值错误，可能是类型不匹配！！"), AnsiString::npos)
+      << Messages()[2];
+}
+
 TEST_F(DoubleWindowTest, AClosedPeriodRefusesEditAndDeleteWithE000009) {
   TDoubleWindowPtr w = Open();
   TDataSet* head = w->TestDm()->cdsMain;
