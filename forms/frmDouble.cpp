@@ -117,8 +117,6 @@ bool IsInsideControl(const TControl* Control, const TControl* Container) {
   return false;
 }
 
-TColor AlternatingRowColor(int RecNo) { return RecNo > 0 && RecNo % 2 == 0 ? TColor(0x00E7F9CE) : TColor(0x00ECFFFB); }
-
 bool HasUDFPrefix(const AnsiString& FieldName) { return UpperCase(FieldName.substr(0, 3)) == "UDF"; }
 
 bool IsConfirmLockValue(const Variant& Value) {

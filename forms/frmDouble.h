@@ -72,9 +72,6 @@ AnsiString KeyCondition(vcl::TDataSet* Head, const AnsiString& KeyList, const An
 // query condition is added in parentheses.
 AnsiString OnwardCondition(vcl::TDataSet* Head, const AnsiString& KeyList, const AnsiString& Table,
                            int SqlType, const AnsiString& QueryCondition);
-// The background of a data row in edition 5.0's alternating grids: green
-// for even record numbers above 0, pale yellow for all others.
-vcl::TColor AlternatingRowColor(int RecNo);
 // Whether Control lies inside Container (not Container itself).
 bool IsInsideControl(const vcl::TControl* Control, const vcl::TControl* Container);
 // Whether a field name begins "UDF" (in any case).

@@ -202,7 +202,7 @@ void TfrmDouble::gdBody1CalcCellColors(TObject*, TField* Field, TGridDrawState S
                      : gdBody1->DataSource() != nullptr ? gdBody1->DataSource()->DataSet()
                                                           : nullptr;
     if (body == nullptr) return;
-    Brush->SetColor(AlternatingRowColor(body->RecNo()));
+    Brush->SetColor(AlternateRowColor(body->RecNo()));
     Font->SetColor(clBlack);
     return;
   }
