@@ -10,6 +10,7 @@
 #include "kernel/ColorComponents.h"
 #include "kernel/UDFFields.h"
 #include "kernel/knlDataSets.h"
+#include "kernel/knlLog.h"
 #include "kernel/knlStrings.h"
 #include "platform/db/DataSource.h"
 #include "platform/rtl/DateUtils.h"
@@ -115,8 +116,6 @@ bool IsInsideControl(const TControl* Control, const TControl* Container) {
     if (c == Container) return true;
   return false;
 }
-
-TColor AlternatingRowColor(int RecNo) { return RecNo > 0 && RecNo % 2 == 0 ? TColor(0x00E7F9CE) : TColor(0x00ECFFFB); }
 
 bool HasUDFPrefix(const AnsiString& FieldName) { return UpperCase(FieldName.substr(0, 3)) == "UDF"; }
 
@@ -352,6 +351,7 @@ TBitmap* TfrmDouble::LoadStamp(const AnsiString& Name) {
 
 void TfrmDouble::FormDestroy(TObject* Sender) {
   TfrmSingle::FormDestroy(Sender);
+  ReleaseTrackedBodyRules();
   for (TBitmap** stamp : {&StampConfirmed, &StampInvalid, &StampNotApproved}) {
     delete *stamp;
     *stamp = nullptr;
@@ -370,8 +370,51 @@ void TfrmDouble::InitSysParams() {
   TfrmSingle::InitSysParams();
   // Edition 5.0 has no user-defined body fields.
   if (DataModule == nullptr || EDITION == 50) return;
-  // The body's rules by the name "Z01D"; they are computed as the head's are.
+  // The body's rules by the name "Z01D", their sources tracked as the head's
+  // are.
+  ReleaseTrackedBodyRules();
+  try {
+    BodyUDFFields = LoadTrackedUDFRules(UpperCase(Broker->ProgramID), "Z01D").release();
+  } catch (const Exception& e) {
+    // Without its rules the body computes nothing; the window still opens.
+    WriteAlertLog("Class SingleUDF", e.Message);
+  }
   if (BodyUDFFields == nullptr) BodyUDFFields = new TUDFFields();
+}
+
+TFieldNotifyEvent TfrmDouble::UDFTracker() {
+  return TFieldNotifyEvent(static_cast<TfrmSingle*>(this), &TfrmSingle::UDFFieldChanged);
+}
+
+TUDFRelatedField* FindRuleSource(const TUDFFields* Rules, const TField* Field) {
+  if (Rules == nullptr) return nullptr;
+  for (int i = 0; i < Rules->Count(); ++i)
+    if (TUDFRelatedField* source = Rules->GetItem(i)->RelatedFields()->FindByField(Field)) return source;
+  return nullptr;
+}
+
+bool TfrmDouble::IsHeadRuleSource(const TField* Field) const {
+  return FindRuleSource(UDFRules, Field) != nullptr;
+}
+
+void TfrmDouble::ReleaseTrackedBodyRules() {
+  if (BodyUDFFields == nullptr) return;
+  TDataSet* body = Dm() != nullptr ? Dm()->cdsBody1 : nullptr;
+  const TFieldNotifyEvent tracker = UDFTracker();
+  for (int i = 0; i < BodyUDFFields->Count(); ++i) {
+    TUDFRelatedFields* sources = BodyUDFFields->GetItem(i)->RelatedFields();
+    for (int s = 0; s < sources->Count(); ++s) {
+      TField* field = sources->GetItem(s)->Field;
+      // Only the current fields of the head and the body; those that the
+      // head's rules track get their handlers back from those.
+      const bool current =
+          IsHeadField(field) || (body != nullptr && field != nullptr && body->Fields().IndexOf(field) >= 0);
+      if (current && field->OnChange == tracker && !IsHeadRuleSource(field))
+        field->OnChange = sources->GetItem(s)->OldOnChange;
+    }
+  }
+  delete BodyUDFFields;
+  BodyUDFFields = nullptr;
 }
 
 void TfrmDouble::InitDefaults() {
@@ -844,10 +887,12 @@ TField* TfrmDouble::FindUDFSourceField(const AnsiString& Text) {
   if (dot == AnsiString::npos) return nullptr;
   const AnsiString table = Text.substr(0, dot);
   const AnsiString name = Text.substr(dot + 1);
+  if (name.empty()) return nullptr;
+  // The name ends in one closing character.
+  const AnsiString fieldName = name.substr(0, name.size() - 1);
   TField* f = nullptr;
-  if (table == Broker->GetServerValue("M11_TABLE") && !name.empty())
-    f = Dm()->cdsMain->FindField(name.substr(0, name.size() - 1));
-  if (table == Broker->GetServerValue("D11_TABLE")) f = Dm()->cdsBody1->FindField(name);
+  if (table == Broker->GetServerValue("M11_TABLE")) f = Dm()->cdsMain->FindField(fieldName);
+  if (table == Broker->GetServerValue("D11_TABLE")) f = Dm()->cdsBody1->FindField(fieldName);
   return f;
 }
 
@@ -914,8 +959,11 @@ void TfrmDouble::OpenF2Window(Word& Key, TWinControl* Control) {
   if (Control != gdBody1 && !IsInsideControl(Control, gdBody1)) return;
   TDataSet* body = Dm()->cdsBody1;
   if (!IsEditing(body)) body->Edit();
-  // The user-defined lookup of a "UDF" body field belongs to the head's
-  // user-defined field support.
+  // A user-defined body field: its lookup or the common phrases, as the
+  // form document's node of the field under the grid's name says.
+  TField* selected = gdBody1->SelectedField();
+  if (selected != nullptr && selected->DataSet() == body && HasUDFPrefix(selected->FieldName))
+    UDFLookup(nullptr, selected, "gdBody1");
 }
 
 void TfrmDouble::BodyCustomDlg(TObject* Sender) {

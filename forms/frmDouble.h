@@ -32,6 +32,7 @@ namespace dizo {
 class TdmDouble;
 class TUDFField;
 class TUDFFields;
+class TUDFRelatedField;
 class TColorComponents;
 
 // The window messages the lookup buttons' popup sends the window itself.
@@ -71,15 +72,14 @@ AnsiString KeyCondition(vcl::TDataSet* Head, const AnsiString& KeyList, const An
 // query condition is added in parentheses.
 AnsiString OnwardCondition(vcl::TDataSet* Head, const AnsiString& KeyList, const AnsiString& Table,
                            int SqlType, const AnsiString& QueryCondition);
-// The background of a data row in edition 5.0's alternating grids: green
-// for even record numbers above 0, pale yellow for all others.
-vcl::TColor AlternatingRowColor(int RecNo);
 // Whether Control lies inside Container (not Container itself).
 bool IsInsideControl(const vcl::TControl* Control, const vcl::TControl* Container);
 // Whether a field name begins "UDF" (in any case).
 bool HasUDFPrefix(const AnsiString& FieldName);
 // "RPAD(Name,Size,' ')".
 AnsiString RpadExpr(const AnsiString& Name, int Size);
+// The first source of any of the rules that holds Field (nullptr for none).
+TUDFRelatedField* FindRuleSource(const TUDFFields* Rules, const vcl::TField* Field);
 // Whether copying a document leaves the field out: a system field, or one
 // whose whole name is an entry of the ","-separated key list (without regard
 // to case or blanks around the entries).
@@ -454,8 +454,17 @@ class TfrmDouble : public TfrmSingle {
   void RefreshAfterQuery(bool ReopenBody);
   // The attachment button's picture by whether the document has files.
   void ShowAttachmentImage();
-  void WriteBodyUDFValue(TUDFField* Rule, bool& Reported);
+  // Computes Rule into its body field; the first failure (Reported) shows
+  // E 000032 with the package's text, or with the built-in one.
+  void WriteBodyUDFValue(TUDFField* Rule, bool& Reported, bool BuiltInText);
   vcl::TBitmap* LoadStamp(const AnsiString& Name);
+  // The change handler that tracks the sources of computed fields.
+  vcl::TFieldNotifyEvent UDFTracker();
+  // Whether the head's rules track Field (they then chain its own handler).
+  bool IsHeadRuleSource(const vcl::TField* Field) const;
+  // Gives the fields that only the body's rules track their own change
+  // handlers back, and frees the rules.
+  void ReleaseTrackedBodyRules();
   // The stamp picture; none clears it.
   void ShowStamp(vcl::TBitmap* Stamp);
   // The body dataset's in-place control of a field ("Field;Kind;Params").

@@ -24,6 +24,8 @@ namespace {
 bool IsEditing(const TDataSet* ds) { return ds->State() == dsEdit || ds->State() == dsInsert; }
 
 constexpr TColor KeyTitleColor = TColor(0x00C8C800);  // RGB (0, 200, 200)
+// The message of a computed value that cannot be written, with its label.
+constexpr const char* UDFErrorText = "自定义栏位(%s)赋值错误，可能是类型不匹配！！";
 
 }  // namespace
 
@@ -200,7 +202,7 @@ void TfrmDouble::gdBody1CalcCellColors(TObject*, TField* Field, TGridDrawState S
                      : gdBody1->DataSource() != nullptr ? gdBody1->DataSource()->DataSet()
                                                           : nullptr;
     if (body == nullptr) return;
-    Brush->SetColor(AlternatingRowColor(body->RecNo()));
+    Brush->SetColor(AlternateRowColor(body->RecNo()));
     Font->SetColor(clBlack);
     return;
   }
@@ -318,6 +320,10 @@ void TfrmDouble::BuildTitleLine() {
 void TfrmDouble::UDFFieldChanged(TField* Field) {
   TfrmSingle::UDFFieldChanged(Field);
   if (BodyUDFFields == nullptr || BodyUDFFields->Count() == 0 || Dm() == nullptr || Field == nullptr) return;
+  // A field that only the body's rules track: the handler it had before.
+  if (TUDFRelatedField* source = FindRuleSource(BodyUDFFields, Field);
+      source != nullptr && source->OldOnChange && !IsHeadRuleSource(Field))
+    source->OldOnChange(Field);
   if (Field->DataSet() == Dm()->cdsMain) {
     for (int i = 0; i < BodyUDFFields->Count(); ++i) {
       TUDFField* rule = BodyUDFFields->GetItem(i);
@@ -334,11 +340,11 @@ void TfrmDouble::UDFFieldChanged(TField* Field) {
   for (int i = 0; i < BodyUDFFields->Count(); ++i) {
     TUDFField* rule = BodyUDFFields->GetItem(i);
     if (rule->RelatedFields()->FindByField(Field) == nullptr) continue;
-    WriteBodyUDFValue(rule, reported);
+    WriteBodyUDFValue(rule, reported, false);
   }
 }
 
-void TfrmDouble::WriteBodyUDFValue(TUDFField* Rule, bool& Reported) {
+void TfrmDouble::WriteBodyUDFValue(TUDFField* Rule, bool& Reported, bool BuiltInText) {
   TField* target = Dm()->cdsBody1->FindField(Rule->FieldName);
   if (target == nullptr) return;
   try {
@@ -353,10 +359,9 @@ void TfrmDouble::WriteBodyUDFValue(TUDFField* Rule, bool& Reported) {
   } catch (const Exception&) {
     if (Reported) return;
     Reported = true;
-    Broker->MsgBox(
-        "E", "000032",
-        {Format(GetLangMessage("TfrmSingle", "sUDFError", "自定义栏位(%s)赋值错误，可能是类型不匹配！！"),
-                {target->DisplayLabel()})});
+    const AnsiString text =
+        BuiltInText ? AnsiString(UDFErrorText) : GetLangMessage("TfrmSingle", "sUDFError", UDFErrorText);
+    Broker->MsgBox("E", "000032", {Format(text, {target->DisplayLabel()})});
   }
 }
 
@@ -372,7 +377,7 @@ void TfrmDouble::RecomputeBodyUDF() {
         for (int i = 0; i < BodyUDFFields->Count(); ++i) {
           TUDFField* rule = BodyUDFFields->GetItem(i);
           if ((";" + BodyUDFList + ";").find(";" + rule->FieldName + ";") != AnsiString::npos)
-            WriteBodyUDFValue(rule, reported);
+            WriteBodyUDFValue(rule, reported, true);
         }
       if (IsEditing(body)) body->Post();
     } catch (...) {

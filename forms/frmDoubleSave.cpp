@@ -358,8 +358,9 @@ void TfrmDouble::Requery() {
   const AnsiString where =
       OnwardCondition(dm->cdsMain, dm->MainKeyFields, Broker->GetServerValue("M11_TABLE"), SqlType, query);
   // The condition goes to the database code page, so that key values shown
-  // under a Big5 interface match the stored ones.
-  OpenWithCondition(dm->cdsMain, ConvertToDB(where), order);
+  // under a Big5 interface match the stored ones (edition 5.0 sends it as
+  // built).
+  OpenWithCondition(dm->cdsMain, EDITION == 50 ? where : ConvertToDB(where), order);
 }
 
 void TfrmDouble::OpenWithCondition(TDataSet* DataSet, const AnsiString& Condition, const AnsiString& Order) {
@@ -368,6 +369,8 @@ void TfrmDouble::OpenWithCondition(TDataSet* DataSet, const AnsiString& Conditio
   if (dm == nullptr || DataSet != dm->cdsMain || !DataSet->Active()) return;
   auto* body = dm->cdsBody1;
   if (!body->Active()) body->Open();
+  // The body's computed fields' sources may be new fields now.
+  TrackUDFSources(BodyUDFFields);
   if (body->IndexFieldNames().empty() && body->IndexName().empty()) {
     const AnsiString entry = Trim(GetToken(dm->BodyKeyFields, ",", KeyCount(dm->MainKeyFields) + 1));
     body->SetIndexFieldNames(entry);

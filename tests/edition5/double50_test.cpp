@@ -125,11 +125,11 @@ TEST_F(Double50, BrowsePageFillsTheWindowAndHeadPagesShowTheBody) {
 }
 
 TEST_F(Double50, BodyRowsAlternateAndFixedCellsKeepTheirColours) {
-  EXPECT_EQ(AlternatingRowColor(1), TColor(0x00ECFFFB));
-  EXPECT_EQ(AlternatingRowColor(2), TColor(0x00E7F9CE));
-  EXPECT_EQ(AlternatingRowColor(3), TColor(0x00ECFFFB));
-  EXPECT_EQ(AlternatingRowColor(0), TColor(0x00ECFFFB));
-  EXPECT_EQ(AlternatingRowColor(-1), TColor(0x00ECFFFB));
+  EXPECT_EQ(AlternateRowColor(1), TColor(0x00ECFFFB));
+  EXPECT_EQ(AlternateRowColor(2), TColor(0x00E7F9CE));
+  EXPECT_EQ(AlternateRowColor(3), TColor(0x00ECFFFB));
+  EXPECT_EQ(AlternateRowColor(0), TColor(0x00ECFFFB));
+  EXPECT_EQ(AlternateRowColor(-1), TColor(0x00ECFFFB));
   AttachLocalData();
   TFont font;
   TBrush brush;
@@ -138,7 +138,7 @@ TEST_F(Double50, BodyRowsAlternateAndFixedCellsKeepTheirColours) {
     dm->cdsBody1->SetRecNo(recNo);
     font.SetColor(clRed);
     window->gdBody1CalcCellColors(window->gdBody1, field, TGridDrawState{}, false, &font, &brush);
-    EXPECT_EQ(brush.Color(), AlternatingRowColor(recNo)) << recNo;
+    EXPECT_EQ(brush.Color(), AlternateRowColor(recNo)) << recNo;
     EXPECT_EQ(font.Color(), clBlack);
   }
   brush.SetColor(clGray);

@@ -609,6 +609,37 @@ TEST_F(DoubleWindowTest, UserDefinedBodyFieldsGetTheirEditorsFromTheFormDocument
   EXPECT_EQ(w->ComponentCount(), components);
 }
 
+TEST_F(DoubleWindowTest, F2OnAUserDefinedBodyColumnOpensWhatTheFormDocumentNames) {
+  world.env.db->Exec(
+      "UPDATE ADMUF SET UF002 = replace(UF002, '</gdBody1>', "
+      "'<Field ID=\"UDF03\"><DataSource>Custom</DataSource></Field></gdBody1>') WHERE UF001 = 'DIZO27'");
+  world.env.host->F2Window->Handlers["GetPhrase2"] = [](std::vector<Variant>& args) {
+    args[3] = Variant(AnsiString("客户要求"));
+    return Variant(Integer(0));
+  };
+  TDoubleWindowPtr w = Open();
+  EnterDocument(*w, 1);
+  TDataSet* body = w->TestDm()->cdsBody1;
+  // The column shown, as a site's layout would show it.
+  body->FieldByName("UDF03")->Visible = true;
+  if (w->gdBody1->Selected()->Count() > 0) w->gdBody1->Selected()->Add("UDF03\t10");
+  w->gdBody1->LayoutChanged();
+  w->gdBody1->SetSelectedField(body->FieldByName("TB004"));
+  Word key = VK_F2;
+  // Another column: no phrases.
+  w->OpenF2Window(key, w->gdBody1);
+  EXPECT_EQ(world.env.host->F2Window->Last("GetPhrase2"), nullptr);
+  // The user-defined column: the common phrases, written into the line.
+  w->gdBody1->SetSelectedField(body->FieldByName("UDF03"));
+  ASSERT_EQ(w->gdBody1->SelectedField(), body->FieldByName("UDF03"));
+  w->OpenF2Window(key, w->gdBody1);
+  EXPECT_NE(world.env.host->F2Window->Last("GetPhrase2"), nullptr);
+  EXPECT_EQ(body->FieldByName("UDF03")->AsString(), "客户要求");
+  if (TField* head = w->TestDm()->cdsMain->FindField("UDF03")) {
+    EXPECT_EQ(head->AsString(), "");
+  }
+}
+
 TEST_F(DoubleWindowTest, ComputedUserDefinedBodyValues) {
   TDoubleWindowPtr w = Open();
   EnterDocument(*w, 2);
@@ -650,6 +681,86 @@ TEST_F(DoubleWindowTest, ComputedUserDefinedBodyValues) {
     EXPECT_EQ(body->FieldByName("UDF03")->AsString(), "v:two lines");
   EXPECT_FALSE(w->BodyUDFPending);
   EXPECT_EQ(w->BodyUDFList, "");
+}
+
+TEST_F(DoubleWindowTest, TheBodysRulesAreReadFromTheServerAndFollowTheirSourceFields) {
+  // A rule of the body's set "Z01D" on a body field ("table.field" and one
+  // closing character).
+  world.env.db->Exec(
+      "INSERT INTO ADMTK (COMPANY, TK001, TK002, TK003, TK004, TK005) VALUES ('01', 'DZ0D', 'DIZO27', "
+      "'Z01D', 9, 'Y')",
+      {});
+  world.env.db->Exec(
+      "INSERT INTO ADMTL (COMPANY, TL001, TL002, TL006, TL012, TL013, TL014) VALUES ('01', 'DZ0D', '0001', "
+      "'UDF02', 'BOMTB.TB004]', 'SELECT 1', 'Y')",
+      {});
+  TDoubleWindowPtr w = Open();
+  TDataSet* body = w->TestDm()->cdsBody1;
+  EXPECT_EQ(w->FindUDFSourceField("BOMTB.TB004]"), body->FieldByName("TB004"));
+  EXPECT_EQ(w->FindUDFSourceField("BOMTA.TA005]"), w->TestDm()->cdsMain->FieldByName("TA005"));
+  EXPECT_EQ(w->FindUDFSourceField("BOMTB.TB004"), nullptr);
+  ASSERT_NE(w->BodyUDFFields, nullptr);
+  ASSERT_EQ(w->BodyUDFFields->Count(), 1);
+  EXPECT_EQ(w->BodyUDFFields->GetItem(0)->FieldName, "UDF02");
+  // Typing a line's item computes its value at once.
+  EnterDocument(*w, 2);
+  for (body->First(); !body->Eof(); body->Next())
+    EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "v:" + body->FieldByName("TB004")->AsString());
+  // The field's own change handler still runs, before the rule.
+  std::vector<AnsiString> seen;
+  body->FieldByName("TB004")->OnChange = TFieldNotifyEvent::Function(
+      [&](TField* f) { seen.push_back(f->AsString() + "/" + body->FieldByName("UDF02")->AsString()); });
+  w->TrackUDFSources(w->BodyUDFFields);
+  body->Edit();
+  body->FieldByName("TB004")->SetAsString("P07");
+  EXPECT_EQ(seen, std::vector<AnsiString>{"P07/v:P02"});
+  EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "v:P07");
+  body->Post();
+  // After the save the head reopens; the lines' new fields are followed.
+  ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
+  w->Requery();
+  ASSERT_TRUE(w->EditRecord());
+  body->First();
+  body->Edit();
+  body->FieldByName("TB004")->SetAsString("P08");
+  EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "v:P08");
+  body->Cancel();
+  w->CancelEdit(false);
+}
+
+TEST_F(DoubleWindowTest, AFailedBodyValueIsReportedInThePackagesTextOnChangeAndInTheBuiltInOneOnRecompute) {
+  world.WriteClientIni("437");
+  TDoubleWindowPtr w = Open();
+  EnterDocument(*w, 1);
+  TDataSet* head = w->TestDm()->cdsMain;
+  TDataSet* body = w->TestDm()->cdsBody1;
+  auto rule = [&](const char* target, TField* source) {
+    TUDFField* r = w->BodyUDFFields->Add();
+    r->FieldName = target;
+    TUDFRelatedField* related = r->RelatedFields()->Add();
+    related->Field = source;
+    related->FieldName = source->FieldName;
+  };
+  rule("UDF02", body->FieldByName("TB004"));
+  rule("UDF03", head->FieldByName("TA005"));
+  const AnsiString label2 = body->FieldByName("UDF02")->DisplayLabel();
+  const AnsiString label3 = body->FieldByName("UDF03")->DisplayLabel();
+  // A line's change: the package's text.
+  body->Edit();
+  body->FieldByName("TB004")->SetAsString("bad");
+  w->UDFFieldChanged(body->FieldByName("TB004"));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("User field (" + label2 + ")"), AnsiString::npos) << Messages()[0];
+  body->FieldByName("TB004")->SetAsString("P01");
+  body->Post();
+  // Every line recomputed after a head change: the built-in text.
+  head->FieldByName("TA005")->SetAsString("bad");
+  w->UDFFieldChanged(head->FieldByName("TA005"));
+  driver.AnswerWith(mrOk);
+  w->RecomputeBodyUDF();
+  ASSERT_EQ(Messages().size(), 3u) << ::testing::PrintToString(Messages());
+  EXPECT_NE(Messages()[2].find("自定义栏位(" + label3 + ")赋值错误，可能是类型不匹配！！"), AnsiString::npos)
+      << Messages()[2];
 }
 
 TEST_F(DoubleWindowTest, AClosedPeriodRefusesEditAndDeleteWithE000009) {
