@@ -415,6 +415,38 @@ TEST_F(ExportsTest, PositionAndControlsComeBackAndProgressFollowsTheRecords) {
   RegisterExportComponents();
 }
 
+TEST_F(ExportsTest, TheProgressWindowClosesOnceTheDatasetIsBackInPlace) {
+  // Where the dataset stands when its progress window closes.
+  struct TProgress : IStatusWindow {
+    TDataSet* ds;
+    std::vector<std::string>* closed;
+    void ShowStatus(const AnsiString&, int, int) override {}
+    void SetMaximum(int) override {}
+    void StepIt() override {}
+    void CloseStatus() override {
+      closed->push_back("record " + std::to_string(ds->RecNo()) +
+                        (ds->ControlsDisabled() ? ", controls disabled" : ", controls enabled"));
+    }
+    void Free() override { delete this; }
+  };
+  TClientDataSet* ds = Records();
+  std::vector<std::string> closed;
+  RegisterStatusWindowFactory([&](TComponent*) -> IStatusWindow* {
+    auto* p = new TProgress;
+    p->ds = ds;
+    p->closed = &closed;
+    return p;
+  });
+  for (bool workbook : {false, true}) {
+    SCOPED_TRACE(workbook ? "workbook" : "xls");
+    closed.clear();
+    ds->First();
+    ASSERT_TRUE(workbook ? dm->ExportToExcel(ds, nullptr, true) : dm->ExportToXlsFile(ds, nullptr));
+    EXPECT_EQ(closed, std::vector<std::string>{"record 1, controls enabled"});
+  }
+  RegisterExportComponents();
+}
+
 TEST_F(ExportsTest, AnEmptyDatasetExportsNothingSilently) {
   auto* ds = new TClientDataSet(dm);
   ds->FieldDefs().Add("TA001", ftString, 10);
