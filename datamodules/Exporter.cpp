@@ -157,12 +157,6 @@ void TExporter::Step() {
 void TExporter::Restore() {
   // The rows are written: the window may change its combo boxes again.
   dm_.KeepComboLookups(false);
-  if (status_ != nullptr) {
-    IStatusWindow* status = status_;
-    status_ = nullptr;
-    status->CloseStatus();
-    status->Free();
-  }
   // In the order kept: a head goes back to its record before its body goes
   // back to its line (the line's bookmark lies in that head's lines).
   std::vector<TKept> kept = std::move(kept_);
@@ -171,6 +165,13 @@ void TExporter::Restore() {
     if (k.DataSet->Active() && !k.Bookmark.empty() && k.DataSet->BookmarkValid(k.Bookmark))
       k.DataSet->GotoBookmark(k.Bookmark);
     k.DataSet->EnableControls();
+  }
+  // The progress window goes last, once the grids show their rows again.
+  if (status_ != nullptr) {
+    IStatusWindow* status = status_;
+    status_ = nullptr;
+    status->CloseStatus();
+    status->Free();
   }
 }
 

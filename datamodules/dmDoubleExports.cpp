@@ -51,7 +51,7 @@ void WriteHeadBody(TExporter& Run, TdmDouble& Module, TDataSet* Head, TDataSet* 
     Run.Warn(Run.Builtin("记录数超出") + IntToStr(MaxExportLines) + Run.Builtin("条(共：") + IntToStr(total) +
              Run.Builtin("条),系统将只输出前") + IntToStr(MaxExportLines) + Run.Builtin("条记录！"));
   const int lines = std::min(total, MaxExportLines);
-  Run.ShowProgress(Run.Builtin(kProgressText), lines);
+  Run.ShowProgress(Run.Lang("sConvertStat", kProgressText), lines);
   const std::vector<TField*> keys = KeyFieldsOf(Head, Module.MainKeyFields);
   const std::vector<TField*> fields = VisibleFields(Body);
   int col = 0;

@@ -92,6 +92,7 @@ void TOLEExcel::Detach() {
   sheet_ = OleObject();
   connected_ = false;
   visible_ = false;
+  firstCellSelected_ = false;
 }
 
 void TOLEExcel::SetVisible(bool Value) {
@@ -103,12 +104,14 @@ void TOLEExcel::SetVisible(bool Value) {
 void TOLEExcel::NewBook() {
   if (!connected_) return;
   app_.Set("SheetsInNewWorkbook", 1);
+  firstCellSelected_ = false;
   book_ = app_.Get("Workbooks").Invoke("Add");
   if (book_.HasObject()) sheet_ = book_.Get("ActiveSheet");
 }
 
 void TOLEExcel::OpenBook(const AnsiString& FileName) {
   if (!connected_) return;
+  firstCellSelected_ = false;
   book_ = app_.Get("Workbooks").Invoke("Open", {FileName});
   if (book_.HasObject()) sheet_ = book_.Get("ActiveSheet");
 }
@@ -128,7 +131,14 @@ OleObject TOLEExcel::Cell(int Row, int Col) const {
 
 void TOLEExcel::SelectCell(int Row, int Col) {
   OleObject cell = Cell(Row, Col);
-  if (cell.HasObject()) cell.Invoke("Select");
+  if (!cell.HasObject()) return;
+  firstCellSelected_ = false;
+  cell.Invoke("Select");
+  firstCellSelected_ = Row == 1 && Col == 1;
+}
+
+void TOLEExcel::SelectFirstCell() {
+  if (!firstCellSelected_) SelectCell(1, 1);
 }
 
 Variant TOLEExcel::Wide(const AnsiString& Text) const {
@@ -165,7 +175,10 @@ void TOLEExcel::ApplyFont(const OleObject& Font, TFont* From, bool SizeFirst) co
 void TOLEExcel::WriteString(int Row, int Col, const AnsiString& Value, bool AsText, TFont* Font) {
   Guarded([&] {
     OleObject cell = Cell(Row, Col);
-    if (AsText) cell.Set("NumberFormatLocal", "@");
+    if (AsText) {
+      SelectFirstCell();
+      cell.Set("NumberFormatLocal", "@");
+    }
     if (Font != nullptr) ApplyFont(cell.Get("Font"), Font, false);
     cell.Set("Value", Wide(Value));
   });
@@ -174,7 +187,10 @@ void TOLEExcel::WriteString(int Row, int Col, const AnsiString& Value, bool AsTe
 void TOLEExcel::WriteInteger(int Row, int Col, int Value, bool WithFormat) {
   Guarded([&] {
     OleObject cell = Cell(Row, Col);
-    if (WithFormat) cell.Set("NumberFormatLocal", "0_ ");
+    if (WithFormat) {
+      SelectFirstCell();
+      cell.Set("NumberFormatLocal", "0_ ");
+    }
     cell.Set("Value", Value);
   });
 }
@@ -182,7 +198,10 @@ void TOLEExcel::WriteInteger(int Row, int Col, int Value, bool WithFormat) {
 void TOLEExcel::WriteFloat(int Row, int Col, double Value, bool WithFormat, TFont* Font) {
   Guarded([&] {
     OleObject cell = Cell(Row, Col);
-    if (WithFormat) cell.Set("NumberFormatLocal", Wide(GetNumberFormat()));
+    if (WithFormat) {
+      SelectFirstCell();
+      cell.Set("NumberFormatLocal", Wide(GetNumberFormat()));
+    }
     if (Font != nullptr) {
       OleObject font = cell.Get("Font");
       if (CompareFloat(0, Value) == -1) font.Set("Color", int(kNegativeColor));

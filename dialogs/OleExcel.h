@@ -5,7 +5,9 @@
 //
 // Texts are ANSI in UICodePage and reach the spreadsheet as Unicode, so a
 // Big5 interface on a GB system writes readable texts. Formats are set on
-// the cell written (never through a selection of another cell).
+// the cell written (never through a selection of another cell); a write
+// that sets a format first selects the first cell, so that the workbook
+// opens at its top left whatever was written last.
 #pragma once
 
 #include "datamodules/ExportComponents.h"
@@ -81,6 +83,9 @@ class TOLEExcel : public vcl::TComponent, public IOLEExcel {
 
  private:
   vcl::OleObject Cell(int Row, int Col) const;
+  // Selects the first cell unless this component selected it last (the
+  // spreadsheet is hidden while an export writes, so nobody else moves it).
+  void SelectFirstCell();
   // The text as Unicode, read in UICodePage.
   Variant Wide(const AnsiString& Text) const;
   void ApplyFont(const vcl::OleObject& Font, vcl::TFont* From, bool SizeFirst) const;
@@ -91,6 +96,7 @@ class TOLEExcel : public vcl::TComponent, public IOLEExcel {
   vcl::OleObject app_, book_, sheet_;
   bool connected_ = false;
   bool visible_ = false;
+  bool firstCellSelected_ = false;
 };
 
 }  // namespace dizo

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "datamodules/Exporter.h"
@@ -414,6 +415,38 @@ TEST_F(ExportsTest, PositionAndControlsComeBackAndProgressFollowsTheRecords) {
   RegisterExportComponents();
 }
 
+TEST_F(ExportsTest, TheProgressWindowClosesOnceTheDatasetIsBackInPlace) {
+  // Where the dataset stands when its progress window closes.
+  struct TProgress : IStatusWindow {
+    TDataSet* ds;
+    std::vector<std::string>* closed;
+    void ShowStatus(const AnsiString&, int, int) override {}
+    void SetMaximum(int) override {}
+    void StepIt() override {}
+    void CloseStatus() override {
+      closed->push_back("record " + std::to_string(ds->RecNo()) +
+                        (ds->ControlsDisabled() ? ", controls disabled" : ", controls enabled"));
+    }
+    void Free() override { delete this; }
+  };
+  TClientDataSet* ds = Records();
+  std::vector<std::string> closed;
+  RegisterStatusWindowFactory([&](TComponent*) -> IStatusWindow* {
+    auto* p = new TProgress;
+    p->ds = ds;
+    p->closed = &closed;
+    return p;
+  });
+  for (bool workbook : {false, true}) {
+    SCOPED_TRACE(workbook ? "workbook" : "xls");
+    closed.clear();
+    ds->First();
+    ASSERT_TRUE(workbook ? dm->ExportToExcel(ds, nullptr, true) : dm->ExportToXlsFile(ds, nullptr));
+    EXPECT_EQ(closed, std::vector<std::string>{"record 1, controls enabled"});
+  }
+  RegisterExportComponents();
+}
+
 TEST_F(ExportsTest, AnEmptyDatasetExportsNothingSilently) {
   auto* ds = new TClientDataSet(dm);
   ds->FieldDefs().Add("TA001", ftString, 10);
@@ -622,6 +655,49 @@ TEST_F(HeadBodyTest, OneRowPerBodyLineUnderTheHeadKeys) {
       for (int c = 0; c < 4; ++c) EXPECT_EQ(At(book, r, c), expected[r][size_t(c)]) << r << "," << c;
   }
   EXPECT_TRUE(owner->Warnings.empty());
+}
+
+TEST_F(HeadBodyTest, TheWorkbookExportsShowTheLanguagePackagesProgressText) {
+  // The progress text of each export; the .xls files speak in the built-in
+  // texts, the workbooks in the package's.
+  struct TProgress : IStatusWindow {
+    std::vector<AnsiString>* shown;
+    void ShowStatus(const AnsiString& Text, int, int) override { shown->push_back(Text); }
+    void SetMaximum(int) override {}
+    void StepIt() override {}
+    void CloseStatus() override {}
+    void Free() override { delete this; }
+  };
+  std::vector<AnsiString> shown;
+  RegisterStatusWindowFactory([&](TComponent*) -> IStatusWindow* {
+    auto* p = new TProgress;
+    p->shown = &shown;
+    return p;
+  });
+  Build({2, 1});
+  owner->Texts["TdmSingle.sConvertStat"] = "Rows to the workbook";
+  const AnsiString builtIn = "查询结果转 Excel 文件进度";
+  struct Case {
+    const char* Export;
+    std::function<bool()> Run;
+    AnsiString Text;
+  } cases[] = {
+      {"head and body to a workbook", [&] { return dm->ExportHeadBodyToExcel(head, body, true, nullptr); },
+       "Rows to the workbook"},
+      {"head and body untyped", [&] { return dm->ExportHeadBodyToExcel(head, body, false, nullptr); },
+       "Rows to the workbook"},
+      {"head and body to .xls", [&] { return dm->ExportHeadBodyToXls(head, body, nullptr); }, builtIn},
+      {"dataset to a workbook", [&] { return dm->ExportToExcel(head, nullptr, true); }, "Rows to the workbook"},
+      {"dataset as texts", [&] { return dm->ExportToExcelAsText(head, nullptr); }, builtIn},
+      {"dataset to .xls", [&] { return dm->ExportToXlsFile(head, nullptr); }, builtIn},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Export);
+    shown.clear();
+    ASSERT_TRUE(c.Run());
+    EXPECT_EQ(shown, std::vector<AnsiString>{c.Text});
+  }
+  RegisterExportComponents();
 }
 
 TEST_F(HeadBodyTest, SeventyThousandLinesAreCutAtTheLimitWithAWarning) {

@@ -6,6 +6,8 @@
 #include "dialogs/OleExcel.h"
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 #include "platform/vcl/Graphics.h"
 #include "tests/dialogs/ExportFixture.h"
@@ -151,6 +153,44 @@ TEST_F(OleExcelTest, CellsCarryTheirValuesFormatsAndFonts) {
   EXPECT_NE(book.Find(0, 2, 1)->ColorIndex, 10);
   EXPECT_EQ(book.Find(0, 2, 2)->ColorIndex, 10);
   EXPECT_EQ(book.Find(0, 1, 0)->ColorIndex, book.Find(0, 0, 1)->ColorIndex);  // no font given: untouched
+}
+
+TEST_F(OleExcelTest, AWriteThatSetsAFormatSelectsTheFirstCellFirst) {
+  // Which cell is active after each write into row 5 + n, C4 selected
+  // before it; the format stays the written cell's.
+  Start();
+  TFont font;
+  font.SetName("Arial");
+  font.SetSize(10);
+  struct Case {
+    const char* Write;
+    std::function<void(int Row)> Run;
+    int ActiveRow, ActiveCol;
+    std::string Format;
+  } cases[] = {
+      {"text as text", [&](int r) { excel.WriteString(r, 6, "x", true, nullptr); }, 1, 1, "@"},
+      {"text as it reads", [&](int r) { excel.WriteString(r, 6, "x", false, &font); }, 4, 3, "General"},
+      {"integer with format", [&](int r) { excel.WriteInteger(r, 6, 1, true); }, 1, 1, "0_ "},
+      {"integer without", [&](int r) { excel.WriteInteger(r, 6, 1, false); }, 4, 3, "General"},
+      {"float with format", [&](int r) { excel.WriteFloat(r, 6, 1.5, true, nullptr); }, 1, 1, "#,##0_ "},
+      {"float without", [&](int r) { excel.WriteFloat(r, 6, -1.5, false, &font); }, 4, 3, "General"},
+  };
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    SCOPED_TRACE(cases[n].Write);
+    excel.SelectCell(4, 3);
+    cases[n].Run(5 + int(n));
+    const OleObject active = excel.ExcelApp().Get("ActiveCell");
+    EXPECT_EQ(active.Get("Row").AsInteger(), cases[n].ActiveRow);
+    EXPECT_EQ(active.Get("Column").AsInteger(), cases[n].ActiveCol);
+  }
+  xlstest::Book book = SaveAndRead();
+  EXPECT_EQ(book.Find(0, 0, 0), nullptr);  // the first cell is only selected
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    SCOPED_TRACE(cases[n].Write);
+    const xlstest::Cell* cell = book.Find(0, 4 + int(n), 5);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Format, cases[n].Format);
+  }
 }
 
 TEST_F(OleExcelTest, TextsOfTheInterfaceCodePageReachTheFileAsUnicode) {

@@ -4,6 +4,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "standins/comservers/excel/BiffReader.h"
+#include "standins/comservers/excel/ExcelRange.h"
 #include "standins/comservers/excel/ExcelWorkbook.h"
 
 namespace excel {
@@ -14,6 +15,7 @@ TExcelApplication::TExcelApplication() : excel_(std::make_shared<TExcelState>())
                              &TExcelApplication::SetSheetsInNewWorkbook),
            vcl::AutoProperty("Workbooks", &TExcelApplication::Workbooks),
            vcl::AutoProperty("ActiveWorkbook", &TExcelApplication::ActiveWorkbook),
+           vcl::AutoProperty("ActiveCell", &TExcelApplication::ActiveCell),
            vcl::AutoProperty("Name", &TExcelApplication::Name),
            vcl::AutoMethod("Quit", &TExcelApplication::Quit)});
 }
@@ -43,6 +45,14 @@ vcl::OleObject TExcelApplication::ActiveWorkbook() {
   excel_->CheckRunning();
   if (excel_->Workbooks.empty()) return vcl::OleObject(vcl::IDispatchPtr());
   return vcl::NewAutoObject<TExcelWorkbook>(excel_, excel_->Workbooks.back());
+}
+
+vcl::OleObject TExcelApplication::ActiveCell() {
+  excel_->CheckRunning();
+  if (excel_->Workbooks.empty()) return vcl::OleObject(vcl::IDispatchPtr());
+  const std::shared_ptr<TWorkbookData>& book = excel_->Workbooks.back();
+  book->CheckOpen();
+  return vcl::NewAutoObject<TExcelRange>(TCellRef{book, book->ActiveSheet, book->ActiveRow, book->ActiveCol});
 }
 
 void TExcelApplication::Quit() {

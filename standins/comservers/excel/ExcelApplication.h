@@ -5,8 +5,9 @@
 // Application: Visible (True hands each saved workbook to the desktop's
 // opener, once, and each workbook saved while visible), SheetsInNewWorkbook
 // (1 to 255, 3 at first), Workbooks (the collection: Add, Open(FileName),
-// Count, Item(index); Workbooks(i) is its item), ActiveWorkbook, Name, Quit (closes every
-// workbook without saving; the objects fail afterwards).
+// Count, Item(index); Workbooks(i) is its item), ActiveWorkbook, ActiveCell
+// (the cell last selected in the active workbook, A1 at first), Name, Quit
+// (closes every workbook without saving; the objects fail afterwards).
 // Every failure reaches the caller as EOleException with a text that says
 // what was wrong.
 #pragma once
@@ -26,6 +27,7 @@ class TExcelApplication : public vcl::TAutoObject {
   void SetSheetsInNewWorkbook(int count);
   vcl::OleObject Workbooks(std::vector<Variant>& args);
   vcl::OleObject ActiveWorkbook();
+  vcl::OleObject ActiveCell();
   WideString Name() { return u"Microsoft Excel"; }
   void Quit();
 
