@@ -27,10 +27,12 @@ VCL_PUBLISHED(TBrokers) {
   Prop("ComList", &TBrokers::ComList);
   Prop("TaskRecord", &TBrokers::TaskRecord);
   // The host manager and the task manager as variants.
-  Prop("WorkManager", [](TBrokers& b) -> Variant { return b.WorkManager; },
-       [](TBrokers& b, Variant v) { b.WorkManager = std::move(v); });
-  Prop("TaskMgr", [](TBrokers& b) -> Variant { return b.TaskMgr; },
-       [](TBrokers& b, Variant v) { b.TaskMgr = std::move(v); });
+  Prop(
+      "WorkManager", [](TBrokers& b) -> Variant { return b.WorkManager; },
+      [](TBrokers& b, Variant v) { b.WorkManager = std::move(v); });
+  Prop(
+      "TaskMgr", [](TBrokers& b) -> Variant { return b.TaskMgr; },
+      [](TBrokers& b, Variant v) { b.TaskMgr = std::move(v); });
   Prop("Count", &TBrokers::Count);
 }
 #endif

@@ -687,7 +687,8 @@ TEST_F(HeadBodyTest, TheWorkbookExportsShowTheLanguagePackagesProgressText) {
       {"head and body untyped", [&] { return dm->ExportHeadBodyToExcel(head, body, false, nullptr); },
        "Rows to the workbook"},
       {"head and body to .xls", [&] { return dm->ExportHeadBodyToXls(head, body, nullptr); }, builtIn},
-      {"dataset to a workbook", [&] { return dm->ExportToExcel(head, nullptr, true); }, "Rows to the workbook"},
+      {"dataset to a workbook", [&] { return dm->ExportToExcel(head, nullptr, true); },
+       "Rows to the workbook"},
       {"dataset as texts", [&] { return dm->ExportToExcelAsText(head, nullptr); }, builtIn},
       {"dataset to .xls", [&] { return dm->ExportToXlsFile(head, nullptr); }, builtIn},
   };

@@ -40,7 +40,8 @@ class Controller50Test : public ::testing::Test {
     frmRadicalClass = TFakeDocForm50::StaticClass();
     ctrl.reset(GetController());
     ctrl->FHost = OleObject(host);
-    ctrl->FOnNotify = TDLLNotifyEvent::Function([this](std::int32_t code, TObject*) { codes.push_back(code); });
+    ctrl->FOnNotify =
+        TDLLNotifyEvent::Function([this](std::int32_t code, TObject*) { codes.push_back(code); });
   }
   void TearDown() override {
     ctrl.reset();

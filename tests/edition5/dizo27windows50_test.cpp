@@ -15,10 +15,10 @@
 #include "platform/db/FieldDefs.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/DBCtrls.h"
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/MzLookup.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/wwDBComboBox.h"
 #include "platform/vcl/wwDBComboDlg.h"
 #include "platform/vcl/wwDBGrid.h"
@@ -212,7 +212,8 @@ class Dizo27BeforeChange50 : public Dizo27Windows50 {
 
 TEST_F(Dizo27BeforeChange50, TheItemBeforeTheChangeHasNoRelationRow) {
   TDataSet* body = window->Dm()->cdsBody1;
-  for (auto [name, value] : {std::pair{"TB104", "FG-1001"}, {"TB108", "250"}, {"TB107", "7"}, {"TB109", "5101"}})
+  for (auto [name, value] :
+       {std::pair{"TB104", "FG-1001"}, {"TB108", "250"}, {"TB107", "7"}, {"TB109", "5101"}})
     SetFieldTextQuiet(body->FieldByName(name), value, false);
   const struct {
     const char *sys045, *sys024;
@@ -240,10 +241,20 @@ TEST_F(Dizo27BeforeChange50, TheComponentBeforeTheChangeShowsTheInsertPositions)
   auto* foot = static_cast<TfrmDizo27FF*>(CreateDizo27FF(window));
   ASSERT_NE(foot, nullptr);
   dm->cdsFoot->Append();
-  for (auto [name, value] :
-       {std::pair{"TC004", "0010"}, {"TC105", "PU-3006"}, {"TC108", "2"}, {"TC109", "1"}, {"TC115", "N"},
-        {"TC116", "Y"}, {"TC121", "R1"}, {"TC122", "R2"}, {"TC123", "R3"}, {"TC124", "R4"},
-        {"TC125", "R5"}, {"TC119", "3"}, {"TC111", "P01"}, {"TC120", "4"}})
+  for (auto [name, value] : {std::pair{"TC004", "0010"},
+                             {"TC105", "PU-3006"},
+                             {"TC108", "2"},
+                             {"TC109", "1"},
+                             {"TC115", "N"},
+                             {"TC116", "Y"},
+                             {"TC121", "R1"},
+                             {"TC122", "R2"},
+                             {"TC123", "R3"},
+                             {"TC124", "R4"},
+                             {"TC125", "R5"},
+                             {"TC119", "3"},
+                             {"TC111", "P01"},
+                             {"TC120", "4"}})
     SetFieldTextQuiet(dm->cdsFoot->FieldByName(name), value, false);
   const std::vector<AnsiString> head = {"元件品号=PU-3006", "品    名=Name", "规    格=Spec", "单    位=PCS"};
   const struct {
@@ -264,9 +275,9 @@ TEST_F(Dizo27BeforeChange50, TheComponentBeforeTheChangeShowsTheInsertPositions)
     for (const AnsiString& row : shown) captions.push_back(row.substr(0, row.find('=')));
     std::vector<AnsiString> expected = {"元件品号", "品    名", "规    格", "单    位"};
     if (!c.between.empty()) expected.push_back("小 单 位");
-    for (const char* caption : {"组成用量", "底    数", "损耗率 %", "生效日期", "失效日期", "可选特性设置",
-                                "标准成本计算", "插件位置1", "插件位置2", "插件位置3", "插件位置4",
-                                "插件位置5", "材料类型"})
+    for (const char* caption :
+         {"组成用量", "底    数", "损耗率 %", "生效日期", "失效日期", "可选特性设置", "标准成本计算",
+          "插件位置1", "插件位置2", "插件位置3", "插件位置4", "插件位置5", "材料类型"})
       expected.push_back(caption);
     if (!c.after.empty()) expected.insert(expected.end(), {"工    艺", "投料间距"});
     EXPECT_EQ(captions, expected);

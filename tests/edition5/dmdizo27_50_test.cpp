@@ -186,9 +186,14 @@ TEST_F(Dizo27Module50, TheVersionIsStoredAsTypedAndComparedInFourDigits) {
   struct Case {
     const char* typed;
     const char* message;  // "" when accepted, "convert" for the conversion error
-  } cases[] = {{"3", ""},           {"0003", ""},        {"2", "E100103"},
-               {"0002", "E100103"}, {"0001", "E100103"}, {"-1", "E100103"},
-               {"x3", "convert"},   {"3.5", "convert"},
+  } cases[] = {{"3", ""},
+               {"0003", ""},
+               {"2", "E100103"},
+               {"0002", "E100103"},
+               {"0001", "E100103"},
+               {"-1", "E100103"},
+               {"x3", "convert"},
+               {"3.5", "convert"},
                // An empty version is not compared with the one before.
                {"", ""}};
   for (const Case& c : cases) {

@@ -241,7 +241,8 @@ TEST_F(RadicalTest, TheClientFolderIsTheProfileFolderWhenProfilesAreOn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     std::string text = shared;
-    text.insert(text.find(clientPath) + clientPath.size(), std::string("\"ProfileType\"=\"") + c.type + "\"\r\n");
+    text.insert(text.find(clientPath) + clientPath.size(),
+                std::string("\"ProfileType\"=\"") + c.type + "\"\r\n");
     WriteFileAtomic(registry, text);
     window->InitDefaults();
     EXPECT_EQ(window->ClientFolder, c.folder);

@@ -13,8 +13,8 @@
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmBaseTest.h"
 #include "tests/forms/plugin/frmDoubleTest.h"
-#include "tests/forms/plugin/frmSingleTest.h"
 #include "tests/forms/plugin/frmLookupTest.h"
+#include "tests/forms/plugin/frmSingleTest.h"
 #include "tests/localisation/ShippedPackages.h"
 
 namespace dizo::test {
@@ -69,8 +69,8 @@ class TMzTestForm : public TMzForm {
     edtLookup->F2Button()->SetGlyph(&glyph);
     edtLookup->F2Button()->SetNumGlyphs(1);
     selRange = Add<TSelectPanel>("selRange");
-    for (TSpeedButton* b : std::initializer_list<TSpeedButton*>{selRange->FromButton, selRange->ToButton,
-                                                                 selRange->ListButton, selRange->DeleteButton}) {
+    for (TSpeedButton* b : std::initializer_list<TSpeedButton*>{
+             selRange->FromButton, selRange->ToButton, selRange->ListButton, selRange->DeleteButton}) {
       b->SetGlyph(&glyph);
       b->SetNumGlyphs(1);
     }

@@ -54,7 +54,7 @@ TEST(ConfirmSaveRule, TableOfWrites) {
       {"BOMTA", "N", "N", {{"TA011", "0", "3"}}, true},  // approving by a save
       {"BOMTA", "N", "N", {{"TA011", "S", "1"}}, true},
       {"BOMTA", "N", "N", {{"TA011", "0", "2"}}, true},
-      {"BOMTA", "", "N", {{"TA011", "", "6"}}, true},  // a new document saved signed off
+      {"BOMTA", "", "N", {{"TA011", "", "6"}}, true},     // a new document saved signed off
       {"BOMTA", "N", "N", {{"TA011", "0", "S"}}, false},  // the window marks a queued job
       {"BOMTA", "N", "N", {{"TA011", "3", "0"}}, false},  // and starts a document over
       {"BOMTA", "", "N", {{"TA011", "", "N"}}, false},
