@@ -3,7 +3,7 @@
 // the conversion to the database's code page.
 #include <gtest/gtest.h>
 
-#include "forms/QueryDialog.h"
+#include "tests/forms/FixedQueryDialog.h"
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmDoubleTest.h"
 #include "tests/kernel/FakeHost.h"
@@ -23,33 +23,6 @@ class TDoubleWindow50 : public TfrmDoubleTest {
 };
 
 namespace {
-
-// A query dialog that holds a fixed condition and order.
-class TFixedQueryDialog : public IQueryDialog {
- public:
-  explicit TFixedQueryDialog(TComponent* Owner) : component_(new TComponent(Owner)) {}
-  AnsiString Where, Order;
-  void Prepare(TDataSet*, const AnsiString&, const AnsiString&, const AnsiString&, bool) override {}
-  void PrepareBody(TDataSet*, const AnsiString&, const AnsiString&, const AnsiString&,
-                   const AnsiString&) override {}
-  void SetTopRows(int) override {}
-  int GetTopRows() override { return 0; }
-  bool Execute(AnsiString& W, AnsiString& O) override {
-    GetCondition(W, O);
-    return true;
-  }
-  void GetCondition(AnsiString& W, AnsiString& O) override {
-    W = Where;
-    O = Order;
-  }
-  void GetWhereText(AnsiString& W) override { W = Where; }
-  AnsiString LastOrderBy() const override { return Order; }
-  bool ApplyScheme(int, const AnsiString&) override { return false; }
-  TComponent* Component() override { return component_; }
-
- private:
-  TComponent* component_;
-};
 
 struct TWindowFree {
   void operator()(TCustomForm* form) const {

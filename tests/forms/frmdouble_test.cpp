@@ -13,6 +13,7 @@
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/wwDBComboBox.h"
 #include "platform/vcl/wwDBComboDlg.h"
+#include "tests/forms/FixedQueryDialog.h"
 #include "tests/forms/FormsFixture.h"
 #include "tests/forms/plugin/frmDoubleTest.h"
 
@@ -212,37 +213,6 @@ TEST_F(DoubleWindowTest, ANumberTheServerChangedIsShownAndTheHeadReopensOnIt) {
   EXPECT_EQ(w->LastCondition, "BOMTA.TA001='EC01' and BOMTA.TA002='" + w->SavedNumber + "' ");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTB WHERE TB002='" + w->SavedNumber + "'"), "2");
 }
-
-// A query dialog that answers a fixed condition.
-class TFixedQueryDialog : public IQueryDialog {
- public:
-  explicit TFixedQueryDialog(TComponent* Owner) : component_(new TComponent(Owner)) {}
-  AnsiString Where, Order;
-  TDataSet* Body = nullptr;
-  void Prepare(TDataSet*, const AnsiString&, const AnsiString&, const AnsiString&, bool) override {}
-  void PrepareBody(TDataSet* DataSet, const AnsiString&, const AnsiString&, const AnsiString&,
-                   const AnsiString&) override {
-    Body = DataSet;
-  }
-  void SetTopRows(int) override {}
-  int GetTopRows() override { return 0; }
-  bool Execute(AnsiString& W, AnsiString& O) override {
-    W = Where;
-    O = Order;
-    return true;
-  }
-  void GetCondition(AnsiString& W, AnsiString& O) override {
-    W = Where;
-    O = Order;
-  }
-  void GetWhereText(AnsiString& W) override { W = Where; }
-  AnsiString LastOrderBy() const override { return Order; }
-  bool ApplyScheme(int, const AnsiString&) override { return false; }
-  TComponent* Component() override { return component_; }
-
- private:
-  TComponent* component_;
-};
 
 TEST_F(DoubleWindowTest, RequeryingOnwardKeepsTheQueryConditionApart) {
   std::vector<std::unique_ptr<TFixedQueryDialog>> dialogs;
