@@ -382,19 +382,8 @@ void TfrmDouble::InitSysParams() {
   if (BodyUDFFields == nullptr) BodyUDFFields = new TUDFFields();
 }
 
-TFieldNotifyEvent TfrmDouble::UDFTracker() {
-  return TFieldNotifyEvent(static_cast<TfrmSingle*>(this), &TfrmSingle::UDFFieldChanged);
-}
-
-TUDFRelatedField* FindRuleSource(const TUDFFields* Rules, const TField* Field) {
-  if (Rules == nullptr) return nullptr;
-  for (int i = 0; i < Rules->Count(); ++i)
-    if (TUDFRelatedField* source = Rules->GetItem(i)->RelatedFields()->FindByField(Field)) return source;
-  return nullptr;
-}
-
 bool TfrmDouble::IsHeadRuleSource(const TField* Field) const {
-  return FindRuleSource(UDFRules, Field) != nullptr;
+  return UDFRules != nullptr && UDFRules->FindSource(Field) != nullptr;
 }
 
 void TfrmDouble::ReleaseTrackedBodyRules() {

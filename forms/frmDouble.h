@@ -32,7 +32,6 @@ namespace dizo {
 class TdmDouble;
 class TUDFField;
 class TUDFFields;
-class TUDFRelatedField;
 class TColorComponents;
 
 // The window messages the lookup buttons' popup sends the window itself.
@@ -78,8 +77,6 @@ bool IsInsideControl(const vcl::TControl* Control, const vcl::TControl* Containe
 bool HasUDFPrefix(const AnsiString& FieldName);
 // "RPAD(Name,Size,' ')".
 AnsiString RpadExpr(const AnsiString& Name, int Size);
-// The first source of any of the rules that holds Field (nullptr for none).
-TUDFRelatedField* FindRuleSource(const TUDFFields* Rules, const vcl::TField* Field);
 // Whether copying a document leaves the field out: a system field, or one
 // whose whole name is an entry of the ","-separated key list (without regard
 // to case or blanks around the entries).
@@ -454,12 +451,9 @@ class TfrmDouble : public TfrmSingle {
   void RefreshAfterQuery(bool ReopenBody);
   // The attachment button's picture by whether the document has files.
   void ShowAttachmentImage();
-  // Computes Rule into its body field; the first failure (Reported) shows
-  // E 000032 with the package's text, or with the built-in one.
+  // Computes Rule into its body field (failures: ReportUDFError).
   void WriteBodyUDFValue(TUDFField* Rule, bool& Reported, bool BuiltInText);
   vcl::TBitmap* LoadStamp(const AnsiString& Name);
-  // The change handler that tracks the sources of computed fields.
-  vcl::TFieldNotifyEvent UDFTracker();
   // Whether the head's rules track Field (they then chain its own handler).
   bool IsHeadRuleSource(const vcl::TField* Field) const;
   // Gives the fields that only the body's rules track their own change

@@ -24,8 +24,6 @@ namespace {
 bool IsEditing(const TDataSet* ds) { return ds->State() == dsEdit || ds->State() == dsInsert; }
 
 constexpr TColor KeyTitleColor = TColor(0x00C8C800);  // RGB (0, 200, 200)
-// The message of a computed value that cannot be written, with its label.
-constexpr const char* UDFErrorText = "自定义栏位(%s)赋值错误，可能是类型不匹配！！";
 
 }  // namespace
 
@@ -207,12 +205,8 @@ void TfrmDouble::gdBody1CalcCellColors(TObject*, TField* Field, TGridDrawState S
     return;
   }
   Font->SetColor(clBlack);
-  Font->SetStyle({});
+  MarkLinkCell(Field, Font);
   if (EditState() != 0 || Dm() == nullptr || Field == nullptr) return;
-  if (IsLinkColumn(Field->FieldName)) {
-    Font->SetColor(LinkColor);
-    Font->SetStyle({fsUnderline});
-  }
   if (!IsColorManage || BodyColorRules == nullptr || !Dm()->cdsBodyColor->Active()) return;
   try {
     AnsiString keys = Dm()->MainKeyFields;
@@ -321,7 +315,7 @@ void TfrmDouble::UDFFieldChanged(TField* Field) {
   TfrmSingle::UDFFieldChanged(Field);
   if (BodyUDFFields == nullptr || BodyUDFFields->Count() == 0 || Dm() == nullptr || Field == nullptr) return;
   // A field that only the body's rules track: the handler it had before.
-  if (TUDFRelatedField* source = FindRuleSource(BodyUDFFields, Field);
+  if (TUDFRelatedField* source = BodyUDFFields->FindSource(Field);
       source != nullptr && source->OldOnChange && !IsHeadRuleSource(Field))
     source->OldOnChange(Field);
   if (Field->DataSet() == Dm()->cdsMain) {
@@ -357,11 +351,7 @@ void TfrmDouble::WriteBodyUDFValue(TUDFField* Rule, bool& Reported, bool BuiltIn
     target->SetValue(value);
     target->ReadOnly = readOnly;
   } catch (const Exception&) {
-    if (Reported) return;
-    Reported = true;
-    const AnsiString text =
-        BuiltInText ? AnsiString(UDFErrorText) : GetLangMessage("TfrmSingle", "sUDFError", UDFErrorText);
-    Broker->MsgBox("E", "000032", {Format(text, {target->DisplayLabel()})});
+    ReportUDFError(target, BuiltInText, Reported);
   }
 }
 

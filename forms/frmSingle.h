@@ -277,6 +277,9 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   // Whether the field's name is one of the link columns (whole names,
   // without regard to case).
   bool IsLinkColumn(const AnsiString& FieldName) const;
+  // A link column's cell shows, while browsing, that a Ctrl+click follows
+  // it: link colour, underlined; any other cell is drawn without a style.
+  void MarkLinkCell(const vcl::TField* Field, vcl::TFont* Font) const;
   // Removes the attachments of a deleted document's key text on the server
   // (a failure is logged) and from AttachmentKeys.
   void RemoveAttachments(const AnsiString& Key);
@@ -373,6 +376,11 @@ class TfrmSingle : public TfrmBase, public IQueryDialogOwner {
   // lifted; a failure is shown once per change (Reported) as E 000032 with
   // the target's label.
   void WriteUDFValue(TUDFField* Rule, vcl::TField* Target, vcl::TStrings* Values, bool& Reported);
+  // The first failure to write a computed value (Reported) shows E 000032
+  // with the package's text, or with the built-in one.
+  void ReportUDFError(vcl::TField* Target, bool BuiltInText, bool& Reported);
+  // The change handler that tracks the sources of computed fields.
+  vcl::TFieldNotifyEvent UDFTracker();
   // Gives the tracked source fields their own change handlers back.
   void ReleaseTrackedUDFRules();
   // Resolves the rules' sources again and puts the tracker on their fields

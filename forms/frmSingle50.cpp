@@ -216,10 +216,7 @@ void TfrmSingle::gdHeadCalcCellColors(TObject* Sender, TField* Field, TGridDrawS
     Brush->SetColor(AlternateRowColor(recNo));
     Font->SetColor(clBlack);
   }
-  // A link column's cells show, while browsing, that a Ctrl+click follows them.
-  const bool link = Field != nullptr && EditState() == 0 && IsLinkColumn(Field->FieldName);
-  Font->SetStyle(link ? TFontStyles{fsUnderline} : TFontStyles{});
-  if (link) Font->SetColor(LinkColor);
+  MarkLinkCell(Field, Font);
 }
 
 }  // namespace dizo

@@ -226,6 +226,12 @@ bool TfrmSingle::IsLinkColumn(const AnsiString& FieldName) const {
   return false;
 }
 
+void TfrmSingle::MarkLinkCell(const TField* Field, TFont* Font) const {
+  const bool link = Field != nullptr && EditState() == 0 && IsLinkColumn(Field->FieldName);
+  Font->SetStyle(link ? TFontStyles{fsUnderline} : TFontStyles{});
+  if (link) Font->SetColor(LinkColor);
+}
+
 void TfrmSingle::gdHeadMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
   if (EditState() != 0) return;
   if (!Shift.Contains(ssCtrl)) gdHead->SetCursor(crDefault);

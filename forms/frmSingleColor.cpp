@@ -231,13 +231,9 @@ void TfrmSingle::ColorButtonClick(TObject*) {
 void TfrmSingle::gdHeadCalcCellColors(TObject* Sender, TField* Field, TGridDrawState State, bool Highlight,
                                       TFont* Font, TBrush* Brush) {
   Font->SetColor(clBlack);
-  Font->SetStyle({});
+  MarkLinkCell(Field, Font);
   auto* dm = As<TdmBase>(DataModule);
   if (dm == nullptr || Field == nullptr || EditState() != 0) return;
-  if (IsLinkColumn(Field->FieldName)) {
-    Font->SetColor(LinkColor);
-    Font->SetStyle({fsUnderline});
-  }
   if (ColorComponents == nullptr || !IsColorManage || !dm->cdsMainColor->Active()) return;
   try {
     ColorComponents->ApplyGridColors(gdHead, Field, Brush, Font, dm->cdsMainColor, HeadKeyValues(dm),

@@ -4,6 +4,7 @@
 // keeps (recomputed when a source field changes, or for a copied document).
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "controls/LabelledEdits.h"
 #include "datamodules/dmSingle.h"
@@ -245,7 +246,7 @@ bool TfrmSingle::IsHeadField(const TField* Field) const {
 
 void TfrmSingle::TrackUDFSources(TUDFFields* Rules) {
   if (Rules == nullptr) return;
-  const TFieldNotifyEvent tracker(this, &TfrmSingle::UDFFieldChanged);
+  const TFieldNotifyEvent tracker = UDFTracker();
   // The handler a field had before it was tracked, by field: a field feeding
   // several rules keeps the one it had before the first, and the tracker
   // never chains to itself.
@@ -276,7 +277,7 @@ void TfrmSingle::TrackUDFSources(TUDFFields* Rules) {
 
 void TfrmSingle::ReleaseTrackedUDFRules() {
   if (UDFRules == nullptr) return;
-  const TFieldNotifyEvent tracker(this, &TfrmSingle::UDFFieldChanged);
+  const TFieldNotifyEvent tracker = UDFTracker();
   for (int i = 0; i < UDFRules->Count(); ++i) {
     TUDFRelatedFields* sources = UDFRules->GetItem(i)->RelatedFields();
     for (int s = 0; s < sources->Count(); ++s) {
@@ -317,24 +318,26 @@ void TfrmSingle::WriteUDFValue(TUDFField* Rule, TField* Target, TStrings* Values
     if (dataSet != nullptr && !InEditState(dataSet)) dataSet->Edit();
     SetFieldValue(Target, value);
   } catch (const Exception&) {
-    if (Reported) return;
-    Reported = true;
-    Broker->MsgBox(
-        "E", "000032",
-        {Format(GetLangMessage("TfrmSingle", "sUDFError", "自定义栏位(%s)赋值错误，可能是类型不匹配！！"),
-                {Target->DisplayLabel()})});
+    ReportUDFError(Target, false, Reported);
   }
 }
+
+void TfrmSingle::ReportUDFError(TField* Target, bool BuiltInText, bool& Reported) {
+  if (std::exchange(Reported, true)) return;
+  const char* const builtIn = "自定义栏位(%s)赋值错误，可能是类型不匹配！！";
+  const AnsiString text =
+      BuiltInText ? AnsiString(builtIn) : GetLangMessage("TfrmSingle", "sUDFError", builtIn);
+  Broker->MsgBox("E", "000032", {Format(text, {Target->DisplayLabel()})});
+}
+
+TFieldNotifyEvent TfrmSingle::UDFTracker() { return TFieldNotifyEvent(this, &TfrmSingle::UDFFieldChanged); }
 
 void TfrmSingle::UDFFieldChanged(TField* Field) {
   if (Field == nullptr) return;
   // The handler the field had before it was tracked runs first.
-  if (UDFRules != nullptr)
-    for (int i = 0; i < UDFRules->Count(); ++i)
-      if (TUDFRelatedField* source = UDFRules->GetItem(i)->RelatedFields()->FindByField(Field)) {
-        if (source->OldOnChange) source->OldOnChange(Field);
-        break;
-      }
+  if (TUDFRelatedField* source = UDFRules != nullptr ? UDFRules->FindSource(Field) : nullptr;
+      source != nullptr && source->OldOnChange)
+    source->OldOnChange(Field);
   auto* dm = As<TdmBase>(DataModule);
   if (dm == nullptr || Field->DataSet() != dm->cdsMain || UDFRules == nullptr || UDFRules->Count() == 0)
     return;

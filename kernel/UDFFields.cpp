@@ -86,4 +86,10 @@ void TUDFFields::LoadFromRows(const Variant& Rows, const TFieldResolver& Resolve
   }
 }
 
+TUDFRelatedField* TUDFFields::FindSource(const TField* Field) const {
+  for (int i = 0; i < Count(); ++i)
+    if (TUDFRelatedField* source = GetItem(i)->RelatedFields()->FindByField(Field)) return source;
+  return nullptr;
+}
+
 }  // namespace dizo

@@ -62,6 +62,8 @@ class TUDFFields : public vcl::TCollection {
 
   TUDFField* Add();
   TUDFField* GetItem(int Index) const;
+  // The first source of any rule that holds Field (nullptr for none).
+  TUDFRelatedField* FindSource(const vcl::TField* Field) const;
 
   // Finds the dataset field of a related field's name; nullptr for none.
   using TFieldResolver = std::function<vcl::TField*(const AnsiString& Name)>;
