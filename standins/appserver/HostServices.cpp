@@ -337,28 +337,31 @@ std::string XqApproveAnswer(Database& db, const SessionIdentity& id, const Varia
   static const char* const recordTags[] = {"RecTime",          "ApproveTime",   "ApproveRet",
                                            "RecPersonId",      "RecPersonName", "ApprovePersonId",
                                            "ApprovePersonName"};
-  std::string list;
   // Edition 5.0 reads one branch of a pass and one record of a branch: each
-  // record goes as a pass of its own, so that every record is shown.
-  if (id.edition == "5.0") {
-    for (const auto& row : rows) {
-      list += "<PassNoInfo>" + Element("PassNo", vcl::VarToStr(row[0])) + "<BranchInfoList><BranchInfo>" +
-              Element("BranchNo", vcl::VarToStr(row[1])) + Element("FlowRole", vcl::VarToStr(row[2]));
-      for (int c = 0; c < 7; ++c) list += Element(recordTags[c], vcl::VarToStr(row[3 + c]));
-      list += "</BranchInfo></BranchInfoList></PassNoInfo>";
-    }
-    return RetVal("0", "", "<PassNoInfoList>" + list + "</PassNoInfoList>");
-  }
+  // record goes as a pass of its own there, so that every record is shown.
+  const bool recordPerPass = id.edition == "5.0";
+  // Whether row r continues the group that row first began (the same first
+  // columns).
+  auto continues = [&](size_t first, size_t r, int columns) {
+    if (recordPerPass || r >= rows.size()) return false;
+    for (int c = 0; c < columns; ++c)
+      if (vcl::VarToStr(rows[r][c]) != vcl::VarToStr(rows[first][c])) return false;
+    return true;
+  };
+  std::string list;
   for (size_t r = 0; r < rows.size();) {
-    const std::string pass = vcl::VarToStr(rows[r][0]);
-    list += "<PassNoInfo>" + Element("PassNo", pass) + "<BranchInfoList>";
-    while (r < rows.size() && vcl::VarToStr(rows[r][0]) == pass) {
-      const std::string branch = vcl::VarToStr(rows[r][1]);
-      list += "<BranchInfo>" + Element("BranchNo", branch) + Element("FlowRole", vcl::VarToStr(rows[r][2]));
-      for (; r < rows.size() && vcl::VarToStr(rows[r][0]) == pass && vcl::VarToStr(rows[r][1]) == branch; ++r)
+    const size_t pass = r;
+    list += "<PassNoInfo>" + Element("PassNo", vcl::VarToStr(rows[r][0])) + "<BranchInfoList>";
+    do {
+      const size_t branch = r;
+      list += "<BranchInfo>" + Element("BranchNo", vcl::VarToStr(rows[r][1])) +
+              Element("FlowRole", vcl::VarToStr(rows[r][2]));
+      do {
         for (int c = 0; c < 7; ++c) list += Element(recordTags[c], vcl::VarToStr(rows[r][3 + c]));
+        ++r;
+      } while (continues(branch, r, 2));
       list += "</BranchInfo>";
-    }
+    } while (continues(pass, r, 1));
     list += "</BranchInfoList></PassNoInfo>";
   }
   return RetVal("0", "", "<PassNoInfoList>" + list + "</PassNoInfoList>");
@@ -596,15 +599,8 @@ class AttachmentWriteRights {
   }
   // The server's own statements, whatever the connection's policy.
   void Run(const std::string& sql) {
-    const AccessPolicy saved = db_.Policy();
-    db_.SetPolicy({});
-    try {
-      db_.ExecScript(sql);
-    } catch (...) {
-      db_.SetPolicy(saved);
-      throw;
-    }
-    db_.SetPolicy(saved);
+    PolicyScope trusted(db_, {});
+    db_.ExecScript(sql);
   }
 
   Database& db_;

@@ -40,19 +40,6 @@ void CheckLength(std::string_view sql) {
   if (sql.find('\0') != std::string_view::npos) throw EDatabaseError("SQL text refused: contains a NUL byte");
 }
 
-// Restores the connection's policy when the guarded statement is done.
-class PolicyScope {
- public:
-  PolicyScope(Database& db, AccessPolicy policy) : db_(db), saved_(db.Policy()) {
-    db.SetPolicy(std::move(policy));
-  }
-  ~PolicyScope() { db_.SetPolicy(saved_); }
-
- private:
-  Database& db_;
-  AccessPolicy saved_;
-};
-
 // The session's views: "S_" and the table's name.
 std::string ViewName(std::string_view table) { return "S_" + vcl::UpperCase(table); }
 

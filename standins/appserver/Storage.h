@@ -134,6 +134,21 @@ class Database {
   std::string scopeCompany_, scopeUser_, scopeViewsMade_;
 };
 
+// Sets a connection's policy for a scope and restores the one before.
+class PolicyScope {
+ public:
+  PolicyScope(Database& db, AccessPolicy policy) : db_(db), saved_(db.Policy()) {
+    db.SetPolicy(std::move(policy));
+  }
+  ~PolicyScope() { db_.SetPolicy(saved_); }
+  PolicyScope(const PolicyScope&) = delete;
+  PolicyScope& operator=(const PolicyScope&) = delete;
+
+ private:
+  Database& db_;
+  AccessPolicy saved_;
+};
+
 // A write transaction: BEGIN IMMEDIATE under the file's write lock; rolled
 // back unless Commit was called (also when an exception leaves the scope).
 class Transaction {
