@@ -28,9 +28,6 @@ constexpr const char* kApproved = "同意";
 constexpr const char* kReturned = "退回";
 constexpr const char* kServiceName = "QUENDA";
 
-// The column of a head table that holds the document's sign-off status.
-const char* StatusColumn(const TableDef& table) { return SignOffStateColumn(table.name); }
-
 std::vector<std::string> SplitKeys(const std::string& text) {
   std::vector<std::string> keys;
   size_t start = 0;
@@ -114,7 +111,7 @@ std::optional<Sheet> FindSheet(Database& db, const std::string& company, const s
 // Sets the document's status field and the job's state together.
 void SetDocumentState(Database& db, const std::string& company, const Sheet& s, const std::string& state) {
   if (const TableDef* table = ProgramHeadTable(s.program); table && s.keys.size() == table->key.size())
-    if (const char* column = StatusColumn(*table)) {
+    if (const char* column = SignOffStateColumn(table->name)) {
       std::vector<Variant> args = {state, company};
       db.Exec(
           "UPDATE " + table->name + " SET " + column + "=? WHERE COMPANY=?" + KeyFilter(*table, s.keys, args),
@@ -314,7 +311,8 @@ int ApprovalService::TakeUp(Database& db) {
                           {program, company});
     const std::vector<std::string> keys = SplitKeys(keyText);
     if (!table || forms.empty() || keys.size() != table->key.size() || keys.size() > 5) continue;
-    if (const char* column = StatusColumn(*table); column != nullptr && VarToStr(job[4]) > settled) {
+    if (const char* column = SignOffStateColumn(table->name);
+        column != nullptr && VarToStr(job[4]) > settled) {
       std::vector<Variant> args = {company};
       auto state = db.Query("SELECT " + std::string(column) + " FROM " + table->name + " WHERE COMPANY=?" +
                                 KeyFilter(*table, keys, args),
