@@ -1154,7 +1154,8 @@ void TdmDizo27::StrTransFloatGetText(TField* Sender, AnsiString& Text, bool) {
   if (Text.empty()) return;
   int decimals = QuantityDecimals();
   if (decimals == -1) decimals = GetFieldDecimals(Sender->FieldName, -1);
-  if (decimals < 0) return;
+  if (decimals == -1) return;
+  // Any other count below zero leaves the number without decimals.
   // A text that is not a number is shown as 0 in the pattern.
   double value = 0;
   if (!TryStrToFloat(Trim(Text), value)) value = 0;

@@ -561,5 +561,34 @@ TEST_F(Dizo27Fixture, QuantityAndPercentCopiesOfTheBeforeValuesDisplay) {
   EXPECT_EQ(L("TL107C")->DisplayText(), "");
 }
 
+// Without the system's quantity decimals (-1) the field's decimal group
+// gives them, and a field in no group shows its text; any other count below
+// zero shows the number without decimals.
+TEST_F(Dizo27Fixture, BeforeValueQuantitiesWithoutTheSystemsDecimals) {
+  struct Case {
+    const char* sys068;
+    const char* shown105;  // TL105C, in decimal group 2
+    const char* shown107;  // TL107C, in no group
+  };
+  const Case cases[] = {{"-1", "1,234.50", "1234.5"}, {"-2", "1,235", "1,235"}};
+  for (const Case& c : cases) {
+    broker->SetSysValue("sys068", c.sys068);
+    // The system's decimals are read once per module: a module of its own.
+    std::unique_ptr<TdmDizo27> module(CreateDataModule<TdmDizo27>(window.get()));
+    module->Broker = broker;
+    ASSERT_TRUE(module->ConnectServer());
+    module->SetDecimalGroup(2, "cdsHand:TL105C");
+    module->QuantityThousands = module->QuantityZeroPadding = true;
+    ASSERT_FALSE(module->cdsHand->IsEmpty());
+    module->cdsMain->Edit();
+    module->cdsHand->Edit();
+    SetFieldText(module->Hand("TL105C"), "1234.5", false);
+    SetFieldText(module->Hand("TL107C"), "1234.5", false);
+    EXPECT_EQ(module->Hand("TL105C")->DisplayText(), c.shown105) << c.sys068;
+    EXPECT_EQ(module->Hand("TL107C")->DisplayText(), c.shown107) << c.sys068;
+    module->cdsMain->Cancel();
+  }
+}
+
 }  // namespace
 }  // namespace dizo::test
