@@ -26,9 +26,10 @@ class IDizo27Owner {
   virtual void SetConfirmAfterSave(bool On) {}
   virtual void SetPrintAfterSave(bool On) {}
 
-  // The component-line window: rewrites the master keys into every
-  // component line (false: there is no such window, the data module does it
-  // itself), the loss-line button, and a redraw of a column of its grid.
+  // The component-line window: rewrites the current body line's keys into
+  // its component lines (false: there is no such window, the data module
+  // does it itself), the loss-line button, and a redraw of a column of its
+  // grid.
   virtual bool SyncDetailKeys() { return false; }
   virtual void SetLossButtonEnabled(bool Enabled) {}
   virtual void RedrawFootColumn(const AnsiString& FieldName) {}

@@ -474,40 +474,41 @@ void TdmDizo27::InitBodyRecord() {
 #if EDITION != 50
 void TdmDizo27::SyncBodyKeys() {
   TdmDouble::SyncBodyKeys();
-  IDizo27Owner* windows = Windows();
-  if (windows == nullptr || !windows->SyncDetailKeys()) SyncComponentKeys();
+  SyncComponentKeys();
   SyncLossKeys();
 }
 #endif
 
 void TdmDizo27::SyncComponentKeys() {
   if (!cdsBody1->Active() || cdsBody1->IsEmpty()) return;
+  // The component-line window rewrites the lines of the body line it shows:
+  // it is asked at every body line, so that no line keeps the keys it was
+  // added under.
+  IDizo27Owner* windows = Windows();
   TControlsOff bodyOff(cdsBody1);
+  TBookmark mark = cdsBody1->GetBookmark();
+  for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next())
+    if (windows == nullptr || !windows->SyncDetailKeys()) SyncLineComponentKeys();
+  if (cdsBody1->BookmarkValid(mark)) cdsBody1->GotoBookmark(mark);
+}
+
+void TdmDizo27::SyncLineComponentKeys() {
   TControlsOff footOff(cdsFoot);
   TDetached<TDataSetNotifyEvent> beforePost(cdsFoot->BeforePost);
   TDetached<TDataSetNotifyEvent> afterPost(cdsFoot->AfterPost);
-  TBookmark mark = cdsBody1->GetBookmark();
-  cdsBody1->First();
-  while (!cdsBody1->Eof()) {
-    cdsFoot->First();
-    while (!cdsFoot->Eof()) {
-      bool changed = false;
-      for (const char* pair : {"TC001=TB001", "TC002=TB002", "TC003=TB003"}) {
-        const AnsiString own(pair, 5), master(pair + 6, 5);
-        changed = changed || Stored(Foot(own.c_str())) != Stored(Body(master.c_str()));
-      }
-      if (changed) {
-        cdsFoot->Edit();
-        SetFieldTextQuiet(Foot("TC001"), Stored(Body("TB001")), false);
-        SetFieldTextQuiet(Foot("TC002"), Stored(Body("TB002")), false);
-        SetFieldTextQuiet(Foot("TC003"), Stored(Body("TB003")), false);
-        cdsFoot->Post();
-      }
-      cdsFoot->Next();
+  for (cdsFoot->First(); !cdsFoot->Eof(); cdsFoot->Next()) {
+    bool changed = false;
+    for (const char* pair : {"TC001=TB001", "TC002=TB002", "TC003=TB003"}) {
+      const AnsiString own(pair, 5), master(pair + 6, 5);
+      changed = changed || Stored(Foot(own.c_str())) != Stored(Body(master.c_str()));
     }
-    cdsBody1->Next();
+    if (!changed) continue;
+    cdsFoot->Edit();
+    SetFieldTextQuiet(Foot("TC001"), Stored(Body("TB001")), false);
+    SetFieldTextQuiet(Foot("TC002"), Stored(Body("TB002")), false);
+    SetFieldTextQuiet(Foot("TC003"), Stored(Body("TB003")), false);
+    cdsFoot->Post();
   }
-  if (cdsBody1->BookmarkValid(mark)) cdsBody1->GotoBookmark(mark);
 }
 
 void TdmDizo27::SyncLossKeys() {

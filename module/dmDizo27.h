@@ -156,8 +156,11 @@ class TdmDizo27 : public TdmDouble {
   void ConfirmNegative();
   // Deletes every row of cdsHand's current view.
   void DeleteLossView();
-  // Rewrites the body line's keys into its component lines.
+  // Rewrites the body lines' keys into their component lines, through the
+  // component-line window when there is one.
   void SyncComponentKeys();
+  // Rewrites the current body line's keys into its component lines.
+  void SyncLineComponentKeys();
   void SyncLossKeys();
   void ApplyFootAttributeLocks();
   // A new main item's bill (BOMMC) on the body line: the version before in

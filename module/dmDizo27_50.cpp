@@ -219,8 +219,7 @@ void TdmDizo27::InitBodyRecord() {
 
 void TdmDizo27::SyncBodyKeys() {
   TdmDouble::SyncBodyKeys();
-  IDizo27Owner* windows = Windows();
-  if (windows == nullptr || !windows->SyncDetailKeys()) SyncComponentKeys();
+  SyncComponentKeys();
 }
 
 // ---------------------------------------------------------------------------

@@ -797,6 +797,37 @@ TEST_F(DetailWindows, TheLossLinesToggleNeedsTheDocumentEditedToo) {
 
 // --- What the data module asks of the main window ----------------------------
 
+// Saving a new document re-keys the component lines of every body line
+// through the component-line window, not only those of the line it shows;
+// the body returns to its line.
+TEST_F(DetailWindows, ReKeyingANewDocumentReachesTheComponentLinesOfEveryBodyLine) {
+  NewDocument();
+  owner->SetEditState(2);
+  H("TA001")->SetText("EC02");
+  H("TA002")->SetText("T0001");
+  for (const char* sequence : {"0010", "0020"}) {
+    NewBodyLine();
+    dm->cdsBody1->Post();
+    dm->cdsFoot->Append();
+    SetFieldTextQuiet(F("TC004"), sequence, false);
+    dm->cdsFoot->Post();
+    ASSERT_EQ(F("TC001")->AsString(), AnsiString(BodyKeyPlaceholder).substr(0, 4));
+  }
+  const AnsiString shown = B("TB003")->AsString();
+  dm->SyncBodyKeys();
+  EXPECT_EQ(B("TB003")->AsString(), shown);
+  int lines = 0;
+  for (dm->cdsBody1->First(); !dm->cdsBody1->Eof(); dm->cdsBody1->Next())
+    for (dm->cdsFoot->First(); !dm->cdsFoot->Eof(); dm->cdsFoot->Next(), ++lines) {
+      SCOPED_TRACE(B("TB003")->AsString().c_str());
+      EXPECT_EQ(F("TC001")->AsString(), "EC02");
+      EXPECT_EQ(F("TC002")->AsString(), "T0001");
+      EXPECT_EQ(F("TC003")->AsString(), B("TB003")->AsString());
+    }
+  EXPECT_EQ(lines, 2);
+  dm->cdsMain->Cancel();
+}
+
 TEST_F(DetailWindows, TheDataModuleReachesTheWindowsThroughTheOwner) {
   EditFirstLine();
   // The loss button follows the rule through the owner.
