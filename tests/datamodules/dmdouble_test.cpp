@@ -329,5 +329,19 @@ TEST_F(DmDoubleTest, TheLineNumberFieldIsTheLastBodyKeyWhileNumberingIsOn) {
   EXPECT_EQ(dm->LineNumberField, "TB009");
 }
 
+TEST_F(DmDoubleTest, ComponentLinesOfNoPermittedItemAnswerAllWithOneEmptyArgument) {
+  // Body lines hold finished goods, their components other items.
+  env.db->Exec("INSERT INTO ADMMG (COMPANY, MG001, MG002, MG003) VALUES ('01', 'admin', 'BASELIMIT', ?)",
+               {Variant(AnsiString("INVMB.MB001 LIKE 'FG-%'"))});
+  env.host->Messages["E200574"] = "no component permitted[%s]";
+  Connect();
+  broker->SetServerValue("H11_KEY", "");  // the loss lines are not asked
+  EXPECT_FALSE(dm->CheckAllBaseLimited());
+  ASSERT_FALSE(env.host->Asked.empty());
+  EXPECT_EQ(env.host->Asked.back(), "E200574");
+  EXPECT_NE(LastMessage().find("no component permitted[]"), std::string::npos) << LastMessage();
+  EXPECT_EQ(dm->cdsBody1->RecNo(), 1);
+}
+
 }  // namespace
 }  // namespace dizo::test
