@@ -346,6 +346,7 @@ void SettleChangeFlags(TDataSet* DataSet, bool Nested) {
 
 bool ApplyUpdatesWithLog(TDataSet* DataSet) {
   try {
+    if (DataSet == nullptr) throw EDatabaseError("No dataset to save");
     PostPending(DataSet);
     SettleChangeFlags(DataSet, true);
     if (DataSet->State() == dsEdit || DataSet->State() == dsInsert) DataSet->Post();

@@ -304,5 +304,44 @@ TEST_F(DmDoubleTest, TheBodyFollowsAReopenedHead) {
   EXPECT_FALSE(dm->cdsMain->FieldByName("FLAG")->Visible);
 }
 
+TEST_F(DmDoubleTest, TheBodyColoursOpenNestedInTheHeadColoursAndTheBodyCountFollowsTheBodyCursor) {
+  Connect();
+  EXPECT_TRUE(dm->cdsBodyColor->Active());
+  EXPECT_EQ(dm->cdsBodyColor->DataSetField(), dm->cdsMainColor->FindField("qryBodyColor"));
+  // The document page shows the body: scrolling the body counts its lines.
+  owner->BodyVisible = true;
+  GoToHead("EC01", "20240107001");
+  dm->cdsBody1->Next();
+  EXPECT_EQ(owner->Status[2], "单身笔数");
+  EXPECT_EQ(owner->Status[3], "2/3");
+}
+
+TEST_F(DmDoubleTest, TheLineNumberFieldIsTheLastBodyKeyWhileNumberingIsOn) {
+  Connect();
+  EXPECT_EQ(dm->LineNumberField, "TB003");
+  // A field already named stays; switching off keeps it.
+  dm->SetBodyAutoNumber(false);
+  dm->SetBodyKeyFields("TB001,TB002,TB009");
+  EXPECT_EQ(dm->BodyKeyFields, "TB001,TB002,TB009");
+  EXPECT_EQ(dm->LineNumberField, "TB003");
+  // Switched on again: the last entry of the list.
+  dm->SetBodyAutoNumber(true);
+  EXPECT_EQ(dm->LineNumberField, "TB009");
+}
+
+TEST_F(DmDoubleTest, ComponentLinesOfNoPermittedItemAnswerAllWithOneEmptyArgument) {
+  // Body lines hold finished goods, their components other items.
+  env.db->Exec("INSERT INTO ADMMG (COMPANY, MG001, MG002, MG003) VALUES ('01', 'admin', 'BASELIMIT', ?)",
+               {Variant(AnsiString("INVMB.MB001 LIKE 'FG-%'"))});
+  env.host->Messages["E200574"] = "no component permitted[%s]";
+  Connect();
+  broker->SetServerValue("H11_KEY", "");  // the loss lines are not asked
+  EXPECT_FALSE(dm->CheckAllBaseLimited());
+  ASSERT_FALSE(env.host->Asked.empty());
+  EXPECT_EQ(env.host->Asked.back(), "E200574");
+  EXPECT_NE(LastMessage().find("no component permitted[]"), std::string::npos) << LastMessage();
+  EXPECT_EQ(dm->cdsBody1->RecNo(), 1);
+}
+
 }  // namespace
 }  // namespace dizo::test

@@ -394,6 +394,10 @@ TEST_F(DmRadicalTest, EveryPlatformExceptionOfTheSaveIsLoggedAndRaisedAgain) {
     body->Cancel();
   }
   EXPECT_EQ(env.proxy.Count("AS_ApplyUpdates"), 0);
+  // No dataset at all: a platform error, logged, instead of a crash.
+  const std::string before = env.Log(SaveLogName);
+  EXPECT_THROW(dm->SaveChanges(nullptr), EDatabaseError);
+  EXPECT_NE(env.Log(SaveLogName).substr(before.size()).find("No dataset to save"), std::string::npos);
 }
 
 TEST_F(DmRadicalTest, ServerDateFallsBackToTheLocalDateWithALogLine) {
