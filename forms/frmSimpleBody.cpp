@@ -187,8 +187,9 @@ void TfrmSimpleBody::Define() {
   DBGrid->TitleFont()->SetHeight(-11);
   DBGrid->SetReadOnly(true);
   DBGrid->KeyOptions = TwwDBGridKeyOptions{dgEnterToTab};
+  // The options of the document windows' body grid.
   DBGrid->SetOptions(TDBGridOptions{dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines,
-                                    dgTabs, dgConfirmDelete, dgCancelOnExit});
+                                    dgTabs, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgWordWrap});
   DBGrid->OnCalcCellColors = TwwCalcCellColorsEvent(this, &TfrmSimpleBody::DBGridCalcCellColors);
   DBGrid->OnCalcTitleAttributes =
       TwwCalcTitleAttributesEvent(this, &TfrmSimpleBody::DBGridCalcTitleAttributes);

@@ -568,6 +568,15 @@ TEST_F(SimpleBody, DeletingAsksAndAFailureIsReported) {
   EXPECT_EQ(dm->cdsFoot->RecordCount(), before - 2);
 }
 
+TEST_F(SimpleBody, TheGridHasTheBodyGridsOptions) {
+  const TDBGridOptions options = probe->DBGrid->Options();
+  for (TDBGridOption option : {dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
+                               dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgWordWrap})
+    EXPECT_TRUE(options.Contains(option)) << int(option);
+  EXPECT_FALSE(options.Contains(dgRowSelect));
+  EXPECT_TRUE(probe->DBGrid->KeyOptions.Contains(dgEnterToTab));
+}
+
 TEST_F(SimpleBody, KeyTitlesAreColouredAndTitlesSortOutsideEditMode) {
   EditDoc("EC01", "20240116001");
   EditLine("0001");
