@@ -1,6 +1,7 @@
 #include "forms/frmSimpleBody.h"
 
 #include "datamodules/dmBase.h"
+#include "forms/SingleImages.h"
 #include "kernel/GridLayout.h"
 #include "kernel/knlDataSets.h"
 #include "kernel/knlProps.h"
@@ -85,6 +86,19 @@ double FlagValue(TField* Flag) {
   double value = 0;
   return TryStrToFloat(Flag->AsString(), value) ? value : 0;
 }
+
+#if EDITION != 50
+// Adds the single-table window's two sort marks, ascending first.
+void AddSortMarks(TImageList* Images) {
+  TImageList all(nullptr);
+  AddSingleToolImages(&all);
+  for (int image : {SortAscendingImage, SortDescendingImage}) {
+    TBitmap picture;
+    all.GetBitmap(image, &picture);
+    Images->AddMasked(&picture, clFuchsia);
+  }
+}
+#endif
 
 void SetEnabledIf(TControl* Control, bool Enabled) {
   if (Control != nullptr) Control->SetEnabled(Enabled);
@@ -187,8 +201,9 @@ void TfrmSimpleBody::Define() {
   DBGrid->TitleFont()->SetHeight(-11);
   DBGrid->SetReadOnly(true);
   DBGrid->KeyOptions = TwwDBGridKeyOptions{dgEnterToTab};
+  // The options of the document windows' body grid.
   DBGrid->SetOptions(TDBGridOptions{dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines,
-                                    dgTabs, dgConfirmDelete, dgCancelOnExit});
+                                    dgTabs, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgWordWrap});
   DBGrid->OnCalcCellColors = TwwCalcCellColorsEvent(this, &TfrmSimpleBody::DBGridCalcCellColors);
   DBGrid->OnCalcTitleAttributes =
       TwwCalcTitleAttributesEvent(this, &TfrmSimpleBody::DBGridCalcTitleAttributes);
@@ -201,6 +216,10 @@ void TfrmSimpleBody::Define() {
   DBGrid->TitleButtons = true;
   DBGrid->OnTitleButtonClick = TwwTitleButtonClickEvent(this, &TfrmSimpleBody::DBGridTitleButtonClick);
   DBGrid->OnCalcTitleImage = TwwCalcTitleImageEvent(this, &TfrmSimpleBody::DBGridCalcTitleImage);
+  SortMapList = new TImageList(this);
+  SortMapList->SetName("SortMapList");
+  AddSortMarks(SortMapList);
+  DBGrid->SetTitleImageList(SortMapList);
 #endif
 
   if (MainMenu != nullptr) MainMenu->Tag = 6000;

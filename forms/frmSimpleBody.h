@@ -21,6 +21,7 @@
 #include "platform/db/DataSource.h"
 
 namespace vcl {
+class TImageList;
 class TPanel;
 class TToolButton;
 class TMenuItem;
@@ -75,6 +76,9 @@ class TfrmSimpleBody : public TfrmBase {
   vcl::TToolButton* btnRedact = nullptr;
   vcl::TPanel* Panel1 = nullptr;
   TFDBGrid* DBGrid = nullptr;
+  // The sort marks of the grid's titles: 0 ascending, 1 descending (edition
+  // 5.0's titles do not sort: it has none).
+  vcl::TImageList* SortMapList = nullptr;
   vcl::TMenuItem* miRedact = nullptr;
 
   // --- State.

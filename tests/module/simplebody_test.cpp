@@ -4,6 +4,7 @@
 // both per event is checked; then the keys of new rows, the re-keying at
 // save, edit mode, the record commands with their questions, the keys and
 // the grid's titles and sorting.
+#include "platform/vcl/ImgList.h"
 #include "tests/module/DetailWindowsFixture.h"
 
 namespace dizo::test {
@@ -568,6 +569,15 @@ TEST_F(SimpleBody, DeletingAsksAndAFailureIsReported) {
   EXPECT_EQ(dm->cdsFoot->RecordCount(), before - 2);
 }
 
+TEST_F(SimpleBody, TheGridHasTheBodyGridsOptions) {
+  const TDBGridOptions options = probe->DBGrid->Options();
+  for (TDBGridOption option : {dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
+                               dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgWordWrap})
+    EXPECT_TRUE(options.Contains(option)) << int(option);
+  EXPECT_FALSE(options.Contains(dgRowSelect));
+  EXPECT_TRUE(probe->DBGrid->KeyOptions.Contains(dgEnterToTab));
+}
+
 TEST_F(SimpleBody, KeyTitlesAreColouredAndTitlesSortOutsideEditMode) {
   EditDoc("EC01", "20240116001");
   EditLine("0001");
@@ -579,11 +589,19 @@ TEST_F(SimpleBody, KeyTitlesAreColouredAndTitlesSortOutsideEditMode) {
     probe->DBGridCalcTitleAttributes(probe->DBGrid, name, &font, &brush, alignment);
     EXPECT_EQ(font.Color(), std::string(name) == "TC004" ? DetailKeyTitleColor : clBlack) << name;
   }
-  probe->DBGridTitleButtonClick(probe->DBGrid, "TC005");
-  EXPECT_EQ(dm->GetIndexField(dm->cdsFoot), F("TC005"));
-  TwwTitleImageAttributes image;
-  probe->DBGridCalcTitleImage(probe->DBGrid, F("TC005"), image);
-  EXPECT_EQ(image.ImageIndex, 0);
+  // The sorted title shows its mark of the grid's sort marks: ascending,
+  // then, clicked again, descending.
+  ASSERT_NE(probe->DBGrid->TitleImageList(), nullptr);
+  EXPECT_EQ(probe->DBGrid->TitleImageList(), probe->SortMapList);
+  EXPECT_EQ(probe->SortMapList->Name(), "SortMapList");
+  EXPECT_EQ(probe->SortMapList->Count(), 2);
+  for (int expected : {0, 1}) {
+    probe->DBGridTitleButtonClick(probe->DBGrid, "TC005");
+    EXPECT_EQ(dm->GetIndexField(dm->cdsFoot), F("TC005"));
+    TwwTitleImageAttributes image;
+    probe->DBGridCalcTitleImage(probe->DBGrid, F("TC005"), image);
+    EXPECT_EQ(image.ImageIndex, expected);
+  }
   probe->SetEditMode(true);
   probe->DBGridTitleButtonClick(probe->DBGrid, "TC008");
   EXPECT_EQ(dm->GetIndexField(dm->cdsFoot), F("TC005"));
