@@ -198,6 +198,41 @@ TEST_F(Dizo27Window, LookUpKeysAskTheHostForTheChangeOrdersTables) {
   EXPECT_EQ(w->Dm()->cdsMain->FieldByName("TA005")->AsString(), "常用");
 }
 
+// The corner button posts the pending body line before it shows the line's
+// component lines modally; F2 on the remark column picks a common phrase.
+TEST_F(Dizo27Window, TheCornerButtonPostsTheLineAndShowsItsComponentLines) {
+  TfrmDizo27* w = Open();
+  ASSERT_NE(w, nullptr);
+  TDataSet* body = w->Dm()->cdsBody1;
+  ASSERT_TRUE(w->EditRecord());
+  world.env.host->F2Window->Handlers["GetPhrase2"] = [](std::vector<Variant>& args) {
+    args[3] = Variant(AnsiString("常用"));
+    return Variant(Integer(0));
+  };
+  // The remark column is not among the columns shown: shown for the look-up.
+  body->FieldByName("TB010")->Visible = true;
+  w->gdBody1->LayoutChanged();
+  w->gdBody1->SetSelectedField(body->FieldByName("TB010"));
+  ASSERT_EQ(w->gdBody1->SelectedField(), body->FieldByName("TB010"));
+  Press(w, VK_F2, w->gdBody1);
+  EXPECT_EQ(body->State(), dsEdit);
+  EXPECT_EQ(body->FieldByName("TB010")->AsString(), "常用");
+  AnsiString shown;
+  TDataSetState state = dsInactive;
+  driver.Answer([&](TCustomForm& form) {
+    shown = form.ClassName();
+    state = body->State();
+    w->SetEditState(0);  // closed as after a save: the close checks have their own tests
+    form.SetModalResult(mrOk);
+  });
+  w->btnFoot->Click();
+  w->SetEditState(1);
+  EXPECT_EQ(shown, "TfrmDizo27FF");
+  EXPECT_EQ(state, dsBrowse);
+  EXPECT_EQ(body->FieldByName("TB010")->AsString(), "常用");
+  w->CancelEdit(false);
+}
+
 // The rows of the item-before-change dialog, read from the pick list.
 using TRows = std::vector<std::pair<AnsiString, AnsiString>>;
 
