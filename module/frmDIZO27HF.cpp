@@ -153,10 +153,18 @@ void TfrmDIZO27HF::OpenF2Window(Word& Key, TWinControl* Control) {
 }
 
 void TfrmDIZO27HF::FormShow(TObject* Sender) {
+  TdmDizo27* dm = Dm();
+  TCustomClientDataSet* hand = dm != nullptr ? dm->cdsHand : nullptr;
+  const bool wasEmpty = hand != nullptr && hand->Active() && hand->State() == dsBrowse && hand->IsEmpty();
   TfrmSimpleBody::FormShow(Sender);
-  if (TdmDizo27* dm = Dm())
-    LoadLossLines(dm->cdsBody1->FieldByName("TB004")->AsString(),
-                  dm->cdsFoot->FieldByName("TC004")->AsString());
+  if (dm == nullptr) return;
+  // On an empty view of an edited document the display has started a blank
+  // line: it gives way to the bill's loss steps, and comes back only when
+  // the bill has none.
+  const bool blankLine = wasEmpty && hand->State() == dsInsert;
+  if (blankLine) hand->Cancel();
+  LoadLossLines(dm->cdsBody1->FieldByName("TB004")->AsString(), dm->cdsFoot->FieldByName("TC004")->AsString());
+  if (blankLine) SetEditMode(hand->IsEmpty());
 }
 
 void TfrmDIZO27HF::LoadLossLines(const AnsiString& Item, const AnsiString& Sequence) {

@@ -607,6 +607,50 @@ TEST_F(DetailWindows, LossLinesComeFromTheBillWithTheirValuesBeforeTheChange) {
             "AND MQ002='0''1'");
 }
 
+// The window shown on a component line without loss lines, the document
+// edited: its first display fills one line per step of the bill and starts
+// no blank line beside them; a bill without steps gives the blank line.
+TEST_F(DetailWindows, TheFirstDisplayOfAnEmptyLossLineViewLoadsTheBillsSteps) {
+  EditFirstLine();
+  struct TCase {
+    const char* Sequence;
+    std::optional<Variant> Answer;
+    std::vector<AnsiString> Thresholds;  // the lines shown
+    bool Blank;                          // a blank line started for typing
+  } cases[] = {
+      {"0077", VarArrayOf({VarArrayOf({100, 0.05, 2, "R"}), VarArrayOf({200, 0.04, 3, "S"})}), {"100", "200"}, false},
+      {"0078", Variant(), {}, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sequence);
+    dm->cdsFoot->Append();
+    SetFieldTextQuiet(F("TC004"), c.Sequence, false);
+    SetFieldTextQuiet(F("TC005"), "PU-3006", false);
+    SetFieldTextQuiet(F("TC105"), "PU-3006", false);
+    if (&c != cases) SetFieldTextQuiet(F("TC013"), "20240301", false);  // not the first line's key
+    dm->cdsFoot->Post();
+    dm->FilterLossLines("0001", c.Sequence);
+    CounterAnswer = c.Answer;
+    Calls.clear();
+    bool blank = false;
+    std::vector<AnsiString> thresholds;
+    ShowModal(Hand(), [&](TCustomForm&) {
+      blank = dm->cdsHand->State() == dsInsert;
+      if (blank) return;
+      for (dm->cdsHand->First(); !dm->cdsHand->Eof(); dm->cdsHand->Next())
+        thresholds.push_back(L("TL005")->AsString());
+    });
+    const auto calls = CallsOf("SimpleSQL");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(VarToStr(calls[0].Params[0]),
+              "SELECT DISTINCT MQ003,MQ004,MQ005,MQ006 FROM $$BOMMQ WHERE MQ001='FG-1022' AND MQ002='" +
+                  AnsiString(c.Sequence) + "'");
+    EXPECT_EQ(thresholds, c.Thresholds);
+    EXPECT_EQ(blank, c.Blank);
+    if (IsEditing(dm->cdsHand)) dm->cdsHand->Cancel();
+  }
+}
+
 TEST_F(DetailWindows, NoLossLinesAreLoadedWhileBrowsing) {
   ASSERT_TRUE(dm->cdsMain->Locate("TA001;TA002", VarArrayOf({"EC01", "20240116001"}), {}));
   CounterAnswer = VarArrayOf({VarArrayOf({100, 0.05, 2, "R"})});

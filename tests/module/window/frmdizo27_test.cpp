@@ -8,6 +8,7 @@
 #include "controls/FDBGrid.h"
 #include "controls/LabelledEdits.h"
 #include "localisation/Language_Convert.h"
+#include "module/Dizo27View.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/MzLookup.h"
@@ -195,6 +196,41 @@ TEST_F(Dizo27Window, LookUpKeysAskTheHostForTheChangeOrdersTables) {
   EXPECT_EQ(w->Dm()->cdsMain->FieldByName("TA009")->AsString(), "20240301");
   Press(w, VK_F2, w->edTA005);
   EXPECT_EQ(w->Dm()->cdsMain->FieldByName("TA005")->AsString(), "常用");
+}
+
+// The corner button posts the pending body line before it shows the line's
+// component lines modally; F2 on the remark column picks a common phrase.
+TEST_F(Dizo27Window, TheCornerButtonPostsTheLineAndShowsItsComponentLines) {
+  TfrmDizo27* w = Open();
+  ASSERT_NE(w, nullptr);
+  TDataSet* body = w->Dm()->cdsBody1;
+  ASSERT_TRUE(w->EditRecord());
+  world.env.host->F2Window->Handlers["GetPhrase2"] = [](std::vector<Variant>& args) {
+    args[3] = Variant(AnsiString("常用"));
+    return Variant(Integer(0));
+  };
+  // The remark column is not among the columns shown: shown for the look-up.
+  body->FieldByName("TB010")->Visible = true;
+  w->gdBody1->LayoutChanged();
+  w->gdBody1->SetSelectedField(body->FieldByName("TB010"));
+  ASSERT_EQ(w->gdBody1->SelectedField(), body->FieldByName("TB010"));
+  Press(w, VK_F2, w->gdBody1);
+  EXPECT_EQ(body->State(), dsEdit);
+  EXPECT_EQ(body->FieldByName("TB010")->AsString(), "常用");
+  AnsiString shown;
+  TDataSetState state = dsInactive;
+  driver.Answer([&](TCustomForm& form) {
+    shown = form.ClassName();
+    state = body->State();
+    w->SetEditState(0);  // closed as after a save: the close checks have their own tests
+    form.SetModalResult(mrOk);
+  });
+  w->btnFoot->Click();
+  w->SetEditState(1);
+  EXPECT_EQ(shown, "TfrmDizo27FF");
+  EXPECT_EQ(state, dsBrowse);
+  EXPECT_EQ(body->FieldByName("TB010")->AsString(), "常用");
+  w->CancelEdit(false);
 }
 
 // The rows of the item-before-change dialog, read from the pick list.
@@ -429,6 +465,39 @@ TEST_F(Dizo27Window, ABig5InterfaceShowsTheHeadAndBodyInBig5) {
     head->Edit();
     head->FieldByName("TA006")->SetAsString("备注");
     head->Post();
+  }
+}
+
+// The drop-down lists as each shipped package gives them: every line keeps
+// its stored value and the separator after the value in its display text
+// (the head's sign-off status writes "." but ":" for the status being sent,
+// the browse grid's ":" throughout); in simplified Chinese each line is the
+// window's own.
+TEST_F(Dizo27Window, EachLanguagesListsKeepTheirValuesAndSeparators) {
+  for (const char* codePage : {"936", "950", "437"}) {
+    SCOPED_TRACE(codePage);
+    world.WriteClientIni(codePage);
+    TfrmDizo27* w = Open();
+    ASSERT_NE(w, nullptr);
+    const std::pair<TwwDBComboBox*, const std::vector<AnsiString>&> lists[] = {
+        {w->cboTA011, SignOffStatusItems(false)}, {w->cboTA011G, SignOffStatusItems(true)},
+        {w->cboTA007G, ConfirmStateItems()},      {w->cboTB004C3G, ItemAttributeItems()},
+        {w->cboTB019G, RelationItems()},          {w->cboTB013G, ApprovalItems()},
+    };
+    for (const auto& [combo, lines] : lists) {
+      SCOPED_TRACE(combo->Name());
+      ASSERT_EQ(combo->Items()->Count(), int(lines.size()));
+      for (int i = 0; i < combo->Items()->Count(); ++i) {
+        const AnsiString shown = combo->Items()->Get(i);
+        const AnsiString& own = lines[size_t(i)];
+        if (std::string(codePage) == "936") {
+          EXPECT_EQ(shown, own);
+        }
+        EXPECT_EQ(shown.substr(0, 2), own.substr(0, 2)) << shown;
+        ASSERT_NE(shown.find('\t'), AnsiString::npos) << shown;
+        EXPECT_EQ(shown.substr(shown.find('\t')), own.substr(own.find('\t'))) << shown;
+      }
+    }
   }
 }
 
