@@ -380,10 +380,18 @@ bool TfrmDouble::PrepareConfirm(Byte Kind, bool AskDate, Variant& TxnParams, Var
 #endif
   if (AskDate) {
     if (ConfirmDateDialog == nullptr) ConfirmDateDialog = CreateConfirmDateDialog(this);
-    try {
-      PrepareConfirmDateDialog(ConfirmDateDialog, Broker->GetSysValue("SYS025"), storedDate,
-                               dateField != nullptr ? dateField->DisplayLabel() : AnsiString());
-    } catch (const Exception&) {
+    // The dialog's default date and its label come from the head's confirm
+    // date field: without that field it cannot be prepared.
+    bool prepared = dateField != nullptr;
+    if (prepared) {
+      try {
+        PrepareConfirmDateDialog(ConfirmDateDialog, Broker->GetSysValue("SYS025"), storedDate,
+                                 dateField->DisplayLabel());
+      } catch (const Exception&) {
+        prepared = false;
+      }
+    }
+    if (!prepared) {
       ShowMessage("There is no ConfirmDate !");
       return false;
     }

@@ -393,6 +393,12 @@ TEST_F(ConfirmWindowTest, NoTransactionWithoutADateOrWhenTheWindowRefuses) {
       {"change refused", [](ConfirmWindowTest&, TfrmDoubleTest& w) { w.ChangeAllowed = false; }, nullptr},
       {"no dialog", [](ConfirmWindowTest&, TfrmDoubleTest&) { RegisterConfirmDateDialog({}); },
        "There is no ConfirmDate !"},
+      // The dialog takes its date and label from the head's confirm date field.
+      {"no such confirm date field",
+       [](ConfirmWindowTest&, TfrmDoubleTest& w) { w.SetConfirmDateField("TA999"); },
+       "There is no ConfirmDate !"},
+      {"no confirm date field named",
+       [](ConfirmWindowTest&, TfrmDoubleTest& w) { w.SetConfirmDateField(""); }, "There is no ConfirmDate !"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
