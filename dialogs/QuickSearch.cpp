@@ -69,7 +69,7 @@ class TQuickSearchHandlers : public TComponent {
     }
   }
   void BeforeSearch(TObject* Sender, TfrmSearchDlg* Dialog) {
-    if (!Dialog->cbbText->Text().empty()) return;
+    if (!Trim(Dialog->cbbText->Text()).empty()) return;
     ShowCoded(Messages(Sender).SearchedTextBlank);
     Abort();
   }

@@ -94,9 +94,10 @@ void TfrmDouble::UpdateConfirmState() {
   if (flow != nullptr) {
     mConfirmErp->SetEnabled(false);
     mUpdateConfirm->SetEnabled(false);
-    mConfirmErp->SetCaption(
-        ConvertToUI(value == "Y" ? GetLangMessage("TfrmDouble", "sConfirmErpUndo", "取消审核'未处理'单据")
-                                 : GetLangMessage("TfrmDouble", "sConfirmErpDo", "审核'已核准'单据")));
+    // Language texts come in the interface's code page.
+    mConfirmErp->SetCaption(value == "Y"
+                                ? GetLangMessage("TfrmDouble", "sConfirmErpUndo", "取消审核'未处理'单据")
+                                : GetLangMessage("TfrmDouble", "sConfirmErpDo", "审核'已核准'单据"));
   }
 #endif
   TBitmap* stamp = nullptr;
@@ -380,10 +381,18 @@ bool TfrmDouble::PrepareConfirm(Byte Kind, bool AskDate, Variant& TxnParams, Var
 #endif
   if (AskDate) {
     if (ConfirmDateDialog == nullptr) ConfirmDateDialog = CreateConfirmDateDialog(this);
-    try {
-      PrepareConfirmDateDialog(ConfirmDateDialog, Broker->GetSysValue("SYS025"), storedDate,
-                               dateField != nullptr ? dateField->DisplayLabel() : AnsiString());
-    } catch (const Exception&) {
+    // The dialog's default date and its label come from the head's confirm
+    // date field: without that field it cannot be prepared.
+    bool prepared = dateField != nullptr;
+    if (prepared) {
+      try {
+        PrepareConfirmDateDialog(ConfirmDateDialog, Broker->GetSysValue("SYS025"), storedDate,
+                                 dateField->DisplayLabel());
+      } catch (const Exception&) {
+        prepared = false;
+      }
+    }
+    if (!prepared) {
       ShowMessage("There is no ConfirmDate !");
       return false;
     }
@@ -538,15 +547,17 @@ void TfrmDouble::BatchConfirm(Byte Kind) {
   while (!failedList.empty() && (failedList.back() == '\n' || failedList.back() == '\r'))
     failedList.pop_back();
   if (!failedList.empty() && failedList.back() == ',') failedList.pop_back();
+  // The language texts come in the interface's code page; the keys of the
+  // failed documents are the data's, converted for it.
   const AnsiString summary =
       failed > 0
           ? Format(GetLangMessage("TfrmDouble", "sConfirmInfo",
                                   "共有%d笔资料,成功%d笔.异常%d笔.失败%d笔.失败的单据有:%s"),
-                   {total, succeeded, raised, failed, failedList})
+                   {total, succeeded, raised, failed, ConvertToUI(failedList)})
           : Format(GetLangMessage("TfrmDouble", "sConfirmInfo2", "共有%d笔资料,成功%d笔.异常%d笔.失败%d笔."),
                    {total, succeeded, raised, failed});
   try {
-    Broker->MsgBox("I", "200010", {ConvertToUI(summary)}, false);
+    Broker->MsgBox("I", "200010", {summary}, false);
   } catch (...) {
     finish();
     throw;

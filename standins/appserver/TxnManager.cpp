@@ -125,7 +125,9 @@ bool TxnManager::Run(const Variant& request, const Variant& params, bool commit)
     if (call.type.empty() || call.number.empty() || call.flag < 0)
       Malformed("the detail needs the document's type, number and FLAG");
     call.date = TextAt(detail, kHeadKeyCount + 5);
-    if (call.confirm && !IsStoredDate(call.date))
+    // Edition 5.0 confirms a new document without the date question and
+    // sends no date: the document keeps its own.
+    if (call.confirm && !call.date.empty() && !IsStoredDate(call.date))
       Malformed("the confirm date '" + call.date.substr(0, 20) + "' is not a date YYYYMMDD");
     if (!vcl::SameText(TextAt(detail, kHeadKeyCount + 6), call.program))
       Malformed("the detail's program id is not " + call.program);
@@ -185,7 +187,8 @@ void TxnManager::Execute(const Call& call, bool commit) {
         refuse({"200129", state == "Y" ? "单据已审核" : "单据状态为 " + state});
       ApplyBillChange(*db, key, call.user);
       db->Exec(
-          "UPDATE BOMTA SET TA007 = 'Y', TA010 = ?, TA003 = ?, FLAG = ?, MODIFIER = ?, MODI_DATE = ? "
+          "UPDATE BOMTA SET TA007 = 'Y', TA010 = ?, TA003 = COALESCE(NULLIF(?, ''), TA003), FLAG = ?, "
+          "MODIFIER = ?, MODI_DATE = ? "
           "WHERE TA001 = ? AND TA002 = ? AND COMPANY = ?",
           {call.user, call.date, double(NextFlag(head[0][1])), call.user,
            vcl::FormatDateTime("yyyymmdd", vcl::Date()), call.type, call.number, call.company});

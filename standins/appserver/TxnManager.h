@@ -13,7 +13,8 @@
 // Request: [ "TXN" + program id, company, "S", user, "", detail, interface
 // code page, system code page, database code page (, program-master flag)]
 // (ten elements, nine from edition 5.0); detail: ["", "N", "DO" or "UNDO",
-// TA001, TA002, FLAG, "", confirm date YYYYMMDD, program id].
+// TA001, TA002, FLAG, "", confirm date YYYYMMDD (none: the document's own
+// date stays), program id].
 //
 // The call runs in the database of the request's user and company: over a
 // socket only while the ticket the connection presented is that of the

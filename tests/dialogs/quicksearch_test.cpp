@@ -82,8 +82,11 @@ TEST_F(QuickSearchTest, FindsOnTheFocusedGridWithItsFieldPreselected) {
 TEST_F(QuickSearchTest, BlankTextAndMissShowTheCodedMessage) {
   w.Driver().Answer([&](TCustomForm& form) {
     auto& f = static_cast<TfrmSearchDlg&>(form);
-    f.cbbText->SetText("");
-    f.btnNext->Click();
+    // Empty, and blanks only: nothing is searched.
+    for (const char* blank : {"", "  "}) {
+      f.cbbText->SetText(blank);
+      f.btnNext->Click();
+    }
     f.cbbText->SetText("nothing");
     f.btnNext->Click();
     // Choosing a field makes it the grid's.
@@ -92,9 +95,10 @@ TEST_F(QuickSearchTest, BlankTextAndMissShowTheCodedMessage) {
   });
   w.window->mnSearch->Click();
   const auto texts = MessageTexts();
-  ASSERT_EQ(texts.size(), 2u);
+  ASSERT_EQ(texts.size(), 3u);
   EXPECT_NE(texts[0].find("查找的值不可为空。"), AnsiString::npos) << texts[0];
-  EXPECT_NE(texts[1].find("\"nothing\"没有找到"), AnsiString::npos) << texts[1];
+  EXPECT_NE(texts[1].find("查找的值不可为空。"), AnsiString::npos) << texts[1];
+  EXPECT_NE(texts[2].find("\"nothing\"没有找到"), AnsiString::npos) << texts[2];
   EXPECT_EQ(grid->SelectedField()->FieldName, "TA001");
   EXPECT_EQ(data->RecNo(), 1) << "nothing found: the cursor stays";
 }

@@ -11,6 +11,7 @@
 #include "forms/ConfirmDateDialog.h"
 #include "kernel/knlDates.h"
 #include "kernel/knlProps.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Graphics.h"
@@ -41,6 +42,7 @@ constexpr const char* kSignOffDoc = "20240112001";    // EC01, "N", TA011 "S"
 
 class ConfirmWindowTest : public ::testing::Test {
  public:
+  explicit ConfirmWindowTest(const AnsiString& UICodePage = "936") : world(UICodePage) {}
   TFormsWorld world;
   TScriptedModalDriver& driver = world.env.driver;
 
@@ -393,6 +395,12 @@ TEST_F(ConfirmWindowTest, NoTransactionWithoutADateOrWhenTheWindowRefuses) {
       {"change refused", [](ConfirmWindowTest&, TfrmDoubleTest& w) { w.ChangeAllowed = false; }, nullptr},
       {"no dialog", [](ConfirmWindowTest&, TfrmDoubleTest&) { RegisterConfirmDateDialog({}); },
        "There is no ConfirmDate !"},
+      // The dialog takes its date and label from the head's confirm date field.
+      {"no such confirm date field",
+       [](ConfirmWindowTest&, TfrmDoubleTest& w) { w.SetConfirmDateField("TA999"); },
+       "There is no ConfirmDate !"},
+      {"no confirm date field named",
+       [](ConfirmWindowTest&, TfrmDoubleTest& w) { w.SetConfirmDateField(""); }, "There is no ConfirmDate !"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -601,6 +609,7 @@ TEST_F(ConfirmWindowTest, AFailedInvalidationLeavesNothingBehind) {
 
 class BatchConfirmTest : public ConfirmWindowTest {
  protected:
+  explicit BatchConfirmTest(const AnsiString& UICodePage = "936") : ConfirmWindowTest(UICodePage) {}
   // Selects the documents, in this order, in the browse grid.
   void Select(TfrmDoubleTest& w, std::initializer_list<const char*> Numbers) {
     w.gdHead->UnselectAll();
@@ -729,6 +738,35 @@ TEST_F(BatchConfirmTest, UnconfirmingTheSelectedConfirmedDocuments) {
   driver.Records.clear();
   w->BatchConfirm(2);
   EXPECT_TRUE(driver.Records.empty());
+}
+
+// --- A Big5 interface
+
+class ConfirmBig5Test : public BatchConfirmTest {
+ protected:
+  ConfirmBig5Test() : BatchConfirmTest("950") {}
+};
+
+// The language texts come in the interface's code page: the approved
+// document's item and the batch summary show them as they are.
+TEST_F(ConfirmBig5Test, TheLanguageTextsAreShownInBig5) {
+  auto w = Open();
+  w->SetFlowField("TA011");
+  w->CanConfirm = true;
+  ASSERT_TRUE(Goto(*w, kOpenDoc));
+  w->UpdateConfirmState();
+  EXPECT_EQ(w->mConfirmErp->Caption(), WideToAnsi(u"審核'已核准'單據", 950));
+  ASSERT_TRUE(Goto(*w, kConfirmedDoc));
+  w->UpdateConfirmState();
+  EXPECT_EQ(w->mConfirmErp->Caption(), WideToAnsi(u"取消審核'未處理'單據", 950));
+
+  // The confirmed document is not for the batch.
+  Select(*w, {kOpenDoc, kConfirmedDoc});
+  w->miBBConfirm->Click();
+  ASSERT_EQ(driver.Records.size(), 1u);
+  const AnsiString summary = WideToAnsi(u"共有1筆資料,成功1筆.異常0筆.失敗0筆.", 950);
+  EXPECT_NE(driver.Records[0].Text.find(summary), AnsiString::npos) << driver.Records[0].Text;
+  EXPECT_EQ(Head(kOpenDoc, "TA007"), "Y");
 }
 
 }  // namespace

@@ -53,6 +53,25 @@ class TxnManagerTest : public ::testing::Test {
   OleObject object_;
 };
 
+// Edition 5.0 confirms a new document without the date question: its
+// nine-element request carries no date, and the document keeps its own.
+TEST_F(TxnManagerTest, AConfirmWithoutADateKeepsTheDocumentsDate) {
+  auto head = [&](const char* column) {
+    return Str(db_->Query(std::string("SELECT ") + column + " FROM BOMTA WHERE TA001 = ? AND TA002 = ?",
+                          {case_.type, case_.number})[0][0]);
+  };
+  const std::string own = head("TA003");
+  ASSERT_FALSE(own.empty());
+  const Variant full = TxnRequest("admin", "DO", case_.type, case_.number, case_.Flag(*db_));
+  Variant detail = full.GetElement({5});
+  detail.PutElement({7}, Variant());
+  std::vector<Variant> elements;
+  for (int i = 0; i <= 8; ++i) elements.push_back(i == 5 ? detail : full.GetElement({i}));
+  ASSERT_TRUE(Call("DoIt2", VarArrayOf(elements))) << Description();
+  EXPECT_EQ(head("TA007"), "Y");
+  EXPECT_EQ(head("TA003"), own);
+}
+
 TEST_F(TxnManagerTest, ConfirmAppliesTheChangeToTheBillAndUnconfirmPutsItBack) {
   const auto before = case_.Snapshot(*db_);
   const auto bill = case_.Bill(*db_);
