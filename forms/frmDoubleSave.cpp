@@ -209,7 +209,8 @@ bool TfrmDouble::SaveRecord() {
     }
   } catch (const Exception& e) {
     WriteAlertLog("Radical", AnsiString(DoubleSaveLogPrefix) + e.Message, "D");
-    SaveFailed = true;
+    // An error after the update leaves the document saved.
+    SaveFailed = !result;
     throw;
   }
   SaveFailed = !result;

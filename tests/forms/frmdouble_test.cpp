@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "kernel/UDFFields.h"
+#include "kernel/knlLog.h"
 #include "platform/db/FieldDefs.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Keys.h"
 #include "platform/vcl/Messages.h"
@@ -356,6 +358,35 @@ TEST_F(DoubleWindowTest, KeepOnAddStartsTheNextDocument) {
   EXPECT_EQ(w->TestDm()->cdsMain->State(), dsInsert);
   EXPECT_TRUE(w->ExactRequery);
   EXPECT_TRUE(w->TestDm()->cdsBody1->IsEmpty());
+}
+
+// A host manager whose report program cannot be started.
+class TFailingReportHost : public TFakeHostManager {
+ public:
+  TFailingReportHost() {
+    Publish({{{"ExecWork", DISPATCH_METHOD, [](TAutoObject&, std::vector<Variant>&) -> Variant {
+                 throw EOleException("no report program DIZO27R");
+               }}}});
+  }
+};
+
+// A document that was applied stays saved when the printing after the save
+// raises: the error is logged and raised, the window is back in browse
+// state, and the outcome of the save is a success.
+TEST_F(DoubleWindowTest, AnErrorAfterTheUpdateIsLoggedAndRaisedAndTheSaveStaysDone) {
+  auto host = std::make_shared<TFailingReportHost>();
+  host->Messages = world.env.host->Messages;
+  TDoubleWindowPtr w = Open();
+  w->Broker->WorkManager = OleObject(host);
+  w->ReportProgram = "DIZO27R";
+  w->PrintAfterSave = 1;
+  EnterDocument(*w, 1, "20240301021");
+  EXPECT_THROW(w->SaveRecord(), Exception);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BOMTA WHERE TA001='EC01' AND TA002='20240301021'"), "1");
+  EXPECT_FALSE(w->SaveFailed);
+  EXPECT_EQ(w->EditState(), esBrowse);
+  const AnsiString log = ReadFileBytes(AlertLogFileName(LogFolder(), "Radical", "D", Now()));
+  EXPECT_NE(log.find(AnsiString(DoubleSaveLogPrefix) + "no report program DIZO27R"), AnsiString::npos) << log;
 }
 
 TEST_F(DoubleWindowTest, ConfirmedDocumentsAreNeitherEditedNorDeleted) {

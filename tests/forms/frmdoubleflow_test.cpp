@@ -547,6 +547,46 @@ TEST_F(FlowWindowTest, ASendQueuesTheJobAndLocksTheDocument) {
   EXPECT_EQ(Messages(), std::vector<AnsiString>{"E200130"});
 }
 
+// A new document whose type confirms through sign-off goes as soon as it is
+// saved: with "Y" at normal urgency from its sender, with "C" through the
+// send dialog.
+TEST_F(FlowWindowTest, ANewDocumentIsSentForSignOffAsSoonAsItIsSaved) {
+  const struct {
+    const char *Setting, *Number, *Urgency, *Person;
+  } cases[] = {{"Y", "20240301031", "1", "admin"}, {"C", "20240301032", "2", "zhangwm"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Setting);
+    world.env.db->Exec("UPDATE ADMMQ SET MQ003=? WHERE MQ001='DIZO27' AND MQ002='EC03'",
+                       {std::string(c.Setting)});
+    TFlowWindowPtr w = Open();
+    w->IsKeepOnAdd = false;
+    // The open order's first line, whose bill the transaction check accepts.
+    std::vector<std::pair<AnsiString, Variant>> line;
+    for (TField* f : w->TestDm()->cdsBody1->Fields())
+      if (f->FieldKind == fkData && f->FieldName.rfind("TB", 0) == 0 && f->FieldName > "TB003")
+        line.push_back({f->FieldName, f->Value()});
+    ASSERT_TRUE(w->AddRecord(true));
+    TDataSet* head = w->TestDm()->cdsMain;
+    head->FieldByName("TA001")->SetAsString("EC03");
+    head->FieldByName("TA002")->SetAsString(c.Number);
+    head->FieldByName("TA003")->SetAsString("20240301");
+    head->FieldByName("TA007")->SetAsString("N");
+    head->FieldByName("TA011")->SetAsString("0");
+    TDataSet* body = w->TestDm()->cdsBody1;
+    body->Append();
+    for (const auto& [name, value] : line) body->FieldByName(name)->SetValue(value);
+    body->Post();
+    jobs.clear();
+    ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
+    ASSERT_EQ(jobs.size(), 1u) << ::testing::PrintToString(Messages());
+    const std::vector<Variant> job = LastJob();
+    EXPECT_EQ(VarToStr(job[6]), AnsiString("EC03||") + c.Number);
+    EXPECT_EQ(VarToStr(job[9]), c.Urgency);
+    EXPECT_EQ(VarToStr(job[10]), c.Person);
+    EXPECT_EQ(Status(c.Number), "S");
+  }
+}
+
 TEST_F(FlowWindowTest, ACancelledSendDialogOrARefusedCheckSendsNothing) {
   TFlowWindowPtr w = Open();
   sendOk = false;
