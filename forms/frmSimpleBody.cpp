@@ -203,7 +203,8 @@ void TfrmSimpleBody::Define() {
   DBGrid->KeyOptions = TwwDBGridKeyOptions{dgEnterToTab};
   // The options of the document windows' body grid.
   DBGrid->SetOptions(TDBGridOptions{dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines,
-                                    dgTabs, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgWordWrap});
+                                    dgTabs, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit,
+                                    dgWordWrap});
   DBGrid->OnCalcCellColors = TwwCalcCellColorsEvent(this, &TfrmSimpleBody::DBGridCalcCellColors);
   DBGrid->OnCalcTitleAttributes =
       TwwCalcTitleAttributesEvent(this, &TfrmSimpleBody::DBGridCalcTitleAttributes);

@@ -163,7 +163,8 @@ void TfrmDIZO27HF::FormShow(TObject* Sender) {
   // the bill has none.
   const bool blankLine = wasEmpty && hand->State() == dsInsert;
   if (blankLine) hand->Cancel();
-  LoadLossLines(dm->cdsBody1->FieldByName("TB004")->AsString(), dm->cdsFoot->FieldByName("TC004")->AsString());
+  LoadLossLines(dm->cdsBody1->FieldByName("TB004")->AsString(),
+                dm->cdsFoot->FieldByName("TC004")->AsString());
   if (blankLine) SetEditMode(hand->IsEmpty());
 }
 

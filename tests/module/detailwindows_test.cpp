@@ -618,7 +618,10 @@ TEST_F(DetailWindows, TheFirstDisplayOfAnEmptyLossLineViewLoadsTheBillsSteps) {
     std::vector<AnsiString> Thresholds;  // the lines shown
     bool Blank;                          // a blank line started for typing
   } cases[] = {
-      {"0077", VarArrayOf({VarArrayOf({100, 0.05, 2, "R"}), VarArrayOf({200, 0.04, 3, "S"})}), {"100", "200"}, false},
+      {"0077",
+       VarArrayOf({VarArrayOf({100, 0.05, 2, "R"}), VarArrayOf({200, 0.04, 3, "S"})}),
+       {"100", "200"},
+       false},
       {"0078", Variant(), {}, true},
   };
   for (const TCase& c : cases) {

@@ -571,8 +571,8 @@ TEST_F(SimpleBody, DeletingAsksAndAFailureIsReported) {
 
 TEST_F(SimpleBody, TheGridHasTheBodyGridsOptions) {
   const TDBGridOptions options = probe->DBGrid->Options();
-  for (TDBGridOption option : {dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
-                               dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgWordWrap})
+  for (TDBGridOption option : {dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines,
+                               dgTabs, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgWordWrap})
     EXPECT_TRUE(options.Contains(option)) << int(option);
   EXPECT_FALSE(options.Contains(dgRowSelect));
   EXPECT_TRUE(probe->DBGrid->KeyOptions.Contains(dgEnterToTab));
