@@ -443,7 +443,9 @@ class TfrmDouble : public TfrmSingle {
   bool CheckBodyNotEmpty();
   void ApplyBodyChanges();
   void AfterSuccessfulSave(bool Inserting, bool AutoNumber);
-  void FinishSave(bool Inserting, bool AutoNumber, bool NumberChanged);
+  void FinishSave(bool Inserting);
+  // Reads the saved document back at the number the server gave it.
+  void ReopenAtSavedNumber();
   void AfterSuccessfulSave50(bool Inserting, bool AutoNumber);
   void SetOKEnabled(bool Enabled);
   void ShowBodyPage();

@@ -226,16 +226,18 @@ void TfrmDouble::AfterSuccessfulSave(bool Inserting, bool AutoNumber) {
   gdBody1->KeyOptions.Exclude(dgAllowDelete);
   if (EDITION == 50) return AfterSuccessfulSave50(Inserting, AutoNumber);
   AfterSave();
-  bool numberChanged = false;
   try {
     // 10.2 The assigned number, then sign-off, confirmation and printing.
     if (Inserting) {
       SavedNumber = VarToStr(OleObject(dm->AppServer).Invoke("WhatIs", {"SEQNO"}));
-      numberChanged = AutoNumber && SavedNumber != NumberBeforeSave;
-      if (numberChanged) {
+      if (AutoNumber && SavedNumber != NumberBeforeSave) {
         TField* autoField = head->FindField(dm->AutoKeyField);
         Broker->MsgBox("I", "000006",
                        {autoField != nullptr ? autoField->DisplayLabel() : dm->AutoKeyField, SavedNumber});
+        // Sign-off, confirmation and printing act on the head's keys, which
+        // still hold the number the document was entered under: another
+        // document's, since the server had to number this one anew.
+        ReopenAtSavedNumber();
       }
       if (CanSendToFlow(3)) {
         if (FlowAutoSend == "Y" || FlowAutoSend == "C") SendToFlow(1, 3, 1);
@@ -253,15 +255,15 @@ void TfrmDouble::AfterSuccessfulSave(bool Inserting, bool AutoNumber) {
       }
     }
   } catch (...) {
-    FinishSave(Inserting, AutoNumber, numberChanged);
+    FinishSave(Inserting);
     throw;
   }
-  FinishSave(Inserting, AutoNumber, numberChanged);
+  FinishSave(Inserting);
 }
 
 // Edition 5.0: sign-off or confirmation and printing first, then the
-// changed number is reported; the next document starts at once, and the
-// saved one is not reopened by its key.
+// changed number is reported; the next document starts at once. The saved
+// document is read back only when the server numbered it anew.
 void TfrmDouble::AfterSuccessfulSave50(bool Inserting, bool AutoNumber) {
   auto* dm = static_cast<TdmDouble*>(DataModule);
   const auto finish = [&] {
@@ -278,6 +280,8 @@ void TfrmDouble::AfterSuccessfulSave50(bool Inserting, bool AutoNumber) {
   try {
     if (Inserting) {
       SavedNumber = VarToStr(OleObject(dm->AppServer).Invoke("WhatIs", {"SEQNO"}));
+      // As in edition 9.0: what follows must act on the saved document.
+      if (AutoNumber && SavedNumber != NumberBeforeSave) ReopenAtSavedNumber();
       if (CanSendToFlow(3)) {
         if (FlowAutoSend == "Y" || FlowAutoSend == "C") SendToFlow(1, 3, 1);
       } else if (AutoConfirm == 1 && CanConfirm && !ChangeConfirm(3, false)) {
@@ -298,8 +302,7 @@ void TfrmDouble::AfterSuccessfulSave50(bool Inserting, bool AutoNumber) {
   finish();
 }
 
-void TfrmDouble::FinishSave(bool Inserting, bool AutoNumber, bool NumberChanged) {
-  auto* dm = static_cast<TdmDouble*>(DataModule);
+void TfrmDouble::FinishSave(bool Inserting) {
   if (CloseOnCancel) {
     SetEditState(0);
     Close();
@@ -320,17 +323,19 @@ void TfrmDouble::FinishSave(bool Inserting, bool AutoNumber, bool NumberChanged)
       ExactRequery = false;
     }
     SetEditState(0);
-    if (Inserting && AutoNumber && NumberChanged) {
-      const AnsiString autoField = dm->AutoKeyField;
-      const AnsiString number = SavedNumber;
-      const AnsiString where =
-          KeyCondition(dm->cdsMain, dm->MainKeyFields, dm->MainTable, [&](TField* f, AnsiString& text) {
-            if (SameText(f->FieldName, autoField)) text = number;
-          });
-      OpenWithCondition(dm->cdsMain, where, "");
-    }
   }
   ApplyRights();
+}
+
+void TfrmDouble::ReopenAtSavedNumber() {
+  auto* dm = static_cast<TdmDouble*>(DataModule);
+  const AnsiString autoField = dm->AutoKeyField;
+  const AnsiString number = SavedNumber;
+  const AnsiString where =
+      KeyCondition(dm->cdsMain, dm->MainKeyFields, dm->MainTable, [&](TField* f, AnsiString& text) {
+        if (SameText(f->FieldName, autoField)) text = number;
+      });
+  OpenWithCondition(dm->cdsMain, where, "");
 }
 
 // --- Requerying

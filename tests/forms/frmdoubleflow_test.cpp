@@ -587,6 +587,40 @@ TEST_F(FlowWindowTest, ANewDocumentIsSentForSignOffAsSoonAsItIsSaved) {
   }
 }
 
+// A new document entered under another document's number is numbered anew
+// by the server: it is the one sent and marked, the other stays as it was.
+TEST_F(FlowWindowTest, ANewDocumentTheServerNumberedAnewIsTheOneSent) {
+  world.env.db->Exec("UPDATE ADMMQ SET MQ003='Y' WHERE MQ001='DIZO27' AND MQ002='EC03'");
+  TFlowWindowPtr w = Open();
+  w->IsKeepOnAdd = false;
+  std::vector<std::pair<AnsiString, Variant>> line;
+  for (TField* f : w->TestDm()->cdsBody1->Fields())
+    if (f->FieldKind == fkData && f->FieldName.rfind("TB", 0) == 0 && f->FieldName > "TB003")
+      line.push_back({f->FieldName, f->Value()});
+  ASSERT_TRUE(w->AddRecord(true));
+  w->TestDm()->AutoKeyField = "TA002";
+  w->TestDm()->AutoKeyFlag = true;
+  TDataSet* head = w->TestDm()->cdsMain;
+  head->FieldByName("TA001")->SetAsString("EC03");
+  head->FieldByName("TA002")->SetAsString(kOpenOrder);
+  head->FieldByName("TA003")->SetAsString("20240301");
+  head->FieldByName("TA009")->SetAsString("20240301");
+  head->FieldByName("TA007")->SetAsString("N");
+  head->FieldByName("TA011")->SetAsString("0");
+  TDataSet* body = w->TestDm()->cdsBody1;
+  body->Append();
+  for (const auto& [name, value] : line) body->FieldByName(name)->SetValue(value);
+  body->Post();
+  jobs.clear();
+  ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
+  ASSERT_NE(w->SavedNumber, AnsiString(kOpenOrder));
+  ASSERT_EQ(jobs.size(), 1u) << ::testing::PrintToString(Messages());
+  EXPECT_EQ(VarToStr(LastJob()[6]), "EC03||" + w->SavedNumber);
+  EXPECT_EQ(Status(w->SavedNumber.c_str()), "S");
+  EXPECT_EQ(Status(kOpenOrder), "N");
+  EXPECT_EQ(head->FieldByName("TA002")->AsString(), w->SavedNumber);
+}
+
 TEST_F(FlowWindowTest, ACancelledSendDialogOrARefusedCheckSendsNothing) {
   TFlowWindowPtr w = Open();
   sendOk = false;
