@@ -349,6 +349,34 @@ class FlowWindowTest : public ::testing::Test {
   std::string Status(const char* Number) {
     return Scalar(std::string("SELECT TA011 FROM BOMTA WHERE TA001='EC03' AND TA002='") + Number + "'");
   }
+  // A window whose type confirms through sign-off by Setting ("Y" or "C"),
+  // with a new document of that type numbered Number, a copy of the open
+  // order's first line (whose bill the transaction check accepts) its only
+  // line, not yet saved.
+  TFlowWindowPtr EnterNewOrder(const char* Setting, const char* Number) {
+    world.env.db->Exec("UPDATE ADMMQ SET MQ003=? WHERE MQ001='DIZO27' AND MQ002='EC03'",
+                       {std::string(Setting)});
+    TFlowWindowPtr w = Open();
+    w->IsKeepOnAdd = false;
+    std::vector<std::pair<AnsiString, Variant>> line;
+    for (TField* f : w->TestDm()->cdsBody1->Fields())
+      if (f->FieldKind == fkData && f->FieldName.rfind("TB", 0) == 0 && f->FieldName > "TB003")
+        line.push_back({f->FieldName, f->Value()});
+    if (!w->AddRecord(true)) return nullptr;
+    TDataSet* head = w->TestDm()->cdsMain;
+    head->FieldByName("TA001")->SetAsString("EC03");
+    head->FieldByName("TA002")->SetAsString(Number);
+    head->FieldByName("TA003")->SetAsString("20240301");
+    head->FieldByName("TA009")->SetAsString("20240301");
+    head->FieldByName("TA007")->SetAsString("N");
+    head->FieldByName("TA011")->SetAsString("0");
+    TDataSet* body = w->TestDm()->cdsBody1;
+    body->Append();
+    for (const auto& [name, value] : line) body->FieldByName(name)->SetValue(value);
+    body->Post();
+    jobs.clear();
+    return w;
+  }
   // The window's job (14 or 16 elements) of the last INSERTXQJOB call, read
   // back from the broker's shape: [company, program, keys, user, [user,
   // company, program, element 1, element 2, element 0, elements 3 to 11,
@@ -556,27 +584,8 @@ TEST_F(FlowWindowTest, ANewDocumentIsSentForSignOffAsSoonAsItIsSaved) {
   } cases[] = {{"Y", "20240301031", "1", "admin"}, {"C", "20240301032", "2", "zhangwm"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Setting);
-    world.env.db->Exec("UPDATE ADMMQ SET MQ003=? WHERE MQ001='DIZO27' AND MQ002='EC03'",
-                       {std::string(c.Setting)});
-    TFlowWindowPtr w = Open();
-    w->IsKeepOnAdd = false;
-    // The open order's first line, whose bill the transaction check accepts.
-    std::vector<std::pair<AnsiString, Variant>> line;
-    for (TField* f : w->TestDm()->cdsBody1->Fields())
-      if (f->FieldKind == fkData && f->FieldName.rfind("TB", 0) == 0 && f->FieldName > "TB003")
-        line.push_back({f->FieldName, f->Value()});
-    ASSERT_TRUE(w->AddRecord(true));
-    TDataSet* head = w->TestDm()->cdsMain;
-    head->FieldByName("TA001")->SetAsString("EC03");
-    head->FieldByName("TA002")->SetAsString(c.Number);
-    head->FieldByName("TA003")->SetAsString("20240301");
-    head->FieldByName("TA007")->SetAsString("N");
-    head->FieldByName("TA011")->SetAsString("0");
-    TDataSet* body = w->TestDm()->cdsBody1;
-    body->Append();
-    for (const auto& [name, value] : line) body->FieldByName(name)->SetValue(value);
-    body->Post();
-    jobs.clear();
+    TFlowWindowPtr w = EnterNewOrder(c.Setting, c.Number);
+    ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
     ASSERT_EQ(jobs.size(), 1u) << ::testing::PrintToString(Messages());
     const std::vector<Variant> job = LastJob();
@@ -590,35 +599,17 @@ TEST_F(FlowWindowTest, ANewDocumentIsSentForSignOffAsSoonAsItIsSaved) {
 // A new document entered under another document's number is numbered anew
 // by the server: it is the one sent and marked, the other stays as it was.
 TEST_F(FlowWindowTest, ANewDocumentTheServerNumberedAnewIsTheOneSent) {
-  world.env.db->Exec("UPDATE ADMMQ SET MQ003='Y' WHERE MQ001='DIZO27' AND MQ002='EC03'");
-  TFlowWindowPtr w = Open();
-  w->IsKeepOnAdd = false;
-  std::vector<std::pair<AnsiString, Variant>> line;
-  for (TField* f : w->TestDm()->cdsBody1->Fields())
-    if (f->FieldKind == fkData && f->FieldName.rfind("TB", 0) == 0 && f->FieldName > "TB003")
-      line.push_back({f->FieldName, f->Value()});
-  ASSERT_TRUE(w->AddRecord(true));
+  TFlowWindowPtr w = EnterNewOrder("Y", kOpenOrder);
+  ASSERT_NE(w, nullptr);
   w->TestDm()->AutoKeyField = "TA002";
   w->TestDm()->AutoKeyFlag = true;
-  TDataSet* head = w->TestDm()->cdsMain;
-  head->FieldByName("TA001")->SetAsString("EC03");
-  head->FieldByName("TA002")->SetAsString(kOpenOrder);
-  head->FieldByName("TA003")->SetAsString("20240301");
-  head->FieldByName("TA009")->SetAsString("20240301");
-  head->FieldByName("TA007")->SetAsString("N");
-  head->FieldByName("TA011")->SetAsString("0");
-  TDataSet* body = w->TestDm()->cdsBody1;
-  body->Append();
-  for (const auto& [name, value] : line) body->FieldByName(name)->SetValue(value);
-  body->Post();
-  jobs.clear();
   ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
   ASSERT_NE(w->SavedNumber, AnsiString(kOpenOrder));
   ASSERT_EQ(jobs.size(), 1u) << ::testing::PrintToString(Messages());
   EXPECT_EQ(VarToStr(LastJob()[6]), "EC03||" + w->SavedNumber);
   EXPECT_EQ(Status(w->SavedNumber.c_str()), "S");
   EXPECT_EQ(Status(kOpenOrder), "N");
-  EXPECT_EQ(head->FieldByName("TA002")->AsString(), w->SavedNumber);
+  EXPECT_EQ(w->TestDm()->cdsMain->FieldByName("TA002")->AsString(), w->SavedNumber);
 }
 
 TEST_F(FlowWindowTest, ACancelledSendDialogOrARefusedCheckSendsNothing) {
