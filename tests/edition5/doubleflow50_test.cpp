@@ -386,6 +386,23 @@ TEST_F(FlowWindow50, ASendHandsTwelveValuesWithoutPictureAndMarksTheDocument) {
   EXPECT_EQ(jobs.size(), 1u);
 }
 
+// A new document entered under another document's number is numbered anew
+// by the server: it is the one sent and marked, the other stays as it was.
+TEST_F(FlowWindow50, ANewDocumentTheServerNumberedAnewIsTheOneSent) {
+  TFlowWindowPtr w = Open();
+  w->IsKeepOnAdd = false;
+  ASSERT_TRUE(EnterFlowOrder(*w, kOpenOrder));
+  w->TestDm()->AutoKeyField = "TA002";
+  w->TestDm()->AutoKeyFlag = true;
+  jobs.clear();
+  ASSERT_TRUE(w->SaveRecord()) << ::testing::PrintToString(Messages());
+  ASSERT_NE(w->SavedNumber, AnsiString(kOpenOrder));
+  ASSERT_EQ(jobs.size(), 1u) << ::testing::PrintToString(Messages());
+  EXPECT_EQ(VarToStr(LastJob()[6]), "EC03||" + w->SavedNumber);
+  EXPECT_EQ(Status(w->SavedNumber.c_str()), "S");
+  EXPECT_EQ(Status(), "0");
+}
+
 TEST_F(FlowWindow50, TheBrokersTrueMarksTheDocumentWithoutAskingTheJobTable) {
   TFlowWindowPtr w = Open();
   // The counter says queued but its table holds no job yet.

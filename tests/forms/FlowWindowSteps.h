@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "kernel/knlProps.h"
@@ -42,6 +43,31 @@ void SetFlowHead(TWindow& w, const char* Status, const char* Confirm) {
   SetFieldValue(head->FieldByName("TA007"), Confirm);
   head->Post();
   w.UpdateActions();
+}
+
+// Starts a new EC03 change order numbered Number on a window open on the
+// open order, its only line a copy of the open order's first line (whose
+// bill the transaction check accepts), not yet saved. False when the window
+// refuses the new document.
+template <class TWindow>
+bool EnterFlowOrder(TWindow& w, const char* Number) {
+  std::vector<std::pair<vcl::AnsiString, vcl::Variant>> line;
+  for (vcl::TField* f : w.TestDm()->cdsBody1->Fields())
+    if (f->FieldKind == vcl::fkData && f->FieldName.rfind("TB", 0) == 0 && f->FieldName > "TB003")
+      line.push_back({f->FieldName, f->Value()});
+  if (!w.AddRecord(true)) return false;
+  vcl::TDataSet* head = w.TestDm()->cdsMain;
+  head->FieldByName("TA001")->SetAsString("EC03");
+  head->FieldByName("TA002")->SetAsString(Number);
+  head->FieldByName("TA003")->SetAsString("20240301");
+  head->FieldByName("TA009")->SetAsString("20240301");
+  head->FieldByName("TA007")->SetAsString("N");
+  head->FieldByName("TA011")->SetAsString("0");
+  vcl::TDataSet* body = w.TestDm()->cdsBody1;
+  body->Append();
+  for (const auto& [name, value] : line) body->FieldByName(name)->SetValue(value);
+  body->Post();
+  return true;
 }
 
 // The texts of the messages the driver answered, trailing blanks cut.

@@ -350,30 +350,13 @@ class FlowWindowTest : public ::testing::Test {
     return Scalar(std::string("SELECT TA011 FROM BOMTA WHERE TA001='EC03' AND TA002='") + Number + "'");
   }
   // A window whose type confirms through sign-off by Setting ("Y" or "C"),
-  // with a new document of that type numbered Number, a copy of the open
-  // order's first line (whose bill the transaction check accepts) its only
-  // line, not yet saved.
+  // with a new document of that type numbered Number, not yet saved.
   TFlowWindowPtr EnterNewOrder(const char* Setting, const char* Number) {
     world.env.db->Exec("UPDATE ADMMQ SET MQ003=? WHERE MQ001='DIZO27' AND MQ002='EC03'",
                        {std::string(Setting)});
     TFlowWindowPtr w = Open();
     w->IsKeepOnAdd = false;
-    std::vector<std::pair<AnsiString, Variant>> line;
-    for (TField* f : w->TestDm()->cdsBody1->Fields())
-      if (f->FieldKind == fkData && f->FieldName.rfind("TB", 0) == 0 && f->FieldName > "TB003")
-        line.push_back({f->FieldName, f->Value()});
-    if (!w->AddRecord(true)) return nullptr;
-    TDataSet* head = w->TestDm()->cdsMain;
-    head->FieldByName("TA001")->SetAsString("EC03");
-    head->FieldByName("TA002")->SetAsString(Number);
-    head->FieldByName("TA003")->SetAsString("20240301");
-    head->FieldByName("TA009")->SetAsString("20240301");
-    head->FieldByName("TA007")->SetAsString("N");
-    head->FieldByName("TA011")->SetAsString("0");
-    TDataSet* body = w->TestDm()->cdsBody1;
-    body->Append();
-    for (const auto& [name, value] : line) body->FieldByName(name)->SetValue(value);
-    body->Post();
+    if (!EnterFlowOrder(*w, Number)) return nullptr;
     jobs.clear();
     return w;
   }
