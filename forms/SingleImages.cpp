@@ -64,32 +64,40 @@ void SortMark(TCanvas& c, bool ascending) {
     c.Polygon({Point(4, 5), Point(12, 5), Point(8, 11)});
 }
 
+// Draws the picture Image (one of the places in SingleImages.h) and adds it
+// to Images.
+void AddImage(TImageList* Images, int Image) {
+  TBitmap picture;
+  Start(picture);
+  TCanvas& c = *picture.Canvas();
+  switch (Image) {
+    case CalculatorImage:
+      Calculator(c);
+      break;
+    case ColorFilterImage:
+      ColorFilter(c);
+      break;
+    case SaveImage:
+      Save(c);
+      break;
+    case CancelImage:
+      Cancel(c);
+      break;
+    default:
+      SortMark(c, Image == SortAscendingImage);
+      break;
+  }
+  Images->AddMasked(&picture, clFuchsia);
+}
+
 }  // namespace
 
 void AddSingleToolImages(TImageList* Images) {
-  for (int image = CalculatorImage; image <= SortDescendingImage; ++image) {
-    TBitmap picture;
-    Start(picture);
-    TCanvas& c = *picture.Canvas();
-    switch (image) {
-      case CalculatorImage:
-        Calculator(c);
-        break;
-      case ColorFilterImage:
-        ColorFilter(c);
-        break;
-      case SaveImage:
-        Save(c);
-        break;
-      case CancelImage:
-        Cancel(c);
-        break;
-      default:
-        SortMark(c, image == SortAscendingImage);
-        break;
-    }
-    Images->AddMasked(&picture, clFuchsia);
-  }
+  for (int image = CalculatorImage; image <= SortDescendingImage; ++image) AddImage(Images, image);
+}
+
+void AddSortMarks(TImageList* Images) {
+  for (int image : {SortAscendingImage, SortDescendingImage}) AddImage(Images, image);
 }
 
 }  // namespace dizo

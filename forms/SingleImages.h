@@ -13,5 +13,8 @@ inline constexpr int CalculatorImage = 0, ColorFilterImage = 1, SaveImage = 2, C
 
 // Adds the six pictures (16 by 16, transparent) to Images in that order.
 void AddSingleToolImages(vcl::TImageList* Images);
+// Adds only the two sort marks, ascending first (places 0 and 1 of Images
+// when it was empty).
+void AddSortMarks(vcl::TImageList* Images);
 
 }  // namespace dizo

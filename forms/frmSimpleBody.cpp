@@ -87,19 +87,6 @@ double FlagValue(TField* Flag) {
   return TryStrToFloat(Flag->AsString(), value) ? value : 0;
 }
 
-#if EDITION != 50
-// Adds the single-table window's two sort marks, ascending first.
-void AddSortMarks(TImageList* Images) {
-  TImageList all(nullptr);
-  AddSingleToolImages(&all);
-  for (int image : {SortAscendingImage, SortDescendingImage}) {
-    TBitmap picture;
-    all.GetBitmap(image, &picture);
-    Images->AddMasked(&picture, clFuchsia);
-  }
-}
-#endif
-
 void SetEnabledIf(TControl* Control, bool Enabled) {
   if (Control != nullptr) Control->SetEnabled(Enabled);
 }
